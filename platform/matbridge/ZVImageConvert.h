@@ -1,0 +1,62 @@
+#ifndef ZVIMAGECONVERT_H
+#define ZVIMAGECONVERT_H
+
+#include "matbridge_export.h"
+#include "ZVImgRecord.h"
+
+#include <QList>
+#include <QString>
+#include <opencv2/core.hpp>
+
+class QBrush;
+class QImage;
+
+// Conversions between cv::Mat, QImage, image files and the camera image record.
+// Every function is thread-safe and lets no exception out; failures give empty or null results.
+class MATBRIDGE_EXPORT ZVImageConvert
+{
+public:
+    // Reads the file at @p path as stored (8 or 16 bits, 1 or 3 channels, alpha dropped) into
+    // @p out without EXIF rotation; returns false and leaves @p out empty when it cannot be read.
+    static bool ReadImage(const QString& path, cv::Mat& out);
+
+    // Returns a new display image of @p src owned by the caller (16-bit samples keep their high
+    // byte; 1, 3 and 4 channels), or null for an empty or unsupported matrix. @p old, when
+    // given, is deleted and replaced by the result; @p brush may be null.
+    static QImage* ConvertCvToQImage(cv::Mat& src, QImage* old, QBrush* brush);
+
+    // Sets @p dst to @p src converted to the OpenCV matrix type @p type (depth and channels);
+    // 8-to-16 bits multiplies by 257, 16-to-8 keeps the high byte. @p src and @p dst may be the
+    // same matrix. An empty source or an unsupported type leaves an empty @p dst.
+    static void ConvertColorMode(const cv::Mat& src, cv::Mat& dst, int type);
+
+    // Sets @p out to a header over the record's own pixels (no copy); empty for a bad record.
+    static void ConvertZVImgToCv(_tagZVIMG* img, cv::Mat& out);
+
+    // Sets @p out to the record's image as 8-bit BGR in a buffer of its own; empty for a bad record.
+    static void ConvertZVImgToCv8UC3(_tagZVIMG* img, cv::Mat& out);
+
+    // Returns true when every listed image file has the same width and height; false when the
+    // list is empty or any file cannot be read.
+    static bool IsImageSizeMatched(const QList<QString>& paths);
+
+    // Returns @p left and @p right side by side (left first) as one 8-bit BGR image, each
+    // top-aligned on a black background; empty when both are empty.
+    static cv::Mat ConnectTwoImage(const cv::Mat& left, const cv::Mat& right);
+    static cv::Mat ConnectTwoImage(const QImage& left, const QImage& right);
+
+    // Returns a new image of the first frame of the video at @p path, or null.
+    static QImage* GetVideoFrame(const QString& path);
+
+    // Returns a new 8-bit display image of the DICOM file at @p path, or null.
+    static QImage* GetDicomImage(const QString& path);
+
+    // Reads the DICOM file at @p path into @p out (8 or 16 bits, 1 or 3 channels); returns false
+    // and leaves @p out empty when it cannot be read.
+    static bool GetDicomImage(const QString& path, cv::Mat& out);
+
+    // Returns @p image as an 8-bit BGR matrix with pixels of its own (empty for a null image).
+    static cv::Mat ConvertQImageToCv(const QImage& image);
+};
+
+#endif // ZVIMAGECONVERT_H

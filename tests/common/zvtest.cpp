@@ -1,0 +1,84 @@
+#include "zvtest.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <opencv2/imgcodecs.hpp>
+
+#include <random>
+
+namespace
+{
+QtMessageHandler g_previous = nullptr;
+
+void failOnConnectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && (message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("No such signal"))
+                                 || message.contains(QLatin1String("No such slot")))) {
+        QTest::qFail(qPrintable(QStringLiteral("connection warning: ") + message), context.file ? context.file : "", context.line);
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+void ZVTest::init(const char* applicationName)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("ZVTest"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+    g_previous = qInstallMessageHandler(failOnConnectWarnings);
+}
+
+bool ZVTest::compareMats(const cv::Mat& actual, const cv::Mat& expected, double tolerance, QString* why)
+{
+    auto describe = [](const cv::Mat& m) {
+        return QStringLiteral("%1x%2 type %3").arg(m.cols).arg(m.rows).arg(m.type());
+    };
+    if (actual.type() != expected.type() || actual.size() != expected.size()) {
+        *why = QStringLiteral("got %1, expected %2").arg(describe(actual), describe(expected));
+        return false;
+    }
+    if (actual.empty())
+        return true;
+    cv::Mat a, e;
+    actual.convertTo(a, CV_64F);
+    expected.convertTo(e, CV_64F);
+    const int cn = actual.channels();
+    for (int y = 0; y < a.rows; ++y) {
+        const double* pa = a.ptr<double>(y);
+        const double* pe = e.ptr<double>(y);
+        for (int x = 0; x < a.cols * cn; ++x) {
+            if (std::abs(pa[x] - pe[x]) > tolerance) {
+                *why = QStringLiteral("pixel (%1, %2) channel %3: got %4, expected %5 (tolerance %6)")
+                           .arg(x / cn).arg(y).arg(x % cn).arg(pa[x]).arg(pe[x]).arg(tolerance);
+                const QString dir = QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName();
+                QDir().mkpath(dir);
+                try {
+                    cv::imwrite((dir + QStringLiteral("/actual.tif")).toStdString(), actual);
+                    cv::imwrite((dir + QStringLiteral("/expected.tif")).toStdString(), expected);
+                    *why += QStringLiteral(" (images in %1)").arg(dir);
+                } catch (const cv::Exception&) {
+                }
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+cv::Mat ZVTest::texture(int rows, int cols, int type, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    cv::Mat m(rows, cols, type);
+    const int n = cols * m.channels();
+    const bool wide = m.depth() == CV_16U;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const unsigned v = rng();
+            if (wide)
+                m.ptr<ushort>(y)[x] = static_cast<ushort>(v);
+            else
+                m.ptr<uchar>(y)[x] = static_cast<uchar>(v);
+        }
+    }
+    return m;
+}
