@@ -1,0 +1,791 @@
+#include "ZVGlobalClass.h"
+#include "zvtest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLayout>
+#include <QMap>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QXmlStreamReader>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace
+{
+using Tree = QMap<QString, QByteArray>;
+
+// Returns every entry below @p root by relative path: files with their content, folders with
+// a trailing slash and no content; hidden entries included.
+Tree snapshot(const QString& root)
+{
+    Tree tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            tree.insert(relative + QLatin1Char('/'), QByteArray());
+        } else {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            tree.insert(relative, file.readAll());
+        }
+    }
+    return tree;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 le16(const QByteArray& data, qint64 at)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(data.constData() + at));
+}
+
+quint32 le32(const QByteArray& data, qint64 at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(data.constData() + at));
+}
+
+QByteArray inflateRaw(const QByteArray& compressed, quint32 size)
+{
+    QByteArray out(int(size), Qt::Uninitialized);
+    z_stream stream = {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return QByteArray();
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    return status == Z_STREAM_END && stream.total_out == size ? out : QByteArray();
+}
+
+// Returns the members of the zip archive at @p path by name, read through its central
+// directory (stored and deflated members); empty when the archive cannot be read.
+QMap<QString, QByteArray> readZip(const QString& path)
+{
+    QMap<QString, QByteArray> members;
+    const QByteArray zip = readFile(path);
+    const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return members;
+    const int count = le16(zip, end + 10);
+    qint64 at = le32(zip, end + 16);
+    for (int i = 0; i < count; ++i) {
+        if (at + 46 > zip.size() || le32(zip, at) != 0x02014b50)
+            return {};
+        const quint16 method = le16(zip, at + 10);
+        const quint32 packed = le32(zip, at + 20);
+        const quint32 size = le32(zip, at + 24);
+        const quint16 nameLength = le16(zip, at + 28);
+        const qint64 local = le32(zip, at + 42);
+        const QString name = QString::fromUtf8(zip.mid(int(at + 46), nameLength));
+        at += 46 + nameLength + le16(zip, at + 30) + le16(zip, at + 32);
+        if (local + 30 > zip.size() || le32(zip, local) != 0x04034b50)
+            return {};
+        const qint64 data = local + 30 + le16(zip, local + 26) + le16(zip, local + 28);
+        if (data + packed > zip.size())
+            return {};
+        const QByteArray bytes = zip.mid(int(data), int(packed));
+        members.insert(name, method == 0 ? bytes : method == 8 ? inflateRaw(bytes, size) : QByteArray());
+    }
+    return members;
+}
+
+// Returns the text cells of the first sheet of the xlsx workbook at @p path by cell name
+// ("A1"), resolving shared strings; also sets @p sheets to the number of sheets.
+QMap<QString, QString> readSheet(const QString& path, int* sheets)
+{
+    const QMap<QString, QByteArray> zip = readZip(path);
+    QStringList shared;
+    QXmlStreamReader strings(zip.value(QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd()) {
+        strings.readNext();
+        if (strings.isStartElement() && strings.name() == QLatin1String("si"))
+            shared.append(QString());
+        else if (strings.isStartElement() && strings.name() == QLatin1String("t") && !shared.isEmpty())
+            shared.last() += strings.readElementText();
+    }
+
+    *sheets = 0;
+    QXmlStreamReader workbook(zip.value(QStringLiteral("xl/workbook.xml")));
+    while (!workbook.atEnd()) {
+        if (workbook.readNext() == QXmlStreamReader::StartElement && workbook.name() == QLatin1String("sheet"))
+            ++*sheets;
+    }
+
+    QMap<QString, QString> cells;
+    QXmlStreamReader sheet(zip.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString cell;
+    QString type;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement())
+            continue;
+        if (sheet.name() == QLatin1String("c")) {
+            cell = sheet.attributes().value(QLatin1String("r")).toString();
+            type = sheet.attributes().value(QLatin1String("t")).toString();
+        } else if (sheet.name() == QLatin1String("v")) {
+            const QString value = sheet.readElementText();
+            cells.insert(cell, type == QLatin1String("s") ? shared.value(value.toInt()) : value);
+        } else if (sheet.name() == QLatin1String("is")) {
+            QString text;
+            while (!(sheet.isEndElement() && sheet.name() == QLatin1String("is")) && !sheet.atEnd()) {
+                sheet.readNext();
+                if (sheet.isStartElement() && sheet.name() == QLatin1String("t"))
+                    text += sheet.readElementText();
+            }
+            cells.insert(cell, text);
+        }
+    }
+    return cells;
+}
+
+// Writes an image of one colour and @p size into @p folder and returns its path.
+QString writePiece(const QString& folder, const QString& name, QColor colour, QSize size = QSize(10, 10))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    image.save(path);
+    return path;
+}
+
+// A widget that paints its background from nine pieces.
+class FramedWidget : public QWidget
+{
+public:
+    QStringList images;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ZVGlobalClass::PaintBackground(this, images); }
+};
+
+// Returns one letter per pixel along row @p y (or column @p x when @p y is negative) of
+// @p image: R red, B blue, W white, ? anything else.
+QString colourTrack(const QImage& image, int x, int y)
+{
+    QString track;
+    const int length = y >= 0 ? image.width() : image.height();
+    for (int i = 0; i < length; ++i) {
+        const QRgb pixel = y >= 0 ? image.pixel(i, y) : image.pixel(x, i);
+        track += pixel == qRgb(255, 0, 0) ? QLatin1Char('R') : pixel == qRgb(0, 0, 255) ? QLatin1Char('B') : pixel == qRgb(255, 255, 255) ? QLatin1Char('W') : QLatin1Char('?');
+    }
+    return track;
+}
+} // namespace
+
+class tst_ZVGlobalClass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void processState();
+
+    void configureTxtPath();
+    void standardPathFolder_data();
+    void standardPathFolder();
+    void globalDirectory_data();
+    void globalDirectory();
+
+    void saveToExcel();
+    void saveToExcelEmptyList();
+    void saveToExcelFailedSave_data();
+    void saveToExcelFailedSave();
+
+    void loadStyleSheet();
+    void loadAllStyleSheet();
+    void pushButtonStyleSheet();
+
+    void paintRowAndColumn_data();
+    void paintRowAndColumn();
+    void paintBackground();
+    void paintBackgroundIncomplete_data();
+    void paintBackgroundIncomplete();
+
+    void panelVerticalLayout();
+
+    void copyFileTo_data();
+    void copyFileTo();
+    void copyFileToBackslashes();
+    void copyDirectoryFiles();
+    void copyDirectoryFilesStopsAtFailure_data();
+    void copyDirectoryFilesStopsAtFailure();
+    void copyDirectoryFilesRefused_data();
+    void copyDirectoryFilesRefused();
+    void copyDirectoryFilesLinkLoop_data();
+    void copyDirectoryFilesLinkLoop();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QByteArray m_configHome;
+    QByteArray m_dataHome;
+};
+
+void tst_ZVGlobalClass::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_configHome = qgetenv("XDG_CONFIG_HOME");
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+}
+
+void tst_ZVGlobalClass::cleanup()
+{
+    qputenv("XDG_CONFIG_HOME", m_configHome);
+    qputenv("XDG_DATA_HOME", m_dataHome);
+    ZVGlobalClass::s_globalDirectory = QStringLiteral("");
+    m_dir.reset();
+}
+
+void tst_ZVGlobalClass::processState()
+{
+    QCOMPARE(ZVGlobalClass::s_curLang, 225);
+    QCOMPARE(ZVGlobalClass::s_curLang, int(QLocale::UnitedStates));
+    QVERIFY(ZVGlobalClass::s_globalDirectory.isEmpty());
+    QVERIFY(!ZVGlobalClass::s_globalDirectory.isNull());
+    QCOMPARE(ZVGlobalClass::s_bCtrlKeyPressed, false);
+    QCOMPARE(ZVGlobalClass::s_bShiftKeyPressed, false);
+
+    qint64 total = 123;
+    qint64 available = -7;
+    ZVGlobalClass::GetSystemMemorySize(total, available);
+    QCOMPARE(total, qint64(123));
+    QCOMPARE(available, qint64(-7));
+    QVERIFY(ZVGlobalClass::IsSystemMemoryEnough(1e30f));
+    QCOMPARE(ZVGlobalClass::GetSystemMemoryUsage(), 10);
+}
+
+void tst_ZVGlobalClass::configureTxtPath()
+{
+    const QString home = m_dir->path() + QStringLiteral("/missing/config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+    const QString folder = home + QStringLiteral("/ZVTest/tst_ZVGlobalClass");
+    QCOMPARE(QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation).value(0), folder);
+
+    QCOMPARE(ZVGlobalClass::GetConfigureTxtPath(QStringLiteral("CustomDyeType")), folder + QStringLiteral("//CustomDyeType.ini"));
+    QVERIFY(QFileInfo(folder).isDir());
+
+    const QString templatePath = ZVGlobalClass::GetConfigureTxtPath(QStringLiteral("metricsFlow/cells"));
+    QCOMPARE(templatePath, folder + QStringLiteral("//metricsFlow/cells.ini"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/metricsFlow")));
+}
+
+void tst_ZVGlobalClass::standardPathFolder_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("sub");
+    QTest::addColumn<QString>("relative");
+
+    QTest::addRow("temporary images below a missing configuration folder")
+        << int(QStandardPaths::AppConfigLocation) << QByteArray("XDG_CONFIG_HOME") << QStringLiteral("/TempImage/")
+        << QStringLiteral("/ZVTest/tst_ZVGlobalClass/TempImage/");
+    QTest::addRow("two levels below a missing data folder")
+        << int(QStandardPaths::AppDataLocation) << QByteArray("XDG_DATA_HOME") << QStringLiteral("/first/second")
+        << QStringLiteral("/ZVTest/tst_ZVGlobalClass/first/second");
+    QTest::addRow("generic location, no sub-folder")
+        << int(QStandardPaths::GenericDataLocation) << QByteArray("XDG_DATA_HOME") << QString() << QString();
+}
+
+void tst_ZVGlobalClass::standardPathFolder()
+{
+    QFETCH(int, location);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, sub);
+    QFETCH(QString, relative);
+
+    const QString home = m_dir->path() + QStringLiteral("/absent/home");
+    qputenv(variable.constData(), QFile::encodeName(home));
+    const QString path = ZVGlobalClass::GetStandardPathFolder(QStandardPaths::StandardLocation(location), sub);
+    QCOMPARE(path, home + relative);
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(ZVGlobalClass::GetStandardPathFolder(QStandardPaths::StandardLocation(location), sub), path);
+}
+
+void tst_ZVGlobalClass::globalDirectory_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("kept");
+
+    QTest::addRow("empty") << QString() << false;
+    QTest::addRow("existing folder") << QStringLiteral("folder") << true;
+    QTest::addRow("existing file") << QStringLiteral("file.txt") << false;
+    QTest::addRow("missing folder") << QStringLiteral("absent") << false;
+}
+
+void tst_ZVGlobalClass::globalDirectory()
+{
+    QFETCH(QString, directory);
+    QFETCH(bool, kept);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("file.txt")), "x"));
+    ZVGlobalClass::s_globalDirectory = directory.isEmpty() ? QString() : m_dir->filePath(directory);
+
+    const QString desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    QVERIFY(!desktop.isEmpty());
+    QCOMPARE(ZVGlobalClass::GetGlobalDirectory(), kept ? ZVGlobalClass::s_globalDirectory : desktop);
+}
+
+void tst_ZVGlobalClass::saveToExcel()
+{
+    const QString path = m_dir->filePath(QStringLiteral("Größe µm.xlsx"));
+    QVERIFY(writeFile(path, "an older file"));
+    const QList<QStringList> rows = {
+        {QStringLiteral("a"), QStringLiteral("b")},
+        {},
+        {QStringLiteral("c")},
+        {QString(), QStringLiteral(" 12.5 µm² "), QStringLiteral("<&>")},
+    };
+    ZVGlobalClass::SaveToExcel(path, rows);
+
+    int sheets = 0;
+    const QMap<QString, QString> cells = readSheet(path, &sheets);
+    QCOMPARE(sheets, 1);
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("A1"), QStringLiteral("a")},
+        {QStringLiteral("B1"), QStringLiteral("b")},
+        {QStringLiteral("A3"), QStringLiteral("c")},
+        {QStringLiteral("B4"), QStringLiteral(" 12.5 µm² ")},
+        {QStringLiteral("C4"), QStringLiteral("<&>")},
+    };
+    QCOMPARE(cells, expected);
+}
+
+void tst_ZVGlobalClass::saveToExcelEmptyList()
+{
+    const QString path = m_dir->filePath(QStringLiteral("empty.xlsx"));
+    ZVGlobalClass::SaveToExcel(path, {});
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(writeFile(path, "kept"));
+    ZVGlobalClass::SaveToExcel(path, {});
+    QCOMPARE(readFile(path), QByteArray("kept"));
+}
+
+void tst_ZVGlobalClass::saveToExcelFailedSave_data()
+{
+    QTest::addColumn<QString>("relative");
+
+    QTest::addRow("missing folder") << QStringLiteral("absent/table.xlsx");
+    QTest::addRow("path names a folder") << QStringLiteral("folder");
+    QTest::addRow("empty path") << QString();
+}
+
+void tst_ZVGlobalClass::saveToExcelFailedSave()
+{
+    QFETCH(QString, relative);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const Tree before = snapshot(m_dir->path());
+    ZVGlobalClass::SaveToExcel(relative.isEmpty() ? QString() : m_dir->filePath(relative), {{QStringLiteral("a")}});
+    QCOMPARE(snapshot(m_dir->path()), before);
+}
+
+void tst_ZVGlobalClass::loadStyleSheet()
+{
+    const QString path = m_dir->filePath(QStringLiteral("panel.qss"));
+    QVERIFY(writeFile(path, "QLabel{color: red;}"));
+    const QString cut = m_dir->filePath(QStringLiteral("cut.qss"));
+    QVERIFY(writeFile(cut, QByteArray("QLabel{color: blue;}\0QLabel{color: green;}", 43)));
+
+    QWidget widget;
+    widget.setStyleSheet(QStringLiteral("QWidget{margin: 1px;}"));
+    ZVGlobalClass::LoadStyleSheet(&widget, path);
+    ZVGlobalClass::LoadStyleSheet(&widget, path);
+    QCOMPARE(widget.styleSheet(), QStringLiteral("QWidget{margin: 1px;}QLabel{color: red;}QLabel{color: red;}"));
+
+    ZVGlobalClass::LoadStyleSheet(&widget, m_dir->filePath(QStringLiteral("absent.qss")));
+    ZVGlobalClass::LoadStyleSheet(&widget, cut);
+    QCOMPARE(widget.styleSheet(), QStringLiteral("QWidget{margin: 1px;}QLabel{color: red;}QLabel{color: red;}QLabel{color: blue;}"));
+
+    ZVGlobalClass::LoadStyleSheet(nullptr, path);
+}
+
+void tst_ZVGlobalClass::loadAllStyleSheet()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("styles"));
+    QVERIFY(writeFile(folder + QStringLiteral("/b.qss"), "B{}"));
+    QVERIFY(writeFile(folder + QStringLiteral("/A.qss"), "A{}"));
+    QVERIFY(writeFile(folder + QStringLiteral("/c.qss"), QByteArray("C{}\0tail", 8)));
+    QVERIFY(writeFile(folder + QStringLiteral("/.hidden.qss"), "H{}"));
+    QVERIFY(writeFile(folder + QStringLiteral("/a.qss.d/inner.qss"), "D{}"));
+
+    QWidget widget;
+    widget.setStyleSheet(QStringLiteral("W{}"));
+    ZVGlobalClass::LoadAllStyleSheet(&widget, folder);
+    QCOMPARE(widget.styleSheet(), QStringLiteral("W{}A{}B{}C{}"));
+
+    ZVGlobalClass::LoadAllStyleSheet(&widget, m_dir->filePath(QStringLiteral("absent")));
+    QCOMPARE(widget.styleSheet(), QStringLiteral("W{}A{}B{}C{}"));
+}
+
+void tst_ZVGlobalClass::pushButtonStyleSheet()
+{
+    QCOMPARE(ZVGlobalClass::GetPushButtonStyleSheet(QStringLiteral("save")),
+             QStringLiteral("QPushButton{background: transparent;icon-size: 25px 25px;qproperty-icon: url(icon/save.png);}"
+                            "QPushButton:hover{ border-image:url(icon/ribbonbar/2.png);}"
+                            "QPushButton:checked{ border-image:url(icon/ribbonbar/3.png);}"
+                            "QPushButton:pressed{ border-image:url(icon/ribbonbar/3.png);}"));
+}
+
+void tst_ZVGlobalClass::paintRowAndColumn_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("nullPixmap");
+    QTest::addColumn<QString>("track");
+
+    // The tile is 10 pixels long, red in its first half and blue in its second; the canvas is 30
+    // long. A dot stands for a pixel of a narrowed tile that may take either colour.
+    QTest::addRow("span no longer than one tile") << 2 << 12 << false << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    QTest::addRow("span of two tiles") << 2 << 22 << false << QStringLiteral("WWRRRRRBBBBBWWWWWWWWWWWWWWWWWW");
+    QTest::addRow("span of two and a half tiles") << 2 << 27 << false << QStringLiteral("WWRRRRRBBBBBR...BWWWWWWWWWWWWW");
+    QTest::addRow("span of three tiles and one pixel") << 0 << 31 << false << QStringLiteral("RRRRRBBBBBRRRRRBBBBB.WWWWWWWWW");
+    QTest::addRow("null pixmap") << 0 << 30 << true << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+}
+
+void tst_ZVGlobalClass::paintRowAndColumn()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, nullPixmap);
+    QFETCH(QString, track);
+
+    QImage rowTile(10, 4, QImage::Format_RGB32);
+    rowTile.fill(Qt::blue);
+    QPainter(&rowTile).fillRect(0, 0, 5, 4, Qt::red);
+    const QPixmap rowPixmap = nullPixmap ? QPixmap() : QPixmap::fromImage(rowTile);
+    QImage rowCanvas(30, 8, QImage::Format_RGB32);
+    rowCanvas.fill(Qt::white);
+    {
+        QPainter painter(&rowCanvas);
+        ZVGlobalClass::paintRow(rowPixmap, painter, start, 2, end, 3);
+    }
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString(track).replace(QLatin1Char('.'), QStringLiteral("[RB]"))));
+    QVERIFY2(pattern.match(colourTrack(rowCanvas, 0, 3)).hasMatch(), qPrintable(colourTrack(rowCanvas, 0, 3)));
+    QCOMPARE(colourTrack(rowCanvas, 0, 1), QString(30, QLatin1Char('W')));
+    QCOMPARE(colourTrack(rowCanvas, 0, 5), QString(30, QLatin1Char('W')));
+    if (track.at(start) == QLatin1Char('R'))
+        QCOMPARE(colourTrack(rowCanvas, start, -1), QStringLiteral("WWRRRWWW"));
+
+    const QImage columnTile = rowTile.transformed(QTransform().rotate(90));
+    const QPixmap columnPixmap = nullPixmap ? QPixmap() : QPixmap::fromImage(columnTile);
+    QImage columnCanvas(8, 30, QImage::Format_RGB32);
+    columnCanvas.fill(Qt::white);
+    {
+        QPainter painter(&columnCanvas);
+        ZVGlobalClass::paintColumn(columnPixmap, painter, 2, start, 3, end);
+    }
+    QVERIFY2(pattern.match(colourTrack(columnCanvas, 3, -1)).hasMatch(), qPrintable(colourTrack(columnCanvas, 3, -1)));
+    QCOMPARE(colourTrack(columnCanvas, 1, -1), QString(30, QLatin1Char('W')));
+    QCOMPARE(colourTrack(columnCanvas, 5, -1), QString(30, QLatin1Char('W')));
+}
+
+void tst_ZVGlobalClass::paintBackground()
+{
+    const QStringList names = {QStringLiteral("topleft"), QStringLiteral("top"), QStringLiteral("topright"),
+                               QStringLiteral("left"), QStringLiteral("centre"), QStringLiteral("right"),
+                               QStringLiteral("bottomleft"), QStringLiteral("bottom"), QStringLiteral("bottomright")};
+    QList<QRgb> colours;
+    FramedWidget widget;
+    for (int i = 0; i < 9; ++i) {
+        colours.append(qRgb(20 * i + 10, 255 - 20 * i, 100 + i));
+        widget.images.append(writePiece(m_dir->path(), names.at(i), QColor(colours.last())));
+    }
+    widget.resize(100, 60);
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(100, 60));
+
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const int column = x < 10 ? 0 : x < 90 ? 1 : 2;
+            const int row = y < 10 ? 0 : y < 50 ? 1 : 2;
+            const int piece = 3 * row + column;
+            if (image.pixel(x, y) != colours.at(piece))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is not painted by %3").arg(x).arg(y).arg(names.at(piece))));
+        }
+    }
+}
+
+void tst_ZVGlobalClass::paintBackgroundIncomplete_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QRect>("unpainted");
+
+    QTest::addRow("first image missing") << 0 << 9 << QRect(0, 0, 100, 60);
+    QTest::addRow("eight paths") << -1 << 8 << QRect(0, 0, 100, 60);
+    QTest::addRow("top edge missing") << 1 << 9 << QRect(10, 0, 80, 10);
+    QTest::addRow("centre missing") << 4 << 9 << QRect(10, 10, 80, 40);
+}
+
+void tst_ZVGlobalClass::paintBackgroundIncomplete()
+{
+    QFETCH(int, missing);
+    QFETCH(int, count);
+    QFETCH(QRect, unpainted);
+
+    FramedWidget widget;
+    widget.resize(100, 60);
+    const QImage bare = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("piece%1").arg(i);
+        widget.images.append(i == missing ? m_dir->filePath(QStringLiteral("absent.png")) : writePiece(m_dir->path(), name, Qt::red));
+    }
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const QRgb expected = unpainted.contains(x, y) ? bare.pixel(x, y) : qRgb(255, 0, 0);
+            if (image.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+        }
+    }
+}
+
+void tst_ZVGlobalClass::panelVerticalLayout()
+{
+    QScrollArea area;
+    QWidget* first = new QWidget;
+    QWidget* second = new QWidget;
+    ZVGlobalClass::SetPanelVerticalLayout(&area, {first, second});
+
+    QCOMPARE(area.objectName(), QStringLiteral("LeftPanelScrollArea"));
+    QCOMPARE(area.verticalScrollBar()->objectName(), QStringLiteral("LeftPanelScrollBar"));
+    QVERIFY(area.widgetResizable());
+    QCOMPARE(area.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    QWidget* contents = area.widget();
+    QVERIFY(contents);
+    QCOMPARE(contents->objectName(), QStringLiteral("LeftPanelScrollAreaWidgetContents"));
+    QCOMPARE(first->parentWidget(), contents);
+    QCOMPARE(second->parentWidget(), contents);
+
+    QVBoxLayout* layout = qobject_cast<QVBoxLayout*>(contents->layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(10, 10, 10, 10));
+    QCOMPARE(layout->spacing(), 10);
+    QCOMPARE(layout->count(), 3);
+    QCOMPARE(layout->itemAt(0)->widget(), first);
+    QCOMPARE(layout->itemAt(1)->widget(), second);
+    QCOMPARE(layout->stretch(0), 0);
+    QCOMPARE(layout->stretch(1), 0);
+    QCOMPARE(layout->itemAt(0)->alignment(), Qt::Alignment());
+    QSpacerItem* spacer = layout->itemAt(2)->spacerItem();
+    QVERIFY(spacer);
+    QCOMPARE(spacer->sizeHint(), QSize(20, 40));
+    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    first->setFixedHeight(30);
+    second->setFixedHeight(50);
+    area.resize(200, 400);
+    contents->resize(area.viewport()->size());
+    layout->activate();
+    QCOMPARE(first->geometry().top(), 10);
+    QCOMPARE(second->geometry().top(), 50);
+}
+
+void tst_ZVGlobalClass::copyFileTo_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("copied");
+
+    // The folder holds source.txt ("new"), target.txt ("old") and the folder sub/.
+    QTest::addRow("new target") << "source.txt" << "fresh.txt" << false << true;
+    QTest::addRow("existing target kept") << "source.txt" << "target.txt" << false << false;
+    QTest::addRow("existing target replaced") << "source.txt" << "target.txt" << true << true;
+    QTest::addRow("missing source") << "absent.txt" << "target.txt" << true << false;
+    QTest::addRow("folder as source") << "sub" << "target.txt" << true << false;
+    QTest::addRow("onto itself") << "source.txt" << "source.txt" << true << false;
+    QTest::addRow("onto itself, spelt another way") << "source.txt" << "sub/../source.txt" << true << false;
+    QTest::addRow("onto itself, not replacing") << "source.txt" << "source.txt" << false << false;
+}
+
+void tst_ZVGlobalClass::copyFileTo()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, copied);
+
+    const QDir dir(m_dir->path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source.txt")), "new"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("target.txt")), "old"));
+    QVERIFY(dir.mkdir(QStringLiteral("sub")));
+    Tree expected = snapshot(dir.path());
+    if (copied)
+        expected.insert(QDir::cleanPath(target), "new");
+
+    QString sourcePath = dir.filePath(source);
+    QString targetPath = dir.filePath(target);
+    QCOMPARE(ZVGlobalClass::CopyFileTo(sourcePath, targetPath, overwrite), copied);
+    QCOMPARE(snapshot(dir.path()), expected);
+}
+
+void tst_ZVGlobalClass::copyFileToBackslashes()
+{
+    const QDir dir(m_dir->path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("in/source.txt")), "content"));
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    QString source = dir.filePath(QStringLiteral("in/source.txt")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString target = dir.filePath(QStringLiteral("out\\copy.txt"));
+
+    QVERIFY(ZVGlobalClass::CopyFileTo(source, target, false));
+    QCOMPARE(source, dir.filePath(QStringLiteral("in/source.txt")));
+    QCOMPARE(target, dir.filePath(QStringLiteral("out/copy.txt")));
+    QCOMPARE(readFile(target), QByteArray("content"));
+
+    QString missing = QStringLiteral("in\\absent.txt");
+    QVERIFY(!ZVGlobalClass::CopyFileTo(missing, target, true));
+    QCOMPARE(missing, QStringLiteral("in/absent.txt"));
+    QCOMPARE(readFile(target), QByteArray("content"));
+}
+
+void tst_ZVGlobalClass::copyDirectoryFiles()
+{
+    const QDir dir(m_dir->path());
+    const QString source = dir.filePath(QStringLiteral("source"));
+    QVERIFY(writeFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(writeFile(source + QStringLiteral("/B.txt"), "B"));
+    QVERIFY(writeFile(source + QStringLiteral("/sub/c.txt"), "c"));
+    QVERIFY(writeFile(source + QStringLiteral("/sub/deeper/d.txt"), "d"));
+    QVERIFY(dir.mkpath(QStringLiteral("source/empty")));
+    QVERIFY(writeFile(source + QStringLiteral("/.hidden"), "h"));
+    QVERIFY(writeFile(source + QStringLiteral("/.hiddenfolder/e.txt"), "e"));
+
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(ZVGlobalClass::CopyDirectoryFiles(source, target, false));
+    Tree expected = snapshot(source);
+    expected.remove(QStringLiteral(".hidden"));
+    expected.remove(QStringLiteral(".hiddenfolder/"));
+    expected.remove(QStringLiteral(".hiddenfolder/e.txt"));
+    QCOMPARE(snapshot(target), expected);
+
+    QVERIFY(writeFile(source + QStringLiteral("/sub/c.txt"), "changed"));
+    QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(source, target, false));
+    QVERIFY(ZVGlobalClass::CopyDirectoryFiles(source, target, true));
+    QCOMPARE(readFile(target + QStringLiteral("/sub/c.txt")), QByteArray("changed"));
+
+    QVERIFY(dir.mkdir(QStringLiteral("void")));
+    QVERIFY(ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("void")), dir.filePath(QStringLiteral("void copy")), false));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("void copy"))).isDir());
+    QVERIFY(QDir(dir.filePath(QStringLiteral("void copy"))).isEmpty());
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesStopsAtFailure_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QStringList>("copiedFiles");
+
+    QTest::addRow("not replacing stops at the existing file") << false << false << QStringList{"a.txt", "b.txt"};
+    QTest::addRow("replacing copies everything") << true << true << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"};
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesStopsAtFailure()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(bool, copied);
+    QFETCH(QStringList, copiedFiles);
+
+    const QDir dir(m_dir->path());
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("source/") + QLatin1String(name)), QByteArray("new ") + name));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("target/c.txt")), "old"));
+
+    QCOMPARE(ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), overwrite), copied);
+    Tree expected{{QStringLiteral("c.txt"), "old"}};
+    for (const QString& name : copiedFiles)
+        expected.insert(name, "new " + name.toLatin1());
+    QCOMPARE(snapshot(dir.filePath(QStringLiteral("target"))), expected);
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesRefused_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("overwrite");
+
+    // The folder holds source/ with a.txt and sub/b.txt, and the symbolic link alias -> source.
+    QTest::addRow("missing source") << "absent" << "copy" << false;
+    QTest::addRow("source is a file") << "source/a.txt" << "copy" << false;
+    QTest::addRow("target parent missing") << "source" << "missing/copy" << false;
+    QTest::addRow("same folder") << "source" << "source" << true;
+    QTest::addRow("same folder, spelt another way") << "source/sub/.." << "source/" << true;
+    QTest::addRow("same folder through a link") << "alias" << "source" << true;
+    QTest::addRow("target inside the source") << "source" << "source/copy" << false;
+    QTest::addRow("target two levels inside the source") << "source" << "source/sub/copy" << true;
+    QTest::addRow("target inside the source through a link") << "source" << "alias/copy" << false;
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, overwrite);
+
+    const QDir dir(m_dir->path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/sub/b.txt")), "b"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("alias"))));
+    const Tree before = snapshot(dir.path());
+
+    QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(dir.filePath(from), dir.filePath(to), overwrite));
+    QCOMPARE(snapshot(dir.path()), before);
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesLinkLoop_data()
+{
+    QTest::addColumn<QString>("linkTarget");
+
+    QTest::addRow("link back to the source") << "source";
+    QTest::addRow("link to the target") << "target";
+}
+
+void tst_ZVGlobalClass::copyDirectoryFilesLinkLoop()
+{
+    QFETCH(QString, linkTarget);
+
+    const QDir dir(m_dir->path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/sub/c.txt")), "c"));
+    QVERIFY(dir.mkdir(QStringLiteral("target")));
+    QVERIFY(QFile::link(dir.filePath(linkTarget), dir.filePath(QStringLiteral("source/loop"))));
+
+    QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), false));
+    const Tree copied{{QStringLiteral("a.txt"), "a"}};
+    QCOMPARE(snapshot(dir.filePath(QStringLiteral("target"))), copied);
+}
+
+ZV_TEST_MAIN(tst_ZVGlobalClass)
+#include "tst_zvglobalclass.moc"
