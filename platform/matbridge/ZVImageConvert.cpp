@@ -1,6 +1,7 @@
 #include "ZVImageConvert.h"
 
 #include <QBrush>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -8,29 +9,28 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
-#include <memory>
-
 namespace
 {
 
-// 16-bit samples become 8 bits by keeping their high byte, as the display does.
+// 16-bit samples become 8 bits by keeping their high byte, as the display does. A plain loop
+// on the calling thread: the callers are often worker threads already, and OpenCV's pool would
+// hide their synchronisation from the thread sanitizer.
 void highBytes(const cv::Mat& src, cv::Mat& dst)
 {
     cv::Mat out(src.size(), CV_MAKETYPE(CV_8U, src.channels()));
     const int n = src.cols * src.channels();
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const ushort* s = src.ptr<ushort>(y);
-            uchar* d = out.ptr<uchar>(y);
-            for (int x = 0; x < n; ++x)
-                d[x] = static_cast<uchar>(s[x] >> 8);
-        }
-    });
+    for (int y = 0; y < src.rows; ++y) {
+        const ushort* s = src.ptr<ushort>(y);
+        uchar* d = out.ptr<uchar>(y);
+        for (int x = 0; x < n; ++x)
+            d[x] = static_cast<uchar>(s[x] >> 8);
+    }
     dst = out;
 }
 
@@ -111,8 +111,45 @@ bool recordIsUsable(const _tagZVIMG* img)
     const quint64 row = quint64(img->usWidth) * img->ucChannels * img->ucBytesPerSample;
     if (img->uiLineBytes < row)
         return false;
+    // 16-bit samples must start on even addresses: OpenCV refuses an odd line step, and an odd
+    // first pixel would make every sample an unaligned read.
+    if (img->ucBytesPerSample == 2 && (img->uiLineBytes % 2 != 0 || reinterpret_cast<quintptr>(img->pData) % 2 != 0))
+        return false;
     const quint64 needed = quint64(img->uiLineBytes) * (img->usHeight - 1) + row;
     return img->uiDataSize == 0 || img->uiDataSize >= needed;
+}
+
+// DICOM files carry "DICM" after a preamble of 128 bytes.
+bool isDicomFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(132);
+    return head.size() == 132 && head.endsWith("DICM");
+}
+
+// A header may claim far more pixels than its file holds, and DCMTK would allocate and decode
+// the claimed size (gigabytes for a file of a few hundred bytes); only uncompressed pixel data
+// that covers the first frame is decoded.
+bool firstFrameStored(DcmDataset* data)
+{
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 bits = 0;
+    Uint16 samples = 1;
+    if (!data || data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad()
+        || data->findAndGetUint16(DCM_BitsAllocated, bits).bad())
+        return false;
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    if (DcmXfer(data->getOriginalXfer()).isEncapsulated())
+        return false;
+    DcmElement* pixels = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels)
+        return false;
+    const quint64 needed = (quint64(rows) * columns * samples * bits + 7) / 8;
+    const Uint32 length = pixels->getLength();
+    return needed > 0 && length != DCM_UndefinedLength && length >= needed;
 }
 
 } // namespace
@@ -120,6 +157,9 @@ bool recordIsUsable(const _tagZVIMG* img)
 bool ZVImageConvert::ReadImage(const QString& path, cv::Mat& out)
 {
     out.release();
+    // OpenCV's own DICOM decoder aborts the process on a cut file; DCMTK reports it instead.
+    if (isDicomFile(path))
+        return GetDicomImage(path, out);
     try {
         cv::Mat img = cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
         if (img.empty())
@@ -178,7 +218,11 @@ void ZVImageConvert::ConvertZVImgToCv(_tagZVIMG* img, cv::Mat& out)
         return;
     }
     const int depth = img->ucBytesPerSample == 2 ? CV_16U : CV_8U;
-    out = cv::Mat(img->usHeight, img->usWidth, CV_MAKETYPE(depth, img->ucChannels), img->pData, img->uiLineBytes);
+    try {
+        out = cv::Mat(img->usHeight, img->usWidth, CV_MAKETYPE(depth, img->ucChannels), img->pData, img->uiLineBytes);
+    } catch (const std::exception&) {
+        out.release();
+    }
 }
 
 void ZVImageConvert::ConvertZVImgToCv8UC3(_tagZVIMG* img, cv::Mat& out)
@@ -189,9 +233,8 @@ void ZVImageConvert::ConvertZVImgToCv8UC3(_tagZVIMG* img, cv::Mat& out)
         out.release();
         return;
     }
+    // ConvertColorMode gives a copy of its own even when the record already holds 8-bit BGR.
     ConvertColorMode(header, out, CV_8UC3);
-    if (!out.empty() && out.data == header.data)
-        out = header.clone();
 }
 
 bool ZVImageConvert::IsImageSizeMatched(const QList<QString>& paths)
@@ -249,10 +292,16 @@ cv::Mat ZVImageConvert::ConvertQImageToCv(const QImage& image)
     if (image.isNull())
         return cv::Mat();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), static_cast<size_t>(rgb.bytesPerLine()));
-    cv::Mat bgr;
-    cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
-    return bgr;
+    if (rgb.isNull())
+        return cv::Mat();
+    try {
+        cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), static_cast<size_t>(rgb.bytesPerLine()));
+        cv::Mat bgr;
+        cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
+        return bgr;
+    } catch (const std::exception&) {
+        return cv::Mat();
+    }
 }
 
 QImage* ZVImageConvert::GetVideoFrame(const QString& path)
@@ -260,7 +309,10 @@ QImage* ZVImageConvert::GetVideoFrame(const QString& path)
     try {
         if (!QFileInfo(path).isFile())
             return nullptr;
-        cv::VideoCapture capture(path.toLocal8Bit().toStdString(), cv::CAP_ANY);
+        // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
+        // name with digits that FFmpeg refused as a numbered image sequence.
+        const int api = cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
+        cv::VideoCapture capture(path.toLocal8Bit().toStdString(), api);
         cv::Mat frame;
         if (!capture.isOpened() || !capture.read(frame) || frame.empty())
             return nullptr;
@@ -276,7 +328,11 @@ bool ZVImageConvert::GetDicomImage(const QString& path, cv::Mat& out)
     if (!QFileInfo(path).isFile())
         return false;
     try {
-        DicomImage image(path.toLocal8Bit().constData(), CIF_MayDetachPixelData);
+        DcmFileFormat file;
+        if (file.loadFile(path.toLocal8Bit().constData()).bad() || !firstFrameStored(file.getDataset()))
+            return false;
+        // Only the first frame is shown, so only the first frame is decoded.
+        DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
         if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
             return false;
         const int width = static_cast<int>(image.getWidth());

@@ -17,7 +17,8 @@ class MATBRIDGE_EXPORT ZVImageConvert
 {
 public:
     // Reads the file at @p path as stored (8 or 16 bits, 1 or 3 channels, alpha dropped) into
-    // @p out without EXIF rotation; returns false and leaves @p out empty when it cannot be read.
+    // @p out without EXIF rotation, DICOM files as GetDicomImage does; returns false and leaves
+    // @p out empty when it cannot be read.
     static bool ReadImage(const QString& path, cv::Mat& out);
 
     // Returns a new display image of @p src owned by the caller (16-bit samples keep their high
@@ -30,7 +31,9 @@ public:
     // same matrix. An empty source or an unsupported type leaves an empty @p dst.
     static void ConvertColorMode(const cv::Mat& src, cv::Mat& dst, int type);
 
-    // Sets @p out to a header over the record's own pixels (no copy); empty for a bad record.
+    // Sets @p out to a header over the record's own pixels (no copy); empty for a bad record (no
+    // pixels, no size, 2 or more than 4 channels, samples other than 1 or 2 bytes, lines shorter
+    // than a row, a non-zero data size too small for the lines, or odd-aligned 16-bit samples).
     static void ConvertZVImgToCv(_tagZVIMG* img, cv::Mat& out);
 
     // Sets @p out to the record's image as 8-bit BGR in a buffer of its own; empty for a bad record.
@@ -51,8 +54,9 @@ public:
     // Returns a new 8-bit display image of the DICOM file at @p path, or null.
     static QImage* GetDicomImage(const QString& path);
 
-    // Reads the DICOM file at @p path into @p out (8 or 16 bits, 1 or 3 channels); returns false
-    // and leaves @p out empty when it cannot be read.
+    // Reads the first frame of the DICOM file at @p path into @p out (8 or 16 bits, 1 or 3
+    // channels; grey values windowed from their minimum to their maximum); returns false and
+    // leaves @p out empty when it cannot be read, is compressed or holds fewer pixels than it claims.
     static bool GetDicomImage(const QString& path, cv::Mat& out);
 
     // Returns @p image as an 8-bit BGR matrix with pixels of its own (empty for a null image).

@@ -1,0 +1,856 @@
+#include "ZVImageConvert.h"
+
+#include "zvtest.h"
+
+#include <QBrush>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::Vec3b)
+
+namespace
+{
+
+QString typeName(int type)
+{
+    return QStringLiteral("%1-bit, %2 channel%3")
+        .arg(CV_MAT_DEPTH(type) == CV_16U ? 16 : 8)
+        .arg(CV_MAT_CN(type))
+        .arg(CV_MAT_CN(type) == 1 ? "" : "s");
+}
+
+const int kTypes[] = {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1, CV_16UC3, CV_16UC4};
+
+// The 8-bit value the converter shows for one sample of @p m.
+int shown(const cv::Mat& m, int y, int x, int c)
+{
+    if (m.depth() == CV_16U)
+        return m.ptr<ushort>(y)[x * m.channels() + c] >> 8;
+    return m.ptr<uchar>(y)[x * m.channels() + c];
+}
+
+cv::Mat highBytes(const cv::Mat& m)
+{
+    cv::Mat out(m.size(), CV_MAKETYPE(CV_8U, m.channels()));
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols * m.channels(); ++x)
+            out.ptr<uchar>(y)[x] = static_cast<uchar>(m.ptr<ushort>(y)[x] >> 8);
+    return out;
+}
+
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes @p image as an uncompressed DICOM file of @p frames frames, frame k holding image + k;
+// @p claimed, when given, replaces the stored rows and columns.
+bool writeDicom(const QString& path, const cv::Mat& image, int frames = 1, const cv::Size& claimed = cv::Size())
+{
+    DcmFileFormat file;
+    DcmDataset* data = file.getDataset();
+    const bool wide = image.depth() == CV_16U;
+    const bool colour = image.channels() == 3;
+    data->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7433.1.1");
+    data->putAndInsertString(DCM_Modality, "OT");
+    const cv::Size size = claimed.empty() ? image.size() : claimed;
+    data->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(size.height));
+    data->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(size.width));
+    if (frames > 1)
+        data->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(frames).constData());
+    data->putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
+    data->putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
+    if (colour)
+        data->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    data->putAndInsertUint16(DCM_BitsAllocated, wide ? 16 : 8);
+    data->putAndInsertUint16(DCM_BitsStored, wide ? 16 : 8);
+    data->putAndInsertUint16(DCM_HighBit, wide ? 15 : 7);
+    data->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    cv::Mat frame;
+    if (colour)
+        cv::cvtColor(image, frame, cv::COLOR_BGR2RGB);
+    else
+        frame = image.clone();
+    cv::Mat stored;
+    for (int k = 0; k < frames; ++k)
+        stored.push_back(cv::Mat(frame + cv::Scalar::all(k)));
+    const unsigned long count = static_cast<unsigned long>(stored.total() * stored.channels());
+    const OFCondition put = wide ? data->putAndInsertUint16Array(DCM_PixelData, stored.ptr<Uint16>(), count)
+                                 : data->putAndInsertUint8Array(DCM_PixelData, stored.ptr<Uint8>(), count);
+    return put.good() && file.saveFile(path.toLocal8Bit().constData(), EXS_LittleEndianExplicit).good();
+}
+
+// A record over @p pixels describing an image of @p width x @p height.
+_tagZVIMG makeRecord(std::vector<uint8_t>& pixels, int width, int height, int channels, int bytesPerSample, int lineBytes)
+{
+    _tagZVIMG record;
+    std::memset(&record, 0, sizeof(record));
+    pixels.assign(static_cast<size_t>(lineBytes) * height + 8, 0);
+    record.usWidth = static_cast<uint16_t>(width);
+    record.usHeight = static_cast<uint16_t>(height);
+    record.uiLineBytes = static_cast<uint32_t>(lineBytes);
+    record.ucChannels = static_cast<uint8_t>(channels);
+    record.ucBytesPerSample = static_cast<uint8_t>(bytesPerSample);
+    record.uiDataSize = static_cast<uint32_t>(lineBytes * height);
+    record.pData = pixels.data();
+    return record;
+}
+
+} // namespace
+
+class tst_ZVImageConvert : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void readImage_data();
+    void readImage();
+    void readImageBadFile_data();
+    void readImageBadFile();
+
+    void convertCvToQImage_data();
+    void convertCvToQImage();
+    void convertCvToQImageEmpty();
+    void convertCvToQImageDeletesOld();
+
+    void convertColorModeRoundTrip_data();
+    void convertColorModeRoundTrip();
+    void convertColorModeDepth_data();
+    void convertColorModeDepth();
+    void convertColorModeAliasing();
+    void convertColorModeRefused_data();
+    void convertColorModeRefused();
+
+    void convertZVImgToCv();
+    void convertZVImgToCv16Bit();
+    void convertZVImgToCv8UC3_data();
+    void convertZVImgToCv8UC3();
+    void convertBadRecord_data();
+    void convertBadRecord();
+
+    void isImageSizeMatched_data();
+    void isImageSizeMatched();
+
+    void connectTwoImage();
+    void connectTwoQImages();
+
+    void convertQImageToCv_data();
+    void convertQImageToCv();
+
+    void dicomImage_data();
+    void dicomImage();
+    void videoFrame();
+    void badFilesGiveNull_data();
+    void badFilesGiveNull();
+
+    void concurrentCalls();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void tst_ZVImageConvert::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_ZVImageConvert::readImage_data()
+{
+    QTest::addColumn<cv::Mat>("image");
+    QTest::addColumn<QString>("suffix");
+
+    for (const char* suffix : {"png", "tif"}) {
+        for (int type : kTypes)
+            QTest::addRow("%s %s", suffix, qPrintable(typeName(type))) << ZVTest::texture(9, 13, type, 11u + type) << QString::fromLatin1(suffix);
+    }
+    QTest::addRow("bmp 8-bit, 3 channels") << ZVTest::texture(9, 13, CV_8UC3, 5u) << QStringLiteral("bmp");
+}
+
+void tst_ZVImageConvert::readImage()
+{
+    QFETCH(cv::Mat, image);
+    QFETCH(QString, suffix);
+
+    const QString file = path(QStringLiteral("read_%1_%2.%3").arg(image.depth()).arg(image.channels()).arg(suffix));
+    QVERIFY(cv::imwrite(file.toLocal8Bit().toStdString(), image));
+
+    cv::Mat expected = image;
+    if (image.channels() == 4)
+        cv::cvtColor(image, expected, cv::COLOR_BGRA2BGR);
+    cv::Mat out = cv::Mat::ones(2, 2, CV_32F);
+    QVERIFY(ZVImageConvert::ReadImage(file, out));
+    ZV_COMPARE_MAT(out, expected, 0);
+}
+
+void tst_ZVImageConvert::readImageBadFile_data()
+{
+    QTest::addColumn<QString>("file");
+
+    const QByteArray png = [this] {
+        const QString whole = path(QStringLiteral("whole.png"));
+        cv::imwrite(whole.toLocal8Bit().toStdString(), ZVTest::texture(64, 64, CV_8UC3, 3u));
+        return readBytes(whole);
+    }();
+    const QByteArray tif = [this] {
+        const QString whole = path(QStringLiteral("whole.tif"));
+        cv::imwrite(whole.toLocal8Bit().toStdString(), ZVTest::texture(64, 64, CV_16UC1, 4u));
+        return readBytes(whole);
+    }();
+
+    QTest::addRow("missing file") << path(QStringLiteral("missing.png"));
+    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.png")), QByteArray());
+    QTest::addRow("truncated png") << writeBytes(path(QStringLiteral("cut.png")), png.left(png.size() / 2));
+    QTest::addRow("png header only") << writeBytes(path(QStringLiteral("header.png")), png.left(40));
+    QTest::addRow("truncated tif") << writeBytes(path(QStringLiteral("cut.tif")), tif.left(tif.size() / 3));
+    QTest::addRow("text with an image suffix") << writeBytes(path(QStringLiteral("text.tif")), QByteArray("not an image\n"));
+    QTest::addRow("a folder") << m_dir.path();
+    QTest::addRow("empty path") << QString();
+}
+
+void tst_ZVImageConvert::readImageBadFile()
+{
+    QFETCH(QString, file);
+
+    cv::Mat out = cv::Mat::ones(4, 4, CV_8UC3);
+    bool ok = true;
+    try {
+        ok = ZVImageConvert::ReadImage(file, out);
+    } catch (...) {
+        QFAIL("ReadImage let an exception out");
+    }
+    QVERIFY(!ok);
+    QVERIFY(out.empty());
+}
+
+void tst_ZVImageConvert::convertCvToQImage_data()
+{
+    QTest::addColumn<cv::Mat>("src");
+
+    for (int type : kTypes)
+        QTest::addRow("%s", qPrintable(typeName(type))) << ZVTest::texture(7, 5, type, 100u + type);
+    const cv::Mat big = ZVTest::texture(20, 30, CV_8UC3, 9u);
+    QTest::addRow("region of a larger image") << big(cv::Rect(3, 4, 11, 6));
+}
+
+void tst_ZVImageConvert::convertCvToQImage()
+{
+    QFETCH(cv::Mat, src);
+
+    QBrush brush;
+    QScopedPointer<QImage> image(ZVImageConvert::ConvertCvToQImage(src, nullptr, &brush));
+    QVERIFY(image);
+    QCOMPARE(image->size(), QSize(src.cols, src.rows));
+    const int cn = src.channels();
+    QCOMPARE(image->format(), cn == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    for (int y = 0; y < src.rows; ++y) {
+        for (int x = 0; x < src.cols; ++x) {
+            const QRgb px = image->pixel(x, y);
+            const int b = shown(src, y, x, 0);
+            const int g = shown(src, y, x, cn == 1 ? 0 : 1);
+            const int r = shown(src, y, x, cn == 1 ? 0 : 2);
+            QCOMPARE(qRed(px), r);
+            QCOMPARE(qGreen(px), g);
+            QCOMPARE(qBlue(px), b);
+            if (cn == 4)
+                QCOMPARE(qAlpha(px), shown(src, y, x, 3));
+        }
+    }
+}
+
+void tst_ZVImageConvert::convertCvToQImageEmpty()
+{
+    cv::Mat empty;
+    QVERIFY(!ZVImageConvert::ConvertCvToQImage(empty, nullptr, nullptr));
+    cv::Mat twoChannels = cv::Mat::zeros(3, 3, CV_8UC2);
+    QVERIFY(!ZVImageConvert::ConvertCvToQImage(twoChannels, nullptr, nullptr));
+    cv::Mat floats = cv::Mat::zeros(3, 3, CV_32FC1);
+    QVERIFY(!ZVImageConvert::ConvertCvToQImage(floats, nullptr, nullptr));
+}
+
+void tst_ZVImageConvert::convertCvToQImageDeletesOld()
+{
+    // The old image shares its pixels with a kept copy; deleting it leaves the copy alone.
+    for (bool convertible : {true, false}) {
+        const QImage kept(4, 4, QImage::Format_RGB888);
+        auto* old = new QImage(kept);
+        QVERIFY(!kept.isDetached());
+        cv::Mat src = convertible ? ZVTest::texture(3, 3, CV_16UC1, 1u) : cv::Mat();
+        QScopedPointer<QImage> image(ZVImageConvert::ConvertCvToQImage(src, old, nullptr));
+        QCOMPARE(bool(image), convertible);
+        QVERIFY2(kept.isDetached(), convertible ? "old image kept after a conversion" : "old image kept after a failed conversion");
+    }
+}
+
+void tst_ZVImageConvert::convertColorModeRoundTrip_data()
+{
+    QTest::addColumn<cv::Mat>("src");
+    QTest::addColumn<cv::Mat>("back");
+
+    for (int type : kTypes) {
+        const cv::Mat src = ZVTest::texture(6, 8, type, 40u + type);
+        // Three-channel 8-bit work drops alpha and keeps only the high byte of 16-bit samples.
+        cv::Mat back = src.depth() == CV_16U ? highBytes(src) : src.clone();
+        if (src.channels() == 4) {
+            std::vector<cv::Mat> planes;
+            cv::split(back, planes);
+            planes[3].setTo(255);
+            cv::merge(planes, back);
+        }
+        if (src.depth() == CV_16U)
+            back.convertTo(back, CV_16U, 257.0);
+        QTest::addRow("%s", qPrintable(typeName(type))) << src << back;
+    }
+}
+
+void tst_ZVImageConvert::convertColorModeRoundTrip()
+{
+    QFETCH(cv::Mat, src);
+    QFETCH(cv::Mat, back);
+
+    cv::Mat work;
+    ZVImageConvert::ConvertColorMode(src, work, CV_8UC3);
+    QCOMPARE(work.type(), CV_8UC3);
+    QCOMPARE(work.size(), src.size());
+
+    cv::Mat restored;
+    ZVImageConvert::ConvertColorMode(work, restored, src.flags & 0xfff);
+    QCOMPARE(restored.type(), src.type());
+    ZV_COMPARE_MAT(restored, back, 0);
+}
+
+void tst_ZVImageConvert::convertColorModeDepth_data()
+{
+    QTest::addColumn<cv::Mat>("src");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<cv::Mat>("expected");
+
+    const cv::Mat eight = (cv::Mat_<uchar>(1, 4) << 0, 1, 128, 255);
+    const cv::Mat sixteen = (cv::Mat_<ushort>(1, 5) << 0, 255, 256, 0x80ff, 65535);
+    QTest::addRow("8 to 16 bits multiplies by 257") << eight << int(CV_16UC1) << cv::Mat((cv::Mat_<ushort>(1, 4) << 0, 257, 32896, 65535));
+    QTest::addRow("16 to 8 bits keeps the high byte") << sixteen << int(CV_8UC1) << cv::Mat((cv::Mat_<uchar>(1, 5) << 0, 0, 1, 0x80, 255));
+    QTest::addRow("16 bits grey to 8-bit BGR") << sixteen << int(CV_8UC3)
+                                               << cv::Mat((cv::Mat_<cv::Vec3b>(1, 5) << cv::Vec3b(0, 0, 0), cv::Vec3b(0, 0, 0), cv::Vec3b(1, 1, 1),
+                                                           cv::Vec3b(0x80, 0x80, 0x80), cv::Vec3b(255, 255, 255)));
+    QTest::addRow("8 bits grey to 16-bit BGR") << eight << int(CV_16UC3)
+                                              << cv::Mat((cv::Mat_<cv::Vec3w>(1, 4) << cv::Vec3w(0, 0, 0), cv::Vec3w(257, 257, 257),
+                                                          cv::Vec3w(32896, 32896, 32896), cv::Vec3w(65535, 65535, 65535)));
+    const cv::Mat bgr = ZVTest::texture(3, 4, CV_8UC3, 8u);
+    QTest::addRow("same type is a copy") << bgr << int(CV_8UC3) << bgr.clone();
+}
+
+void tst_ZVImageConvert::convertColorModeDepth()
+{
+    QFETCH(cv::Mat, src);
+    QFETCH(int, type);
+    QFETCH(cv::Mat, expected);
+
+    cv::Mat dst;
+    ZVImageConvert::ConvertColorMode(src, dst, type);
+    ZV_COMPARE_MAT(dst, expected, 0);
+    QVERIFY(dst.data != src.data);
+}
+
+void tst_ZVImageConvert::convertColorModeAliasing()
+{
+    // Converting a matrix into itself leaves other headers over its old pixels untouched.
+    const cv::Mat original = ZVTest::texture(5, 6, CV_16UC1, 21u);
+    cv::Mat image = original.clone();
+    const cv::Mat sharer = image;
+    ZVImageConvert::ConvertColorMode(image, image, CV_8UC3);
+    QCOMPARE(image.type(), CV_8UC3);
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    ZV_COMPARE_MAT(grey, highBytes(original), 0);
+    ZV_COMPARE_MAT(sharer, original, 0);
+
+    ZVImageConvert::ConvertColorMode(image, image, CV_16UC1);
+    QCOMPARE(image.type(), CV_16UC1);
+    cv::Mat expected;
+    highBytes(original).convertTo(expected, CV_16U, 257.0);
+    ZV_COMPARE_MAT(image, expected, 0);
+
+    // Already of the requested type: the matrix stays as it is.
+    const uchar* before = image.data;
+    ZVImageConvert::ConvertColorMode(image, image, CV_16UC1);
+    QCOMPARE(image.data, before);
+    ZV_COMPARE_MAT(image, expected, 0);
+}
+
+void tst_ZVImageConvert::convertColorModeRefused_data()
+{
+    QTest::addColumn<cv::Mat>("src");
+    QTest::addColumn<int>("type");
+
+    QTest::addRow("empty source") << cv::Mat() << int(CV_8UC3);
+    QTest::addRow("two channels wanted") << ZVTest::texture(2, 2, CV_8UC3, 1u) << int(CV_8UC2);
+    QTest::addRow("two-channel source") << cv::Mat(cv::Mat::zeros(2, 2, CV_8UC2)) << int(CV_8UC3);
+    QTest::addRow("float wanted") << ZVTest::texture(2, 2, CV_8UC3, 1u) << int(CV_32FC3);
+}
+
+void tst_ZVImageConvert::convertColorModeRefused()
+{
+    QFETCH(cv::Mat, src);
+    QFETCH(int, type);
+
+    cv::Mat dst = cv::Mat::ones(3, 3, CV_8UC1);
+    ZVImageConvert::ConvertColorMode(src, dst, type);
+    QVERIFY(dst.empty());
+}
+
+void tst_ZVImageConvert::convertZVImgToCv()
+{
+    // 5 x 4 pixels of 8-bit BGR with 3 bytes of padding after every line.
+    std::vector<uint8_t> pixels;
+    _tagZVIMG record = makeRecord(pixels, 5, 4, 3, 1, 18);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i);
+
+    cv::Mat out;
+    ZVImageConvert::ConvertZVImgToCv(&record, out);
+    QCOMPARE(out.type(), CV_8UC3);
+    QCOMPARE(out.cols, 5);
+    QCOMPARE(out.rows, 4);
+    QCOMPARE(out.step[0], size_t(18));
+    QVERIFY(out.data == pixels.data());
+    QCOMPARE(out.at<cv::Vec3b>(2, 1), cv::Vec3b(39, 40, 41));
+
+    out.setTo(cv::Scalar(7, 8, 9));
+    QCOMPARE(int(pixels[18 * 3 + 14]), 9);
+    QCOMPARE(int(pixels[18 * 3 + 15]), 18 * 3 + 15); // padding is left alone
+}
+
+void tst_ZVImageConvert::convertZVImgToCv16Bit()
+{
+    std::vector<uint8_t> pixels;
+    _tagZVIMG record = makeRecord(pixels, 3, 2, 1, 2, 8);
+    // Samples are stored low byte first.
+    pixels[0] = 0x34;
+    pixels[1] = 0x12;
+    pixels[8 + 4] = 0xff;
+    pixels[8 + 5] = 0xee;
+
+    cv::Mat out;
+    ZVImageConvert::ConvertZVImgToCv(&record, out);
+    QCOMPARE(out.type(), CV_16UC1);
+    QCOMPARE(out.size(), cv::Size(3, 2));
+    QCOMPARE(out.step[0], size_t(8));
+    QVERIFY(out.data == pixels.data());
+    QCOMPARE(int(out.at<ushort>(0, 0)), 0x1234);
+    QCOMPARE(int(out.at<ushort>(1, 2)), 0xeeff);
+}
+
+void tst_ZVImageConvert::convertZVImgToCv8UC3_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bytesPerSample");
+
+    QTest::addRow("8-bit, 1 channel") << 1 << 1;
+    QTest::addRow("8-bit, 3 channels") << 3 << 1;
+    QTest::addRow("8-bit, 4 channels") << 4 << 1;
+    QTest::addRow("16-bit, 1 channel") << 1 << 2;
+    QTest::addRow("16-bit, 3 channels") << 3 << 2;
+    QTest::addRow("16-bit, 4 channels") << 4 << 2;
+}
+
+void tst_ZVImageConvert::convertZVImgToCv8UC3()
+{
+    QFETCH(int, channels);
+    QFETCH(int, bytesPerSample);
+
+    const int width = 6;
+    const int height = 5;
+    const int lineBytes = width * channels * bytesPerSample + 4;
+    std::vector<uint8_t> pixels;
+    _tagZVIMG record = makeRecord(pixels, width, height, channels, bytesPerSample, lineBytes);
+    const cv::Mat image = ZVTest::texture(height, width, CV_MAKETYPE(bytesPerSample == 2 ? CV_16U : CV_8U, channels), 77u);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + y * lineBytes, image.ptr(y), image.cols * image.elemSize());
+
+    cv::Mat out;
+    ZVImageConvert::ConvertZVImgToCv8UC3(&record, out);
+    QCOMPARE(out.type(), CV_8UC3);
+    QCOMPARE(out.size(), cv::Size(width, height));
+    QVERIFY(out.data < pixels.data() || out.data >= pixels.data() + pixels.size());
+
+    cv::Mat eight = bytesPerSample == 2 ? highBytes(image) : image;
+    cv::Mat expected;
+    if (channels == 1)
+        cv::cvtColor(eight, expected, cv::COLOR_GRAY2BGR);
+    else if (channels == 4)
+        cv::cvtColor(eight, expected, cv::COLOR_BGRA2BGR);
+    else
+        expected = eight;
+    ZV_COMPARE_MAT(out, expected, 0);
+
+    // The copy outlives the record's pixels.
+    const cv::Mat kept = out.clone();
+    std::fill(pixels.begin(), pixels.end(), 0);
+    ZV_COMPARE_MAT(out, kept, 0);
+}
+
+void tst_ZVImageConvert::convertBadRecord_data()
+{
+    QTest::addColumn<int>("fault");
+
+    QTest::addRow("null record") << 0;
+    QTest::addRow("null pixels") << 1;
+    QTest::addRow("zero width") << 2;
+    QTest::addRow("zero height") << 3;
+    QTest::addRow("two channels") << 4;
+    QTest::addRow("three bytes per sample") << 5;
+    QTest::addRow("lines shorter than a row") << 6;
+    QTest::addRow("data size too small") << 7;
+    QTest::addRow("16-bit lines of odd length") << 8;
+    QTest::addRow("16-bit pixels at an odd address") << 9;
+}
+
+void tst_ZVImageConvert::convertBadRecord()
+{
+    QFETCH(int, fault);
+
+    std::vector<uint8_t> pixels;
+    _tagZVIMG record = makeRecord(pixels, 4, 3, 3, fault >= 8 ? 2 : 1, 24);
+    _tagZVIMG* given = &record;
+    switch (fault) {
+    case 0: given = nullptr; break;
+    case 1: record.pData = nullptr; break;
+    case 2: record.usWidth = 0; break;
+    case 3: record.usHeight = 0; break;
+    case 4: record.ucChannels = 2; break;
+    case 5: record.ucBytesPerSample = 3; break;
+    case 6: record.uiLineBytes = 11; break;
+    case 7: record.uiDataSize = 24 * 2 + 11; break;
+    case 8: record.uiLineBytes = 25; record.uiDataSize = 75; break;
+    case 9: record.pData = pixels.data() + 1; break;
+    }
+
+    cv::Mat header = cv::Mat::ones(2, 2, CV_8UC1);
+    cv::Mat copy = cv::Mat::ones(2, 2, CV_8UC1);
+    try {
+        ZVImageConvert::ConvertZVImgToCv(given, header);
+        ZVImageConvert::ConvertZVImgToCv8UC3(given, copy);
+    } catch (...) {
+        QFAIL("a record conversion let an exception out");
+    }
+    QVERIFY(header.empty());
+    QVERIFY(copy.empty());
+}
+
+void tst_ZVImageConvert::isImageSizeMatched_data()
+{
+    QTest::addColumn<QList<QString>>("paths");
+    QTest::addColumn<bool>("matched");
+
+    auto write = [this](const QString& name, const cv::Mat& image) {
+        const QString file = path(name);
+        cv::imwrite(file.toLocal8Bit().toStdString(), image);
+        return file;
+    };
+    const QString a = write(QStringLiteral("size_a.png"), ZVTest::texture(12, 16, CV_8UC3, 1u));
+    const QString b = write(QStringLiteral("size_b.tif"), ZVTest::texture(12, 16, CV_16UC1, 2u));
+    const QString c = write(QStringLiteral("size_c.jpg"), ZVTest::texture(12, 16, CV_8UC1, 3u));
+    const QString d = write(QStringLiteral("size_d.bmp"), ZVTest::texture(12, 16, CV_8UC3, 4u));
+    const QString taller = write(QStringLiteral("size_taller.png"), ZVTest::texture(13, 16, CV_8UC3, 5u));
+    const QString wider = write(QStringLiteral("size_wider.tif"), ZVTest::texture(12, 17, CV_8UC3, 6u));
+    const QString empty = writeBytes(path(QStringLiteral("size_empty.png")), QByteArray());
+    const QString missing = path(QStringLiteral("size_missing.png"));
+
+    QTest::addRow("same size in four formats") << QList<QString>{a, b, c, d} << true;
+    QTest::addRow("one file") << QList<QString>{b} << true;
+    QTest::addRow("one taller") << QList<QString>{a, b, taller} << false;
+    QTest::addRow("one wider") << QList<QString>{wider, a} << false;
+    QTest::addRow("empty list") << QList<QString>{} << false;
+    QTest::addRow("a missing file") << QList<QString>{a, missing, b} << false;
+    QTest::addRow("a zero-byte file") << QList<QString>{a, b, empty} << false;
+    QTest::addRow("only a missing file") << QList<QString>{missing} << false;
+}
+
+void tst_ZVImageConvert::isImageSizeMatched()
+{
+    QFETCH(QList<QString>, paths);
+    QFETCH(bool, matched);
+
+    QCOMPARE(ZVImageConvert::IsImageSizeMatched(paths), matched);
+}
+
+void tst_ZVImageConvert::connectTwoImage()
+{
+    const cv::Mat left = ZVTest::texture(4, 6, CV_8UC3, 31u);
+    const cv::Mat right = ZVTest::texture(7, 3, CV_16UC1, 32u);
+
+    const cv::Mat joined = ZVImageConvert::ConnectTwoImage(left, right);
+    QCOMPARE(joined.type(), CV_8UC3);
+    QCOMPARE(joined.size(), cv::Size(9, 7));
+    ZV_COMPARE_MAT(joined(cv::Rect(0, 0, 6, 4)), left, 0);
+    cv::Mat rightShown;
+    cv::cvtColor(highBytes(right), rightShown, cv::COLOR_GRAY2BGR);
+    ZV_COMPARE_MAT(joined(cv::Rect(6, 0, 3, 7)), rightShown, 0);
+    QCOMPARE(cv::countNonZero(joined(cv::Rect(0, 4, 6, 3)).reshape(1)), 0);
+
+    const cv::Mat onlyRight = ZVImageConvert::ConnectTwoImage(cv::Mat(), right);
+    ZV_COMPARE_MAT(onlyRight, rightShown, 0);
+    const cv::Mat onlyLeft = ZVImageConvert::ConnectTwoImage(left, cv::Mat());
+    ZV_COMPARE_MAT(onlyLeft, left, 0);
+    QVERIFY(ZVImageConvert::ConnectTwoImage(cv::Mat(), cv::Mat()).empty());
+}
+
+void tst_ZVImageConvert::connectTwoQImages()
+{
+    QImage left(5, 2, QImage::Format_RGB32);
+    left.fill(QColor(10, 20, 30));
+    QImage right(2, 3, QImage::Format_ARGB32);
+    right.fill(QColor(200, 100, 50));
+
+    const cv::Mat joined = ZVImageConvert::ConnectTwoImage(left, right);
+    QCOMPARE(joined.type(), CV_8UC3);
+    QCOMPARE(joined.size(), cv::Size(7, 3));
+    QCOMPARE(joined.at<cv::Vec3b>(1, 4), cv::Vec3b(30, 20, 10));
+    QCOMPARE(joined.at<cv::Vec3b>(2, 4), cv::Vec3b(0, 0, 0));
+    QCOMPARE(joined.at<cv::Vec3b>(2, 6), cv::Vec3b(50, 100, 200));
+    QVERIFY(ZVImageConvert::ConnectTwoImage(QImage(), QImage()).empty());
+}
+
+void tst_ZVImageConvert::convertQImageToCv_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<cv::Vec3b>("expected");
+
+    const QColor colour(0x12, 0x9a, 0xf0);
+    auto filled = [&](QImage::Format format) {
+        QImage image(6, 4, format);
+        image.fill(colour);
+        return image;
+    };
+    QImage grey8(6, 4, QImage::Format_Grayscale8);
+    grey8.fill(0x5c);
+    QImage grey16(6, 4, QImage::Format_Grayscale16);
+    for (int y = 0; y < grey16.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(grey16.scanLine(y));
+        std::fill(line, line + grey16.width(), quint16(0xc3a1));
+    }
+    QTest::addRow("8-bit, 1 channel") << grey8 << cv::Vec3b(0x5c, 0x5c, 0x5c);
+    QTest::addRow("16-bit, 1 channel") << grey16 << cv::Vec3b(0xc3, 0xc3, 0xc3);
+    QTest::addRow("8-bit, 3 channels") << filled(QImage::Format_RGB888) << cv::Vec3b(0xf0, 0x9a, 0x12);
+    QTest::addRow("8-bit, 4 channels") << filled(QImage::Format_ARGB32) << cv::Vec3b(0xf0, 0x9a, 0x12);
+    QTest::addRow("16-bit, 3 channels") << filled(QImage::Format_RGBX64) << cv::Vec3b(0xf0, 0x9a, 0x12);
+    QTest::addRow("16-bit, 4 channels") << filled(QImage::Format_RGBA64) << cv::Vec3b(0xf0, 0x9a, 0x12);
+}
+
+void tst_ZVImageConvert::convertQImageToCv()
+{
+    QFETCH(QImage, image);
+    QFETCH(cv::Vec3b, expected);
+
+    const cv::Mat out = ZVImageConvert::ConvertQImageToCv(image);
+    QCOMPARE(out.type(), CV_8UC3);
+    QCOMPARE(out.size(), cv::Size(image.width(), image.height()));
+    ZV_COMPARE_MAT(out, cv::Mat(out.size(), CV_8UC3, cv::Scalar(expected[0], expected[1], expected[2])), 0);
+}
+
+void tst_ZVImageConvert::dicomImage_data()
+{
+    QTest::addColumn<cv::Mat>("image");
+    QTest::addColumn<int>("frames");
+
+    // Each image spans its full range, so that the display window is the identity.
+    cv::Mat eight(6, 64, CV_8UC1);
+    for (int y = 0; y < eight.rows; ++y)
+        for (int x = 0; x < eight.cols; ++x)
+            eight.at<uchar>(y, x) = static_cast<uchar>((x * 4 + y * 37) % 256);
+    eight.at<uchar>(0, 0) = 0;
+    eight.at<uchar>(5, 63) = 255;
+    cv::Mat sixteen(6, 64, CV_16UC1);
+    for (int y = 0; y < sixteen.rows; ++y)
+        for (int x = 0; x < sixteen.cols; ++x)
+            sixteen.at<ushort>(y, x) = static_cast<ushort>((x * 1031 + y * 9001) % 65536);
+    sixteen.at<ushort>(0, 0) = 0;
+    sixteen.at<ushort>(5, 63) = 65535;
+
+    QTest::addRow("8-bit monochrome") << eight << 1;
+    QTest::addRow("16-bit monochrome") << sixteen << 1;
+    QTest::addRow("8-bit RGB") << ZVTest::texture(5, 9, CV_8UC3, 12u) << 1;
+    QTest::addRow("16-bit monochrome, first of three frames") << sixteen << 3;
+}
+
+void tst_ZVImageConvert::dicomImage()
+{
+    QFETCH(cv::Mat, image);
+    QFETCH(int, frames);
+
+    const QString file = path(QStringLiteral("image_%1_%2.dcm").arg(image.type()).arg(frames));
+    QVERIFY(writeDicom(file, image, frames));
+
+    cv::Mat out;
+    QVERIFY(ZVImageConvert::GetDicomImage(file, out));
+    ZV_COMPARE_MAT(out, image, 0);
+    cv::Mat read;
+    QVERIFY(ZVImageConvert::ReadImage(file, read));
+    ZV_COMPARE_MAT(read, image, 0);
+
+    QScopedPointer<QImage> display(ZVImageConvert::GetDicomImage(file));
+    QVERIFY(display);
+    QCOMPARE(display->size(), QSize(image.cols, image.rows));
+    QCOMPARE(display->format(), QImage::Format_RGB888);
+    const QRgb corner = display->pixel(image.cols - 1, image.rows - 1);
+    const int y = image.rows - 1;
+    const int x = image.cols - 1;
+    QCOMPARE(qBlue(corner), shown(image, y, x, 0));
+    QCOMPARE(qRed(corner), shown(image, y, x, image.channels() == 3 ? 2 : 0));
+}
+
+void tst_ZVImageConvert::videoFrame()
+{
+    const QString file = path(QStringLiteral("clip.avi"));
+    {
+        cv::VideoWriter writer;
+        try {
+            writer.open(file.toLocal8Bit().toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10.0, cv::Size(32, 24), true);
+        } catch (const cv::Exception&) {
+        }
+        if (!writer.isOpened())
+            QSKIP("OpenCV cannot write MJPG video here");
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 120, 200)));
+    }
+
+    QScopedPointer<QImage> frame(ZVImageConvert::GetVideoFrame(file));
+    QVERIFY(frame);
+    QCOMPARE(frame->size(), QSize(32, 24));
+    QCOMPARE(frame->format(), QImage::Format_RGB888);
+    const QRgb px = frame->pixel(16, 12);
+    QVERIFY2(qAbs(qRed(px) - 200) <= 8 && qAbs(qGreen(px) - 120) <= 8 && qAbs(qBlue(px) - 40) <= 8,
+             qPrintable(QColor(px).name()));
+}
+
+void tst_ZVImageConvert::badFilesGiveNull_data()
+{
+    QTest::addColumn<QString>("file");
+
+    const QString dicom = path(QStringLiteral("whole.dcm"));
+    QVERIFY(writeDicom(dicom, ZVTest::texture(40, 40, CV_16UC1, 6u)));
+    const QByteArray dicomBytes = readBytes(dicom);
+    QVERIFY(!dicomBytes.isEmpty());
+
+    QByteArray aviBytes;
+    {
+        const QString avi = path(QStringLiteral("whole.avi"));
+        cv::VideoWriter writer;
+        try {
+            writer.open(avi.toLocal8Bit().toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10.0, cv::Size(32, 24), true);
+            for (int i = 0; i < 2 && writer.isOpened(); ++i)
+                writer.write(ZVTest::texture(24, 32, CV_8UC3, 9u));
+        } catch (const cv::Exception&) {
+        }
+        writer.release();
+        aviBytes = readBytes(avi);
+    }
+
+    QTest::addRow("missing file") << path(QStringLiteral("missing.dcm"));
+    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.dcm")), QByteArray());
+    QTest::addRow("text") << writeBytes(path(QStringLiteral("text.avi")), QByteArray(4096, 'x'));
+    QTest::addRow("a folder") << m_dir.path();
+    QTest::addRow("truncated dicom") << writeBytes(path(QStringLiteral("cut.dcm")), dicomBytes.left(dicomBytes.size() / 2));
+    QTest::addRow("dicom header only") << writeBytes(path(QStringLiteral("head.dcm")), dicomBytes.left(200));
+    const QString huge = path(QStringLiteral("huge.dcm"));
+    QVERIFY(writeDicom(huge, ZVTest::texture(2, 4, CV_16UC1, 7u), 1, cv::Size(65535, 65535)));
+    QTest::addRow("dicom header claiming 65535 x 65535 pixels") << huge;
+    if (!aviBytes.isEmpty())
+        QTest::addRow("truncated avi") << writeBytes(path(QStringLiteral("cut.avi")), aviBytes.left(200));
+}
+
+void tst_ZVImageConvert::badFilesGiveNull()
+{
+    QFETCH(QString, file);
+
+    try {
+        QScopedPointer<QImage> frame(ZVImageConvert::GetVideoFrame(file));
+        QVERIFY(!frame);
+        QScopedPointer<QImage> dicom(ZVImageConvert::GetDicomImage(file));
+        QVERIFY(!dicom);
+        cv::Mat out = cv::Mat::ones(2, 2, CV_8UC1);
+        QVERIFY(!ZVImageConvert::GetDicomImage(file, out));
+        QVERIFY(out.empty());
+        QVERIFY(!ZVImageConvert::ReadImage(file, out));
+        QVERIFY(out.empty());
+    } catch (...) {
+        QFAIL("a file reader let an exception out");
+    }
+}
+
+void tst_ZVImageConvert::concurrentCalls()
+{
+    const QString picture = path(QStringLiteral("shared.tif"));
+    QVERIFY(cv::imwrite(picture.toLocal8Bit().toStdString(), ZVTest::texture(32, 48, CV_16UC3, 13u)));
+    const QString dicom = path(QStringLiteral("shared.dcm"));
+    QVERIFY(writeDicom(dicom, ZVTest::texture(32, 48, CV_16UC1, 14u)));
+
+    struct Result
+    {
+        cv::Mat read, work, dicom;
+        QImage shown;
+        bool matched = false;
+    };
+    auto run = [&](int seed) {
+        Result r;
+        ZVImageConvert::ReadImage(picture, r.read);
+        cv::Mat own = ZVTest::texture(32, 48, seed % 2 ? CV_16UC1 : CV_8UC4, static_cast<unsigned>(seed));
+        ZVImageConvert::ConvertColorMode(own, own, CV_8UC3);
+        r.work = own;
+        QScopedPointer<QImage> image(ZVImageConvert::ConvertCvToQImage(r.read, nullptr, nullptr));
+        if (image)
+            r.shown = *image;
+        ZVImageConvert::GetDicomImage(dicom, r.dicom);
+        r.matched = ZVImageConvert::IsImageSizeMatched({picture, picture});
+        return r;
+    };
+
+    // Plain threads, whose start and join the thread sanitizer sees.
+    const int count = 16;
+    std::vector<Result> results(count);
+    std::vector<std::thread> threads;
+    for (int seed = 0; seed < count; ++seed)
+        threads.emplace_back([&results, &run, seed] { results[seed] = run(seed); });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int seed = 0; seed < count; ++seed) {
+        const Result expected = run(seed);
+        const Result& got = results[seed];
+        ZV_COMPARE_MAT(got.read, expected.read, 0);
+        ZV_COMPARE_MAT(got.work, expected.work, 0);
+        ZV_COMPARE_MAT(got.dicom, expected.dicom, 0);
+        QCOMPARE(got.shown, expected.shown);
+        QVERIFY(got.matched);
+    }
+}
+
+ZV_TEST_MAIN(tst_ZVImageConvert)
+
+#include "tst_zvimageconvert.moc"
