@@ -1,0 +1,323 @@
+#include "ZVMultiImageProcess.h"
+#include "ZVEDFAlgorithm.h"
+#include "ZVEDFAlgorithm_p.h"
+#include "ZVImageConvert.h"
+
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const int kEdfLevels = 5;
+const int kEdfAreaLimit = 1000;
+// With at most this many frames the sum of 8-bit samples fits 16 bits (257 x 255 = 65535).
+const int kNarrowSumFrames = 257;
+
+cv::Mat readColour(const std::string& path)
+{
+    return cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+}
+
+cv::Mat readColour(const QString& path)
+{
+    return readColour(path.toLocal8Bit().toStdString());
+}
+
+// Reading a file takes longer than adding a frame, so the next files are read on helper
+// threads while the current frame is added.
+std::future<cv::Mat> readColourAhead(const QString& path)
+{
+    return std::async(std::launch::async, [file = path.toLocal8Bit().toStdString()] { return readColour(file); });
+}
+
+QString progressText(const QString& prefix, int k, int n)
+{
+    return prefix + QString::number(k) + QLatin1Char('/') + QString::number(n);
+}
+
+// Adds the samples of the 8-bit @p yuv to the rows of @p sum from @p firstRow on.
+void addToSum(const cv::Mat& yuv, cv::Mat& sum, int firstRow)
+{
+    const int width = yuv.cols * yuv.channels();
+    for (int y = 0; y < yuv.rows; ++y) {
+        const uchar* s = yuv.ptr<uchar>(y);
+        if (sum.depth() == CV_16U) {
+            ushort* d = sum.ptr<ushort>(firstRow + y);
+            int x = 0;
+#if CV_SIMD
+            // The sum of at most 257 samples never reaches the saturation of the 16-bit lanes.
+            for (; x <= width - cv::v_uint8::nlanes; x += cv::v_uint8::nlanes) {
+                cv::v_uint16 low, high;
+                cv::v_expand(cv::vx_load(s + x), low, high);
+                cv::v_store(d + x, cv::vx_load(d + x) + low);
+                cv::v_store(d + x + cv::v_uint16::nlanes, cv::vx_load(d + x + cv::v_uint16::nlanes) + high);
+            }
+#endif
+            for (; x < width; ++x)
+                d[x] = ushort(d[x] + s[x]);
+        } else {
+            int* d = sum.ptr<int>(firstRow + y);
+            for (int x = 0; x < width; ++x)
+                d[x] += s[x];
+        }
+    }
+}
+
+// Adds the YUV form of @p bgr to @p sum; the conversion goes through a band of rows that stays
+// in the cache instead of a whole frame.
+void accumulateYuv(const cv::Mat& bgr, cv::Mat& band, cv::Mat& sum)
+{
+    const int bandRows = 32;
+    for (int y = 0; y < bgr.rows; y += bandRows) {
+        const int end = std::min(y + bandRows, bgr.rows);
+        cv::cvtColor(bgr.rowRange(y, end), band, cv::COLOR_BGR2YUV);
+        addToSum(band, sum, y);
+    }
+}
+
+// Writes the rounded mean sum / n of every sample into the 8-bit @p mean.
+void roundedMean(const cv::Mat& sum, int n, cv::Mat& mean)
+{
+    mean.create(sum.size(), CV_MAKETYPE(CV_8U, sum.channels()));
+    const int width = sum.cols * sum.channels();
+    const unsigned half = unsigned(n) / 2;
+    if (sum.depth() == CV_16U) {
+        std::vector<uchar> table(65536);
+        for (unsigned s = 0; s < table.size(); ++s)
+            table[s] = uchar(std::min((s + half) / unsigned(n), 255u));
+        for (int y = 0; y < sum.rows; ++y) {
+            const ushort* s = sum.ptr<ushort>(y);
+            uchar* d = mean.ptr<uchar>(y);
+            for (int x = 0; x < width; ++x)
+                d[x] = table[s[x]];
+        }
+    } else {
+        for (int y = 0; y < sum.rows; ++y) {
+            const int* s = sum.ptr<int>(y);
+            uchar* d = mean.ptr<uchar>(y);
+            for (int x = 0; x < width; ++x)
+                d[x] = uchar(std::min((unsigned(s[x]) + half) / unsigned(n), 255u));
+        }
+    }
+}
+
+bool runEdf(ZVMultiImageProcess& worker)
+{
+    const QList<QString>& paths = worker.m_listImagePath;
+    const int n = paths.size();
+    if (n < 2 || !ZVImageConvert::IsImageSizeMatched(paths))
+        return false;
+
+    worker.m_matResult = readColour(paths.first());
+    if (worker.m_matResult.empty())
+        return false;
+    const cv::Size size = worker.m_matResult.size();
+    worker.cutImageToFourMultiplier(&worker.m_matResult);
+    emit worker.sglMultiImageProcessStatus(QObject::tr("EDF 1/") + QString::number(n));
+
+    for (int k = 2; k <= n; ++k) {
+        cv::Mat img = readColour(paths.at(k - 1));
+        if (img.empty() || img.size() != size)
+            return false;
+        worker.cutImageToFourMultiplier(&img);
+        double unusedValue = 0.0;
+        cv::Mat unused1, unused2;
+        if (ZVEDFAlgorithm::cvFunFuse_V10_CPU(worker.m_matResult, img, worker.m_matResult, unusedValue, unused1,
+                                              unused2, kEdfLevels, kEdfAreaLimit, 2, 255)
+            != 0)
+            return false;
+        emit worker.sglMultiImageProcessStatus(progressText(QObject::tr("EDF "), k, n));
+    }
+    return true;
+}
+
+// The mean is taken of the exact sum and divided once: dividing every frame first would lose
+// up to n - 1 per sample and darken the picture as frames are added.
+bool runHdr(ZVMultiImageProcess& worker)
+{
+    const QList<QString>& paths = worker.m_listImagePath;
+    const int n = paths.size();
+    if (n < 2 || !ZVImageConvert::IsImageSizeMatched(paths))
+        return false;
+
+    // At most two frames are being read while one is added: the sum and three frames in all.
+    const size_t readsAhead = 2;
+    std::deque<std::future<cv::Mat>> ahead;
+    int nextPath = 1;
+    auto readMore = [&] {
+        while (ahead.size() < readsAhead && nextPath < n)
+            ahead.push_back(readColourAhead(paths.at(nextPath++)));
+    };
+    readMore();
+    cv::Mat frame = readColour(paths.first());
+    if (frame.empty())
+        return false;
+    const cv::Size size = frame.size();
+    worker.m_matResult = cv::Mat::zeros(size, n <= kNarrowSumFrames ? CV_16UC3 : CV_32SC3);
+    cv::Mat band;
+    accumulateYuv(frame, band, worker.m_matResult);
+    emit worker.sglMultiImageProcessStatus(QObject::tr("HDR 1/") + QString::number(n));
+
+    for (int k = 2; k <= n; ++k) {
+        frame.release();
+        frame = ahead.front().get();
+        ahead.pop_front();
+        if (frame.empty() || frame.size() != size)
+            return false;
+        readMore();
+        accumulateYuv(frame, band, worker.m_matResult);
+        emit worker.sglMultiImageProcessStatus(progressText(QObject::tr("HDR "), k, n));
+    }
+    frame.release();
+
+    cv::Mat mean;
+    roundedMean(worker.m_matResult, n, mean);
+    worker.m_matResult.release();
+    cv::cvtColor(mean, worker.m_matResult, cv::COLOR_YUV2BGR);
+    return true;
+}
+
+// Returns true when @p img describes a pixel buffer that holds all its lines.
+bool recordLayoutUsable(const _tagZVIMG* img)
+{
+    if (!img->pData || img->usWidth == 0 || img->usHeight == 0)
+        return false;
+    if (img->ucChannels != 1 && img->ucChannels != 3)
+        return false;
+    if (img->ucBytesPerSample != 1 && img->ucBytesPerSample != 2)
+        return false;
+    const quint64 row = quint64(img->usWidth) * img->ucChannels * img->ucBytesPerSample;
+    if (img->uiLineBytes < row)
+        return false;
+    const quint64 needed = quint64(img->uiLineBytes) * (img->usHeight - 1u) + row;
+    return img->uiDataSize == 0 || img->uiDataSize >= needed;
+}
+
+bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
+{
+    int n = 0;
+    if (!ZVEDFPrivate::fusionBlockSize(levels, &n))
+        return false;
+    if (!recordLayoutUsable(src) || !recordLayoutUsable(dst))
+        return false;
+    if (src->ucBytesPerSample == 1) {
+        if (dst->ucBytesPerSample != 1 || dst->ucChannels != src->ucChannels)
+            return false;
+    } else if (dst->ucChannels != 3) {
+        // A 16-bit source is fused as 8-bit colour; the reduction of a 16-bit destination
+        // labels it three-channel and is only sound for three channels.
+        return false;
+    } else if (dst->ucBytesPerSample == 2 && quint64(dst->usWidth) * dst->usHeight * 3u > 0xffffffffu) {
+        return false;
+    }
+    const cv::Rect srcCrop = ZVEDFPrivate::fusionCrop(src->usWidth, src->usHeight, n);
+    const cv::Rect dstCrop = ZVEDFPrivate::fusionCrop(dst->usWidth, dst->usHeight, n);
+    return srcCrop.size() == dstCrop.size() && ZVEDFPrivate::fusionCropUsable(dstCrop, n);
+}
+
+void reduceToEightBits(_tagZVIMG* dst)
+{
+    const size_t count = size_t(dst->usWidth) * dst->ucChannels * dst->usHeight;
+    uint8_t* data = dst->pData;
+    for (size_t i = 0; i < count; ++i)
+        data[i] = data[2 * i + 1];
+    dst->ucChannels = 3;
+    dst->ucBytesPerSample = 1;
+    dst->ucFormat = 0;
+    dst->uiLineBytes = uint32_t(dst->usWidth) * 3u;
+    dst->uiDataSize = uint32_t(dst->usHeight) * dst->usWidth * 3u;
+}
+
+} // namespace
+
+ZVMultiImageProcess::ZVMultiImageProcess()
+    : QObject(nullptr)
+{
+}
+
+ZVMultiImageProcess::~ZVMultiImageProcess()
+{
+    m_listImagePath.clear();
+    m_matResult.release();
+}
+
+void ZVMultiImageProcess::cutImageToFourMultiplier(cv::Mat* img)
+{
+    if (!img || img->dims != 2)
+        return;
+    const int rows = img->rows - img->rows % 4;
+    const int cols = img->cols - img->cols % 4;
+    if (rows == img->rows && cols == img->cols)
+        return;
+    *img = (*img)(cv::Range(0, rows), cv::Range(0, cols));
+}
+
+void ZVMultiImageProcess::slotStartEDF()
+{
+    bool done = false;
+    try {
+        done = runEdf(*this);
+    } catch (const std::exception&) {
+        done = false;
+    }
+    if (!done)
+        m_matResult.release();
+    emit sglMultiImageProcessFinished(done ? &m_matResult : nullptr);
+}
+
+void ZVMultiImageProcess::slotStartHDR()
+{
+    bool done = false;
+    try {
+        done = runHdr(*this);
+    } catch (const std::exception&) {
+        done = false;
+    }
+    if (!done)
+        m_matResult.release();
+    emit sglMultiImageProcessFinished(done ? &m_matResult : nullptr);
+}
+
+void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)
+{
+    try {
+        if (!src || !dst || !recordsFusable(src, dst, levels))
+            return;
+        cv::Mat srcImage;
+        if (src->ucBytesPerSample == 1)
+            ZVImageConvert::ConvertZVImgToCv(src, srcImage);
+        else
+            ZVImageConvert::ConvertZVImgToCv8UC3(src, srcImage);
+        if (srcImage.empty())
+            return;
+        if (dst->ucBytesPerSample == 2)
+            reduceToEightBits(dst);
+        cv::Mat dstImage;
+        ZVImageConvert::ConvertZVImgToCv(dst, dstImage);
+        if (dstImage.empty())
+            return;
+
+        double unusedValue = 0.0;
+        cv::Mat unused1, unused2, fused;
+        if (ZVEDFAlgorithm::cvFunFuse_V10_CPU(dstImage, srcImage, fused, unusedValue, unused1, unused2, levels,
+                                              kEdfAreaLimit, 2, 255)
+            != 0)
+            return;
+        // Frames whose sides are not multiples of 2^levels get the fused centre in the matching
+        // centre region; their border keeps its previous content.
+        int n = 0;
+        ZVEDFPrivate::fusionBlockSize(levels, &n);
+        const cv::Rect centre = ZVEDFPrivate::fusionCrop(dstImage.cols, dstImage.rows, n);
+        fused.copyTo(dstImage(centre));
+    } catch (const std::exception&) {
+    }
+}

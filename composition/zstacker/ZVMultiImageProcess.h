@@ -1,0 +1,46 @@
+#ifndef ZVMULTIIMAGEPROCESS_H
+#define ZVMULTIIMAGEPROCESS_H
+
+#include "zstacker_export.h"
+#include "ZVImgRecord.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <opencv2/core.hpp>
+
+// Merge worker that fuses a focus series into one sharp image (EDF) or averages a series (HDR).
+// It runs one job on the thread it was moved to and reports through its two signals.
+class ZSTACKER_EXPORT ZVMultiImageProcess : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Constructs an idle worker without parent, with an empty list and an empty result.
+    ZVMultiImageProcess();
+    // Releases the list and the result.
+    ~ZVMultiImageProcess() override;
+
+    // Replaces *@p img by its top-left view whose rows and columns are multiples of 4.
+    void cutImageToFourMultiplier(cv::Mat* img);
+
+    // Fuses the frame @p src into the accumulated frame @p dst over @p levels levels; unfusable records stay untouched.
+    static void EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels);
+
+    QList<QString> m_listImagePath;
+    cv::Mat m_matResult;
+
+signals:
+    // Reports the progress of the running job.
+    void sglMultiImageProcessStatus(const QString& text);
+    // Reports the end of the job with the address of m_matResult, or null when it failed.
+    void sglMultiImageProcessFinished(void* dst);
+
+public slots:
+    // Fuses the listed images into one image with extended depth of field.
+    void slotStartEDF();
+    // Averages the listed images in YUV.
+    void slotStartHDR();
+};
+
+#endif // ZVMULTIIMAGEPROCESS_H
