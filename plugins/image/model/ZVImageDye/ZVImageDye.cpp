@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <new>
 
@@ -16,22 +15,15 @@ bool ZVImageDye::bFluoDyeTypeInit = false;
 
 namespace
 {
-const uchar* spanEnd(const cv::Mat& m)
+// Gives dst the source's size and @p type. The result replaces dst, so its pixels are reused only
+// when no other header can see them: a buffer shared with the source, with another image or with
+// outside memory is left alone and dst gets pixels of its own. @p in is the caller's copy of the
+// source header, which holds one reference of its own.
+void prepareDestination(const cv::Mat& in, cv::Mat& dst, int type)
 {
-    return m.data + (m.rows - 1) * m.step[0] + m.cols * m.elemSize();
-}
-
-// Gives dst the source's size and @p type. When dst already shares pixels with the source in a
-// way that an element-wise pass cannot run in place, the source is copied first.
-void prepareDestination(cv::Mat& in, cv::Mat& dst, int type)
-{
-    if (!dst.empty() && dst.size() == in.size() && dst.type() == type) {
-        const bool sameLayout = dst.data == in.data && dst.step[0] == in.step[0] && dst.elemSize() == in.elemSize();
-        const std::less<const uchar*> before;
-        const bool overlap = before(dst.data, spanEnd(in)) && before(in.data, spanEnd(dst));
-        if (overlap && !sameLayout)
-            in = in.clone();
-    }
+    const int ownReferences = dst.u == in.u ? 2 : 1;
+    if (!dst.u || dst.u->refcount != ownReferences)
+        dst.release();
     dst.create(in.size(), type);
 }
 

@@ -23,7 +23,8 @@ void showAbout(const QString& title, const QString& text)
 void reportSizeMismatch()
 {
     if (ZVImageDye::s_pfnSizeMessage)
-        ZVImageDye::s_pfnSizeMessage(QStringLiteral("Fluorescence"), QStringLiteral("Image Size doesn't match!"));
+        ZVImageDye::s_pfnSizeMessage(QCoreApplication::translate("ZVImageDye", "Fluorescence"),
+                                     QCoreApplication::translate("ZVImageDye", "Image Size doesn't match!"));
 }
 
 // The common region of all images once each is shifted by its offset, and where it lies in each.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <opencv2/imgcodecs.hpp>
 
 #include <unistd.h>
@@ -114,6 +115,17 @@ QString writeIni(const QString& path, const QByteArray& content)
     return path;
 }
 
+// Marks every text it is asked for, so that a test sees which texts pass through translation.
+class MarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("<%1>").arg(QString::fromUtf8(sourceText));
+    }
+};
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -154,6 +166,7 @@ private slots:
     void compositeRefusals_data();
     void compositeRefusals();
     void compositeConvertsCallerImages();
+    void compositeMessageTranslated();
     void compositeFiles_data();
     void compositeFiles();
 
@@ -291,18 +304,29 @@ void tst_ZVImageDye::dyeDestinations()
     ZVImageDye::Dye(same, same, 180, 90, 255, true, false);
     ZV_COMPARE_MAT(same, dyed(parent, 180, 90, 255, true, false), 0);
 
-    // A non-continuous region into a non-continuous region of the right size: written through its rows.
+    // A non-continuous region into a region of another image: the destination is replaced, and
+    // the image it was a window of keeps its pixels.
     cv::Mat target(20, 24, outType, cv::Scalar::all(0));
     cv::Mat window = target(cv::Rect(10, 12, 9, 7));
-    const uchar* windowData = window.data;
     cv::Mat src = parent(area);
     QVERIFY(!src.isContinuous());
     ZVImageDye::Dye(src, window, 180, 90, 255, true, false);
-    QCOMPARE(window.data, windowData);
     ZV_COMPARE_MAT(window, expected, 0);
-    cv::Mat outside = target.clone();
-    outside(cv::Rect(10, 12, 9, 7)).setTo(cv::Scalar::all(0));
-    QCOMPARE(cv::countNonZero(outside.reshape(1)), 0);
+    QCOMPARE(cv::countNonZero(target.reshape(1)), 0);
+
+    // A destination sharing the source's pixels: the source stays as it was.
+    cv::Mat original = parent.clone();
+    cv::Mat alias = original;
+    ZVImageDye::Dye(original, alias, 180, 90, 255, true, false);
+    ZV_COMPARE_MAT(original, parent, 0);
+    ZV_COMPARE_MAT(alias, dyed(parent, 180, 90, 255, true, false), 0);
+
+    // A destination whose pixels are held elsewhere too: they are left alone.
+    cv::Mat held(parent.size(), outType, cv::Scalar::all(3));
+    cv::Mat holder = held;
+    ZVImageDye::Dye(src, held, 180, 90, 255, true, false);
+    ZV_COMPARE_MAT(held, expected, 0);
+    ZV_COMPARE_MAT(holder, cv::Mat(parent.size(), outType, cv::Scalar::all(3)), 0);
 
     // A destination of the wrong size and type is recreated.
     cv::Mat small(2, 2, CV_8UC1, cv::Scalar(1));
@@ -315,8 +339,10 @@ void tst_ZVImageDye::dyeDestinations()
         cv::Mat from = shared(cv::Rect(0, 0, 9, 7));
         cv::Mat to = shared(cv::Rect(1, 1, 9, 7));
         const cv::Mat want = dyed(from, 180, 90, 255, true, false);
+        const cv::Mat before = shared.clone();
         ZVImageDye::Dye(from, to, 180, 90, 255, true, false);
         ZV_COMPARE_MAT(to, want, 0);
+        ZV_COMPARE_MAT(shared, before, 0);
     }
 }
 
@@ -486,6 +512,8 @@ void tst_ZVImageDye::customDyeTypesRoundTrip()
         QCOMPARE(stored.value("DyeType2/Name").toString(), QStringLiteral("Beta"));
         QCOMPARE(stored.value("DyeType1/Color").value<QColor>(), QColor(200, 100, 50));
     }
+    // The colour is kept the way QSettings keeps a QColor value.
+    QVERIFY(readAll(path).contains("[DyeType1]\nColor=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\xc8\\xc8\\x64\\x64\\x32\\x32\\0\\0)\nName=Alpha\n"));
     QMap<QString, QColor> loaded{{"Stale", Qt::red}};
     ZVImageDye::LoadCustomDyeType(loaded, path);
     QCOMPARE(loaded, map);
@@ -705,6 +733,21 @@ void tst_ZVImageDye::compositeConvertsCallerImages()
     QVERIFY(result);
     QCOMPARE(grey.type(), CV_8UC3);
     ZV_COMPARE_MAT(*result, cv::Mat(10, 12, CV_8UC3, cv::Scalar(255, 250, 200)), 0);
+}
+
+void tst_ZVImageDye::compositeMessageTranslated()
+{
+    cv::Mat a(4, 4, CV_8UC3, cv::Scalar::all(1));
+    cv::Mat b(4, 5, CV_8UC3, cv::Scalar::all(1));
+    QList<cv::Mat*> list{&a, &b};
+    QList<QPoint> offsets{{0, 0}, {0, 0}};
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QVERIFY(!ZVImageDye::Composite(&list, &offsets));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(g_messages.size(), 1);
+    QCOMPARE(g_messages[0].title, QStringLiteral("<Fluorescence>"));
+    QCOMPARE(g_messages[0].text, QStringLiteral("<Image Size doesn't match!>"));
 }
 
 void tst_ZVImageDye::compositeFiles_data()
