@@ -1,0 +1,432 @@
+#include "ZVImageStitching.h"
+
+#include "ZVImageConvert.h"
+#include "ZVStitchingAlgorithm.h"
+#include "stitchacceptance_p.h"
+
+#include <QFileInfo>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <limits>
+#include <string>
+
+namespace
+{
+cv::Mat readColour(const QString& path)
+{
+    return cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+}
+
+// The content box as a rectangle inside @p panorama, or an empty one when it does not fit.
+cv::Rect contentRect(const cv::Mat& panorama, cv::Point topLeft, cv::Point bottomRight)
+{
+    const cv::Rect box(topLeft, bottomRight);
+    if (panorama.empty() || box.width <= 0 || box.height <= 0 || box.x < 0 || box.y < 0
+        || int64_t(box.x) + box.width > panorama.cols || int64_t(box.y) + box.height > panorama.rows)
+        return cv::Rect();
+    return box;
+}
+}
+
+ZVImageStitching::ZVImageStitching()
+    : QObject(nullptr)
+    , m_pStitchingAlgorithm(new ZVStitchingAlgorithm)
+    , m_nSpareRows(10000)
+    , m_nSpareCols(10000)
+    , m_ptSparePos(0, 0)
+    , m_nSpareImageRows(0)
+    , m_nSpareImageCols(0)
+    , m_ptSpareOffset(0, 0)
+    , m_ptSpareCutTopLeft(0, 0)
+    , m_ptSpareCutBottomRight(0, 0)
+    , m_ptSpareTopLeft(0, 0)
+    , m_ptSpareBottomRight(0, 0)
+    , m_nStitchIndex(0)
+    , m_pImgHeader(nullptr)
+    , m_ptTopLeft(0, 0)
+    , m_ptBottomRight(0, 0)
+    , m_fMinOverlap(0.1f)
+    , m_fMaxOverlap(0.9f)
+{
+}
+
+ZVImageStitching::~ZVImageStitching()
+{
+    delete m_pImgHeader;
+    m_pImgHeader = nullptr;
+    delete m_pStitchingAlgorithm;
+    m_pStitchingAlgorithm = nullptr;
+}
+
+void ZVImageStitching::slotStartStitching()
+{
+    bool done = false;
+    // OpenCV errors and exhausted memory end the job with a null result instead of the process.
+    try {
+        done = runStitching();
+    } catch (const std::exception&) {
+        done = false;
+    } catch (...) {
+        done = false;
+    }
+    emit sglMultiImageProcessFinished(done ? static_cast<void*>(&m_matResult) : nullptr);
+}
+
+bool ZVImageStitching::runStitching()
+{
+    const int n = m_listImagePath.size();
+    if (n < 2)
+        return false;
+    if (!ZVImageConvert::IsImageSizeMatched(m_listImagePath))
+        return false;
+
+    ZVStitchingAlgorithm* alg = m_pStitchingAlgorithm;
+    stitchflags& flags = alg->m_tStitchFlags;
+    m_nStitchIndex = 0;
+    m_fMinOverlap = 0.1f;
+    m_fMaxOverlap = 0.9f;
+    alg->SetParameter(1, 8, 0, 0);
+
+    // The next file is read while the current image is registered and placed.
+    auto readAhead = [this](int index) {
+        const std::string name = m_listImagePath.at(index).toLocal8Bit().toStdString();
+        return std::async(std::launch::async, [name]() {
+            return cv::imread(name, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        });
+    };
+    std::future<cv::Mat> next = readAhead(1);
+    m_matResult = readColour(m_listImagePath.first());
+    if (m_matResult.empty())
+        return false;
+    alg->JudgeImageChannel(m_matResult, m_matResult);
+    m_matPrevTile = m_matResult;
+    const cv::Size frameSize = m_matResult.size();
+    const QString total = QString::number(n);
+    emit sglMultiImageProcessStatus(QObject::tr("Image Stitching 1/") + total);
+
+    for (int k = 2; k <= n; ++k) {
+        cv::Mat img = next.get();
+        if (k < n)
+            next = readAhead(k);
+        if (img.empty() || img.size() != frameSize) {
+            m_matResult.release();
+            return false;
+        }
+        alg->JudgeImageChannel(img, img);
+        alg->StitchingImage_offset(m_nStitchIndex, m_matPrevTile, m_matResult, img, m_ptTopLeft, m_ptBottomRight,
+                                   m_matPanorama, flags);
+        if (m_nStitchIndex == 0)
+            m_nStitchIndex = 1;
+        if (isAccepted(img.rows, img.cols)) {
+            const stitchflags record = flags;
+            cv::Point position(flags.nPosX, flags.nPosY);
+            alg->StitchingImage_imageblend(m_matPanorama, img, record, m_ptTopLeft, m_ptBottomRight, position,
+                                           m_ptTopLeft, m_ptBottomRight, position, m_matPanorama, m_matPrevTile);
+            flags.nPosX = position.x;
+            flags.nPosY = position.y;
+            ++m_nStitchIndex;
+            // The job's overlap check never reads the previous frame, so the first image is let go
+            // once it is no longer the reference tile: one tile less in memory.
+            if (m_matResult.data != m_matPrevTile.data)
+                m_matResult.release();
+        }
+        emit sglMultiImageProcessStatus(QObject::tr("Image Stitching ") + QString::number(k) + QLatin1Char('/')
+                                        + total);
+    }
+
+    const cv::Rect box = contentRect(m_matPanorama, m_ptTopLeft, m_ptBottomRight);
+    if (box.empty()) {
+        m_matResult.release();
+        return false;
+    }
+    m_matResult = m_matPanorama(box).clone();
+    return true;
+}
+
+bool ZVImageStitching::isAccepted(int frameRows, int frameCols) const
+{
+    return ZVStitchAccept::isAccepted(m_pStitchingAlgorithm->m_tStitchFlags, frameRows, frameCols,
+                                      m_pStitchingAlgorithm->m_nScaleDivisor, m_fMinOverlap, m_fMaxOverlap);
+}
+
+void ZVImageStitching::describe(_tagZVIMG* src, const cv::Mat& image)
+{
+    if (src && src != m_pImgHeader)
+        std::memcpy(static_cast<void*>(m_pImgHeader), src, sizeof(_tagZVIMG));
+    m_pImgHeader->usWidth = static_cast<uint16_t>(image.cols);
+    m_pImgHeader->usHeight = static_cast<uint16_t>(image.rows);
+    m_pImgHeader->ucFormat = 0;
+    m_pImgHeader->ucChannels = 3;
+    m_pImgHeader->ucBytesPerSample = 1;
+    m_pImgHeader->uiLineBytes = uint32_t(m_pImgHeader->usWidth) * 3u;
+    m_pImgHeader->uiDataSize = m_pImgHeader->uiLineBytes * uint32_t(m_pImgHeader->usHeight);
+    m_pImgHeader->pData = image.data;
+}
+
+_tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scaleDivisor, int cornerParam)
+{
+    if (!frame)
+        return nullptr;
+    try {
+        ZVStitchingAlgorithm* alg = m_pStitchingAlgorithm;
+        if (!m_pImgHeader) {
+            // An object that ran a merge job or holds a spare panorama cannot start a live panorama.
+            if (!m_matResult.empty() || !m_matPanoramaSpare.empty() || scaleDivisor < 1)
+                return nullptr;
+            cv::Mat first;
+            ZVImageConvert::ConvertZVImgToCv8UC3(frame, first);
+            if (first.empty())
+                return nullptr;
+            alg->SetParameter(scaleDivisor, cornerParam, checkMode, 1);
+            alg->JudgeImageChannel(first, first);
+            m_pImgHeader = new _tagZVIMG;
+            m_matResult = first;
+            describe(frame, m_matResult);
+            m_sizeLiveFrame = m_matResult.size();
+            m_nStitchIndex = 0;
+            m_matPrevTile = m_matResult;
+            m_fMinOverlap = 0.1f;
+            m_fMaxOverlap = 0.9f;
+            return m_pImgHeader;
+        }
+
+        cv::Mat img;
+        ZVImageConvert::ConvertZVImgToCv8UC3(frame, img);
+        if (img.empty() || img.size() != m_sizeLiveFrame)
+            return nullptr;
+        alg->JudgeImageChannel(img, img);
+        stitchflags& flags = alg->m_tStitchFlags;
+        alg->StitchingImage_offset(m_nStitchIndex, m_matPrevTile, m_matResult, img, m_ptTopLeft, m_ptBottomRight,
+                                   m_matPanorama, flags);
+        if (m_nStitchIndex == 0)
+            m_nStitchIndex = 1;
+        if (isAccepted(img.rows, img.cols)) {
+            const stitchflags record = flags;
+            cv::Point position(flags.nPosX, flags.nPosY);
+            alg->StitchingImage_imageblend(m_matPanorama, img, record, m_ptTopLeft, m_ptBottomRight, position,
+                                           m_ptTopLeft, m_ptBottomRight, position, m_matPanorama, m_matPrevTile);
+            flags.nPosX = position.x;
+            flags.nPosY = position.y;
+            flags.nOffsetX = 0;
+            flags.nOffsetY = 0;
+            ++m_nStitchIndex;
+        }
+        m_matResult = img;
+        // The record describes lines without gaps, so a panorama inside a larger buffer is compacted.
+        if (!m_matPanorama.empty() && !m_matPanorama.isContinuous())
+            m_matPanorama = m_matPanorama.clone();
+        describe(frame, m_matPanorama);
+        return m_pImgHeader;
+    } catch (const std::exception&) {
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool ZVImageStitching::CutEdge()
+{
+    if (m_matResult.empty() || m_matPanorama.empty())
+        return false;
+    const cv::Rect box = contentRect(m_matPanorama, m_ptTopLeft, m_ptBottomRight);
+    if (box.empty())
+        return false;
+    try {
+        m_matResult = m_matPanorama(box).clone();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+_tagZVIMG* ZVImageStitching::CutEdge(_tagZVIMG* src)
+{
+    if (!m_pImgHeader || m_matResult.empty() || m_matPanorama.empty())
+        return src;
+    if (!CutEdge())
+        return src;
+    describe(src, m_matResult);
+    return m_pImgHeader;
+}
+
+_tagZVIMG* ZVImageStitching::GetImageStitching(_tagZVIMG* src)
+{
+    if (!m_pImgHeader || m_matResult.empty())
+        return nullptr;
+    const cv::Mat& image = m_matResult;
+    if (!image.isContinuous() || image.type() != CV_8UC3)
+        return nullptr;
+    describe(src, image);
+    return m_pImgHeader;
+}
+
+bool ZVImageStitching::SaveImageStitching(const QString& path)
+{
+    if (m_matResult.empty() || path.isEmpty())
+        return false;
+    const std::string name = path.toLocal8Bit().toStdString();
+    if (QFileInfo(path).suffix().isEmpty())
+        return false;
+    try {
+        if (!cv::haveImageWriter(name))
+            return false;
+        return cv::imwrite(name, m_matResult);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ZVImageStitching::ChangeStitchingBackground(int c0, int c1, int c2)
+{
+    if (m_matResult.empty())
+        return false;
+    if (c0 == 0 && c1 == 0 && c2 == 0)
+        return true;
+    const uchar b0 = static_cast<uchar>(c0);
+    const uchar b1 = static_cast<uchar>(c1);
+    const uchar b2 = static_cast<uchar>(c2);
+    const size_t rowBytes = size_t(m_matResult.cols) * m_matResult.elemSize();
+    // Pixels are taken as three bytes; a partial pixel at the end of a row is left alone.
+    const size_t pixels = std::min(rowBytes, size_t(m_matResult.cols) * 3) / 3;
+    for (int r = 0; r < m_matResult.rows; ++r) {
+        uchar* p = m_matResult.ptr<uchar>(r);
+        for (size_t i = 0; i < pixels; ++i, p += 3) {
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                p[0] = b0;
+                p[1] = b1;
+                p[2] = b2;
+            }
+        }
+    }
+    return true;
+}
+
+int ZVImageStitching::GetCurImageSize()
+{
+    const int64_t size = (int64_t(m_ptBottomRight.x) - m_ptTopLeft.x) * (int64_t(m_ptBottomRight.y) - m_ptTopLeft.y)
+                         * 3;
+    if (size > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (size < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(size);
+}
+
+cv::Size ZVImageStitching::GetCurSize()
+{
+    return cv::Size(m_ptBottomRight.x - m_ptTopLeft.x, m_ptBottomRight.y - m_ptTopLeft.y);
+}
+
+bool ZVImageStitching::IsOffsetPointValid()
+{
+    return m_pStitchingAlgorithm->m_tStitchFlags.nMatchCount > 10;
+}
+
+cv::Point ZVImageStitching::GetOffsetPosition()
+{
+    const stitchflags& flags = m_pStitchingAlgorithm->m_tStitchFlags;
+    if (flags.nMatchCount >= 11)
+        return cv::Point(flags.nOffsetX, flags.nOffsetY);
+    return cv::Point(0, 0);
+}
+
+cv::Point ZVImageStitching::GetCurrentPosition()
+{
+    const stitchflags& flags = m_pStitchingAlgorithm->m_tStitchFlags;
+    return cv::Point(flags.nPosX, flags.nPosY);
+}
+
+void ZVImageStitching::initResultMat(cv::Mat* img)
+{
+    if (!img || img->empty() || img->depth() != CV_8U || (img->channels() != 1 && img->channels() != 3))
+        return;
+    const int rows = img->rows;
+    const int cols = img->cols;
+    m_nSpareRows = 2 * rows;
+    m_nSpareCols = 2 * cols;
+    m_nSpareImageRows = rows;
+    m_nSpareImageCols = cols;
+    m_ptSparePos = cv::Point(cols - cols / 2, rows - rows / 2);
+    m_ptSpareTopLeft = m_ptSparePos;
+    m_ptSpareBottomRight = m_ptSparePos + cv::Point(cols, rows);
+    m_matPanoramaSpare = cv::Mat::zeros(2 * rows, 2 * cols, img->channels() == 1 ? CV_8UC1 : CV_8UC3);
+    img->copyTo(m_matPanoramaSpare(cv::Rect(m_ptSparePos.x, m_ptSparePos.y, cols, rows)));
+}
+
+void ZVImageStitching::extendResultMat(cv::Mat* img)
+{
+    if (!img || img->empty() || m_matPanoramaSpare.empty())
+        return;
+    const int rows = img->rows;
+    const int cols = img->cols;
+    const int ir = m_nSpareImageRows;
+    const int ic = m_nSpareImageCols;
+    const int dx = m_ptSpareOffset.x;
+    const int dy = m_ptSpareOffset.y;
+    const int spareRows = m_nSpareRows;
+    const int spareCols = m_nSpareCols;
+    auto grow = [this](int top, int bottom, int left, int right) {
+        cv::copyMakeBorder(m_matPanoramaSpare, m_matPanoramaSpare, top, bottom, left, right, cv::BORDER_CONSTANT,
+                           cv::Scalar::all(0));
+    };
+    auto moveX = [this](int by) {
+        m_ptSparePos.x += by;
+        m_ptSpareTopLeft.x += by;
+        m_ptSpareBottomRight.x += by;
+    };
+
+    if (m_ptSparePos.y + dy <= 0) {
+        if (m_ptSparePos.x + dx <= 0) {
+            grow(ir, 0, ic, 0);
+            moveX(ic);
+        } else {
+            grow(ir, 0, 0, m_ptSparePos.x + dx + cols >= spareCols ? ic : 0);
+        }
+        m_ptSparePos.y += ir;
+        m_ptSpareTopLeft.y += ir;
+        m_ptSpareBottomRight.y += ir;
+    }
+    if (m_ptSparePos.y + rows + dy >= spareRows) {
+        if (m_ptSparePos.x + dx <= 0) {
+            grow(0, ir, ic, 0);
+            moveX(ic);
+        } else {
+            grow(0, ir, 0, m_ptSparePos.x + dx + cols >= spareCols ? ic : 0);
+        }
+    }
+    if (0 < m_ptSparePos.y + dy && m_ptSparePos.y + dy + rows < spareRows) {
+        if (m_ptSparePos.x + dx <= 0) {
+            grow(0, 0, ic, 0);
+            moveX(ic);
+        }
+        if (m_ptSparePos.x + cols + dx >= spareCols)
+            grow(0, 0, 0, ic);
+    }
+    m_nSpareRows = m_matPanoramaSpare.rows;
+    m_nSpareCols = m_matPanoramaSpare.cols;
+}
+
+void ZVImageStitching::findCutPoint(cv::Mat* img)
+{
+    if (!img)
+        return;
+    auto axis = [](int a, int e, int& lo, int& hi) {
+        if (a < lo) {
+            if (e < hi)
+                lo = a;
+        } else if (a > lo) {
+            if (e > hi)
+                hi = e;
+        }
+    };
+    axis(m_ptSparePos.x, m_ptSparePos.x + img->cols, m_ptSpareTopLeft.x, m_ptSpareBottomRight.x);
+    axis(m_ptSparePos.y, m_ptSparePos.y + img->rows, m_ptSpareTopLeft.y, m_ptSpareBottomRight.y);
+    m_ptSpareCutTopLeft = m_ptSpareTopLeft;
+    m_ptSpareCutBottomRight = m_ptSpareBottomRight;
+}
