@@ -71,7 +71,9 @@ bool convertDepth(const cv::Mat& src, cv::Mat& dst, int depth)
     return false;
 }
 
-QImage* toQImage(const cv::Mat& src)
+// Converts @p src into a new display image, or into @p reuse when that image is unshared and
+// already has the size and format of the result (the adjustments redraw at the same size).
+QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
 {
     if (src.empty() || (src.depth() != CV_8U && src.depth() != CV_16U))
         return nullptr;
@@ -84,7 +86,11 @@ QImage* toQImage(const cv::Mat& src)
     const int cn = eight.channels();
     if (cn != 1 && cn != 3 && cn != 4)
         return nullptr;
-    auto* image = new QImage(eight.cols, eight.rows, cn == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    const QImage::Format format = cn == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB888;
+    QImage* image = reuse;
+    if (!image || image->format() != format || image->width() != eight.cols || image->height() != eight.rows
+        || !image->isDetached())
+        image = new QImage(eight.cols, eight.rows, format);
     if (image->isNull()) {
         delete image;
         return nullptr;
@@ -183,11 +189,12 @@ QImage* ZVImageConvert::ConvertCvToQImage(cv::Mat& src, QImage* old, QBrush* bru
     Q_UNUSED(brush);
     QImage* result = nullptr;
     try {
-        result = toQImage(src);
+        result = toQImage(src, old);
     } catch (const std::exception&) {
         result = nullptr;
     }
-    delete old;
+    if (result != old)
+        delete old;
     return result;
 }
 

@@ -137,6 +137,7 @@ private slots:
     void convertCvToQImage();
     void convertCvToQImageEmpty();
     void convertCvToQImageDeletesOld();
+    void convertCvToQImageReusesOld();
 
     void convertColorModeRoundTrip_data();
     void convertColorModeRoundTrip();
@@ -306,6 +307,27 @@ void tst_ZVImageConvert::convertCvToQImageDeletesOld()
         QCOMPARE(bool(image), convertible);
         QVERIFY2(kept.isDetached(), convertible ? "old image kept after a conversion" : "old image kept after a failed conversion");
     }
+}
+
+void tst_ZVImageConvert::convertCvToQImageReusesOld()
+{
+    cv::Mat src(3, 5, CV_8UC3, cv::Scalar(10, 20, 30));
+
+    // An unshared old image of the result's size and format is filled in place and returned.
+    auto* old = new QImage(5, 3, QImage::Format_RGB888);
+    old->fill(Qt::black);
+    QImage* image = ZVImageConvert::ConvertCvToQImage(src, old, nullptr);
+    QCOMPARE(image, old);
+    QCOMPARE(image->pixel(4, 2), qRgb(30, 20, 10));
+
+    // A shared one is left to its other owner: the result has pixels of its own.
+    const QImage kept = *image;
+    src.setTo(cv::Scalar(1, 2, 3));
+    QScopedPointer<QImage> next(ZVImageConvert::ConvertCvToQImage(src, image, nullptr));
+    QVERIFY(next.data() != &kept);
+    QCOMPARE(next->pixel(0, 0), qRgb(3, 2, 1));
+    QCOMPARE(kept.pixel(0, 0), qRgb(30, 20, 10));
+    QVERIFY(kept.isDetached());
 }
 
 void tst_ZVImageConvert::convertColorModeRoundTrip_data()
