@@ -15,28 +15,74 @@ using ZVEDFPrivate::guardedDivide;
 namespace
 {
 
-// The band is computed into the expanded image's buffer, so one full-size buffer per source
-// and level is enough.
-void laplacianStep(const cv::Mat& level, cv::Mat& down, cv::Mat& band)
+// Rows of a band are expanded at a time so that no full-size expanded image is held.
+const int kBandRows = 32;
+
+// Returns the rows of pyrUp(down) that rows y to end of down expand to. pyrUp reads one row
+// above and below each source row and treats the rows it is given as the whole image, so the
+// rows are expanded with one row of margin on each side that exists in down.
+cv::Mat expandRows(const cv::Mat& down, int y, int end, cv::Mat& buffer)
 {
-    cv::pyrDown(level, down, cv::Size(), cv::BORDER_DEFAULT);
-    cv::pyrUp(down, band, cv::Size(), cv::BORDER_DEFAULT);
-    cv::subtract(level, band, band);
+    const int from = std::max(y - 1, 0);
+    const int to = std::min(end + 1, down.rows);
+    cv::pyrUp(down.rowRange(from, to), buffer, cv::Size(), cv::BORDER_DEFAULT);
+    return buffer.rowRange(2 * (y - from), 2 * (end - from));
 }
 
-cv::Mat focusMap(const cv::Mat& band)
+// Focus value of the Laplacian band level - pyrUp(down), as 8-bit image: the smoothed magnitude
+// of its plane 1 (of the whole band for grey images). pyrUp works on each channel alone, so
+// only plane 1 of down is expanded, a band of rows at a time.
+cv::Mat focusMap(const cv::Mat& level, const cv::Mat& down)
 {
-    cv::Mat plane;
-    if (band.channels() == 3)
-        cv::extractChannel(band, plane, 1);
-    else
-        plane = band;
-    cv::Mat focus;
-    cv::absdiff(plane, cv::Scalar::all(0), focus);
-    if (band.channels() == 3)
+    const bool colour = level.channels() == 3;
+    cv::Mat source = down;
+    if (colour)
+        cv::extractChannel(down, source, 1);
+    cv::Mat focus(level.size(), CV_16SC1);
+    cv::Mat buffer, levelPlane;
+    for (int y = 0; y < source.rows; y += kBandRows) {
+        const int end = std::min(y + kBandRows, source.rows);
+        const cv::Range rows(2 * y, 2 * end);
+        const cv::Mat up = expandRows(source, y, end, buffer);
+        if (colour)
+            cv::extractChannel(level.rowRange(rows), levelPlane, 1);
+        else
+            levelPlane = level.rowRange(rows);
+        cv::Mat target = focus.rowRange(rows);
+        cv::subtract(levelPlane, up, target, cv::noArray(), CV_16S);
+    }
+    cv::absdiff(focus, cv::Scalar::all(0), focus);
+    if (colour)
         cv::GaussianBlur(focus, focus, cv::Size(7, 7), 1.0, 0.0, cv::BORDER_DEFAULT);
     cv::boxFilter(focus, focus, -1, cv::Size(7, 7), cv::Point(-1, -1), true, cv::BORDER_DEFAULT);
-    return focus;
+    // Bands of 8-bit levels lie within -255..255 and both filters take weighted means, so the
+    // focus values fit 8 bits exactly; the smaller copy is what is held for the comparison.
+    cv::Mat focus8;
+    focus.convertTo(focus8, CV_8U);
+    return focus8;
+}
+
+// Writes pyrUp(low) + the fused band of one level into out (16-bit signed, saturating, then
+// converted to out's depth). The fused band is level1 - pyrUp(down1) where mask is set and
+// level2 - pyrUp(down2) elsewhere; it is formed a band of rows at a time from the Gaussian
+// levels instead of being kept in full.
+void collapseLevel(const cv::Mat& low, const cv::Mat& level1, const cv::Mat& down1, const cv::Mat& level2,
+                   const cv::Mat& down2, const cv::Mat& mask, cv::Mat& out, int outType)
+{
+    const int type16 = CV_MAKETYPE(CV_16S, level1.channels());
+    out.create(level1.size(), outType);
+    cv::Mat lowBuffer, buffer1, buffer2, band;
+    for (int y = 0; y < low.rows; y += kBandRows) {
+        const int end = std::min(y + kBandRows, low.rows);
+        const cv::Range rows(2 * y, 2 * end);
+        const cv::Mat up1 = expandRows(down1, y, end, buffer1);
+        const cv::Mat up2 = expandRows(down2, y, end, buffer2);
+        cv::subtract(level2.rowRange(rows), up2, band, cv::noArray(), type16);
+        cv::subtract(level1.rowRange(rows), up1, band, mask.rowRange(rows), type16);
+        cv::add(expandRows(low, y, end, lowBuffer), band, band);
+        cv::Mat target = out.rowRange(rows);
+        band.convertTo(target, outType, 1.0, 0.0);
+    }
 }
 
 // 255 minus the ratio of the smallest to the largest grey value in the 2x2 window of each
@@ -81,38 +127,52 @@ int ZVEDFAlgorithm::cvFunFuse_V10_CPU(const cv::Mat& src1, const cv::Mat& src2, 
         if (crop1.size() != crop2.size() || !fusionCropUsable(crop1, n))
             return -1;
 
+        // Gaussian levels of 8-bit images stay within 0..255 and pyrDown and pyrUp round the same
+        // way at every depth, so the levels are kept in 8 bits. Of each band level only the
+        // choice mask is kept: the bands are formed again from the levels while the image is
+        // rebuilt, which holds far less than two 16-bit pyramids.
         const int type16 = CV_MAKETYPE(CV_16S, cn);
-        cv::Mat level1, level2;
-        src1(crop1).convertTo(level1, type16, 1.0, 0.0);
-        src2(crop2).convertTo(level2, type16, 1.0, 0.0);
-
-        std::vector<cv::Mat> bands;
-        bands.reserve(size_t(levels));
+        std::vector<cv::Mat> levels1{src1(crop1)}, levels2{src2(crop2)}, masks;
+        levels1.reserve(size_t(levels) + 1);
+        levels2.reserve(size_t(levels) + 1);
+        masks.reserve(size_t(levels));
         for (int k = 0; k < levels; ++k) {
-            cv::Mat down1, band1, down2, band2;
-            laplacianStep(level1, down1, band1);
-            level1 = down1;
-            laplacianStep(level2, down2, band2);
-            level2 = down2;
+            cv::Mat down1, down2;
+            cv::pyrDown(levels1.back(), down1, cv::Size(), cv::BORDER_DEFAULT);
+            cv::pyrDown(levels2.back(), down2, cv::Size(), cv::BORDER_DEFAULT);
+            cv::Mat focus1 = focusMap(levels1.back(), down1);
+            cv::Mat focus2 = focusMap(levels2.back(), down2);
             cv::Mat mask;
-            cv::compare(focusMap(band1), focusMap(band2), mask, cv::CMP_GE);
-            band1.copyTo(band2, mask);
-            bands.push_back(band2);
+            cv::compare(focus1, focus2, mask, cv::CMP_GE);
+            masks.push_back(mask);
+            levels1.push_back(down1);
+            levels2.push_back(down2);
         }
 
         cv::Mat low;
-        cvLowFchoose_V5(level1, level2, low, areaLimit, 0);
-        if (low.size() != level1.size() || low.channels() != cn)
+        cvLowFchoose_V5(levels1.back(), levels2.back(), low, areaLimit, 0);
+        if (low.size() != levels1.back().size() || low.channels() != cn)
             return -1;
         low.convertTo(low, type16, 1.0, 0.0);
-        for (int k = levels - 1; k >= 0; --k) {
-            cv::Mat up;
-            cv::pyrUp(low, up, cv::Size(), cv::BORDER_DEFAULT);
-            cv::add(up, bands[size_t(k)], bands[size_t(k)]);
-            low = bands[size_t(k)];
-            bands[size_t(k)].release();
+        if (levels == 0) {
+            low.convertTo(dst, CV_MAKETYPE(CV_8U, cn), 1.0, 0.0);
+            return 0;
         }
-        low.convertTo(dst, CV_MAKETYPE(CV_8U, cn), 1.0, 0.0);
+        for (int k = levels - 1; k >= 1; --k) {
+            const size_t i = size_t(k);
+            cv::Mat finer;
+            collapseLevel(low, levels1[i], levels1[i + 1], levels2[i], levels2[i + 1], masks[i], finer, type16);
+            low = finer;
+            levels1[i + 1].release();
+            levels2[i + 1].release();
+            masks[i].release();
+        }
+        // Each band of rows of the sources is read before the same rows of dst are written, so a
+        // dst that is src1 receives the result in src1's own pixels, over its crop; the level-0
+        // views keep the sources' pixels alive if dst is given a new buffer instead.
+        if (&dst == &src1)
+            dst = levels1[0];
+        collapseLevel(low, levels1[0], levels1[1], levels2[0], levels2[1], masks[0], dst, CV_MAKETYPE(CV_8U, cn));
         return 0;
     } catch (const std::exception&) {
         return -1;

@@ -224,12 +224,20 @@ bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
     return srcCrop.size() == dstCrop.size() && ZVEDFPrivate::fusionCropUsable(dstCrop, n);
 }
 
+// Keeps the high byte of every sample, packing the lines without gaps. Lines are read at the
+// record's own line length, so padding after a line never ends up in the image; each byte is
+// written at or before the position it is read from, so ascending order is safe in place.
 void reduceToEightBits(_tagZVIMG* dst)
 {
-    const size_t count = size_t(dst->usWidth) * dst->ucChannels * dst->usHeight;
+    const size_t samples = size_t(dst->usWidth) * dst->ucChannels;
+    const size_t line = dst->uiLineBytes;
     uint8_t* data = dst->pData;
-    for (size_t i = 0; i < count; ++i)
-        data[i] = data[2 * i + 1];
+    for (size_t y = 0; y < dst->usHeight; ++y) {
+        const uint8_t* from = data + y * line;
+        uint8_t* to = data + y * samples;
+        for (size_t i = 0; i < samples; ++i)
+            to[i] = from[2 * i + 1];
+    }
     dst->ucChannels = 3;
     dst->ucBytesPerSample = 1;
     dst->ucFormat = 0;

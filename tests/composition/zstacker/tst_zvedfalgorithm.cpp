@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 Q_DECLARE_METATYPE(cv::Mat)
 
@@ -43,6 +44,78 @@ cv::Mat centreCrop(const cv::Mat& img, int levels)
     return img(cv::Rect(hc, hr, img.cols - 2 * hc, img.rows - 2 * hr)).clone();
 }
 
+// The fusion as a plain sequence of whole-image steps: 16-bit copies of both crops, both
+// Laplacian bands of every level, plane 1 of each band as the focus value.
+cv::Mat stepwiseFusion(const cv::Mat& src1, const cv::Mat& src2, int levels, int areaLimit)
+{
+    const int n = int(std::ldexp(1.0, levels));
+    auto crop = [n](const cv::Mat& s) {
+        const int rc = s.cols % n, rr = s.rows % n;
+        if (rc == 0 && rr == 0)
+            return s.clone();
+        const int hc = rc >> 1, hr = rr >> 1;
+        cv::Mat out;
+        s.colRange(hc, s.cols - hc).rowRange(hr, s.rows - hr).copyTo(out);
+        return out;
+    };
+    const cv::Mat crop1 = crop(src1), crop2 = crop(src2);
+    const int cn = crop1.channels();
+    const int type16 = CV_MAKETYPE(CV_16S, cn);
+    cv::Mat level1, level2;
+    crop1.convertTo(level1, type16, 1.0, 0.0);
+    crop2.convertTo(level2, type16, 1.0, 0.0);
+    std::vector<cv::Mat> bands;
+    for (int k = 0; k < levels; ++k) {
+        cv::Mat down1, up1, band1, down2, up2, band2;
+        cv::pyrDown(level1, down1);
+        cv::pyrUp(down1, up1);
+        cv::subtract(level1, up1, band1);
+        cv::pyrDown(level2, down2);
+        cv::pyrUp(down2, up2);
+        cv::subtract(level2, up2, band2);
+        cv::Mat focus1, focus2;
+        if (cn == 3) {
+            std::vector<cv::Mat> planes1, planes2;
+            cv::split(band1, planes1);
+            cv::split(band2, planes2);
+            focus1 = cv::abs(planes1[1]);
+            focus2 = cv::abs(planes2[1]);
+            cv::GaussianBlur(focus1, focus1, cv::Size(7, 7), 1.0, 0.0, cv::BORDER_DEFAULT);
+            cv::GaussianBlur(focus2, focus2, cv::Size(7, 7), 1.0, 0.0, cv::BORDER_DEFAULT);
+        } else {
+            focus1 = cv::abs(band1);
+            focus2 = cv::abs(band2);
+        }
+        cv::boxFilter(focus1, focus1, -1, cv::Size(7, 7), cv::Point(-1, -1), true, cv::BORDER_DEFAULT);
+        cv::boxFilter(focus2, focus2, -1, cv::Size(7, 7), cv::Point(-1, -1), true, cv::BORDER_DEFAULT);
+        cv::Mat mask;
+        cv::compare(focus1, focus2, mask, cv::CMP_GE);
+        band1.copyTo(band2, mask);
+        bands.push_back(band2);
+        level1 = down1;
+        level2 = down2;
+    }
+    cv::Mat low;
+    ZVEDFAlgorithm::cvLowFchoose_V5(level1, level2, low, areaLimit, 0);
+    low.convertTo(low, type16, 1.0, 0.0);
+    for (int k = levels - 1; k >= 0; --k) {
+        cv::Mat up;
+        cv::pyrUp(low, up);
+        cv::add(up, bands[size_t(k)], low);
+    }
+    cv::Mat dst;
+    low.convertTo(dst, CV_MAKETYPE(CV_8U, cn), 1.0, 0.0);
+    return dst;
+}
+
+cv::Mat noise(int rows, int cols, int type, unsigned seed)
+{
+    cv::Mat out(rows, cols, type);
+    cv::RNG rng(seed);
+    rng.fill(out, cv::RNG::UNIFORM, 0, 256);
+    return out;
+}
+
 double meanAbsDiff(const cv::Mat& a, const cv::Mat& b)
 {
     cv::Mat diff;
@@ -74,6 +147,8 @@ private slots:
     void fuseFocusPair_data();
     void fuseFocusPair();
     void fuseTiesGoToFirst();
+    void fuseMatchesStepwise_data();
+    void fuseMatchesStepwise();
     void fuseRefused_data();
     void fuseRefused();
 };
@@ -309,6 +384,44 @@ void tst_ZVEDFAlgorithm::fuseTiesGoToFirst()
     ZV_COMPARE_MAT(fused, first, 0);
     QCOMPARE(fuse(second, first, fused, 5), 0);
     ZV_COMPARE_MAT(fused, second, 0);
+}
+
+void tst_ZVEDFAlgorithm::fuseMatchesStepwise_data()
+{
+    QTest::addColumn<cv::Mat>("src1");
+    QTest::addColumn<cv::Mat>("src2");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("areaLimit");
+
+    QTest::addRow("colour noise 100x70, 5 levels") << noise(70, 100, CV_8UC3, 1) << noise(70, 100, CV_8UC3, 2) << 5
+                                                   << 1000;
+    QTest::addRow("colour texture 128x96, 3 levels, small areas") << ZVTest::texture(96, 128, CV_8UC3, 3)
+                                                                  << ZVTest::texture(96, 128, CV_8UC3, 4) << 3 << 2;
+    QTest::addRow("grey noise 96x64, 4 levels") << noise(64, 96, CV_8UC1, 5) << noise(64, 96, CV_8UC1, 6) << 4 << 10;
+    QTest::addRow("grey extremes 64x64, 2 levels")
+        << cv::Mat(noise(64, 64, CV_8UC1, 7) > 127) << cv::Mat(noise(64, 64, CV_8UC1, 8) > 127) << 2 << 5;
+    QTest::addRow("colour noise 200x166, 1 level") << noise(166, 200, CV_8UC3, 11) << noise(166, 200, CV_8UC3, 12) << 1
+                                                   << 1000;
+    QTest::addRow("colour noise 32x32, 5 levels: one coarsest pixel") << noise(32, 32, CV_8UC3, 13)
+                                                                      << noise(32, 32, CV_8UC3, 14) << 5 << 1000;
+    QTest::addRow("colour noise 15x9, no levels") << noise(9, 15, CV_8UC3, 9) << noise(9, 15, CV_8UC3, 10) << 0 << 2;
+}
+
+void tst_ZVEDFAlgorithm::fuseMatchesStepwise()
+{
+    QFETCH(cv::Mat, src1);
+    QFETCH(cv::Mat, src2);
+    QFETCH(int, levels);
+    QFETCH(int, areaLimit);
+    const cv::Mat expected = stepwiseFusion(src1, src2, levels, areaLimit);
+
+    cv::Mat dst;
+    QCOMPARE(fuse(src1, src2, dst, levels, areaLimit), 0);
+    ZV_COMPARE_MAT(dst, expected, 0);
+
+    cv::Mat accumulated = src1.clone();
+    QCOMPARE(fuse(accumulated, src2, accumulated, levels, areaLimit), 0);
+    ZV_COMPARE_MAT(accumulated, expected, 0);
 }
 
 void tst_ZVEDFAlgorithm::fuseRefused_data()

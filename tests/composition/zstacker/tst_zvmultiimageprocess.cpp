@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -25,20 +26,21 @@ struct RecordFixture
     std::vector<uint8_t> pixels;
     _tagZVIMG record;
 
-    RecordFixture(const cv::Mat& image)
+    explicit RecordFixture(const cv::Mat& image, int padding = 0)
     {
         std::memset(&record, 0xA5, sizeof(record));
         const int bytesPerSample = image.depth() == CV_16U ? 2 : 1;
+        const size_t rowBytes = image.cols * image.elemSize();
         record.usWidth = uint16_t(image.cols);
         record.usHeight = uint16_t(image.rows);
-        record.uiLineBytes = uint32_t(image.cols * image.channels() * bytesPerSample);
+        record.uiLineBytes = uint32_t(rowBytes + size_t(padding));
         record.ucFormat = 7;
         record.ucChannels = uint8_t(image.channels());
         record.ucBytesPerSample = uint8_t(bytesPerSample);
         record.uiDataSize = record.uiLineBytes * record.usHeight;
-        pixels.resize(record.uiDataSize);
+        pixels.assign(record.uiDataSize, 0xEE);
         for (int y = 0; y < image.rows; ++y)
-            std::memcpy(pixels.data() + size_t(y) * record.uiLineBytes, image.ptr(y), record.uiLineBytes);
+            std::memcpy(pixels.data() + size_t(y) * record.uiLineBytes, image.ptr(y), rowBytes);
         record.pData = pixels.data();
     }
     RecordFixture(const RecordFixture&) = delete;
@@ -105,6 +107,7 @@ private slots:
     void jobRefused_data();
     void jobRefused();
     void jobOnThread();
+    void edfRecordReduction_data();
     void edfRecordReduction();
     void edfRecordEightBit_data();
     void edfRecordEightBit();
@@ -321,6 +324,12 @@ void tst_ZVMultiImageProcess::jobOnThread()
     QVERIFY(connect(&thread, SIGNAL(started()), worker, SLOT(slotStartEDF())));
     QVERIFY(connect(worker, SIGNAL(sglMultiImageProcessStatus(QString)), &relay, SIGNAL(status(QString))));
     QVERIFY(connect(worker, SIGNAL(sglMultiImageProcessFinished(void*)), &relay, SIGNAL(finished(void*))));
+    // The job thread's end is also handed over through an atomic flag set on that thread:
+    // ThreadSanitizer does not see the hand-over inside Qt's own locks, which QThread::wait uses.
+    std::atomic<bool> threadEnded{false};
+    QVERIFY(connect(
+        &thread, &QThread::finished, &thread, [&threadEnded] { threadEnded.store(true, std::memory_order_release); },
+        Qt::DirectConnection));
     worker->moveToThread(&thread);
     thread.start();
     QVERIFY(finished.wait());
@@ -329,29 +338,44 @@ void tst_ZVMultiImageProcess::jobOnThread()
     QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("EDF 2/2"));
     thread.quit();
     QVERIFY(thread.wait());
+    QVERIFY(threadEnded.load(std::memory_order_acquire));
     ZV_COMPARE_MAT(worker->m_matResult, image, 0);
     delete worker;
 }
 
+void tst_ZVMultiImageProcess::edfRecordReduction_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("padding");
+    QTest::addRow("64x32: whole frame") << QSize(64, 32) << 0;
+    QTest::addRow("70x40: centre, border of high bytes") << QSize(70, 40) << 0;
+    QTest::addRow("64x32, lines padded by 10 bytes") << QSize(64, 32) << 10;
+}
+
 void tst_ZVMultiImageProcess::edfRecordReduction()
 {
-    const cv::Mat highDst = ZVTest::texture(32, 64, CV_8UC3, 31);
-    const cv::Mat highSrc = ZVTest::texture(32, 64, CV_8UC3, 32);
-    RecordFixture dst(wideImage(highDst, 33));
+    QFETCH(QSize, size);
+    QFETCH(int, padding);
+    const int cols = size.width(), rows = size.height();
+    const cv::Mat highDst = ZVTest::texture(rows, cols, CV_8UC3, 31);
+    const cv::Mat highSrc = ZVTest::texture(rows, cols, CV_8UC3, 32);
+    RecordFixture dst(wideImage(highDst, 33), padding);
     RecordFixture src(wideImage(highSrc, 34));
     const _tagZVIMG before = dst.record;
     const std::vector<uint8_t> pixelsBefore = dst.pixels;
-    const size_t reduced = 64 * 32 * 3;
+    const size_t reduced = size_t(cols) * rows * 3;
 
-    cv::Mat expected;
-    QCOMPARE(fuse(highDst, highSrc, expected, 5), 0);
+    cv::Mat fused;
+    QCOMPARE(fuse(highDst, highSrc, fused, 5), 0);
+    cv::Mat expected = highDst.clone();
+    fused.copyTo(expected(centre(cols, rows, 5)));
     ZVMultiImageProcess::EDF(&src.record, &dst.record, 5);
 
     QCOMPARE(dst.record.ucChannels, uint8_t(3));
     QCOMPARE(dst.record.ucBytesPerSample, uint8_t(1));
     QCOMPARE(dst.record.ucFormat, uint8_t(0));
-    QCOMPARE(dst.record.uiLineBytes, 64u * 3u);
-    QCOMPARE(dst.record.uiDataSize, 64u * 32u * 3u);
+    QCOMPARE(dst.record.uiLineBytes, uint32_t(cols * 3));
+    QCOMPARE(dst.record.uiDataSize, uint32_t(reduced));
     QCOMPARE(dst.record.usWidth, before.usWidth);
     QCOMPARE(dst.record.usHeight, before.usHeight);
     QCOMPARE(dst.record.pData, before.pData);
@@ -365,10 +389,11 @@ void tst_ZVMultiImageProcess::edfRecordReduction()
 
     // An accumulated frame that is 8-bit already is fused as it is, not reduced again.
     const cv::Mat accumulated = dst.view(CV_8UC3).clone();
-    cv::Mat again;
-    QCOMPARE(fuse(accumulated, highSrc, again, 5), 0);
+    QCOMPARE(fuse(accumulated, highSrc, fused, 5), 0);
+    expected = accumulated.clone();
+    fused.copyTo(expected(centre(cols, rows, 5)));
     ZVMultiImageProcess::EDF(&src.record, &dst.record, 5);
-    ZV_COMPARE_MAT(dst.view(CV_8UC3), again, 0);
+    ZV_COMPARE_MAT(dst.view(CV_8UC3), expected, 0);
 }
 
 void tst_ZVMultiImageProcess::edfRecordEightBit_data()
