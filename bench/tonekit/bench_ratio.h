@@ -1,0 +1,127 @@
+#ifndef BENCH_RATIO_H
+#define BENCH_RATIO_H
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace BenchRatio
+{
+
+// A camera frame of 5472 x 3648 (20 megapixels) as used by every tone benchmark.
+constexpr int kRows = 3648;
+constexpr int kCols = 5472;
+
+inline cv::Mat frame8()
+{
+    cv::Mat m(kRows, kCols, CV_8UC3);
+    cv::RNG rng(20);
+    rng.fill(m, cv::RNG::UNIFORM, 0, 256);
+    return m;
+}
+
+// The 16-bit twin of frame8(): every sample multiplied by 257.
+inline cv::Mat frame16()
+{
+    cv::Mat m;
+    frame8().convertTo(m, CV_16UC3, 257.0);
+    return m;
+}
+
+// Returns a matrix of @p size and @p type whose pages are already mapped.
+inline cv::Mat touched(cv::Size size, int type)
+{
+    return cv::Mat(size, type, cv::Scalar::all(0));
+}
+
+inline std::string label(const cv::Mat& m)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%dx%d %dU C%d", m.cols, m.rows, m.depth() == CV_16U ? 16 : 8, m.channels());
+    return text;
+}
+
+struct Pair
+{
+    std::string operation;
+    std::string baseline;
+    double goal;
+};
+
+// The console reporter, followed by the ratio of each operation's real time to its baseline's.
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    explicit Reporter(std::vector<Pair> pairs)
+        : m_pairs(std::move(pairs))
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // With repetitions, the fastest one stands for the operation: the least disturbed by
+        // other work on the machine.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const auto it = m_times.find(run.run_name.function_name);
+            const double t = run.GetAdjustedRealTime();
+            if (it == m_times.end() || t < it->second)
+                m_times[run.run_name.function_name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-34s %-40s %8s %6s\n", "operation", "baseline", "ratio", "goal");
+        for (const Pair& p : m_pairs) {
+            const auto op = m_times.find(p.operation);
+            const auto base = m_times.find(p.baseline);
+            if (op == m_times.end() || base == m_times.end() || base->second <= 0.0)
+                continue;
+            const double ratio = op->second / base->second;
+            std::printf("%-34s %-40s %7.2fx %5.1fx %s\n", p.operation.c_str(), p.baseline.c_str(), ratio, p.goal,
+                        ratio <= p.goal ? "reached" : "NOT reached");
+        }
+    }
+
+private:
+    std::vector<Pair> m_pairs;
+    std::map<std::string, double> m_times;
+};
+
+// Registers @p fn under @p name, timed by wall clock since the kernels run on several threads.
+template <typename Fn>
+void add(const std::string& name, const std::string& label, Fn fn)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [fn, label](benchmark::State& state) {
+        for (auto _ : state)
+            fn();
+        state.SetLabel(label);
+    })->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// Runs the registered benchmarks and prints the ratios; ZV_BENCH_THREADS=<n> sets OpenCV's
+// thread count (for both sides of every pair), which steadies the ratios on a busy machine.
+inline int run(int argc, char** argv, std::vector<Pair> pairs)
+{
+    if (const char* threads = std::getenv("ZV_BENCH_THREADS"))
+        cv::setNumThreads(std::atoi(threads));
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace BenchRatio
+
+#endif // BENCH_RATIO_H
