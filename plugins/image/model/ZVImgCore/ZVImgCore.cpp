@@ -1,0 +1,375 @@
+#include "ZVImgCore.h"
+
+// The camera-configuration names are built before the statics below.
+#include "ZVCameraCfgName.h"
+
+#include "ZVGlobalClass.h"
+#include "ZVImageConvert.h"
+#include "ZVImgCore_p.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <opencv2/imgcodecs.hpp>
+
+#include <climits>
+#include <exception>
+
+cv::Mat ZVImgCore::s_curImg;
+cv::Mat ZVImgCore::s_bakImg;
+int ZVImgCore::s_count = 0;
+QList<ZVObserver*> ZVImgCore::s_ObserverList;
+QString ZVImgCore::s_szCurDir;
+
+namespace
+{
+
+// The list is copied first and an entry is called only while it is still registered, so an
+// observer that removes others (or itself) during its call can neither make the broadcast read
+// past the list nor reach an observer that has left.
+void broadcast(int code, void* data)
+{
+    const QList<ZVObserver*> snapshot = ZVImgCore::s_ObserverList;
+    for (int i = snapshot.size() - 1; i >= 0; --i) {
+        ZVObserver* observer = snapshot.at(i);
+        if (ZVImgCore::s_ObserverList.contains(observer))
+            observer->UpdateObserver(code, data);
+    }
+}
+
+// A broken symbolic link counts as taken: writing through it would land elsewhere.
+bool isTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+enum class Reservation { Reserved, Taken, Impossible };
+
+// Creates @p path only when it does not exist yet (O_EXCL), so that two processes never share a file.
+Reservation reserve(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Reservation::Reserved;
+    return isTaken(path) ? Reservation::Taken : Reservation::Impossible;
+}
+
+bool lacksSixteenBitSamples(const QString& path)
+{
+    static const QStringList eightBitOnly = {
+        QStringLiteral("bmp"), QStringLiteral("dib"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("jpe"), QStringLiteral("webp"), QStringLiteral("ras"), QStringLiteral("sr")};
+    return eightBitOnly.contains(QFileInfo(path).suffix().toLower());
+}
+
+bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
+{
+    if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
+        return false;
+    return ZVImageConvert::ReadImage(curPath, cur) && ZVImageConvert::ReadImage(bakPath, bak);
+}
+
+} // namespace
+
+QString ZVImgCorePrivate::tempFolder()
+{
+    return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+}
+
+void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
+{
+    if (!core.m_strTempCurPath.isEmpty())
+        QFile::remove(core.m_strTempCurPath);
+    if (!core.m_strTempBakPath.isEmpty())
+        QFile::remove(core.m_strTempBakPath);
+
+    const QString folder = tempFolder();
+    int n = ZVImgCore::s_count;
+    QString cur;
+    QString bak;
+    for (;;) {
+        cur = folder + QString::number(n) + QStringLiteral("Cur.tif");
+        bak = folder + QString::number(n) + QStringLiteral("Bak.tif");
+        if (n == INT_MAX)
+            break;
+        if (isTaken(cur) || isTaken(bak)) {
+            ++n;
+            continue;
+        }
+        const Reservation curReserved = reserve(cur);
+        if (curReserved == Reservation::Impossible)
+            break; // the folder takes no files; the later writes fail and report it as missing pixels
+        if (curReserved == Reservation::Taken) {
+            ++n;
+            continue;
+        }
+        const Reservation bakReserved = reserve(bak);
+        if (bakReserved == Reservation::Reserved)
+            break;
+        QFile::remove(cur);
+        if (bakReserved == Reservation::Impossible)
+            break;
+        ++n;
+    }
+    core.m_strTempCurPath = cur;
+    core.m_strTempBakPath = bak;
+    ZVImgCore::s_count = n == INT_MAX ? n : n + 1;
+}
+
+void ZVImgCorePrivate::ensurePair(ZVImgCore& core)
+{
+    if (core.m_strTempCurPath.isEmpty())
+        nameNewPair(core);
+}
+
+bool ZVImgCorePrivate::writeImage(const QString& path, const cv::Mat& image)
+{
+    if (image.empty() || path.isEmpty())
+        return false;
+    try {
+        cv::Mat out = image;
+        // OpenCV would saturate every 16-bit sample to 255 for these formats: a white picture.
+        if (image.depth() == CV_16U && lacksSixteenBitSamples(path))
+            ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(CV_8U, image.channels()));
+        if (out.empty())
+            return false;
+        return cv::imwrite(path.toLocal8Bit().toStdString(), out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ZVImgCore::ZVImgCore()
+    : QObject(nullptr)
+    , m_pBrush(new QBrush())
+    , m_pImage(nullptr)
+    , m_fShowScaling(1.0f)
+    , m_bDyed(false)
+    , m_bDyeOptimize(false)
+    , m_ptOffset(0, 0)
+    , m_nLastAdjustMode(0)
+    , m_nCurAdjustMode(0)
+    , m_bModified(false)
+    , m_strTempCurPath(QLatin1String(""))
+    , m_strTempBakPath(QLatin1String(""))
+    , m_nTempState(0)
+{
+}
+
+ZVImgCore::~ZVImgCore()
+{
+    broadcast(ZVIMG_NOTIFY_IMAGE_DESTROYED, &m_strFilePath);
+    delete m_pBrush;
+    delete m_pImage;
+    if (!m_strTempCurPath.isEmpty())
+        QFile::remove(m_strTempCurPath);
+    if (!m_strTempBakPath.isEmpty())
+        QFile::remove(m_strTempBakPath);
+    qDebug("ZVImgCore::~ZVImgCore()");
+}
+
+void ZVImgCore::Attach(ZVObserver* observer)
+{
+}
+
+void ZVImgCore::Detach(ZVObserver* observer)
+{
+    const int i = m_lstObserver.lastIndexOf(observer);
+    if (i >= 0)
+        m_lstObserver.removeAt(i);
+}
+
+void ZVImgCore::Notify(int code, void* data)
+{
+    broadcast(code, data);
+}
+
+void ZVImgCore::DeleteObserver(ZVObserver* observer)
+{
+    const int i = s_ObserverList.lastIndexOf(observer);
+    if (i >= 0)
+        s_ObserverList.removeAt(i);
+}
+
+void ZVImgCore::sNotify(int code, void* data)
+{
+    broadcast(code, data);
+}
+
+bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
+{
+    QImage* image = static_cast<QImage*>(qimage);
+    if (m_pImage != image)
+        delete m_pImage;
+    m_pImage = image;
+    m_strOrgName = path;
+    m_strFilePath = path;
+    m_nTempState = 0;
+    if (!path.isEmpty())
+        return true;
+
+    // Without pixels there is nothing to park: the model stays an image without a file.
+    const cv::Mat* pixels = static_cast<const cv::Mat*>(mat);
+    if (!pixels || pixels->empty())
+        return true;
+    ZVImgCorePrivate::nameNewPair(*this);
+    ZVImgCorePrivate::writeImage(m_strTempCurPath, *pixels);
+    ZVImgCorePrivate::writeImage(m_strTempBakPath, *pixels);
+    m_nTempState = 3;
+    return true;
+}
+
+bool ZVImgCore::BeforeDealing()
+{
+    try {
+        if (m_nTempState == 3) {
+            ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
+            ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+        } else if (m_nTempState == 0) {
+            s_curImg.release();
+            s_bakImg.release();
+            ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
+            s_bakImg = s_curImg.clone();
+        }
+        if (!s_curImg.empty() && !s_bakImg.empty()) {
+            m_nTempState = 1;
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+void ZVImgCore::ActivateTempImage(int park)
+{
+    try {
+        if (park != 0) {
+            if (m_nTempState == 1) {
+                // The pair is named only when there is something to park, so that an empty
+                // working pair leaves no files behind.
+                if (!s_curImg.empty() && !s_bakImg.empty()) {
+                    ZVImgCorePrivate::ensurePair(*this);
+                    ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
+                    ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+                    m_nTempState = 2;
+                }
+            } else if (m_nTempState == 2) {
+                ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
+                ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+            }
+            return;
+        }
+
+        if (m_nTempState == 2) {
+            m_nTempState = 3;
+        } else if (m_nTempState == 1) {
+            // The working pair already holds this image; a pair that cannot be read back in
+            // full must not replace its edits.
+            cv::Mat cur;
+            cv::Mat bak;
+            if (bothRead(m_strTempCurPath, m_strTempBakPath, cur, bak)) {
+                s_curImg = cur;
+                s_bakImg = bak;
+            }
+        } else if (m_nTempState == 3) {
+            s_curImg.release();
+            s_bakImg.release();
+            ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
+            ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+QString ZVImgCore::GetCurMatPath()
+{
+    if (m_nTempState == 0)
+        return m_strFilePath;
+    if (m_nTempState == 1) {
+        ZVImgCorePrivate::ensurePair(*this);
+        ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
+    }
+    return m_strTempCurPath;
+}
+
+void ZVImgCore::SaveImage(const QString& path)
+{
+    const QString ownFile = m_strFilePath;
+    m_strFilePath = path;
+    try {
+        if (m_nTempState == 1) {
+            ZVImgCorePrivate::writeImage(path, s_curImg);
+            return;
+        }
+        // An image that was never loaded is its file: saving its pixels keeps their depth and
+        // channels, which the 8-bit display image has lost.
+        cv::Mat pixels;
+        if (m_nTempState == 0)
+            ZVImageConvert::ReadImage(ownFile, pixels);
+        else if (!m_strTempCurPath.isEmpty())
+            ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
+        if (!pixels.empty()) {
+            ZVImgCorePrivate::writeImage(path, pixels);
+            return;
+        }
+        if (m_pImage && !m_pImage->isNull())
+            m_pImage->save(path);
+    } catch (const std::exception&) {
+    }
+}
+
+void ZVImgCore::ResetCurImage()
+{
+    s_curImg = s_bakImg.clone();
+    Notify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);
+}
+
+cv::Mat ZVImgCore::GetMat()
+{
+    cv::Mat pixels;
+    ZVImageConvert::ReadImage(m_strTempCurPath.isEmpty() ? m_strFilePath : m_strTempCurPath, pixels);
+    return pixels;
+}
+
+QString ZVImgCore::GetImageFileName()
+{
+    return QFileInfo(m_strFilePath).fileName();
+}
+
+bool ZVImgCore::IsImageValid()
+{
+    return !s_curImg.empty() && !s_bakImg.empty();
+}
+
+QSize ZVImgCore::GetImageSize() const
+{
+    return m_pImage ? m_pImage->size() : QSize();
+}
+
+_tagZVIMG_STRUCTURE* ZVImgCore::GetImageStructure()
+{
+    return &m_tImgStructure;
+}
+
+_tagZVIMG_PARAM ZVImgCore::GetImageParameter() const
+{
+    return m_tImgParam;
+}
+
+bool ZVImgCore::ConvertCvToQImage()
+{
+    if (m_nTempState == 0 || m_nTempState == 3)
+        return false;
+    delete m_pImage;
+    m_pImage = nullptr;
+    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, nullptr, m_pBrush);
+    return m_pImage != nullptr;
+}
+
+void ZVImgCore::mouseMoveEvent(QPoint point)
+{
+}

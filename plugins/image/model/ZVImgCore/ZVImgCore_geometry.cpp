@@ -1,0 +1,192 @@
+#include "ZVImgCore.h"
+
+#include "ZVImageConvert.h"
+#include "ZVImgCore_p.h"
+
+#include <QImage>
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace
+{
+
+// The display zoom ladder: 0.125, then 0.25 to 5.0 in steps of 0.25.
+constexpr float kLadder[] = {0.125f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f,
+                             2.75f, 3.0f, 3.25f, 3.5f, 3.75f, 4.0f, 4.25f, 4.5f, 4.75f, 5.0f};
+constexpr float kSmallest = 0.125f;
+constexpr float kLargest = 5.0f;
+
+float zoomedIn(float z)
+{
+    for (float step : kLadder) {
+        if (step > kSmallest && step > z)
+            return step;
+    }
+    return kLargest;
+}
+
+float zoomedOut(float z)
+{
+    if (z <= 0.25f)
+        return kSmallest;
+    if (z > kLargest)
+        return kLargest;
+    float result = kSmallest;
+    for (float step : kLadder) {
+        if (step < z)
+            result = step;
+    }
+    return result;
+}
+
+} // namespace
+
+void ZVImgCore::RotateImage(int mode)
+{
+    m_bModified = true;
+    // Both images are computed aside and replaced together, so that a failure leaves the pair
+    // as it was.
+    try {
+        cv::Mat bak;
+        if (mode == 0) {
+            cv::Mat turned;
+            cv::transpose(s_bakImg, turned);
+            cv::flip(turned, bak, 1);
+        } else if (mode == 1 || mode == 2) {
+            cv::flip(s_curImg, bak, mode == 1 ? 1 : 0);
+        } else {
+            bak = s_bakImg;
+        }
+        cv::Mat cur = bak.clone();
+        s_bakImg = bak;
+        s_curImg = cur;
+    } catch (const std::exception&) {
+    }
+    // A base kept from before would undo the turn or mirror at the next adjustment of the same
+    // kind, whatever the image's size; without one the next adjustment takes the turned image.
+    m_matAdjust.release();
+}
+
+bool ZVImgCore::SetShowScaling(int direction)
+{
+    const float z = m_fShowScaling;
+    if (direction > 0 && z > kLargest)
+        return false;
+    if (direction < 0 && z < kSmallest)
+        return false;
+    m_fShowScaling = direction > 0 ? zoomedIn(z) : zoomedOut(z);
+    Notify(ZVIMG_NOTIFY_ZOOM_CHANGED, nullptr);
+    return true;
+}
+
+void ZVImgCore::NewView()
+{
+    // Without pixels there is nothing to keep or to offer, and the display image must not be
+    // replaced by an empty one.
+    if (!s_bakImg.empty()) {
+        ZVImgCorePrivate::ensurePair(*this);
+        ZVImgCorePrivate::writeImage(m_strTempCurPath, s_bakImg);
+        ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+        m_pImage = ZVImageConvert::ConvertCvToQImage(s_bakImg, m_pImage, m_pBrush);
+    }
+    if (!s_curImg.empty())
+        Notify(ZVIMG_NOTIFY_NEW_VIEW, &s_curImg);
+}
+
+void ZVImgCore::NotifyCreateNewView(QString name, void* image, bool prefix)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(prefix);
+    const cv::Mat* mat = static_cast<const cv::Mat*>(image);
+    if (!mat || mat->empty())
+        return;
+    Notify(ZVIMG_NOTIFY_NEW_VIEW, image);
+}
+
+void ZVImgCore::CropImage(int x, int y, int width, int height)
+{
+    if (s_curImg.empty() || s_curImg.dims != 2)
+        return;
+    // 64-bit arithmetic: a large width added to a large x must not wrap into the image.
+    const qint64 cols = s_curImg.cols;
+    const qint64 rows = s_curImg.rows;
+    const qint64 left = std::max(x, 0);
+    const qint64 top = std::max(y, 0);
+    qint64 w = qint64(width) + std::min(x, 0);
+    qint64 h = qint64(height) + std::min(y, 0);
+    if (left + w > cols)
+        w = cols - left;
+    if (top + h > rows)
+        h = rows - top;
+    if (w <= 0 || h <= 0)
+        return;
+    cv::Mat view;
+    try {
+        view = s_curImg(cv::Rect(int(left), int(top), int(w), int(h)));
+    } catch (const std::exception&) {
+        return;
+    }
+    Notify(ZVIMG_NOTIFY_NEW_VIEW, &view);
+}
+
+void ZVImgCore::ConvertColorMode(int mode)
+{
+    cv::Mat converted;
+    ZVImageConvert::ConvertColorMode(s_curImg, converted, mode);
+    NotifyCreateNewView(QStringLiteral("Convert"), &converted, true);
+}
+
+void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int second, int third, int single)
+{
+    std::vector<cv::Mat> planes;
+    try {
+        if (!image.empty())
+            cv::split(image, planes);
+    } catch (const std::exception&) {
+        return;
+    }
+    const int count = std::min(static_cast<int>(planes.size()), names.size());
+    auto offer = [&](int index) {
+        if (index >= 0 && index < count)
+            NotifyCreateNewView(names.at(index), &planes[static_cast<size_t>(index)], true);
+    };
+    if (single < 3) {
+        offer(single);
+        return;
+    }
+    offer(first);
+    offer(second);
+    offer(third);
+}
+
+void ZVImgCore::SetOffsetPoint(QPoint point)
+{
+    m_ptOffset = point;
+    Notify(ZVIMG_NOTIFY_OFFSET_CHANGED, nullptr);
+}
+
+void ZVImgCore::SetCurrentImage(QString name)
+{
+    Notify(ZVIMG_NOTIFY_CURRENT_IMAGE, &name);
+}
+
+bool ZVImgCore::IsImageSingleChannel()
+{
+    // A released matrix keeps its former type, so emptiness is asked first.
+    return s_curImg.empty() || s_curImg.channels() == 1;
+}
+
+void ZVImgCore::AutoMeasureDetectAllShape()
+{
+}
+
+bool ZVImgCore::AutoMeasureDetectNearestShape(int type, const QVector<QPointF>& points, QVector<QPointF>& result)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(points);
+    Q_UNUSED(result);
+    return true;
+}

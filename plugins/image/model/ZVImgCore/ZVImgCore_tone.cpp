@@ -1,0 +1,393 @@
+#include "ZVImgCore.h"
+
+#include "Levels.h"
+#include "ZVImageConvert.h"
+
+#include <QImage>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace
+{
+
+constexpr int kHistSize = 256;
+constexpr int kMaxStripes = 16;
+constexpr qint64 kParallelPixels = 1 << 20;
+
+// Four interleaved sub-histograms: consecutive samples of equal value would otherwise wait on
+// each other's increment of the same counter.
+using SubBins = quint64[4][kHistSize];
+
+void countSamples(const uchar* p, int n, SubBins& bins)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++bins[0][p[i]];
+        ++bins[1][p[i + 1]];
+        ++bins[2][p[i + 2]];
+        ++bins[3][p[i + 3]];
+    }
+    for (; i < n; ++i)
+        ++bins[0][p[i]];
+}
+
+// Counts every third sample of a row, starting at @p p.
+void countPlane(const uchar* p, int width, SubBins& bins)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4, p += 12) {
+        ++bins[0][p[0]];
+        ++bins[1][p[3]];
+        ++bins[2][p[6]];
+        ++bins[3][p[9]];
+    }
+    for (; x < width; ++x, p += 3)
+        ++bins[0][*p];
+}
+
+// Returns the side 2r + 1 of a square kernel, or 0 for a radius that gives none.
+int kernelSide(int radius)
+{
+    if (radius < 0 || radius > (INT_MAX - 1) / 2)
+        return 0;
+    return 2 * radius + 1;
+}
+
+// Returns the working image when a filter of the backup into an image of @p type can reuse its
+// buffer, else an empty matrix. A filter then either finds its destination ready, and refuses
+// bad arguments before writing, or fills a new matrix; the working image is never left half made.
+cv::Mat reusableWorkingImage(int type)
+{
+    const cv::Mat& cur = ZVImgCore::s_curImg;
+    const cv::Mat& bak = ZVImgCore::s_bakImg;
+    if (cur.empty() || cur.size() != bak.size() || cur.type() != type || cur.data == bak.data)
+        return cv::Mat();
+    return cur;
+}
+
+// Truncates toward zero; NaN gives 0 and values beyond the int range saturate, since
+// converting those would be undefined.
+double truncatedToInt(double value)
+{
+    if (std::isnan(value))
+        return 0.0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void ZVImgCore::calcHistogram(int channel, int* histogram)
+{
+    if (!histogram || channel < 0 || channel > 3 || !m_pImage || m_pImage->isNull())
+        return;
+
+    // Any other format is counted through a 24-bit RGB copy, the layout the display normally has.
+    QImage converted;
+    const QImage* image = m_pImage;
+    if (image->format() != QImage::Format_RGB888) {
+        converted = image->convertToFormat(QImage::Format_RGB888);
+        if (converted.isNull())
+            return;
+        image = &converted;
+    }
+
+    const int width = image->width();
+    const int height = image->height();
+    // Bytes of a pixel are red, green, blue; channels 1, 2 and 3 name blue, green and red.
+    const int offset = 3 - channel;
+    // Large images are counted in horizontal stripes on OpenCV's threads, each into its own
+    // row of partial counts, so that no counter is shared.
+    const int stripes = static_cast<qint64>(width) * height >= kParallelPixels
+                            ? std::max(1, std::min(kMaxStripes, cv::getNumThreads()))
+                            : 1;
+    quint64 partial[kMaxStripes][kHistSize];
+    auto countStripes = [&](const cv::Range& range) {
+        for (int s = range.start; s < range.end; ++s) {
+            SubBins bins = {};
+            const int first = static_cast<int>(static_cast<qint64>(height) * s / stripes);
+            const int last = static_cast<int>(static_cast<qint64>(height) * (s + 1) / stripes);
+            for (int y = first; y < last; ++y) {
+                const uchar* row = image->constScanLine(y);
+                if (channel == 0)
+                    countSamples(row, width * 3, bins);
+                else
+                    countPlane(row + offset, width, bins);
+            }
+            for (int i = 0; i < kHistSize; ++i)
+                partial[s][i] = bins[0][i] + bins[1][i] + bins[2][i] + bins[3][i];
+        }
+    };
+    if (stripes == 1)
+        countStripes(cv::Range(0, 1));
+    else
+        cv::parallel_for_(cv::Range(0, stripes), countStripes, stripes);
+
+    quint64 counts[kHistSize];
+    quint64 largest = 0;
+    for (int i = 0; i < kHistSize; ++i) {
+        counts[i] = 0;
+        for (int s = 0; s < stripes; ++s)
+            counts[i] += partial[s][i];
+        if (counts[i] > largest)
+            largest = counts[i];
+    }
+    if (largest == 0)
+        return;
+    for (int i = 0; i < kHistSize; ++i)
+        histogram[i] = static_cast<int>(counts[i] * 1000u / largest);
+}
+
+void ZVImgCore::EqualizeHistogram()
+{
+    BrightnessAndContrastAuto(s_curImg, s_curImg, 1.0f);
+}
+
+void ZVImgCore::BrightnessAndContrastAuto(const cv::Mat& src, cv::Mat& dst, float clipHistPercent)
+{
+    // OpenCV's assertion would end in the host; a refused percentage writes nothing instead.
+    if (!(clipHistPercent >= 0.0f) || src.empty())
+        return;
+    try {
+        const int type = src.type();
+        cv::Mat work;
+        ZVImageConvert::ConvertColorMode(src, work, CV_8UC3);
+
+        cv::Mat grey;
+        switch (work.type()) {
+        case CV_8UC4:
+            cv::cvtColor(work, grey, cv::COLOR_BGRA2GRAY);
+            break;
+        case CV_8UC3:
+            cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+            break;
+        case CV_8UC1:
+            grey = work;
+            break;
+        default:
+            return;
+        }
+
+        int minGray = 0;
+        int maxGray = 255;
+        if (clipHistPercent == 0.0f) {
+            double lowest = 0.0;
+            double highest = 0.0;
+            cv::minMaxLoc(grey, &lowest, &highest);
+            minGray = static_cast<int>(lowest);
+            maxGray = static_cast<int>(highest);
+        } else {
+            cv::Mat hist;
+            const int channels[] = {0};
+            const int histSize[] = {kHistSize};
+            const float range[] = {0.0f, 256.0f};
+            const float* ranges[] = {range};
+            cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, histSize, ranges, true, false);
+
+            float accumulator[kHistSize];
+            accumulator[0] = hist.at<float>(0);
+            for (int i = 1; i < kHistSize; ++i)
+                accumulator[i] = accumulator[i - 1] + hist.at<float>(i);
+
+            const float max = accumulator[kHistSize - 1];
+            float clip = static_cast<float>(clipHistPercent * (max / 100.0));
+            clip *= 0.5f;
+            // Both searches stay within the bins: an image that is almost wholly black would
+            // otherwise send the upper one below bin 0.
+            while (minGray < kHistSize - 1 && accumulator[minGray] < clip)
+                ++minGray;
+            while (maxGray > 0 && accumulator[maxGray] >= max - clip)
+                --maxGray;
+        }
+
+        // Darkest and brightest counted levels that are equal or adjacent leave no range to
+        // stretch: the division below would turn the image black. With clipping the upper search
+        // ends one below the brightest counted level, so there only equal or crossed results count.
+        if (maxGray - minGray < (clipHistPercent == 0.0f ? 2 : 1)) {
+            if (&dst != &src)
+                dst = src.clone();
+            return;
+        }
+
+        const float inputRange = static_cast<float>(maxGray - minGray);
+        const float alpha = static_cast<float>(kHistSize - 1) / inputRange;
+        const float beta = -static_cast<float>(minGray * static_cast<double>(alpha));
+
+        cv::Mat result;
+        work.convertTo(result, -1, alpha, beta);
+        if (result.type() == CV_8UC4) {
+            const int fromTo[] = {3, 3};
+            cv::mixChannels(&work, 1, &result, 1, fromTo, 1);
+        }
+        ZVImageConvert::ConvertColorMode(result, result, type);
+        if (result.empty())
+            return;
+        dst = result;
+    } catch (const std::exception&) {
+    }
+}
+
+void ZVImgCore::AdjustLevels(int channel, int low, int high)
+{
+    if (channel < 0 || channel > 3 || s_bakImg.empty())
+        return;
+    try {
+        const int type = s_bakImg.type();
+        // The levels read their source and write a buffer of their own, so an 8-bit colour
+        // backup needs no copy.
+        cv::Mat work = s_bakImg;
+        if (type != CV_8UC3) {
+            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+            if (work.empty())
+                return;
+        }
+
+        cv::Levels levels;
+        cv::Level* level = &levels.composite;
+        if (channel == 1)
+            level = &levels.blue;
+        else if (channel == 2)
+            level = &levels.green;
+        else if (channel == 3)
+            level = &levels.red;
+        level->shadow = low;
+        level->midtones = 1.0f;
+        level->highlight = high;
+        level->outShadow = 0;
+        level->outHighlight = 255;
+
+        cv::Mat result;
+        if (levels.adjust(work, result) != 0)
+            return;
+        if (type != CV_8UC3) {
+            ZVImageConvert::ConvertColorMode(result, result, type);
+            if (result.empty())
+                return;
+        }
+        s_curImg = result;
+    } catch (const std::exception&) {
+    }
+}
+
+double ZVImgCore::Threshold(double threshold, double maxValue, int type)
+{
+    if (s_bakImg.empty())
+        return 0.0;
+    try {
+        cv::Mat work = s_bakImg;
+        if (s_bakImg.type() != CV_8UC3) {
+            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+            if (work.empty())
+                return 0.0;
+        }
+        cv::Mat grey;
+        cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+        const double used = cv::threshold(grey, grey, threshold, maxValue, type);
+        cv::Mat result;
+        ZVImageConvert::ConvertColorMode(grey, result, CV_8UC3);
+        if (result.empty())
+            return 0.0;
+        s_curImg = result;
+        return truncatedToInt(used);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+void ZVImgCore::GaussianBlur(int radius)
+{
+    Smooth(0, radius);
+}
+
+void ZVImgCore::Smooth(int method, int radius)
+{
+    const int side = kernelSide(radius);
+    if (side == 0 || s_bakImg.empty())
+        return;
+    try {
+        const cv::Size kernel(side, side);
+        if (method == 1) {
+            cv::Mat out = reusableWorkingImage(s_bakImg.type());
+            cv::blur(s_bakImg, out, kernel, cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+            s_curImg = out;
+        } else if (method == 2) {
+            // The median runs on 8-bit colour samples whatever the backup holds; an 8-bit colour
+            // backup is read directly, since the filter does not write its source.
+            const int type = s_bakImg.type();
+            cv::Mat work = s_bakImg;
+            if (type != CV_8UC3) {
+                ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+                if (work.empty())
+                    return;
+            }
+            cv::Mat out = reusableWorkingImage(CV_8UC3);
+            cv::medianBlur(work, out, side);
+            if (type != CV_8UC3) {
+                ZVImageConvert::ConvertColorMode(out, out, type);
+                if (out.empty())
+                    return;
+            }
+            s_curImg = out;
+        } else {
+            cv::Mat out = reusableWorkingImage(s_bakImg.type());
+            cv::GaussianBlur(s_bakImg, out, kernel, 0.0, 0.0, cv::BORDER_REFLECT_101);
+            s_curImg = out;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void ZVImgCore::ColorDecomposition(int mode, int channel)
+{
+    if (s_bakImg.empty())
+        return;
+    try {
+        const int channels = s_bakImg.channels();
+        // A grey image has no colour planes to decompose, and a missing plane cannot be cleared.
+        if (channels < 3 || (mode == 0 && (channel < 0 || channel >= channels))) {
+            s_curImg = s_bakImg.clone();
+            return;
+        }
+
+        std::vector<cv::Mat> planes;
+        cv::split(s_bakImg, planes);
+        const int depth = s_bakImg.depth();
+        // The cleared plane takes the backup's own depth, so that the planes still merge.
+        const cv::Mat zero = cv::Mat::zeros(s_bakImg.size(), CV_MAKETYPE(depth, 1));
+        if (mode == 0) {
+            planes[static_cast<size_t>(channel)] = zero;
+        } else if (mode == 1) {
+            for (int i = 0; i < 3; ++i) {
+                if (i != channel)
+                    planes[static_cast<size_t>(i)] = zero;
+            }
+        } else {
+            const double top = depth == CV_16U ? 65535.0 : 255.0;
+            for (int i = 0; i < 3; ++i)
+                cv::subtract(cv::Scalar::all(top), planes[static_cast<size_t>(i)], planes[static_cast<size_t>(i)]);
+        }
+        cv::Mat result;
+        cv::merge(planes, result);
+        s_curImg = result;
+    } catch (const std::exception&) {
+    }
+}
+
+QString ZVImgCore::GetImageType()
+{
+    // A released matrix keeps its former type: an empty working image counts as 8-bit grey.
+    if (s_curImg.empty())
+        return QStringLiteral("Mono 8bpp");
+    const QString kind = s_curImg.channels() == 1 ? QStringLiteral("Mono") : QStringLiteral("Color");
+    const QString bits = s_curImg.depth() == CV_8U ? QStringLiteral("8bpp") : QStringLiteral("16bpp");
+    return kind + QLatin1Char(' ') + bits;
+}

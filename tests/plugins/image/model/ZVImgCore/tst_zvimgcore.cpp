@@ -1,0 +1,831 @@
+#include "zvtest.h"
+
+#include "ZVCameraCfgName.h"
+#include "ZVGlobalClass.h"
+#include "ZVImageConvert.h"
+#include "ZVImgCore.h"
+#include "ZVObserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <opencv2/imgcodecs.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+// Records every code it receives into a shared log, then runs an optional action.
+class Recorder : public ZVObserver
+{
+public:
+    Recorder(const QString& name, QStringList* log)
+        : m_name(name)
+        , m_log(log)
+    {
+    }
+
+    void UpdateObserver(int code, void* data) override
+    {
+        m_log->append(m_name + QLatin1Char(':') + QString::number(code));
+        payloads.append(data);
+        if (code == ZVIMG_NOTIFY_IMAGE_DESTROYED && data)
+            destroyedPaths.append(*static_cast<QString*>(data));
+        if (action)
+            action(code, data);
+    }
+
+    QList<void*> payloads;
+    QStringList destroyedPaths;
+    std::function<void(int, void*)> action;
+
+private:
+    QString m_name;
+    QStringList* m_log;
+};
+
+// A smooth 16-bit gradient whose high byte runs over the whole 8-bit range.
+cv::Mat gradient16(int rows, int cols, int channels)
+{
+    cv::Mat m(rows, cols, CV_MAKETYPE(CV_16U, channels));
+    for (int y = 0; y < rows; ++y) {
+        ushort* p = m.ptr<ushort>(y);
+        for (int x = 0; x < cols; ++x) {
+            for (int c = 0; c < channels; ++c)
+                p[x * channels + c] = static_cast<ushort>((x * 65535 / (cols - 1) + c * 4096 + y * 64) % 65536);
+        }
+    }
+    return m;
+}
+
+cv::Mat image(int type, unsigned seed)
+{
+    if (CV_MAT_DEPTH(type) == CV_16U)
+        return gradient16(24, 32, CV_MAT_CN(type));
+    return ZVTest::texture(24, 32, type, seed);
+}
+
+cv::Mat highByte(const cv::Mat& m)
+{
+    cv::Mat out;
+    ZVImageConvert::ConvertColorMode(m, out, CV_MAKETYPE(CV_8U, m.channels()));
+    return out;
+}
+
+cv::Mat readBack(const QString& path)
+{
+    cv::Mat m;
+    ZVImageConvert::ReadImage(path, m);
+    return m;
+}
+
+QString tempFolder()
+{
+    return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+}
+
+QString pairFile(int n, const char* kind)
+{
+    return tempFolder() + QString::number(n) + QLatin1String(kind) + QStringLiteral(".tif");
+}
+
+QStringList tempFiles()
+{
+    return QDir(tempFolder()).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class tst_ZVImgCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void cameraConfigurationNames();
+
+    void loadFromFile_data();
+    void loadFromFile();
+    void loadMissingFile();
+    void twoModelsTakeTurns();
+    void newImagePairs();
+    void firstPairNumber_data();
+    void firstPairNumber();
+    void setImageWithoutPixels();
+    void setImageReplacesDisplayImage();
+    void setImageReplacesPair();
+    void activateLoaded_data();
+    void activateLoaded();
+    void parkEmptyWorkingPair();
+    void getCurMatPath();
+    void saveImage_data();
+    void saveImage();
+    void saveFallsBackToDisplayImage();
+    void saveToUnknownFormat();
+    void resetCurImage();
+    void destructor();
+
+    void broadcastOrderAndPayload();
+    void duplicateRegistration();
+    void attachAndDetachLeaveChannel();
+    void observerRemovesItself();
+    void observerRemovesOthers();
+    void observerAppendedDuringBroadcast();
+    void destructorWithObserverRemovingOthers();
+
+private:
+    QString writeFile(const QString& name, const cv::Mat& pixels);
+    std::unique_ptr<ZVImgCore> loadedModel(const QString& name, const cv::Mat& pixels);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_configDir;
+};
+
+void tst_ZVImgCore::initTestCase()
+{
+    // The temporary pairs go below the configuration folder: never the user's own when run by hand.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        QVERIFY(m_configDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+    }
+    QVERIFY(tempFolder().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+void tst_ZVImgCore::init()
+{
+    ZVImgCore::s_curImg.release();
+    ZVImgCore::s_bakImg.release();
+    ZVImgCore::s_ObserverList.clear();
+    ZVImgCore::s_count = 0;
+    QDir(tempFolder()).removeRecursively();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_ZVImgCore::cleanup()
+{
+    ZVImgCore::s_ObserverList.clear();
+    m_dir.reset();
+}
+
+QString tst_ZVImgCore::writeFile(const QString& name, const cv::Mat& pixels)
+{
+    const QString path = m_dir->filePath(name);
+    cv::imwrite(path.toStdString(), pixels);
+    return path;
+}
+
+std::unique_ptr<ZVImgCore> tst_ZVImgCore::loadedModel(const QString& name, const cv::Mat& pixels)
+{
+    auto model = std::make_unique<ZVImgCore>();
+    const QString path = writeFile(name, pixels);
+    model->SetImage(path, ZVImageConvert::ConvertCvToQImage(const_cast<cv::Mat&>(pixels), nullptr, nullptr), nullptr);
+    if (!model->BeforeDealing())
+        return nullptr;
+    return model;
+}
+
+void tst_ZVImgCore::construction()
+{
+    ZVImgCore model;
+    QCOMPARE(model.m_nTempState, 0);
+    QVERIFY(model.m_strTempCurPath.isEmpty() && !model.m_strTempCurPath.isNull());
+    QVERIFY(model.m_strTempBakPath.isEmpty());
+    QVERIFY(model.m_strFilePath.isNull());
+    QVERIFY(model.m_strOrgName.isNull());
+    QVERIFY(model.m_pImage == nullptr);
+    QVERIFY(model.m_pBrush != nullptr);
+    QVERIFY(!model.m_bModified);
+    QVERIFY(!model.m_colorDye.isValid());
+    QCOMPARE(model.m_fShowScaling, 1.0f);
+    QCOMPARE(model.m_ptOffset, QPoint(0, 0));
+    QCOMPARE(model.m_nLastAdjustMode, 0);
+    QVERIFY(!model.GetImageSize().isValid());
+    QCOMPARE(model.GetImageStructure(), &model.m_tImgStructure);
+    QVERIFY(!model.IsImageValid());
+
+    const _tagZVIMG_PARAM p = model.GetImageParameter();
+    const _tagZVPARAM_RANGE expected[] = {{true, 0, 360, 0, 0, 1},  {true, -180, 180, 0, 0, 1}, {true, -255, 255, 0, 0, 1},
+                                          {true, 1, 200, 100, 100, 100}, {true, -80, 80, 0, 0, 1}, {true, 0, 30, 0, 0, 1}};
+    const _tagZVPARAM_RANGE actual[] = {p.tHue, p.tSaturation, p.tBrightness, p.tGamma, p.tContrast, p.tSharpen};
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(actual[i].bEnable, expected[i].bEnable);
+        QCOMPARE(actual[i].nMin, expected[i].nMin);
+        QCOMPARE(actual[i].nMax, expected[i].nMax);
+        QCOMPARE(actual[i].nValue, expected[i].nValue);
+        QCOMPARE(actual[i].nDefault, expected[i].nDefault);
+        QCOMPARE(actual[i].nStep, expected[i].nStep);
+    }
+    QVERIFY(tempFiles().isEmpty());
+}
+
+void tst_ZVImgCore::cameraConfigurationNames()
+{
+    const QStringList names = {c_cfgCam, c_cfgBB, c_cfgUsed, c_cfgGroup, c_cfgCurrent, c_cfgBBGroup,
+                               c_cfgDefault, c_cfgBDefault, c_modRS, c_modFS, c_modTL, c_modVR,
+                               c_modStitch, c_modEDF, c_modShift, c_modDark, c_modBBlance, c_modTemp};
+    const QStringList expected = {"/CameraCfg.ini", "/BBlanceCfg.ini", "HasUsed", "CamGroup", "CurGroup", "BBGroup",
+                                  "DftGroup", "Default", "ModeResolution", "ModeFileSave", "ModeTimeLapse",
+                                  "ModeVideoRecodrd", "ModeStitch", "ModeEDF", "ModeShift", "ModeDrakField",
+                                  "ModeBBlance", "ModeTemperature"};
+    QCOMPARE(names, expected);
+}
+
+void tst_ZVImgCore::loadFromFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("suffix");
+    QTest::addRow("8-bit grey, png") << int(CV_8UC1) << "png";
+    QTest::addRow("8-bit colour, tif") << int(CV_8UC3) << "tif";
+    QTest::addRow("16-bit grey, png") << int(CV_16UC1) << "png";
+    QTest::addRow("16-bit colour, tif") << int(CV_16UC3) << "tif";
+}
+
+void tst_ZVImgCore::loadFromFile()
+{
+    QFETCH(int, type);
+    QFETCH(QString, suffix);
+    const cv::Mat pixels = image(type, 7);
+    const QString path = writeFile(QStringLiteral("source.") + suffix, pixels);
+
+    ZVImgCore model;
+    QVERIFY(model.SetImage(path, new QImage(32, 24, QImage::Format_RGB888), nullptr));
+    QCOMPARE(model.m_nTempState, 0);
+    QCOMPARE(model.m_strFilePath, path);
+    QCOMPARE(model.m_strOrgName, path);
+    QCOMPARE(model.GetImageFileName(), QStringLiteral("source.") + suffix);
+    QCOMPARE(model.GetImageSize(), QSize(32, 24));
+    QCOMPARE(model.GetCurMatPath(), path);
+    QVERIFY(!model.ConvertCvToQImage());
+
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(model.m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QVERIFY(model.IsImageValid());
+    QVERIFY(model.ConvertCvToQImage());
+    QCOMPARE(model.m_pImage->format(), QImage::Format_RGB888);
+
+    // A second call while loaded reads nothing.
+    ZVImgCore::s_curImg.setTo(cv::Scalar::all(3));
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(cv::norm(ZVImgCore::s_curImg, cv::NORM_INF), 3.0);
+    QVERIFY(tempFiles().isEmpty());
+}
+
+void tst_ZVImgCore::loadMissingFile()
+{
+    ZVImgCore::s_curImg = image(CV_8UC3, 1);
+    ZVImgCore::s_bakImg = image(CV_8UC3, 2);
+    ZVImgCore model;
+    model.SetImage(m_dir->filePath(QStringLiteral("missing.png")), nullptr, nullptr);
+    QVERIFY(!model.BeforeDealing());
+    QCOMPARE(model.m_nTempState, 0);
+    QVERIFY(ZVImgCore::s_curImg.empty());
+    QVERIFY(ZVImgCore::s_bakImg.empty());
+    QVERIFY(!model.IsImageValid());
+}
+
+void tst_ZVImgCore::twoModelsTakeTurns()
+{
+    const cv::Mat pixelsA = image(CV_8UC3, 11);
+    const cv::Mat pixelsB = image(CV_16UC1, 0);
+    auto a = loadedModel(QStringLiteral("a.tif"), pixelsA);
+    QVERIFY(a);
+    cv::Mat editedA = pixelsA.clone();
+    editedA.row(3).setTo(cv::Scalar::all(200));
+    editedA.copyTo(ZVImgCore::s_curImg);
+
+    // Leaving A parks it in pair 0.
+    a->ActivateTempImage(1);
+    QCOMPARE(a->m_nTempState, 2);
+    QCOMPARE(a->m_strTempCurPath, pairFile(0, "Cur"));
+    QCOMPARE(a->m_strTempBakPath, pairFile(0, "Bak"));
+    ZV_COMPARE_MAT(readBack(pairFile(0, "Cur")), editedA, 0);
+    ZV_COMPARE_MAT(readBack(pairFile(0, "Bak")), pixelsA, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, editedA, 0);
+
+    // B becomes active and loads over the working pair.
+    auto b = std::make_unique<ZVImgCore>();
+    b->SetImage(writeFile(QStringLiteral("b.png"), pixelsB), nullptr, nullptr);
+    b->ActivateTempImage(0);
+    QCOMPARE(b->m_nTempState, 0);
+    QVERIFY(b->BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixelsB, 0);
+
+    // Back to A: B is parked in pair 1, A is only marked for reloading.
+    b->ActivateTempImage(1);
+    QCOMPARE(b->m_nTempState, 2);
+    QCOMPARE(b->m_strTempCurPath, pairFile(1, "Cur"));
+    a->ActivateTempImage(0);
+    QCOMPARE(a->m_nTempState, 3);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixelsB, 0);
+    QVERIFY(!a->ConvertCvToQImage());
+
+    // Saving while the reload is pending writes A's parked pixels, not the working pair.
+    const QString saved = m_dir->filePath(QStringLiteral("a-saved.tif"));
+    a->SaveImage(saved);
+    QCOMPARE(a->m_strFilePath, saved);
+    ZV_COMPARE_MAT(readBack(saved), editedA, 0);
+    QCOMPARE(a->m_nTempState, 3);
+
+    QVERIFY(a->BeforeDealing());
+    QCOMPARE(a->m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, editedA, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixelsA, 0);
+    QVERIFY(a->ConvertCvToQImage());
+
+    // Another round keeps each pair.
+    a->ActivateTempImage(1);
+    b->ActivateTempImage(0);
+    QCOMPARE(b->m_nTempState, 3);
+    QVERIFY(b->BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixelsB, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixelsB, 0);
+    ZV_COMPARE_MAT(b->GetMat(), pixelsB, 0);
+    QCOMPARE(a->m_strTempCurPath, pairFile(0, "Cur"));
+    QCOMPARE(tempFiles(), QStringList({"0Bak.tif", "0Cur.tif", "1Bak.tif", "1Cur.tif"}));
+
+    // A parked model's second park writes the working pair again.
+    b->ActivateTempImage(1);
+    b->ActivateTempImage(1);
+    QCOMPARE(b->m_nTempState, 2);
+    ZV_COMPARE_MAT(readBack(pairFile(1, "Cur")), pixelsB, 0);
+}
+
+void tst_ZVImgCore::newImagePairs()
+{
+    const cv::Mat first = image(CV_8UC3, 21);
+    const cv::Mat second = image(CV_16UC3, 0);
+    ZVImgCore a;
+    ZVImgCore b;
+    QVERIFY(a.SetImage(QString(), new QImage(32, 24, QImage::Format_RGB888), const_cast<cv::Mat*>(&first)));
+    QVERIFY(b.SetImage(QString(), nullptr, const_cast<cv::Mat*>(&second)));
+    QCOMPARE(a.m_nTempState, 3);
+    QCOMPARE(b.m_nTempState, 3);
+    QCOMPARE(a.m_strTempCurPath, pairFile(0, "Cur"));
+    QCOMPARE(b.m_strTempCurPath, pairFile(1, "Cur"));
+    QCOMPARE(b.m_strTempBakPath, pairFile(1, "Bak"));
+    QCOMPARE(ZVImgCore::s_count, 2);
+    QVERIFY(a.m_strFilePath.isEmpty());
+    QCOMPARE(a.GetCurMatPath(), a.m_strTempCurPath);
+
+    QVERIFY(a.BeforeDealing());
+    QCOMPARE(a.m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, first, 0);
+    QVERIFY(b.BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, second, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, second, 0);
+}
+
+void tst_ZVImgCore::firstPairNumber_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<int>("expected");
+    QTest::addRow("clean folder") << QStringList() << 0;
+    QTest::addRow("pair 0 of another instance") << QStringList({"0Cur.tif", "0Bak.tif"}) << 1;
+    QTest::addRow("only a backup file") << QStringList({"0Bak.tif"}) << 1;
+    QTest::addRow("gap after 0") << QStringList({"0Cur.tif", "1Bak.tif", "3Cur.tif"}) << 2;
+    QTest::addRow("unrelated file") << QStringList({"0Cur.png"}) << 0;
+}
+
+void tst_ZVImgCore::firstPairNumber()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(int, expected);
+    QDir().mkpath(tempFolder());
+    for (const QString& name : existing) {
+        QFile f(tempFolder() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("other instance");
+    }
+
+    const cv::Mat pixels = image(CV_8UC1, 5);
+    ZVImgCore model;
+    model.SetImage(QString(), nullptr, const_cast<cv::Mat*>(&pixels));
+    QCOMPARE(model.m_strTempCurPath, pairFile(expected, "Cur"));
+    QCOMPARE(model.m_strTempBakPath, pairFile(expected, "Bak"));
+    QCOMPARE(ZVImgCore::s_count, expected + 1);
+    ZV_COMPARE_MAT(readBack(model.m_strTempBakPath), pixels, 0);
+    for (const QString& name : existing) {
+        QFile f(tempFolder() + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("other instance"));
+    }
+}
+
+void tst_ZVImgCore::setImageWithoutPixels()
+{
+    const cv::Mat empty;
+    ZVImgCore model;
+    QVERIFY(model.SetImage(QString(), nullptr, nullptr));
+    QCOMPARE(model.m_nTempState, 0);
+    QVERIFY(model.SetImage(QString(), nullptr, const_cast<cv::Mat*>(&empty)));
+    QCOMPARE(model.m_nTempState, 0);
+    QVERIFY(model.m_strTempCurPath.isEmpty());
+    QCOMPARE(ZVImgCore::s_count, 0);
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(!model.BeforeDealing());
+}
+
+void tst_ZVImgCore::setImageReplacesDisplayImage()
+{
+    const QImage original(8, 8, QImage::Format_RGB888);
+    auto* first = new QImage(original);
+    QVERIFY(!original.isDetached());
+
+    ZVImgCore model;
+    model.SetImage(QStringLiteral("a.png"), first, nullptr);
+    model.SetImage(QStringLiteral("a.png"), first, nullptr); // the same image again is kept
+    QCOMPARE(model.m_pImage, first);
+    QCOMPARE(model.m_pImage->size(), QSize(8, 8));
+    QVERIFY(!original.isDetached());
+
+    model.SetImage(QStringLiteral("b.png"), new QImage(4, 4, QImage::Format_RGB888), nullptr);
+    QVERIFY(original.isDetached()); // the replaced image was deleted
+    QCOMPARE(model.GetImageSize(), QSize(4, 4));
+    QCOMPARE(model.m_strOrgName, QStringLiteral("b.png"));
+}
+
+void tst_ZVImgCore::setImageReplacesPair()
+{
+    const cv::Mat first = image(CV_8UC3, 1);
+    const cv::Mat second = image(CV_8UC3, 2);
+    ZVImgCore model;
+    model.SetImage(QString(), nullptr, const_cast<cv::Mat*>(&first));
+    QCOMPARE(tempFiles(), QStringList({"0Bak.tif", "0Cur.tif"}));
+    model.SetImage(QString(), nullptr, const_cast<cv::Mat*>(&second));
+    QCOMPARE(model.m_strTempCurPath, pairFile(1, "Cur"));
+    QCOMPARE(tempFiles(), QStringList({"1Bak.tif", "1Cur.tif"}));
+    QVERIFY(model.BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, second, 0);
+
+    // A path keeps the pair, which the next park reuses.
+    const QString path = writeFile(QStringLiteral("c.tif"), first);
+    model.SetImage(path, nullptr, nullptr);
+    QCOMPARE(model.m_nTempState, 0);
+    QVERIFY(model.BeforeDealing());
+    model.ActivateTempImage(1);
+    QCOMPARE(model.m_strTempCurPath, pairFile(1, "Cur"));
+    ZV_COMPARE_MAT(readBack(pairFile(1, "Cur")), first, 0);
+}
+
+void tst_ZVImgCore::activateLoaded_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<bool>("readsPair");
+    QTest::addRow("no pair") << "none" << false;
+    QTest::addRow("pair with only the current file written") << "current" << false;
+    QTest::addRow("pair with a missing backup file") << "missing" << false;
+    QTest::addRow("complete pair") << "complete" << true;
+}
+
+void tst_ZVImgCore::activateLoaded()
+{
+    QFETCH(QString, pair);
+    QFETCH(bool, readsPair);
+    const cv::Mat pixels = image(CV_8UC3, 31);
+    auto model = loadedModel(QStringLiteral("a.tif"), pixels);
+    QVERIFY(model);
+    if (pair == QLatin1String("current") || pair == QLatin1String("missing"))
+        model->GetCurMatPath();
+    if (pair == QLatin1String("missing"))
+        QVERIFY(QFile::remove(model->m_strTempBakPath));
+    if (pair == QLatin1String("complete")) {
+        model->ActivateTempImage(1);
+        model->ActivateTempImage(0);
+        QVERIFY(model->BeforeDealing());
+    }
+    QCOMPARE(model->m_nTempState, 1);
+
+    cv::Mat edited = pixels.clone();
+    edited.setTo(cv::Scalar(1, 2, 3));
+    edited.copyTo(ZVImgCore::s_curImg);
+    model->ActivateTempImage(0);
+    QCOMPARE(model->m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, readsPair ? pixels : edited, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+}
+
+void tst_ZVImgCore::parkEmptyWorkingPair()
+{
+    auto model = loadedModel(QStringLiteral("a.png"), image(CV_8UC1, 3));
+    QVERIFY(model);
+    ZVImgCore::s_bakImg.release();
+    model->ActivateTempImage(1);
+    QCOMPARE(model->m_nTempState, 1);
+    QVERIFY(tempFiles().isEmpty());
+
+    // States 0 and 3 are not parked either.
+    ZVImgCore fresh;
+    fresh.ActivateTempImage(1);
+    QCOMPARE(fresh.m_nTempState, 0);
+    QVERIFY(tempFiles().isEmpty());
+}
+
+void tst_ZVImgCore::getCurMatPath()
+{
+    const cv::Mat pixels = image(CV_16UC3, 0);
+    auto model = loadedModel(QStringLiteral("a.tif"), pixels);
+    QVERIFY(model);
+    ZVImgCore::s_curImg.setTo(cv::Scalar::all(1000));
+    const QString path = model->GetCurMatPath();
+    QCOMPARE(path, pairFile(0, "Cur"));
+    QCOMPARE(model->m_nTempState, 1);
+    ZV_COMPARE_MAT(readBack(path), ZVImgCore::s_curImg, 0);
+    QVERIFY(readBack(model->m_strTempBakPath).empty());
+    ZV_COMPARE_MAT(model->GetMat(), ZVImgCore::s_curImg, 0);
+
+    // Later edits reach the file only with the next call.
+    ZVImgCore::s_curImg.setTo(cv::Scalar::all(2000));
+    QCOMPARE(cv::norm(model->GetMat(), cv::NORM_INF), 1000.0);
+    QCOMPARE(model->GetCurMatPath(), path);
+    QCOMPARE(cv::norm(model->GetMat(), cv::NORM_INF), 2000.0);
+}
+
+void tst_ZVImgCore::saveImage_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("keepsDepth");
+    const struct {
+        int type;
+        const char* name;
+    } types[] = {{CV_8UC1, "8-bit grey"}, {CV_8UC3, "8-bit colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
+    const struct {
+        const char* suffix;
+        bool sixteen;
+    } formats[] = {{"tif", true}, {"png", true}, {"jpg", false}, {"bmp", false}};
+    for (const auto& t : types) {
+        for (int state : {0, 1, 3}) {
+            for (const auto& f : formats) {
+                if (CV_MAT_DEPTH(t.type) == CV_8U && !f.sixteen && f.suffix != QLatin1String("bmp"))
+                    continue;
+                QTest::addRow("%s, state %d, %s", t.name, state, f.suffix) << t.type << state << f.suffix << f.sixteen;
+            }
+        }
+    }
+}
+
+void tst_ZVImgCore::saveImage()
+{
+    QFETCH(int, type);
+    QFETCH(int, state);
+    QFETCH(QString, suffix);
+    QFETCH(bool, keepsDepth);
+    const cv::Mat pixels = image(type, 41);
+    const QString source = writeFile(QStringLiteral("source.tif"), pixels);
+
+    ZVImgCore model;
+    cv::Mat display8 = highByte(pixels);
+    model.SetImage(source, ZVImageConvert::ConvertCvToQImage(display8, nullptr, nullptr), nullptr);
+    if (state != 0) {
+        QVERIFY(model.BeforeDealing());
+        if (state == 3) {
+            model.ActivateTempImage(1);
+            model.ActivateTempImage(0);
+            ZVImgCore::s_curImg = image(CV_8UC3, 99); // another image took the working pair
+        }
+    }
+    QCOMPARE(model.m_nTempState, state);
+
+    const QString target = m_dir->filePath(QStringLiteral("saved.") + suffix);
+    model.SaveImage(target);
+    QCOMPARE(model.m_strFilePath, target);
+    QCOMPARE(model.m_nTempState, state);
+    QVERIFY(!model.m_bModified);
+
+    const cv::Mat saved = readBack(target);
+    const bool sixteen = CV_MAT_DEPTH(type) == CV_16U;
+    const cv::Mat expected = sixteen && !keepsDepth ? highByte(pixels) : pixels;
+    QCOMPARE(saved.channels(), pixels.channels());
+    if (suffix == QLatin1String("jpg")) {
+        // Lossy: compared on the mean and within a loose bound; a white picture would fail both.
+        QCOMPARE(saved.depth(), CV_8U);
+        const cv::Scalar meanSaved = cv::mean(saved);
+        const cv::Scalar meanExpected = cv::mean(expected);
+        QVERIFY2(std::abs(meanSaved[0] - meanExpected[0]) < 4.0, qPrintable(QString::number(meanSaved[0])));
+        QVERIFY(meanSaved[0] < 200.0);
+        return;
+    }
+    ZV_COMPARE_MAT(saved, expected, 0);
+}
+
+void tst_ZVImgCore::saveFallsBackToDisplayImage()
+{
+    const QString source = writeFile(QStringLiteral("gone.tif"), image(CV_16UC1, 0));
+    QImage display(6, 4, QImage::Format_RGB888);
+    display.fill(QColor(10, 20, 30));
+    ZVImgCore model;
+    model.SetImage(source, new QImage(display), nullptr);
+    QVERIFY(QFile::remove(source));
+
+    const QString target = m_dir->filePath(QStringLiteral("display.png"));
+    model.SaveImage(target);
+    QCOMPARE(QImage(target).convertToFormat(QImage::Format_RGB888), display);
+
+    // Without a file and without a display image nothing is written.
+    ZVImgCore empty;
+    const QString nothing = m_dir->filePath(QStringLiteral("nothing.png"));
+    empty.SaveImage(nothing);
+    QVERIFY(!QFileInfo::exists(nothing));
+    QCOMPARE(empty.m_strFilePath, nothing);
+}
+
+void tst_ZVImgCore::saveToUnknownFormat()
+{
+    auto model = loadedModel(QStringLiteral("a.tif"), image(CV_8UC3, 4));
+    QVERIFY(model);
+    const QString target = m_dir->filePath(QStringLiteral("saved.unknownformat"));
+    model->SaveImage(target);
+    QVERIFY(!QFileInfo::exists(target));
+    ZVImgCore::s_curImg.release();
+    model->SaveImage(m_dir->filePath(QStringLiteral("empty.png")));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("empty.png"))));
+}
+
+void tst_ZVImgCore::resetCurImage()
+{
+    QStringList log;
+    Recorder observer(QStringLiteral("o"), &log);
+    ZVImgCore::s_ObserverList.append(&observer);
+    ZVImgCore::s_bakImg = image(CV_8UC3, 8);
+    ZVImgCore::s_curImg = image(CV_8UC3, 9);
+
+    ZVImgCore model;
+    model.ResetCurImage();
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, ZVImgCore::s_bakImg, 0);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QCOMPARE(log, QStringList({"o:17"}));
+    QCOMPARE(observer.payloads, QList<void*>({nullptr}));
+}
+
+void tst_ZVImgCore::destructor()
+{
+    const cv::Mat pixels = image(CV_8UC3, 51);
+    auto model = loadedModel(QStringLiteral("a.tif"), pixels);
+    QVERIFY(model);
+    model->ActivateTempImage(1);
+    QCOMPARE(tempFiles().size(), 2);
+    const QString path = model->m_strFilePath;
+
+    QStringList log;
+    Recorder first(QStringLiteral("first"), &log);
+    Recorder last(QStringLiteral("last"), &log);
+    ZVImgCore::s_ObserverList << &first << &last;
+    model.reset();
+    QCOMPARE(log, QStringList({"last:6", "first:6"}));
+    QCOMPARE(first.destroyedPaths, QStringList({path}));
+    QVERIFY(tempFiles().isEmpty());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+}
+
+void tst_ZVImgCore::broadcastOrderAndPayload()
+{
+    QStringList log;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_IMAGE_CHANGED, nullptr); // an empty list does nothing
+
+    Recorder a(QStringLiteral("A"), &log);
+    Recorder b(QStringLiteral("B"), &log);
+    Recorder c(QStringLiteral("C"), &log);
+    ZVImgCore::s_ObserverList << &a << &b << &c;
+
+    cv::Mat view = image(CV_8UC3, 1);
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_NEW_VIEW, &view);
+    ZVImgCore model;
+    int mode = 16;
+    model.Notify(ZVIMG_NOTIFY_MERGE_MODE, &mode);
+    QCOMPARE(log, QStringList({"C:2", "B:2", "A:2", "C:22", "B:22", "A:22"}));
+    QCOMPARE(a.payloads, QList<void*>({&view, &mode}));
+    QCOMPARE(c.payloads, QList<void*>({&view, &mode}));
+    QCOMPARE(int(ZVIMG_NOTIFY_PREVIEW_REFRESH), 7);
+    QCOMPARE(int(ZVIMG_NOTIFY_COMPOSITE_STOP), 25);
+}
+
+void tst_ZVImgCore::duplicateRegistration()
+{
+    QStringList log;
+    Recorder a(QStringLiteral("A"), &log);
+    Recorder b(QStringLiteral("B"), &log);
+    ZVImgCore::s_ObserverList << &a << &b << &a;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_ZOOM_CHANGED, nullptr);
+    QCOMPARE(log, QStringList({"A:21", "B:21", "A:21"}));
+
+    ZVImgCore::DeleteObserver(&a);
+    QCOMPARE(ZVImgCore::s_ObserverList, QList<ZVObserver*>({&a, &b}));
+    ZVImgCore::DeleteObserver(&a);
+    QCOMPARE(ZVImgCore::s_ObserverList, QList<ZVObserver*>({&b}));
+    ZVImgCore::DeleteObserver(&a);
+    QCOMPARE(ZVImgCore::s_ObserverList, QList<ZVObserver*>({&b}));
+}
+
+void tst_ZVImgCore::attachAndDetachLeaveChannel()
+{
+    QStringList log;
+    Recorder a(QStringLiteral("A"), &log);
+    ZVImgCore model;
+    model.Attach(&a);
+    QVERIFY(ZVImgCore::s_ObserverList.isEmpty());
+    model.Notify(ZVIMG_NOTIFY_IMAGE_CHANGED, nullptr);
+    QVERIFY(log.isEmpty());
+
+    ZVImgCore::s_ObserverList << &a;
+    model.Detach(&a);
+    QCOMPARE(ZVImgCore::s_ObserverList.size(), 1);
+    model.m_lstObserver << &a << &a;
+    model.Detach(&a);
+    QCOMPARE(model.m_lstObserver.size(), 1);
+}
+
+void tst_ZVImgCore::observerRemovesItself()
+{
+    QStringList log;
+    Recorder a(QStringLiteral("A"), &log);
+    Recorder b(QStringLiteral("B"), &log);
+    Recorder c(QStringLiteral("C"), &log);
+    ZVImgCore::s_ObserverList << &a << &b << &c;
+    b.action = [&](int, void*) { ZVImgCore::DeleteObserver(&b); };
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_VIEW_CLOSED, nullptr);
+    QCOMPARE(log, QStringList({"C:12", "B:12", "A:12"}));
+    QCOMPARE(ZVImgCore::s_ObserverList, QList<ZVObserver*>({&a, &c}));
+}
+
+void tst_ZVImgCore::observerRemovesOthers()
+{
+    QStringList log;
+    Recorder a(QStringLiteral("A"), &log);
+    Recorder b(QStringLiteral("B"), &log);
+    Recorder c(QStringLiteral("C"), &log);
+    Recorder d(QStringLiteral("D"), &log);
+    ZVImgCore::s_ObserverList << &a << &b << &c << &d;
+    // D removes everybody, itself included; nobody removed is called afterwards.
+    d.action = [&](int, void*) { ZVImgCore::s_ObserverList.clear(); };
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
+    QCOMPARE(log, QStringList({"D:13"}));
+
+    log.clear();
+    d.action = nullptr;
+    ZVImgCore::s_ObserverList << &a << &b << &c;
+    // C removes B and A, which it has reached before them.
+    c.action = [&](int, void*) {
+        ZVImgCore::DeleteObserver(&b);
+        ZVImgCore::DeleteObserver(&a);
+    };
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
+    QCOMPARE(log, QStringList({"C:20"}));
+    QCOMPARE(ZVImgCore::s_ObserverList, QList<ZVObserver*>({&c}));
+
+    log.clear();
+    ZVImgCore::s_ObserverList = {&a, &b, &c};
+    // C removes only A, the first registered: B is still called once.
+    c.action = [&](int, void*) { ZVImgCore::DeleteObserver(&a); };
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);
+    QCOMPARE(log, QStringList({"C:17", "B:17"}));
+}
+
+void tst_ZVImgCore::observerAppendedDuringBroadcast()
+{
+    QStringList log;
+    Recorder a(QStringLiteral("A"), &log);
+    Recorder late(QStringLiteral("late"), &log);
+    ZVImgCore::s_ObserverList << &a;
+    a.action = [&](int, void*) { ZVImgCore::s_ObserverList.append(&late); };
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_OFFSET_CHANGED, nullptr);
+    QCOMPARE(log, QStringList({"A:11"}));
+    a.action = nullptr;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_OFFSET_CHANGED, nullptr);
+    QCOMPARE(log, QStringList({"A:11", "late:11", "A:11"}));
+}
+
+void tst_ZVImgCore::destructorWithObserverRemovingOthers()
+{
+    QStringList log;
+    auto a = std::make_unique<Recorder>(QStringLiteral("A"), &log);
+    Recorder b(QStringLiteral("B"), &log);
+    ZVImgCore::s_ObserverList << a.get() << &b;
+    // B removes and destroys A during the destruction notice.
+    b.action = [&](int, void*) {
+        ZVImgCore::DeleteObserver(a.get());
+        a.reset();
+    };
+    auto model = std::make_unique<ZVImgCore>();
+    model->SetImage(QStringLiteral("x.png"), nullptr, nullptr);
+    model.reset();
+    QCOMPARE(log, QStringList({"B:6"}));
+    QCOMPARE(b.destroyedPaths, QStringList({"x.png"}));
+}
+
+ZV_TEST_MAIN(tst_ZVImgCore)
+#include "tst_zvimgcore.moc"
