@@ -10,9 +10,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -91,6 +95,23 @@ long procStatusKb(const char* key)
     return -1;
 }
 
+// Returns the resident size in MB of the pages that @p m's rows span.
+double residentMb(const cv::Mat& m)
+{
+    if (m.empty())
+        return 0.0;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(m.data) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(m.ptr(m.rows - 1) + m.cols * m.elemSize());
+    std::vector<unsigned char> state((end - first + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, state.data()) != 0)
+        return -1.0;
+    size_t resident = 0;
+    for (unsigned char s : state)
+        resident += s & 1;
+    return double(resident * page) / (1024.0 * 1024.0);
+}
+
 // Resets the peak resident size where the kernel allows it; returns the current resident size in kB.
 long resetPeak()
 {
@@ -135,6 +156,8 @@ struct Outcome
     double peakMb = 0.0;
     double errorPx = -1.0;
     double targetMb = 0.0;
+    double resultMb = 0.0;
+    double panoramaPagesMb = 0.0;
 };
 Outcome g_quilt;
 Outcome g_stitcher;
@@ -162,9 +185,11 @@ void BM_QuiltMergeJob(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         peakKb = std::max(peakKb, double(procStatusKb("VmHWM") - base));
+        panoramaBytes = double(worker.m_matPanorama.total() * worker.m_matPanorama.elemSize());
+        g_quilt.resultMb = double(worker.m_matResult.total() * worker.m_matResult.elemSize()) / (1024.0 * 1024.0);
+        g_quilt.panoramaPagesMb = residentMb(worker.m_matPanorama);
         if (done)
             result = worker.m_matResult.clone();
-        panoramaBytes = double(worker.m_matPanorama.total() * worker.m_matPanorama.elemSize());
         state.ResumeTiming();
     }
     const double tiles = double(f.paths.size());
@@ -285,6 +310,8 @@ int main(int argc, char** argv)
                     g_quilt.secondsPerTile, g_stitcher.secondsPerTile, g_stitcher.secondsPerTile / g_quilt.secondsPerTile);
         std::printf("peak memory: quilt %.0f MB (goal <= panorama + 3 tiles = %.0f MB), cv::Stitcher %.0f MB\n",
                     g_quilt.peakMb, g_quilt.targetMb, g_stitcher.peakMb);
+        std::printf("  held at the end of the job: panorama pages %.0f MB, cut result %.0f MB, reference tile %.0f MB\n",
+                    g_quilt.panoramaPagesMb, g_quilt.resultMb, double(kTileCols) * kTileRows * 3 / (1024.0 * 1024.0));
         std::printf("largest placement error against the known offsets: quilt %.1f px, cv::Stitcher %.1f px\n",
                     g_quilt.errorPx, g_stitcher.errorPx);
     }

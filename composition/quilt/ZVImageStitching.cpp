@@ -3,7 +3,10 @@
 #include "ZVImageConvert.h"
 #include "ZVStitchingAlgorithm.h"
 #include "stitchacceptance_p.h"
+#include "stitchmemory_p.h"
+#include "stitchparallel_p.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <opencv2/imgcodecs.hpp>
 
@@ -16,11 +19,36 @@
 #include <limits>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
+// Reads an image file as cv::imread with the colour flag does. The file is decoded from a
+// read-only mapping of its bytes (the same decoder, the same pixels) into a matrix that gets huge
+// pages where possible; a file that cannot be mapped is read with cv::imread itself.
 cv::Mat readColour(const QString& path)
 {
-    return cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    const int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const qint64 size = file.size();
+        uchar* bytes = size > 0 && size <= std::numeric_limits<int>::max() ? file.map(0, size) : nullptr;
+        if (bytes) {
+            cv::Mat image;
+            image.allocator = ZVStitchMem::fullyWrittenAllocator();
+            try {
+                cv::imdecode(cv::Mat(1, int(size), CV_8UC1, bytes), flags, &image);
+            } catch (...) {
+                file.unmap(bytes);
+                throw;
+            }
+            file.unmap(bytes);
+            return image;
+        }
+    }
+    return cv::imread(path.toLocal8Bit().toStdString(), flags);
 }
 
 // The content box as a rectangle inside @p panorama, or an empty one when it does not fit.
@@ -75,6 +103,8 @@ void ZVImageStitching::slotStartStitching()
     } catch (...) {
         done = false;
     }
+    // A job that ended early keeps no working buffers either.
+    m_pStitchingAlgorithm->releaseWorkspace();
     emit sglMultiImageProcessFinished(done ? static_cast<void*>(&m_matResult) : nullptr);
 }
 
@@ -95,10 +125,8 @@ bool ZVImageStitching::runStitching()
 
     // The next file is read while the current image is registered and placed.
     auto readAhead = [this](int index) {
-        const std::string name = m_listImagePath.at(index).toLocal8Bit().toStdString();
-        return std::async(std::launch::async, [name]() {
-            return cv::imread(name, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        });
+        const QString path = m_listImagePath.at(index);
+        return std::async(std::launch::async, [path]() { return readColour(path); });
     };
     std::future<cv::Mat> next = readAhead(1);
     m_matResult = readColour(m_listImagePath.first());
@@ -140,12 +168,22 @@ bool ZVImageStitching::runStitching()
                                         + total);
     }
 
+    // The working buffers are let go before the cut, which needs room for a copy of the content,
+    // and the heaps hand back what they leave free.
+    alg->releaseWorkspace();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     const cv::Rect box = contentRect(m_matPanorama, m_ptTopLeft, m_ptBottomRight);
     if (box.empty()) {
         m_matResult.release();
         return false;
     }
-    m_matResult = m_matPanorama(box).clone();
+    cv::Mat result;
+    result.allocator = ZVStitchMem::fullyWrittenAllocator();
+    result.create(box.size(), m_matPanorama.type());
+    ZVStitchPar::copyRows(m_matPanorama(box), result);
+    m_matResult = result;
     return true;
 }
 

@@ -1,4 +1,7 @@
 #include "ZVStitchingAlgorithm.h"
+#include "stitchmemory_p.h"
+#include "stitchparallel_p.h"
+#include "stitchworkspace_p.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -107,14 +110,16 @@ size_t endOfNonZero(const uchar* p, size_t from, size_t n)
 void copyCovered(const cv::Mat& src, cv::Mat& dst)
 {
     const size_t rowBytes = size_t(src.cols) * src.elemSize();
-    for (int r = 0; r < src.rows; ++r) {
-        const uchar* s = src.ptr<uchar>(r);
-        const size_t first = firstNonZero(s, rowBytes);
-        if (first == rowBytes)
-            continue;
-        const size_t last = endOfNonZero(s, first, rowBytes);
-        std::memcpy(dst.ptr<uchar>(r) + first, s + first, last - first);
-    }
+    ZVStitchPar::forRanges(src.rows, 64, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uchar* s = src.ptr<uchar>(r);
+            const size_t first = firstNonZero(s, rowBytes);
+            if (first == rowBytes)
+                continue;
+            const size_t last = endOfNonZero(s, first, rowBytes);
+            std::memcpy(dst.ptr<uchar>(r) + first, s + first, last - first);
+        }
+    });
 }
 
 // Returns @p pano grown by the given borders of uncovered (0) pixels. When @p pano is the region
@@ -254,6 +259,87 @@ float meanResponse(const cv::Mat& response)
     return sum / float(count);
 }
 
+// The overlap rectangles of the last placed panorama region at @p position and the new image laid
+// over it at (dx, dy); false when the overlap is below 2 x 2 or leaves the panorama.
+bool overlapRects(cv::Point position, int offsetX, int offsetY, const cv::Mat& panorama, const cv::Mat& image,
+                  cv::Rect& panoRect, cv::Rect& imageRect)
+{
+    const int64_t cols = image.cols;
+    const int64_t rows = image.rows;
+    const int64_t dx = offsetX;
+    const int64_t dy = offsetY;
+    const int64_t w = cols - std::abs(dx);
+    const int64_t h = rows - std::abs(dy);
+    // An overlap below 2 x 2 cannot be measured; no pixel is read for it.
+    if (w < 2 || h < 2 || panorama.empty())
+        return false;
+    const int64_t panoX = dx >= 0 ? position.x + dx : position.x;
+    const int64_t panoY = dy >= 0 ? position.y + dy : position.y;
+    const int64_t imgX = dx >= 0 ? 0 : -dx;
+    const int64_t imgY = dy >= 0 ? 0 : -dy;
+    if (panoX < 0 || panoY < 0 || panoX + w > panorama.cols || panoY + h > panorama.rows)
+        return false;
+    panoRect = cv::Rect(int(panoX), int(panoY), int(w), int(h));
+    imageRect = cv::Rect(int(imgX), int(imgY), int(w), int(h));
+    return true;
+}
+
+// The brightness and sharpness differences of two overlaps as CalacOverLapImageBright and
+// CalacOverLapImageDefinition measure them, the gray and half-size images made once for both and
+// kept in the workspace's buffers.
+void overlapDifferences(const cv::Mat& first, const cv::Mat& second, ZVStitchWorkspace& work, float& bright,
+                        float& sharp)
+{
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    if (first.empty() || second.empty() || first.size() != second.size() || first.type() != second.type()
+        || first.rows < 2 || first.cols < 2 || first.depth() != CV_8U
+        || (first.channels() != 1 && first.channels() != 3 && first.channels() != 4)) {
+        bright = notANumber;
+        sharp = notANumber;
+        return;
+    }
+    const cv::Mat* inputs[2] = {&first, &second};
+    cv::Mat smoothed[2];
+    float means[2] = {0.0f, 0.0f};
+    const cv::Mat k = cv::getGaussianKernel(5, 1.0, CV_64F);
+    cv::Mat kt;
+    cv::transpose(k, kt);
+    const float lk[9] = {-1.0f, 2.0f, -1.0f, -2.0f, 4.0f, -2.0f, -1.0f, 2.0f, -1.0f};
+    const cv::Mat laplace(3, 3, CV_32F, const_cast<float*>(lk));
+    // The check runs before the registration of the same step, so it borrows the registration's
+    // buffers, one set per overlap image.
+    ZVStitchPar::forEach(2, [&](int i) {
+        ZVStitchWorkspace::Detection& c = work.detection[i];
+        const cv::Mat& in = *inputs[i];
+        cv::Mat gray = in;
+        if (in.channels() != 1) {
+            gray = ZVStitchMem::scratchMat(c.gray, in.rows, in.cols, CV_8UC1);
+            cv::cvtColor(in, gray, cv::COLOR_RGB2GRAY);
+        }
+        const int hr = first.rows / 2;
+        const int hc = first.cols / 2;
+        cv::Mat half = ZVStitchMem::scratchMat(c.half, hr, hc, CV_8UC1);
+        cv::resize(gray, half, half.size(), 0, 0, cv::INTER_LINEAR);
+        // The second image is placed first, so that the storage has room for both before either is used.
+        cv::Mat response =
+            ZVStitchMem::scratchMat(c.response, hr, hc, CV_8UC1, ZVStitchMem::scratchBytes(hr, hc, CV_8UC1));
+        smoothed[i] = ZVStitchMem::scratchMat(c.response, hr, hc, CV_8UC1);
+        cv::filter2D(half, smoothed[i], CV_8U, k, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+        cv::filter2D(smoothed[i], smoothed[i], CV_8U, kt, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+        cv::filter2D(half, response, CV_8U, laplace, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+        means[i] = meanResponse(response);
+    });
+    float sum = 0.0f;
+    for (int r = 0; r < smoothed[0].rows; ++r) {
+        const uchar* pa = smoothed[0].ptr<uchar>(r);
+        const uchar* pb = smoothed[1].ptr<uchar>(r);
+        for (int c = 0; c < smoothed[0].cols; ++c)
+            sum += float(std::abs(int(pa[c]) - int(pb[c])));
+    }
+    bright = sum / float(smoothed[0].rows * smoothed[0].cols);
+    sharp = std::fabs(means[0] - means[1]);
+}
+
 bool isPlaceable(int64_t dx, int64_t dy, int rows, int cols)
 {
     return std::abs(dx) < cols && std::abs(dy) < rows;
@@ -280,6 +366,65 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm()
 {
 }
 
+ZVStitchingAlgorithm::ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other)
+    : m_nScaleDivisor(other.m_nScaleDivisor)
+    , m_nDetectScale(other.m_nDetectScale)
+    , m_nCornerParam(other.m_nCornerParam)
+    , m_nImageWidth(other.m_nImageWidth)
+    , m_nImageHeight(other.m_nImageHeight)
+    , m_nMaxWidth(other.m_nMaxWidth)
+    , m_nMaxHeight(other.m_nMaxHeight)
+    , m_nMotionThreshold(other.m_nMotionThreshold)
+    , m_nStrictMotionThreshold(other.m_nStrictMotionThreshold)
+    , m_fBrightThreshold(other.m_fBrightThreshold)
+    , m_fSharpThreshold(other.m_fSharpThreshold)
+    , m_fStrictBrightThreshold(other.m_fStrictBrightThreshold)
+    , m_fStrictSharpThreshold(other.m_fStrictSharpThreshold)
+    , m_nCheckMode(other.m_nCheckMode)
+    , m_nStrict(other.m_nStrict)
+    , m_tStitchFlags(other.m_tStitchFlags)
+    , m_matPanoramaStore(other.m_matPanoramaStore)
+{
+}
+
+ZVStitchingAlgorithm& ZVStitchingAlgorithm::operator=(const ZVStitchingAlgorithm& other)
+{
+    if (this == &other)
+        return *this;
+    m_nScaleDivisor = other.m_nScaleDivisor;
+    m_nDetectScale = other.m_nDetectScale;
+    m_nCornerParam = other.m_nCornerParam;
+    m_nImageWidth = other.m_nImageWidth;
+    m_nImageHeight = other.m_nImageHeight;
+    m_nMaxWidth = other.m_nMaxWidth;
+    m_nMaxHeight = other.m_nMaxHeight;
+    m_nMotionThreshold = other.m_nMotionThreshold;
+    m_nStrictMotionThreshold = other.m_nStrictMotionThreshold;
+    m_fBrightThreshold = other.m_fBrightThreshold;
+    m_fSharpThreshold = other.m_fSharpThreshold;
+    m_fStrictBrightThreshold = other.m_fStrictBrightThreshold;
+    m_fStrictSharpThreshold = other.m_fStrictSharpThreshold;
+    m_nCheckMode = other.m_nCheckMode;
+    m_nStrict = other.m_nStrict;
+    m_tStitchFlags = other.m_tStitchFlags;
+    m_matPanoramaStore = other.m_matPanoramaStore;
+    return *this;
+}
+
+ZVStitchingAlgorithm::~ZVStitchingAlgorithm() = default;
+
+ZVStitchWorkspace& ZVStitchingAlgorithm::workspace()
+{
+    if (!m_pWorkspace)
+        m_pWorkspace = std::make_unique<ZVStitchWorkspace>();
+    return *m_pWorkspace;
+}
+
+void ZVStitchingAlgorithm::releaseWorkspace()
+{
+    m_pWorkspace.reset();
+}
+
 void ZVStitchingAlgorithm::SetParameter(int scaleDivisor, int cornerParam, int checkMode, int strict)
 {
     m_nScaleDivisor = scaleDivisor;
@@ -300,29 +445,14 @@ void ZVStitchingAlgorithm::TakeOutOverLapImageFromOrvaneImage(cv::Point position
                                                               cv::Mat panorama, cv::Mat image,
                                                               cv::Mat& panoramaOverlap, cv::Mat& imageOverlap)
 {
-    const int64_t cols = image.cols;
-    const int64_t rows = image.rows;
-    const int64_t dx = offsetX;
-    const int64_t dy = offsetY;
-    const int64_t w = cols - std::abs(dx);
-    const int64_t h = rows - std::abs(dy);
-    // An overlap below 2 x 2 cannot be measured; no pixel is read for it.
-    if (w < 2 || h < 2 || panorama.empty()) {
+    cv::Rect panoRect, imageRect;
+    if (!overlapRects(position, offsetX, offsetY, panorama, image, panoRect, imageRect)) {
         panoramaOverlap.release();
         imageOverlap.release();
         return;
     }
-    const int64_t panoX = dx >= 0 ? position.x + dx : position.x;
-    const int64_t panoY = dy >= 0 ? position.y + dy : position.y;
-    const int64_t imgX = dx >= 0 ? 0 : -dx;
-    const int64_t imgY = dy >= 0 ? 0 : -dy;
-    if (panoX < 0 || panoY < 0 || panoX + w > panorama.cols || panoY + h > panorama.rows) {
-        panoramaOverlap.release();
-        imageOverlap.release();
-        return;
-    }
-    panorama(cv::Rect(int(panoX), int(panoY), int(w), int(h))).copyTo(panoramaOverlap);
-    image(cv::Rect(int(imgX), int(imgY), int(w), int(h))).copyTo(imageOverlap);
+    panorama(panoRect).copyTo(panoramaOverlap);
+    image(imageRect).copyTo(imageOverlap);
 }
 
 void ZVStitchingAlgorithm::CalacOverLapImageBright(cv::Mat first, cv::Mat second, float& diff)
@@ -369,8 +499,7 @@ void ZVStitchingAlgorithm::CalacOverLapImageFlages(int offsetX, int offsetY, int
     }
     float bright = 0.0f;
     float sharp = 0.0f;
-    CalacOverLapImageBright(panoramaOverlap, imageOverlap, bright);
-    CalacOverLapImageDefinition(panoramaOverlap, imageOverlap, sharp);
+    overlapDifferences(panoramaOverlap, imageOverlap, workspace(), bright, sharp);
     flag = 0;
     if (offsetY < imageRows && offsetX < imageCols && bright < m_fBrightThreshold && sharp < m_fSharpThreshold)
         flag = 1;
@@ -436,9 +565,14 @@ void ZVStitchingAlgorithm::StitchingImage_offset(int stitchIndex, cv::Mat refere
     if (m_nCheckMode == 0) {
         m_fBrightThreshold = m_nStrict ? m_fStrictBrightThreshold : 128.0f;
         m_fSharpThreshold = m_nStrict ? m_fStrictSharpThreshold : 128.0f;
+        // The check only reads the two overlaps, so it reads them where they lie instead of from copies.
         cv::Mat panoramaOverlap, imageOverlap;
-        TakeOutOverLapImageFromOrvaneImage(cv::Point(flags.nPosX, flags.nPosY), flags.nOffsetX, flags.nOffsetY,
-                                           panorama, image, panoramaOverlap, imageOverlap);
+        cv::Rect panoRect, imageRect;
+        if (overlapRects(cv::Point(flags.nPosX, flags.nPosY), flags.nOffsetX, flags.nOffsetY, panorama, image,
+                         panoRect, imageRect)) {
+            panoramaOverlap = panorama(panoRect);
+            imageOverlap = image(imageRect);
+        }
         CalacOverLapImageFlages(flags.nOffsetX, flags.nOffsetY, image.rows, image.cols, panoramaOverlap,
                                 imageOverlap, flags.nOverlapOk);
     } else {
@@ -488,13 +622,16 @@ void ZVStitchingAlgorithm::StitchingImage_imageblend(cv::Mat panorama, cv::Mat i
                  position, topLeft, bottomRight, topLeft, bottomRight);
 
     const cv::Rect region(position.x + dx, position.y + dy, cols, rows);
-    // The old content goes to a buffer of its own: the tile output may share pixels with the
-    // caller's previous frame, which must not be overwritten.
-    cv::Mat oldContent;
-    panorama(region).copyTo(oldContent);
+    // The fusion reads the old content in place and writes only the new image's pixels, so no
+    // copy of the region is needed; the tile output is not written into either, since it may
+    // share pixels with the caller's previous frame.
+    cv::Mat oldContent = panorama(region);
+    if (image.u && image.u == panorama.u)
+        oldContent = oldContent.clone();
     cv::Mat fused;
     TwoImageFusion(oldContent, image, fused);
-    fused.copyTo(panorama(region));
+    cv::Mat target = panorama(region);
+    ZVStitchPar::copyRows(fused, target);
     tileOut = fused;
 
     positionOut = region.tl();
@@ -547,12 +684,13 @@ void ZVStitchingAlgorithm::JudgeImageChannel(cv::Mat image, cv::Mat& output)
         const size_t rowBytes = size_t(image.cols) * image.elemSize();
         // Multi-channel pixels are taken as three bytes; never past the end of a row.
         const size_t bytes = one ? rowBytes : std::min(rowBytes, size_t(image.cols) * 3);
-        for (int r = 0; r < image.rows; ++r) {
-            uchar* p = image.ptr<uchar>(r);
-            for (size_t i = 0; i < bytes; ++i)
-                if (p[i] == 0)
-                    p[i] = raised;
-        }
+        ZVStitchPar::forRanges(image.rows, 64, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                uchar* p = image.ptr<uchar>(r);
+                for (size_t i = 0; i < bytes; ++i)
+                    p[i] = p[i] == 0 ? raised : p[i];
+            }
+        });
     }
     output = image;
 }

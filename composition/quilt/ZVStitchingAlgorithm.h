@@ -5,7 +5,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
 #include <vector>
+
+struct ZVStitchWorkspace;
 
 // The per-step record that registration, checks and placement pass on to one another.
 struct stitchflags
@@ -25,6 +28,12 @@ class QUILT_EXPORT ZVStitchingAlgorithm
 public:
     // Sets the default parameters, the lenient limits in use and an all-zero record.
     ZVStitchingAlgorithm();
+    // Copies the parameters, limits, record and panorama state of @p other; working buffers are not shared.
+    ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other);
+    // Copies the parameters, limits, record and panorama state of @p other; working buffers are not shared.
+    ZVStitchingAlgorithm& operator=(const ZVStitchingAlgorithm& other);
+    // Releases the panorama buffer and the working buffers.
+    ~ZVStitchingAlgorithm();
 
     // Stores the scale divisor, corner parameter, check mode and strictness, and derives the detection scale.
     void SetParameter(int scaleDivisor, int cornerParam, int checkMode, int strict);
@@ -120,8 +129,16 @@ public:
     stitchflags m_tStitchFlags;     // the per-step record
 
 private:
+    friend class ZVImageStitching;
+
+    // Returns the working buffers kept from one image to the next, creating them on first use.
+    ZVStitchWorkspace& workspace();
+    // Lets go of the working buffers; they are made again when next needed.
+    void releaseWorkspace();
+
     // The last panorama handed out by growth: a region of a larger buffer with spare room to grow into.
     cv::Mat m_matPanoramaStore;
+    std::unique_ptr<ZVStitchWorkspace> m_pWorkspace;
 };
 
 #endif // ZVSTITCHINGALGORITHM_H

@@ -1,12 +1,17 @@
 #include "ZVStitchingAlgorithm.h"
+#include "stitchmemory_p.h"
+#include "stitchparallel_p.h"
 #include "stitchregistration_p.h"
+#include "stitchworkspace_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -17,6 +22,12 @@ constexpr int kCellSize = 4;
 constexpr int kBins = 8;
 constexpr int kDescriptorLength = kCellCount * kCellCount * kBins;
 constexpr int kResponseMargin = 20;
+// Half the taps of the smoothing kernel: the rows a band of the detection reads on each side.
+constexpr int kSmoothRadius = 4;
+// Rows of the detection image handled as one band; a band's margins cost 2 * kSmoothRadius rows.
+constexpr int kBandRows = 32;
+constexpr float kStraight = 0.2f;
+constexpr float kDiagonal = 0.3f;
 
 // Returns true for the channel counts that the gray conversion accepts (one, three or four).
 bool grayConvertible(const cv::Mat& m)
@@ -176,6 +187,540 @@ cv::Mat coverageMap(const cv::Mat& image, bool dropFrame)
     }
     return map;
 }
+
+// Writes the gradient products of detection image rows [y0, y1) into the rows of @p products
+// from row 0 on; the image's outermost rows and columns give 0.
+void gradientProducts(const cv::Mat& img, int y0, int y1, cv::Mat* products)
+{
+    const int W = img.cols;
+    const int H = img.rows;
+    for (int y = y0; y < y1; ++y) {
+        float* xx = products[0].ptr<float>(y - y0);
+        float* yy = products[1].ptr<float>(y - y0);
+        float* xy = products[2].ptr<float>(y - y0);
+        if (y == 0 || y == H - 1) {
+            std::fill_n(xx, W, 0.0f);
+            std::fill_n(yy, W, 0.0f);
+            std::fill_n(xy, W, 0.0f);
+            continue;
+        }
+        const uchar* pu = img.ptr<uchar>(y - 1);
+        const uchar* pc = img.ptr<uchar>(y);
+        const uchar* pd = img.ptr<uchar>(y + 1);
+        xx[0] = yy[0] = xy[0] = 0.0f;
+        xx[W - 1] = yy[W - 1] = xy[W - 1] = 0.0f;
+        for (int x = 1; x <= W - 2; ++x) {
+            const int gx = pu[x + 1] + 2 * pc[x + 1] + pd[x + 1] - pu[x - 1] - 2 * pc[x - 1] - pd[x - 1];
+            const int gy = pd[x - 1] + 2 * pd[x] + pd[x + 1] - pu[x - 1] - 2 * pu[x] - pu[x + 1];
+            const int a = std::abs(gx) / 4;
+            const int b = std::abs(gy) / 4;
+            xx[x] = float(a * a);
+            yy[x] = float(b * b);
+            xy[x] = float(a * b);
+        }
+    }
+}
+
+// Writes the Harris response of detection image rows [y0, y1) into @p response. The products
+// are made for the band and up to kSmoothRadius rows on each side, and the vertical pass reads
+// those rows as the filter would read them in the whole image (the image's own first and last
+// rows are reflected), so every smoothed value is the one of the whole-image filtering.
+void responseBand(const cv::Mat& img, int y0, int y1, const cv::Mat& kernel, const cv::Mat& kernelT,
+                  ZVStitchWorkspace::Band& band, cv::Mat& response)
+{
+    const int W = img.cols;
+    const int H = img.rows;
+    const int p0 = std::max(0, y0 - kSmoothRadius);
+    const int p1 = std::min(H, y1 + kSmoothRadius);
+    cv::Mat products[3];
+    cv::Mat smoothed[3];
+    for (int k = 0; k < 3; ++k)
+        products[k] = ZVStitchMem::scratchMat(band.products[k], p1 - p0, W, CV_32FC1);
+    gradientProducts(img, p0, p1, products);
+    for (int k = 0; k < 3; ++k) {
+        cv::Mat vertical = ZVStitchMem::scratchMat(band.vertical[k], y1 - y0, W, CV_32FC1);
+        smoothed[k] = ZVStitchMem::scratchMat(band.smoothed[k], y1 - y0, W, CV_32FC1);
+        cv::filter2D(products[k].rowRange(y0 - p0, y1 - p0), vertical, CV_32F, kernel, cv::Point(-1, -1), 0,
+                     cv::BORDER_REFLECT_101);
+        cv::filter2D(vertical, smoothed[k], CV_32F, kernelT, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+    }
+    for (int y = y0; y < y1; ++y) {
+        float* pr = response.ptr<float>(y);
+        if (y < kResponseMargin || y > H - kResponseMargin - 1) {
+            std::fill_n(pr, W, 0.0f);
+            continue;
+        }
+        const float* pa = smoothed[0].ptr<float>(y - y0);
+        const float* pb = smoothed[1].ptr<float>(y - y0);
+        const float* pc = smoothed[2].ptr<float>(y - y0);
+        std::fill_n(pr, kResponseMargin, 0.0f);
+        std::fill_n(pr + W - kResponseMargin, kResponseMargin, 0.0f);
+        for (int x = kResponseMargin; x <= W - kResponseMargin - 1; ++x) {
+            const float det = pa[x] * pb[x] - pc[x] * pc[x];
+            const float tr = pa[x] + pb[x];
+            const float v = float((tr * -0.007) * tr + det);
+            pr[x] = v > 0.0f ? v : 0.0f;
+        }
+    }
+}
+
+// Finds the corners of one 8-bit gray image at detection scale @p s with corner budget @p budget
+// (negative: no limit) and appends them to @p corners. Bands of rows, candidates and radii are
+// shared out among threads; every value is computed as in one pass over the whole image, and the
+// sum of the responses runs in raster order.
+void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::Detection& work,
+                   std::vector<cv::Point>& corners)
+{
+    if (gray.empty() || gray.type() != CV_8UC1)
+        return;
+    const int minSide = 2 * kResponseMargin + 1;
+    cv::Mat img;
+    if (s == 2) {
+        // Too small to reach a response pixel once halved: nothing to find, and cv::resize
+        // would refuse an empty target size.
+        if (gray.cols / 2 < minSide || gray.rows / 2 < minSide)
+            return;
+        img = ZVStitchMem::scratchMat(work.half, gray.rows / 2, gray.cols / 2, CV_8UC1);
+        cv::resize(gray, img, img.size(), 0, 0, cv::INTER_LINEAR);
+    } else {
+        img = gray;
+    }
+    const int W = img.cols;
+    const int H = img.rows;
+    if (W < minSide || H < minSide)
+        return;
+
+    const cv::Mat kernel = cv::getGaussianKernel(9, 8.0, CV_64F);
+    cv::Mat kernelT;
+    cv::transpose(kernel, kernelT);
+    cv::Mat response = ZVStitchMem::scratchMat(work.response, H, W, CV_32FC1);
+    const int bandCount = (H + kBandRows - 1) / kBandRows;
+    const int workers = std::max(1, std::min(bandCount, ZVStitchPar::threadBudget()));
+    if (int(work.bands.size()) < workers)
+        work.bands.resize(size_t(workers));
+    ZVStitchPar::forEach(workers, [&](int t) {
+        for (int b = t; b < bandCount; b += workers)
+            responseBand(img, b * kBandRows, std::min(H, (b + 1) * kBandRows), kernel, kernelT, work.bands[size_t(t)],
+                         response);
+    });
+
+    double sum = 0.0;
+    for (int y = kResponseMargin; y <= H - kResponseMargin - 1; ++y) {
+        const float* pr = response.ptr<float>(y);
+        for (int x = kResponseMargin; x <= W - kResponseMargin - 1; ++x)
+            sum += pr[x];
+    }
+
+    const double mean = sum / (double(W) * double(H));
+    const int firstRow = kResponseMargin;
+    const int rowCount = H - 2 * kResponseMargin;
+    const int chunkCount = (rowCount + kBandRows - 1) / kBandRows;
+    std::vector<std::vector<cv::Point>> found(size_t(std::max(0, chunkCount)));
+    ZVStitchPar::forEach(chunkCount, [&](int chunk) {
+        const int yEnd = std::min(firstRow + rowCount, firstRow + (chunk + 1) * kBandRows);
+        std::vector<cv::Point>& out = found[size_t(chunk)];
+        for (int y = firstRow + chunk * kBandRows; y < yEnd; ++y) {
+            const float* pu = response.ptr<float>(y - 1);
+            const float* pc = response.ptr<float>(y);
+            const float* pd = response.ptr<float>(y + 1);
+            for (int x = kResponseMargin; x <= W - kResponseMargin - 1; ++x) {
+                const float v = pc[x];
+                if (!(v > mean))
+                    continue;
+                const float top =
+                    std::max({pu[x - 1], pu[x], pu[x + 1], pc[x - 1], pc[x + 1], pd[x - 1], pd[x], pd[x + 1]});
+                if (v >= top)
+                    out.emplace_back(x, y);
+            }
+        }
+    });
+    std::vector<float> responses;
+    std::vector<cv::Point> points;
+    for (const std::vector<cv::Point>& list : found) {
+        for (const cv::Point& p : list) {
+            responses.push_back(response.at<float>(p.y, p.x));
+            points.push_back(p);
+        }
+    }
+
+    const int64_t q = int64_t(responses.size());
+    if (budget >= 0 && q > 7 * int64_t(budget)) {
+        const std::vector<int> order = descendingOrder(responses);
+        const size_t keep = size_t(7 * int64_t(budget));
+        std::vector<float> keptResponses(keep);
+        std::vector<cv::Point> keptPoints(keep);
+        for (size_t i = 0; i < keep; ++i) {
+            keptResponses[i] = responses[order[i]];
+            keptPoints[i] = points[order[i]];
+        }
+        responses.swap(keptResponses);
+        points.swap(keptPoints);
+    }
+    if (responses.empty())
+        return;
+
+    // The radius of a candidate is the least distance to the candidates with more than twice its
+    // response; visiting them strongest first lets each scan stop at the first weaker one, and the
+    // least value does not depend on the order of the visit.
+    const int count = int(responses.size());
+    const double rmax = *std::max_element(responses.begin(), responses.end());
+    const std::vector<int> strongest = descendingOrder(responses);
+    std::vector<float> radii(size_t(count), 65535.0f);
+    ZVStitchPar::forRanges(count, 64, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const double ri = responses[size_t(i)];
+            if (ri > 0.5 * rmax)
+                continue;
+            float radius = 65535.0f;
+            const cv::Point pi = points[size_t(i)];
+            for (int j : strongest) {
+                if (!(0.5 * double(responses[size_t(j)]) > ri))
+                    break;
+                const int ddx = pi.x - points[size_t(j)].x;
+                const int ddy = pi.y - points[size_t(j)].y;
+                const float d = float(ddx * ddx + ddy * ddy);
+                if (d < radius)
+                    radius = d;
+            }
+            radii[size_t(i)] = radius;
+        }
+    });
+
+    const size_t keep = budget >= 0 ? std::min(size_t(count), size_t(budget)) : size_t(count);
+    const std::vector<int> order = descendingOrder(radii);
+    corners.reserve(corners.size() + keep);
+    for (size_t i = 0; i < keep; ++i)
+        corners.emplace_back(points[size_t(order[i])].x * s, points[size_t(order[i])].y * s);
+}
+
+// Fills the 200-bin descriptor row of each corner in [begin, end) from the gray samples @p src
+// (uchar or ushort).
+template <typename T>
+void describeCorners(const cv::Mat& src, const std::vector<cv::Point>& corners, int begin, int end,
+                     cv::Mat& descriptors)
+{
+    const int rows = src.rows;
+    const int cols = src.cols;
+    const int half = kCellCount * kCellSize / 2;
+    for (int n = begin; n < end; ++n) {
+        const cv::Point c = corners[size_t(n)];
+        ushort* out = descriptors.ptr<ushort>(n);
+        for (int i = 0; i < kCellCount; ++i) {
+            for (int j = 0; j < kCellCount; ++j) {
+                ushort hist[kBins] = {};
+                const int x0 = c.x - half + kCellSize * i;
+                const int y0 = c.y - half + kCellSize * j;
+                for (int y = y0; y < y0 + kCellSize; ++y) {
+                    for (int x = x0; x < x0 + kCellSize; ++x) {
+                        int gx = 0;
+                        int gy = 0;
+                        if (x >= 2 && y >= 2 && x <= cols - 3 && y <= rows - 3) {
+                            gx = int(src.at<T>(y, x + 2)) - int(src.at<T>(y, x - 2));
+                            gy = int(src.at<T>(y + 2, x)) - int(src.at<T>(y - 2, x));
+                        }
+                        const int m = int(std::sqrt(float(gx * gx + gy * gy)));
+                        hist[gradientBin(gx, gy)] += ushort(m);
+                    }
+                }
+                std::copy_n(hist, kBins, out + kBins * (kCellCount * i + j));
+            }
+        }
+    }
+}
+
+// Replaces @p descriptors with the descriptor rows of @p corners on @p gray, corners shared out among threads.
+void describe(const cv::Mat& gray, const std::vector<cv::Point>& corners, cv::Mat& descriptors)
+{
+    // create() and setTo() rather than a cv::Mat::zeros expression, whose first use from two
+    // threads at once races in OpenCV's lazy set-up of its expression operators.
+    descriptors.create(int(corners.size()), kDescriptorLength, CV_16U);
+    descriptors.setTo(cv::Scalar::all(0));
+    if (corners.empty() || gray.empty() || gray.channels() != 1)
+        return;
+    // 8-bit samples are read as they are: their 16-bit conversion holds the same values.
+    cv::Mat src;
+    if (gray.depth() == CV_8U)
+        src = gray;
+    else
+        gray.convertTo(src, CV_16U, 1.0, 0.0);
+    ZVStitchPar::forRanges(int(corners.size()), 32, [&](int begin, int end) {
+        if (src.depth() == CV_8U)
+            describeCorners<uchar>(src, corners, begin, end, descriptors);
+        else
+            describeCorners<ushort>(src, corners, begin, end, descriptors);
+    });
+}
+
+// Replaces p[0], p[step], ... (@p count values) by x_i = min(p_i, x_(i-1) + 0.2), x_(-1) being
+// @p carry: the row's own neighbour step of a chamfer pass. Four stretches of the row run side by
+// side, each but the first starting as if its left neighbour were infinitely far; since adding
+// 0.2 is monotonic, the true value is the lesser of that and the carry from the stretch before,
+// stepped on, and the carry stops mattering at the first place where it does not win. So every
+// value is the one of the plain loop.
+void straightChain(float* p, int step, int count, float carry)
+{
+    constexpr int kStretches = 4;
+    if (count < 16 * kStretches) {
+        float x = carry;
+        for (int i = 0; i < count; ++i) {
+            const float t = x + kStraight;
+            float& v = p[i * step];
+            x = t < v ? t : v;
+            v = x;
+        }
+        return;
+    }
+    const int length = count / kStretches;
+    float* s0 = p;
+    float* s1 = p + length * step;
+    float* s2 = p + 2 * length * step;
+    float* s3 = p + 3 * length * step;
+    const float far = std::numeric_limits<float>::infinity();
+    float x0 = carry, x1 = far, x2 = far, x3 = far;
+    for (int i = 0; i < length; ++i) {
+        const int o = i * step;
+        const float t0 = x0 + kStraight;
+        const float t1 = x1 + kStraight;
+        const float t2 = x2 + kStraight;
+        const float t3 = x3 + kStraight;
+        x0 = t0 < s0[o] ? t0 : s0[o];
+        x1 = t1 < s1[o] ? t1 : s1[o];
+        x2 = t2 < s2[o] ? t2 : s2[o];
+        x3 = t3 < s3[o] ? t3 : s3[o];
+        s0[o] = x0;
+        s1[o] = x1;
+        s2[o] = x2;
+        s3[o] = x3;
+    }
+    for (int i = 4 * length; i < count; ++i) {
+        const float t = x3 + kStraight;
+        float& v = p[i * step];
+        x3 = t < v ? t : v;
+        v = x3;
+    }
+    for (int k = 1; k < kStretches; ++k) {
+        float y = p[(k * length - 1) * step];
+        for (int i = k * length; i < count; ++i) {
+            y = y + kStraight;
+            float& v = p[i * step];
+            if (!(y < v))
+                break;
+            v = y;
+        }
+    }
+}
+
+// One forward-pass row of the chamfer distances (at least 3 columns): the same minimum per
+// pixel as chamferPasses, the neighbours of the row above taken first for all columns and the
+// left neighbour then in column order. Column cols - 1 reads column cols - 2 as it was before
+// the row's update, as in chamferPasses.
+void forwardRow(float* cur, const float* up, int cols)
+{
+    const int last = cols - 1;
+    const float leftOfLast = cur[last - 1];
+    const float first = std::min({cur[0], up[0] + kStraight, up[1] + kDiagonal});
+    const float lastValue = std::min({cur[last], leftOfLast + kStraight, up[last - 1] + kDiagonal, up[last] + kStraight});
+    int c = 1;
+    const cv::v_float32x4 vs = cv::v_setall_f32(kStraight);
+    const cv::v_float32x4 vd = cv::v_setall_f32(kDiagonal);
+    for (; c + 4 <= last; c += 4) {
+        cv::v_float32x4 m = cv::v_load(cur + c);
+        m = cv::v_min(m, cv::v_load(up + c - 1) + vd);
+        m = cv::v_min(m, cv::v_load(up + c) + vs);
+        m = cv::v_min(m, cv::v_load(up + c + 1) + vd);
+        cv::v_store(cur + c, m);
+    }
+    for (; c < last; ++c)
+        cur[c] = std::min({cur[c], up[c - 1] + kDiagonal, up[c] + kStraight, up[c + 1] + kDiagonal});
+    cur[0] = first;
+    straightChain(cur + 1, 1, last - 1, first);
+    cur[last] = lastValue;
+}
+
+// One backward-pass row of the chamfer distances (at least 3 columns), as forwardRow.
+void backwardRow(float* cur, const float* down, int cols)
+{
+    const int last = cols - 1;
+    const float first = std::min({cur[0], down[1] + kDiagonal, down[0] + kStraight});
+    cur[last] = std::min({cur[last], down[last - 1] + kDiagonal, down[last] + kStraight});
+    int c = 1;
+    const cv::v_float32x4 vs = cv::v_setall_f32(kStraight);
+    const cv::v_float32x4 vd = cv::v_setall_f32(kDiagonal);
+    for (; c + 4 <= last; c += 4) {
+        cv::v_float32x4 m = cv::v_load(cur + c);
+        m = cv::v_min(m, cv::v_load(down + c - 1) + vd);
+        m = cv::v_min(m, cv::v_load(down + c) + vs);
+        m = cv::v_min(m, cv::v_load(down + c + 1) + vd);
+        cv::v_store(cur + c, m);
+    }
+    for (; c < last; ++c)
+        cur[c] = std::min({cur[c], down[c - 1] + kDiagonal, down[c] + kStraight, down[c + 1] + kDiagonal});
+    straightChain(cur + last - 1, -1, last - 1, cur[last]);
+    cur[0] = first;
+}
+
+// Runs both chamfer passes over @p d with the results of chamferPasses.
+void chamferPassesFast(cv::Mat& d)
+{
+    if (d.rows < 2 || d.cols < 3) {
+        chamferPasses(d);
+        return;
+    }
+    for (int r = 1; r < d.rows; ++r)
+        forwardRow(d.ptr<float>(r), d.ptr<float>(r - 1), d.cols);
+    for (int r = d.rows - 2; r >= 0; --r)
+        backwardRow(d.ptr<float>(r), d.ptr<float>(r + 1), d.cols);
+}
+
+// Writes the gray values of rows [r0, r1) of an 8-bit image (one, three or four channels) to @p gray.
+void grayRows(const cv::Mat& image, int r0, int r1, cv::Mat& gray)
+{
+    if (image.channels() == 1)
+        gray = image.rowRange(r0, r1);
+    else
+        cv::cvtColor(image.rowRange(r0, r1), gray, cv::COLOR_RGB2GRAY);
+}
+
+// Returns the weight of the old content for its distance @p a and the new image's @p b:
+// 255 * a / (a + b) in single precision, rounded to nearest even and saturated, 0 where a is 0.
+inline uchar featherWeight(float a, float b)
+{
+    if (!(a > 0.0f))
+        return 0;
+    return cv::saturate_cast<uchar>((a * 255.0f) / (a + b));
+}
+
+// The distance maps of one fusion, limited to what the weights need: outside @p box the old
+// content is uncovered and every weight is 0.
+struct FeatherMaps
+{
+    cv::Rect box;   // the covered pixels of the old content with a margin of one pixel
+    cv::Mat oldMap; // the old content's distances over the box
+    cv::Mat newMap; // the new image's distances over the whole tile
+};
+
+// Computes the distance maps of two 8-bit images of one size (at least 3 x 3). The old content's
+// distances are computed on its covered box only: the pixels around it are uncovered, keep the
+// distance 0 whatever their neighbours hold, and so every distance inside the box comes out as in
+// the whole tile. The new image's distances depend only on the tile's size when its inside is all
+// covered, and are then kept for the next tile of that size.
+void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, ZVStitchWorkspace& work, FeatherMaps& maps)
+{
+    const int rows = oldContent.rows;
+    const int cols = oldContent.cols;
+    cv::Mat oldAll = ZVStitchMem::scratchMat(work.distanceOld, rows, cols, CV_32FC1);
+    std::vector<int> firstCovered(size_t(rows), cols);
+    std::vector<int> lastCovered(size_t(rows), -1);
+    std::atomic<bool> insideCovered(true);
+    ZVStitchPar::forRanges(rows, 32, [&](int r0, int r1) {
+        cv::Mat grayOld;
+        grayRows(oldContent, r0, r1, grayOld);
+        for (int r = r0; r < r1; ++r) {
+            const uchar* g = grayOld.ptr<uchar>(r - r0);
+            float* a = oldAll.ptr<float>(r);
+            int lo = cols;
+            int hi = -1;
+            for (int c = 0; c < cols; ++c) {
+                const bool covered = g[c] > 0;
+                a[c] = covered ? 255.0f : 0.0f;
+                if (covered) {
+                    lo = std::min(lo, c);
+                    hi = c;
+                }
+            }
+            firstCovered[size_t(r)] = lo;
+            lastCovered[size_t(r)] = hi;
+        }
+        const int i0 = std::max(r0, 1);
+        const int i1 = std::min(r1, rows - 1);
+        if (i0 >= i1)
+            return;
+        cv::Mat grayNew;
+        grayRows(newImage, i0, i1, grayNew);
+        for (int r = i0; r < i1; ++r) {
+            const uchar* g = grayNew.ptr<uchar>(r - i0);
+            for (int c = 1; c < cols - 1; ++c) {
+                if (g[c] == 0) {
+                    insideCovered = false;
+                    return;
+                }
+            }
+        }
+    });
+
+    int r0 = rows, r1 = -1, c0 = cols, c1 = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (lastCovered[size_t(r)] < 0)
+            continue;
+        r0 = std::min(r0, r);
+        r1 = r;
+        c0 = std::min(c0, firstCovered[size_t(r)]);
+        c1 = std::max(c1, lastCovered[size_t(r)]);
+    }
+    if (r1 < 0) {
+        maps.box = cv::Rect();
+        return;
+    }
+    const int x0 = std::max(0, c0 - 1);
+    const int y0 = std::max(0, r0 - 1);
+    maps.box = cv::Rect(x0, y0, std::min(cols - 1, c1 + 1) - x0 + 1, std::min(rows - 1, r1 + 1) - y0 + 1);
+    maps.oldMap = oldAll(maps.box);
+
+    const bool reuseFrame = insideCovered && work.frameDistance.rows == rows && work.frameDistance.cols == cols;
+    ZVStitchPar::forEach(reuseFrame ? 1 : 2, [&](int task) {
+        if (task == 0) {
+            chamferPassesFast(maps.oldMap);
+            return;
+        }
+        cv::Mat& target = insideCovered ? work.frameDistance : work.distanceNew;
+        if (target.rows != rows || target.cols != cols || target.type() != CV_32FC1) {
+            target.release();
+            target.allocator = ZVStitchMem::fullyWrittenAllocator();
+            target.create(rows, cols, CV_32FC1);
+        }
+        ZVStitchPar::forRanges(rows, 64, [&](int r0, int r1) {
+            cv::Mat gray;
+            if (!insideCovered)
+                grayRows(newImage, r0, r1, gray);
+            for (int r = r0; r < r1; ++r) {
+                float* b = target.ptr<float>(r);
+                if (r == 0 || r == rows - 1) {
+                    std::fill_n(b, cols, 0.0f);
+                    continue;
+                }
+                if (insideCovered) {
+                    std::fill_n(b + 1, cols - 2, 255.0f);
+                } else {
+                    const uchar* g = gray.ptr<uchar>(r - r0);
+                    for (int c = 1; c < cols - 1; ++c)
+                        b[c] = g[c] > 0 ? 255.0f : 0.0f;
+                }
+                b[0] = 0.0f;
+                b[cols - 1] = 0.0f;
+            }
+        });
+        chamferPassesFast(target);
+    });
+    maps.newMap = insideCovered ? work.frameDistance : work.distanceNew;
+}
+
+// Returns true when the fusion of @p oldContent and @p newImage can take the fast path: 8-bit
+// images of one size, at least 3 x 3, that the gray conversion accepts.
+bool fastFeather(const cv::Mat& oldContent, const cv::Mat& newImage)
+{
+    return oldContent.depth() == CV_8U && newImage.depth() == CV_8U && oldContent.rows >= 3 && oldContent.cols >= 3;
+}
+
+// The weights as the plain sequence of whole-tile steps computes them.
+void plainWeights(const cv::Mat& oldContent, const cv::Mat& newImage, cv::Mat& weight)
+{
+    cv::Mat a = coverageMap(oldContent, false);
+    cv::Mat b = coverageMap(newImage, true);
+    chamferPasses(a);
+    chamferPasses(b);
+    cv::Mat sum = a + b;
+    ZVStitchReg::guardedDivide(a, sum, 255.0f).convertTo(weight, CV_8U);
+}
 }
 
 cv::Mat ZVStitchReg::guardedDivide(const cv::Mat& a, const cv::Mat& b, float scale)
@@ -196,176 +741,14 @@ int ZVStitchingAlgorithm::FindHarrisCornerCoordianteFun(cv::Mat gray, std::vecto
 {
     const int s = m_nScaleDivisor <= 2 ? 2 : 1;
     m_nDetectScale = s;
-    if (gray.empty() || gray.type() != CV_8UC1)
-        return 1;
-
-    const int minSide = 2 * kResponseMargin + 1;
-    cv::Mat img;
-    if (s == 2) {
-        // Too small to reach a response pixel once halved: nothing to find, and cv::resize
-        // would refuse an empty target size.
-        if (gray.cols / 2 < minSide || gray.rows / 2 < minSide)
-            return 1;
-        cv::resize(gray, img, cv::Size(gray.cols / 2, gray.rows / 2), 0, 0, cv::INTER_LINEAR);
-    } else {
-        img = gray;
-    }
-    const int W = img.cols;
-    const int H = img.rows;
-    if (W < minSide || H < minSide)
-        return 1;
-
-    // Every value is written below, the one-pixel frame as 0, which spares a full clearing pass
-    // over three large buffers.
-    cv::Mat ixx(H, W, CV_32F);
-    cv::Mat iyy(H, W, CV_32F);
-    cv::Mat ixy(H, W, CV_32F);
-    for (cv::Mat* m : {&ixx, &iyy, &ixy}) {
-        m->row(0).setTo(0);
-        m->row(H - 1).setTo(0);
-        m->col(0).setTo(0);
-        m->col(W - 1).setTo(0);
-    }
-    for (int y = 1; y <= H - 2; ++y) {
-        const uchar* pu = img.ptr<uchar>(y - 1);
-        const uchar* pc = img.ptr<uchar>(y);
-        const uchar* pd = img.ptr<uchar>(y + 1);
-        float* xx = ixx.ptr<float>(y);
-        float* yy = iyy.ptr<float>(y);
-        float* xy = ixy.ptr<float>(y);
-        for (int x = 1; x <= W - 2; ++x) {
-            const int gx = pu[x + 1] + 2 * pc[x + 1] + pd[x + 1] - pu[x - 1] - 2 * pc[x - 1] - pd[x - 1];
-            const int gy = pd[x - 1] + 2 * pd[x] + pd[x + 1] - pu[x - 1] - 2 * pu[x] - pu[x + 1];
-            const int a = std::abs(gx) / 4;
-            const int b = std::abs(gy) / 4;
-            xx[x] = float(a * a);
-            yy[x] = float(b * b);
-            xy[x] = float(a * b);
-        }
-    }
-
-    const cv::Mat kernel = cv::getGaussianKernel(9, 8.0, CV_64F);
-    const cv::Mat kernelT = kernel.t();
-    for (cv::Mat* m : {&ixx, &iyy, &ixy}) {
-        cv::filter2D(*m, *m, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-        cv::filter2D(*m, *m, CV_32F, kernelT, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-    }
-
-    cv::Mat response(H, W, CV_32F);
-    response.rowRange(0, kResponseMargin).setTo(0);
-    response.rowRange(H - kResponseMargin, H).setTo(0);
-    response.colRange(0, kResponseMargin).setTo(0);
-    response.colRange(W - kResponseMargin, W).setTo(0);
-    double sum = 0.0;
-    for (int y = kResponseMargin; y <= H - kResponseMargin - 1; ++y) {
-        const float* pa = ixx.ptr<float>(y);
-        const float* pb = iyy.ptr<float>(y);
-        const float* pc = ixy.ptr<float>(y);
-        float* pr = response.ptr<float>(y);
-        for (int x = kResponseMargin; x <= W - kResponseMargin - 1; ++x) {
-            const float det = pa[x] * pb[x] - pc[x] * pc[x];
-            const float tr = pa[x] + pb[x];
-            const float v = float((tr * -0.007) * tr + det);
-            pr[x] = v > 0.0f ? v : 0.0f;
-            sum += pr[x];
-        }
-    }
-
-    const double mean = sum / (double(W) * double(H));
-    std::vector<float> responses;
-    std::vector<cv::Point> points;
-    for (int y = kResponseMargin; y <= H - kResponseMargin - 1; ++y) {
-        const float* pu = response.ptr<float>(y - 1);
-        const float* pc = response.ptr<float>(y);
-        const float* pd = response.ptr<float>(y + 1);
-        for (int x = kResponseMargin; x <= W - kResponseMargin - 1; ++x) {
-            const float v = pc[x];
-            const float top = std::max({pu[x - 1], pu[x], pu[x + 1], pc[x - 1], pc[x + 1], pd[x - 1], pd[x], pd[x + 1]});
-            if (v >= top && v > mean) {
-                responses.push_back(v);
-                points.emplace_back(x, y);
-            }
-        }
-    }
-
-    const int budget = ZVStitchReg::cornerBudget(m_nCornerParam, m_nScaleDivisor);
-    const int64_t q = int64_t(responses.size());
-    if (budget >= 0 && q > 7 * int64_t(budget)) {
-        const std::vector<int> order = descendingOrder(responses);
-        const size_t keep = size_t(7 * int64_t(budget));
-        std::vector<float> keptResponses(keep);
-        std::vector<cv::Point> keptPoints(keep);
-        for (size_t i = 0; i < keep; ++i) {
-            keptResponses[i] = responses[order[i]];
-            keptPoints[i] = points[order[i]];
-        }
-        responses.swap(keptResponses);
-        points.swap(keptPoints);
-    }
-    if (responses.empty())
-        return 1;
-
-    const size_t count = responses.size();
-    const double rmax = *std::max_element(responses.begin(), responses.end());
-    std::vector<float> radii(count, 65535.0f);
-    for (size_t i = 0; i < count; ++i) {
-        const double ri = responses[i];
-        if (ri > 0.5 * rmax)
-            continue;
-        float& radius = radii[i];
-        for (size_t j = 0; j < count; ++j) {
-            if (0.5 * double(responses[j]) > ri) {
-                const int ddx = points[i].x - points[j].x;
-                const int ddy = points[i].y - points[j].y;
-                const float d = float(ddx * ddx + ddy * ddy);
-                if (d < radius)
-                    radius = d;
-            }
-        }
-    }
-
-    const size_t keep = budget >= 0 ? std::min(count, size_t(budget)) : count;
-    const std::vector<int> order = descendingOrder(radii);
-    corners.reserve(corners.size() + keep);
-    for (size_t i = 0; i < keep; ++i)
-        corners.emplace_back(points[order[i]].x * s, points[order[i]].y * s);
+    detectCorners(gray, s, ZVStitchReg::cornerBudget(m_nCornerParam, m_nScaleDivisor), workspace().detection[0],
+                  corners);
     return 1;
 }
 
 void ZVStitchingAlgorithm::NoRotaFeatureDescriber(cv::Mat gray, std::vector<cv::Point> corners, cv::Mat& descriptors)
 {
-    descriptors = cv::Mat::zeros(int(corners.size()), kDescriptorLength, CV_16U);
-    if (corners.empty() || gray.empty() || gray.channels() != 1)
-        return;
-    cv::Mat src;
-    gray.convertTo(src, CV_16U, 1.0, 0.0);
-    const int rows = src.rows;
-    const int cols = src.cols;
-    const int half = kCellCount * kCellSize / 2;
-    for (size_t n = 0; n < corners.size(); ++n) {
-        const cv::Point c = corners[n];
-        ushort* out = descriptors.ptr<ushort>(int(n));
-        for (int i = 0; i < kCellCount; ++i) {
-            for (int j = 0; j < kCellCount; ++j) {
-                ushort hist[kBins] = {};
-                const int x0 = c.x - half + kCellSize * i;
-                const int y0 = c.y - half + kCellSize * j;
-                for (int y = y0; y < y0 + kCellSize; ++y) {
-                    for (int x = x0; x < x0 + kCellSize; ++x) {
-                        int gx = 0;
-                        int gy = 0;
-                        if (x >= 2 && y >= 2 && x <= cols - 3 && y <= rows - 3) {
-                            gx = int(src.at<ushort>(y, x + 2)) - int(src.at<ushort>(y, x - 2));
-                            gy = int(src.at<ushort>(y + 2, x)) - int(src.at<ushort>(y - 2, x));
-                        }
-                        const int m = int(std::sqrt(float(gx * gx + gy * gy)));
-                        hist[gradientBin(gx, gy)] += ushort(m);
-                    }
-                }
-                std::copy_n(hist, kBins, out + kBins * (kCellCount * i + j));
-            }
-        }
-    }
+    describe(gray, corners, descriptors);
 }
 
 void ZVStitchingAlgorithm::CalacDistanceIndexFun(cv::Mat first, cv::Mat second, std::vector<cv::Point>& pairs)
@@ -380,25 +763,31 @@ void ZVStitchingAlgorithm::CalacDistanceIndexFun(cv::Mat first, cv::Mat second, 
     const int F = a.rows;
     const int L = b.cols;
     const std::vector<float> packed = packCandidates(a);
-    std::vector<float> dist(F);
-    for (int i = 0; i < b.rows; ++i) {
-        squaredDistances(b.ptr<float>(i), packed, F, L, dist.data());
-        int j1 = 0;
-        float d1 = dist[0];
-        float largest = dist[0];
-        for (int j = 1; j < F; ++j) {
-            if (dist[j] < d1) {
-                d1 = dist[j];
-                j1 = j;
+    std::vector<int> nearest(size_t(b.rows), -1);
+    ZVStitchPar::forRanges(b.rows, 16, [&](int begin, int end) {
+        std::vector<float> dist(static_cast<size_t>(F));
+        for (int i = begin; i < end; ++i) {
+            squaredDistances(b.ptr<float>(i), packed, F, L, dist.data());
+            int j1 = 0;
+            float d1 = dist[0];
+            float largest = dist[0];
+            for (int j = 1; j < F; ++j) {
+                if (dist[size_t(j)] < d1) {
+                    d1 = dist[size_t(j)];
+                    j1 = j;
+                }
+                largest = std::max(largest, dist[size_t(j)]);
             }
-            largest = std::max(largest, dist[j]);
+            dist[size_t(j1)] = largest;
+            const float d2 = *std::min_element(dist.begin(), dist.end());
+            // 0 / 0 is not a number and fails the comparison, as identical nearest distances should.
+            if (d2 != 0.0f && double(d1) / double(d2) < 0.98)
+                nearest[size_t(i)] = j1;
         }
-        dist[j1] = largest;
-        const float d2 = *std::min_element(dist.begin(), dist.end());
-        // 0 / 0 is not a number and fails the comparison, as identical nearest distances should.
-        if (d2 != 0.0f && double(d1) / double(d2) < 0.98)
-            pairs.emplace_back(i, j1);
-    }
+    });
+    for (int i = 0; i < b.rows; ++i)
+        if (nearest[size_t(i)] >= 0)
+            pairs.emplace_back(i, nearest[size_t(i)]);
 }
 
 void ZVStitchingAlgorithm::RoughMatchPoint(std::vector<cv::Point> cornersFirst, std::vector<cv::Point> cornersSecond,
@@ -420,30 +809,33 @@ void ZVStitchingAlgorithm::RansacMatchPointArrayFun(std::vector<cv::Point> point
     const size_t n = std::min(pointsFirst.size(), pointsSecond.size());
     if (n == 0)
         return;
-    size_t best = 0;
-    size_t winner = 0;
-    std::vector<size_t> support;
-    std::vector<size_t> bestSupport;
-    support.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
+    auto supports = [&](size_t i, size_t j) {
         const float tx = float(pointsFirst[i].x - pointsSecond[i].x);
         const float ty = float(pointsFirst[i].y - pointsSecond[i].y);
-        support.clear();
-        for (size_t j = 0; j < n; ++j) {
-            const float ex = (float(pointsSecond[j].x) + tx) - float(pointsFirst[j].x);
-            const float ey = (float(pointsSecond[j].y) + ty) - float(pointsFirst[j].y);
-            if (std::sqrt(double(ex) * ex + double(ey) * ey) < 4.0)
-                support.push_back(j);
+        const float ex = (float(pointsSecond[j].x) + tx) - float(pointsFirst[j].x);
+        const float ey = (float(pointsSecond[j].y) + ty) - float(pointsFirst[j].y);
+        return std::sqrt(double(ex) * ex + double(ey) * ey) < 4.0;
+    };
+    // The supporters of every candidate are counted independently; the winner is then the first
+    // candidate with the most, as a sequential scan that keeps the earlier pair on a tie finds it.
+    std::vector<size_t> supportCount(n, 0);
+    ZVStitchPar::forRanges(int(n), 32, [&](int begin, int end) {
+        for (size_t i = size_t(begin); i < size_t(end); ++i) {
+            size_t c = 0;
+            for (size_t j = 0; j < n; ++j)
+                c += supports(i, j) ? 1 : 0;
+            supportCount[i] = c;
         }
-        if (support.size() > best) {
-            best = support.size();
-            bestSupport = support;
+    });
+    size_t winner = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (supportCount[i] > supportCount[winner])
             winner = i;
+    for (size_t j = 0; j < n; ++j) {
+        if (supports(winner, j)) {
+            inliersFirst.push_back(pointsFirst[j]);
+            inliersSecond.push_back(pointsSecond[j]);
         }
-    }
-    for (size_t j : bestSupport) {
-        inliersFirst.push_back(pointsFirst[j]);
-        inliersSecond.push_back(pointsSecond[j]);
     }
     dx = float(pointsFirst[winner].x - pointsSecond[winner].x);
     dy = float(pointsFirst[winner].y - pointsSecond[winner].y);
@@ -454,34 +846,36 @@ int ZVStitchingAlgorithm::ImageOrvaneFun(cv::Mat first, cv::Mat second, int& off
     if (first.empty() || second.empty() || first.type() != second.type() || first.size() != second.size()
         || first.depth() != CV_8U || !grayConvertible(first))
         return 0;
-    cv::Mat grayFirst;
-    cv::Mat graySecond;
-    if (first.channels() == 1) {
-        grayFirst = first;
-        graySecond = second;
-    } else {
-        cv::cvtColor(first, grayFirst, cv::COLOR_RGB2GRAY);
-        cv::cvtColor(second, graySecond, cv::COLOR_RGB2GRAY);
-    }
+    const int s = m_nScaleDivisor <= 2 ? 2 : 1;
+    m_nDetectScale = s;
+    const int budget = ZVStitchReg::cornerBudget(m_nCornerParam, m_nScaleDivisor);
+    ZVStitchWorkspace& work = workspace();
 
-    std::vector<cv::Point> cornersFirst;
-    std::vector<cv::Point> cornersSecond;
-    FindHarrisCornerCoordianteFun(grayFirst, cornersFirst);
-    FindHarrisCornerCoordianteFun(graySecond, cornersSecond);
-    if (cornersFirst.empty() || cornersSecond.empty())
+    // The two images go through gray conversion, corners and descriptors side by side, each on
+    // its own buffers and in its own order.
+    const cv::Mat* inputs[2] = {&first, &second};
+    cv::Mat gray[2];
+    std::vector<cv::Point> corners[2];
+    cv::Mat descriptors[2];
+    ZVStitchPar::forEach(2, [&](int k) {
+        if (first.channels() == 1) {
+            gray[k] = *inputs[k];
+        } else {
+            gray[k] = ZVStitchMem::scratchMat(work.detection[k].gray, inputs[k]->rows, inputs[k]->cols, CV_8UC1);
+            cv::cvtColor(*inputs[k], gray[k], cv::COLOR_RGB2GRAY);
+        }
+        detectCorners(gray[k], s, budget, work.detection[k], corners[k]);
+    });
+    if (corners[0].empty() || corners[1].empty())
         return 0;
-
-    cv::Mat descFirst;
-    cv::Mat descSecond;
-    NoRotaFeatureDescriber(grayFirst, cornersFirst, descFirst);
-    NoRotaFeatureDescriber(graySecond, cornersSecond, descSecond);
+    ZVStitchPar::forEach(2, [&](int k) { describe(gray[k], corners[k], descriptors[k]); });
 
     std::vector<cv::Point> pairs;
-    CalacDistanceIndexFun(descFirst, descSecond, pairs);
+    CalacDistanceIndexFun(descriptors[0], descriptors[1], pairs);
 
     std::vector<cv::Point> pointsFirst;
     std::vector<cv::Point> pointsSecond;
-    RoughMatchPoint(cornersFirst, cornersSecond, pairs, pointsFirst, pointsSecond);
+    RoughMatchPoint(corners[0], corners[1], pairs, pointsFirst, pointsSecond);
 
     std::vector<cv::Point> inliersFirst;
     std::vector<cv::Point> inliersSecond;
@@ -503,12 +897,26 @@ void ZVStitchingAlgorithm::WeightofTwoAreaFun(cv::Mat oldContent, cv::Mat newIma
         weight.release();
         return;
     }
-    cv::Mat a = coverageMap(oldContent, false);
-    cv::Mat b = coverageMap(newImage, true);
-    chamferPasses(a);
-    chamferPasses(b);
-    cv::Mat sum = a + b;
-    ZVStitchReg::guardedDivide(a, sum, 255.0f).convertTo(weight, CV_8U);
+    if (!fastFeather(oldContent, newImage)) {
+        plainWeights(oldContent, newImage, weight);
+        return;
+    }
+    FeatherMaps maps;
+    featherMaps(oldContent, newImage, workspace(), maps);
+    cv::Mat result(oldContent.size(), CV_8U, cv::Scalar(0));
+    const cv::Rect box = maps.box;
+    ZVStitchPar::forRanges(box.height, 32, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const float* a = maps.oldMap.ptr<float>(r);
+            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
+            uchar* w = result.ptr<uchar>(box.y + r) + box.x;
+            for (int c = 0; c < box.width; ++c)
+                w[c] = featherWeight(a[c], b[c]);
+        }
+    });
+    // Written as the whole map's conversion would write it: into the caller's buffer when it
+    // already has this size and type.
+    result.copyTo(weight);
 }
 
 void ZVStitchingAlgorithm::TwoImageFusion(cv::Mat oldContent, cv::Mat newImage, cv::Mat& output)
@@ -518,16 +926,45 @@ void ZVStitchingAlgorithm::TwoImageFusion(cv::Mat oldContent, cv::Mat newImage, 
         output = newImage;
         return;
     }
-    cv::Mat weight;
-    WeightofTwoAreaFun(oldContent, newImage, weight);
     const int bytes = newImage.channels();
-    for (int r = 0; r < weight.rows; ++r) {
-        const uchar* w = weight.ptr<uchar>(r);
-        const uchar* o = oldContent.ptr<uchar>(r);
-        uchar* n = newImage.ptr<uchar>(r);
-        for (int c = 0; c < weight.cols; ++c)
-            for (int k = 0; k < bytes; ++k)
-                n[c * bytes + k] = ZVStitchReg::featherBlend(o[c * bytes + k], n[c * bytes + k], w[c]);
+    if (!fastFeather(oldContent, newImage)) {
+        cv::Mat weight;
+        plainWeights(oldContent, newImage, weight);
+        for (int r = 0; r < weight.rows; ++r) {
+            const uchar* w = weight.ptr<uchar>(r);
+            const uchar* o = oldContent.ptr<uchar>(r);
+            uchar* n = newImage.ptr<uchar>(r);
+            for (int c = 0; c < weight.cols; ++c)
+                for (int k = 0; k < bytes; ++k)
+                    n[c * bytes + k] = ZVStitchReg::featherBlend(o[c * bytes + k], n[c * bytes + k], w[c]);
+        }
+        output = newImage;
+        return;
     }
+    // Only the box around the covered old content has weights above 0; elsewhere the blend keeps
+    // the new byte as it is.
+    FeatherMaps maps;
+    featherMaps(oldContent, newImage, workspace(), maps);
+    const cv::Rect box = maps.box;
+    auto blendRows = [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const float* a = maps.oldMap.ptr<float>(r);
+            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
+            const uchar* o = oldContent.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
+            uchar* n = newImage.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
+            for (int c = 0; c < box.width; ++c) {
+                const int w = featherWeight(a[c], b[c]);
+                if (w == 0)
+                    continue;
+                for (int k = 0; k < bytes; ++k)
+                    n[c * bytes + k] = ZVStitchReg::featherBlend(o[c * bytes + k], n[c * bytes + k], w);
+            }
+        }
+    };
+    // Images on one buffer are blended in raster order, as the whole-tile loop would.
+    if (oldContent.u && oldContent.u == newImage.u)
+        blendRows(0, box.height);
+    else
+        ZVStitchPar::forRanges(box.height, 32, blendRows);
     output = newImage;
 }

@@ -1,0 +1,117 @@
+#include "stitchmemory_p.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace
+{
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Large blocks are mapped on a huge-page boundary and marked for huge pages; small ones come
+// from the heap. A page fault then makes 2 MB resident at once, which is cheap for a buffer that
+// is written in full anyway and costly for one that is not (hence not for the panorama).
+class FullyWrittenAllocator final : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override
+    {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != cv::Mat::AUTO_STEP)
+                    total = step[i];
+                else
+                    step[i] = total;
+            }
+            total *= size_t(sizes[i]);
+        }
+        auto* u = new cv::UMatData(this);
+        u->size = total;
+        if (data0) {
+            u->data = u->origdata = static_cast<uchar*>(data0);
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+            return u;
+        }
+        uchar* data = nullptr;
+        uchar* base = nullptr;
+#if defined(__linux__)
+        if (total >= kHugePage) {
+            const size_t length = mappedLength(total);
+            void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                base = static_cast<uchar*>(p);
+                data = reinterpret_cast<uchar*>((reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1));
+#if defined(MADV_HUGEPAGE)
+                madvise(data, roundUp(total), MADV_HUGEPAGE);
+#endif
+            }
+        }
+#endif
+        if (!data) {
+            data = static_cast<uchar*>(cv::fastMalloc(total ? total : 1));
+            base = nullptr;
+        }
+        u->data = data;
+        u->origdata = base ? base : data;
+        if (base)
+            u->userdata = const_cast<FullyWrittenAllocator*>(this);
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+#if defined(__linux__)
+            if (u->userdata == this)
+                munmap(u->origdata, mappedLength(u->size));
+            else
+#endif
+                cv::fastFree(u->origdata);
+        }
+        delete u;
+    }
+
+private:
+    static size_t roundUp(size_t n) { return (n + kHugePage - 1) & ~(kHugePage - 1); }
+    // The mapping leaves room to start the block on a huge-page boundary.
+    static size_t mappedLength(size_t n) { return roundUp(n) + kHugePage; }
+};
+}
+
+cv::MatAllocator* ZVStitchMem::fullyWrittenAllocator()
+{
+    // Never destroyed, so that matrices released during static destruction still find it.
+    static cv::MatAllocator* allocator = new FullyWrittenAllocator;
+    return allocator;
+}
+
+cv::Mat ZVStitchMem::scratchMat(cv::Mat& storage, int rows, int cols, int type, size_t offset)
+{
+    if (rows <= 0 || cols <= 0)
+        return cv::Mat(std::max(rows, 0), std::max(cols, 0), type);
+    const size_t bytes = offset + size_t(rows) * size_t(cols) * CV_ELEM_SIZE(type);
+    if (storage.empty() || storage.total() * storage.elemSize() < bytes) {
+        storage.release();
+        storage.allocator = fullyWrittenAllocator();
+        const size_t rowBytes = 4096;
+        storage.create(int((bytes + rowBytes - 1) / rowBytes), int(rowBytes), CV_8UC1);
+    }
+    return cv::Mat(rows, cols, type, storage.data + offset);
+}
+
+size_t ZVStitchMem::scratchBytes(int rows, int cols, int type)
+{
+    const size_t bytes = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0)) * CV_ELEM_SIZE(type);
+    return (bytes + 63) & ~size_t(63);
+}

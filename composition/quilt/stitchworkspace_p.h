@@ -1,0 +1,39 @@
+#ifndef STITCHWORKSPACE_P_H
+#define STITCHWORKSPACE_P_H
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+// Working buffers that an algorithm object keeps from one image to the next, so that a panorama
+// of many tiles does not pay for fresh, untouched memory at every step. Nothing in them outlives
+// the operation that fills them except the distance map of a tile's frame, which depends only on
+// the tile's size.
+struct ZVStitchWorkspace
+{
+    // Buffers of one thread's share of the corner detection: a band of rows with its margin.
+    struct Band
+    {
+        cv::Mat products[3]; // gradient products of the band and four rows on each side
+        cv::Mat vertical[3]; // after the vertical smoothing pass
+        cv::Mat smoothed[3]; // after both passes
+    };
+
+    // Buffers of one corner detection.
+    struct Detection
+    {
+        cv::Mat gray;     // gray version of a registration input
+        cv::Mat half;     // the detection image at half size
+        cv::Mat response; // Harris response
+        std::vector<Band> bands;
+    };
+
+    // One set per registration input; the overlap check of a step borrows them before the registration.
+    Detection detection[2];
+    cv::Mat grayOld;       // gray version of the old content of a fusion
+    cv::Mat distanceOld;   // storage for the old content's distance map (its covered box only)
+    cv::Mat distanceNew;   // the new image's distance map when its inside is not all covered
+    cv::Mat frameDistance; // distance map of a tile whose inside is all covered: it depends on the size only
+};
+
+#endif // STITCHWORKSPACE_P_H
