@@ -117,7 +117,6 @@ bool ZVImageStitching::runStitching()
         return false;
 
     ZVStitchingAlgorithm* alg = m_pStitchingAlgorithm;
-    stitchflags& flags = alg->m_tStitchFlags;
     m_nStitchIndex = 0;
     m_fMinOverlap = 0.1f;
     m_fMaxOverlap = 0.9f;
@@ -146,19 +145,7 @@ bool ZVImageStitching::runStitching()
             m_matResult.release();
             return false;
         }
-        alg->JudgeImageChannel(img, img);
-        alg->StitchingImage_offset(m_nStitchIndex, m_matPrevTile, m_matResult, img, m_ptTopLeft, m_ptBottomRight,
-                                   m_matPanorama, flags);
-        if (m_nStitchIndex == 0)
-            m_nStitchIndex = 1;
-        if (isAccepted(img.rows, img.cols)) {
-            const stitchflags record = flags;
-            cv::Point position(flags.nPosX, flags.nPosY);
-            alg->StitchingImage_imageblend(m_matPanorama, img, record, m_ptTopLeft, m_ptBottomRight, position,
-                                           m_ptTopLeft, m_ptBottomRight, position, m_matPanorama, m_matPrevTile);
-            flags.nPosX = position.x;
-            flags.nPosY = position.y;
-            ++m_nStitchIndex;
+        if (stitchStep(img)) {
             // The job's overlap check never reads the previous frame, so the first image is let go
             // once it is no longer the reference tile: one tile less in memory.
             if (m_matResult.data != m_matPrevTile.data)
@@ -184,6 +171,27 @@ bool ZVImageStitching::runStitching()
     result.create(box.size(), m_matPanorama.type());
     ZVStitchPar::copyRows(m_matPanorama(box), result);
     m_matResult = result;
+    return true;
+}
+
+bool ZVImageStitching::stitchStep(cv::Mat& img)
+{
+    ZVStitchingAlgorithm* alg = m_pStitchingAlgorithm;
+    stitchflags& flags = alg->m_tStitchFlags;
+    alg->JudgeImageChannel(img, img);
+    alg->StitchingImage_offset(m_nStitchIndex, m_matPrevTile, m_matResult, img, m_ptTopLeft, m_ptBottomRight,
+                               m_matPanorama, flags);
+    if (m_nStitchIndex == 0)
+        m_nStitchIndex = 1;
+    if (!isAccepted(img.rows, img.cols))
+        return false;
+    const stitchflags record = flags;
+    cv::Point position(flags.nPosX, flags.nPosY);
+    alg->StitchingImage_imageblend(m_matPanorama, img, record, m_ptTopLeft, m_ptBottomRight, position, m_ptTopLeft,
+                                   m_ptBottomRight, position, m_matPanorama, m_matPrevTile);
+    flags.nPosX = position.x;
+    flags.nPosY = position.y;
+    ++m_nStitchIndex;
     return true;
 }
 
@@ -238,22 +246,10 @@ _tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scal
         ZVImageConvert::ConvertZVImgToCv8UC3(frame, img);
         if (img.empty() || img.size() != m_sizeLiveFrame)
             return nullptr;
-        alg->JudgeImageChannel(img, img);
-        stitchflags& flags = alg->m_tStitchFlags;
-        alg->StitchingImage_offset(m_nStitchIndex, m_matPrevTile, m_matResult, img, m_ptTopLeft, m_ptBottomRight,
-                                   m_matPanorama, flags);
-        if (m_nStitchIndex == 0)
-            m_nStitchIndex = 1;
-        if (isAccepted(img.rows, img.cols)) {
-            const stitchflags record = flags;
-            cv::Point position(flags.nPosX, flags.nPosY);
-            alg->StitchingImage_imageblend(m_matPanorama, img, record, m_ptTopLeft, m_ptBottomRight, position,
-                                           m_ptTopLeft, m_ptBottomRight, position, m_matPanorama, m_matPrevTile);
-            flags.nPosX = position.x;
-            flags.nPosY = position.y;
+        if (stitchStep(img)) {
+            stitchflags& flags = alg->m_tStitchFlags;
             flags.nOffsetX = 0;
             flags.nOffsetY = 0;
-            ++m_nStitchIndex;
         }
         m_matResult = img;
         // The record describes lines without gaps, so a panorama inside a larger buffer is compacted.

@@ -89,6 +89,9 @@ public slots:
 
 private:
     bool runStitching();
+    // Registers @p img against the reference tile and blends it in when the step is accepted;
+    // returns whether it was placed.
+    bool stitchStep(cv::Mat& img);
     bool isAccepted(int frameRows, int frameCols) const;
     void describe(_tagZVIMG* src, const cv::Mat& image);
 
