@@ -15,62 +15,11 @@
 
 namespace
 {
-// Allocates matrices with calloc: the spare room of a panorama buffer reads as 0 without being
-// written, so pages that are never covered cost no resident memory.
-class ZeroedMatAllocator final : public cv::MatAllocator
-{
-public:
-    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
-                           cv::UMatUsageFlags) const override
-    {
-        size_t total = CV_ELEM_SIZE(type);
-        for (int i = dims - 1; i >= 0; --i) {
-            if (step) {
-                if (data0 && step[i] != cv::Mat::AUTO_STEP)
-                    total = step[i];
-                else
-                    step[i] = total;
-            }
-            total *= size_t(sizes[i]);
-        }
-        uchar* data = static_cast<uchar*>(data0);
-        if (!data) {
-            data = static_cast<uchar*>(std::calloc(total ? total : 1, 1));
-            if (!data)
-                throw std::bad_alloc();
-        }
-        auto* u = new cv::UMatData(this);
-        u->data = u->origdata = data;
-        u->size = total;
-        if (data0)
-            u->flags |= cv::UMatData::USER_ALLOCATED;
-        return u;
-    }
-
-    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
-
-    void deallocate(cv::UMatData* u) const override
-    {
-        if (!u)
-            return;
-        if (!(u->flags & cv::UMatData::USER_ALLOCATED))
-            std::free(u->origdata);
-        delete u;
-    }
-};
-
-// Never destroyed, so that matrices released during static destruction still find it.
-cv::MatAllocator* zeroedAllocator()
-{
-    static cv::MatAllocator* allocator = new ZeroedMatAllocator;
-    return allocator;
-}
-
 // Returns a zero matrix whose pages are only made resident where something is written.
 cv::Mat zeroedMat(int rows, int cols, int type)
 {
     cv::Mat m;
-    m.allocator = zeroedAllocator();
+    m.allocator = ZVStitchMem::zeroedAllocator();
     m.create(rows, cols, type);
     return m;
 }

@@ -13,6 +13,22 @@ namespace
 {
 constexpr size_t kHugePage = size_t(2) << 20;
 
+// Fills in the steps of a new matrix the way OpenCV's own allocator does and returns its bytes.
+size_t matLayout(int dims, const int* sizes, int type, const void* data0, size_t* step)
+{
+    size_t total = CV_ELEM_SIZE(type);
+    for (int i = dims - 1; i >= 0; --i) {
+        if (step) {
+            if (data0 && step[i] != cv::Mat::AUTO_STEP)
+                total = step[i];
+            else
+                step[i] = total;
+        }
+        total *= size_t(sizes[i]);
+    }
+    return total;
+}
+
 // Large blocks are mapped on a huge-page boundary and marked for huge pages; small ones come
 // from the heap. A page fault then makes 2 MB resident at once, which is cheap for a buffer that
 // is written in full anyway and costly for one that is not (hence not for the panorama).
@@ -22,16 +38,7 @@ public:
     cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
                            cv::UMatUsageFlags) const override
     {
-        size_t total = CV_ELEM_SIZE(type);
-        for (int i = dims - 1; i >= 0; --i) {
-            if (step) {
-                if (data0 && step[i] != cv::Mat::AUTO_STEP)
-                    total = step[i];
-                else
-                    step[i] = total;
-            }
-            total *= size_t(sizes[i]);
-        }
+        const size_t total = matLayout(dims, sizes, type, data0, step);
         auto* u = new cv::UMatData(this);
         u->size = total;
         if (data0) {
@@ -87,6 +94,48 @@ private:
     // The mapping leaves room to start the block on a huge-page boundary.
     static size_t mappedLength(size_t n) { return roundUp(n) + kHugePage; }
 };
+
+// Allocates matrices with calloc: the spare room of a panorama buffer reads as 0 without being
+// written, so pages that are never covered cost no resident memory.
+class ZeroedMatAllocator final : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override
+    {
+        const size_t total = matLayout(dims, sizes, type, data0, step);
+        uchar* data = static_cast<uchar*>(data0);
+        if (!data) {
+            data = static_cast<uchar*>(std::calloc(total ? total : 1, 1));
+            if (!data)
+                throw std::bad_alloc();
+        }
+        auto* u = new cv::UMatData(this);
+        u->data = u->origdata = data;
+        u->size = total;
+        if (data0)
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED))
+            std::free(u->origdata);
+        delete u;
+    }
+};
+}
+
+cv::MatAllocator* ZVStitchMem::zeroedAllocator()
+{
+    // Never destroyed, so that matrices released during static destruction still find it.
+    static cv::MatAllocator* allocator = new ZeroedMatAllocator;
+    return allocator;
 }
 
 cv::MatAllocator* ZVStitchMem::fullyWrittenAllocator()

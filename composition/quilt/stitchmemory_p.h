@@ -5,6 +5,10 @@
 
 namespace ZVStitchMem
 {
+// Returns the allocator for zero-filled matrices (calloc): the spare room of a panorama buffer
+// reads as 0 without being written, so pages that are never covered cost no resident memory.
+cv::MatAllocator* zeroedAllocator();
+
 // Returns the allocator for matrices that are written in full before they are read: large ones
 // get huge pages where the system offers them, so that their first touch costs few page faults.
 cv::MatAllocator* fullyWrittenAllocator();
