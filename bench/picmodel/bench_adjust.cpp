@@ -1,6 +1,7 @@
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
+#include "zvbench_ratio.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -151,64 +152,13 @@ void BM_CvtColorIntoImage(benchmark::State& state)
     label(state, frame);
 }
 
-struct Pair
-{
-    std::string operation;
-    std::string baseline;
-    double goal;
-};
-
 const char* const kKindNames[] = {"", "Bright", "Contrast", "Gamma", "Saturate", "Sharpen"};
-
-// The console reporter, followed by the ratio of each operation's real time to its baseline's.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    explicit RatioReporter(std::vector<Pair> pairs)
-        : m_pairs(std::move(pairs))
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the fastest run stands for the operation: the least disturbed one.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            const auto it = m_times.find(name);
-            if (it == m_times.end() || t < it->second)
-                m_times[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-28s %-24s %8s %6s\n", "operation", "baseline", "ratio", "goal");
-        for (const Pair& p : m_pairs) {
-            const auto op = m_times.find(p.operation);
-            const auto base = m_times.find(p.baseline);
-            if (op == m_times.end() || base == m_times.end() || base->second <= 0.0)
-                continue;
-            const double ratio = op->second / base->second;
-            std::printf("%-28s %-24s %7.2fx %5.1fx %s\n", p.operation.c_str(), p.baseline.c_str(), ratio, p.goal,
-                        ratio <= p.goal ? "reached" : "NOT reached");
-        }
-    }
-
-private:
-    std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<Pair> pairs;
+    std::vector<BenchRatio::Pair> pairs;
     for (int kind = Bright; kind <= Sharpen; ++kind) {
         const std::string model = std::string("BM_ModelStep/") + kKindNames[kind];
         const std::string bare = std::string("BM_Kernel/") + kKindNames[kind];
@@ -229,7 +179,7 @@ int main(int argc, char** argv)
     if (const char* threads = std::getenv("ZV_BENCH_THREADS"))
         cv::setNumThreads(std::atoi(threads));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(std::move(pairs));
+    BenchRatio::Reporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

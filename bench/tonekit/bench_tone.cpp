@@ -1,5 +1,5 @@
 #include "ZVImageAdjust.h"
-#include "bench_ratio.h"
+#include "zvbench_ratio.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,5 +1,5 @@
-#ifndef BENCH_RATIO_H
-#define BENCH_RATIO_H
+#ifndef ZVBENCH_RATIO_H
+#define ZVBENCH_RATIO_H
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -124,4 +124,4 @@ inline int run(int argc, char** argv, std::vector<Pair> pairs)
 
 } // namespace BenchRatio
 
-#endif // BENCH_RATIO_H
+#endif // ZVBENCH_RATIO_H
