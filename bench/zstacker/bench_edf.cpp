@@ -84,33 +84,7 @@ void BM_PyramidBaseline(benchmark::State& state)
 // The whole EDF job over files, for its time and its peak memory in frames.
 void BM_EDFJob(benchmark::State& state)
 {
-    const int cols = int(state.range(0)), rows = int(state.range(1)), count = int(state.range(2));
-    QTemporaryDir dir;
-    QList<QString> paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(QStringLiteral("frame%1.bmp").arg(i));
-        cv::imwrite(path.toStdString(), ZVBench::randomFrame(rows, cols, unsigned(i + 1)));
-        paths << path;
-    }
-    const double frameBytes = double(rows) * cols * 3;
-    {
-        ZVMultiImageProcess warmUp;
-        warmUp.m_listImagePath = paths;
-        warmUp.slotStartEDF();
-    }
-    double peakFrames = 0.0;
-    for (auto _ : state) {
-        ZVMultiImageProcess worker;
-        worker.m_listImagePath = paths;
-        const size_t base = ZVBench::allocator().resetPeak();
-        worker.slotStartEDF();
-        benchmark::DoNotOptimize(worker.m_matResult.data);
-        peakFrames = double(ZVBench::allocator().peak() - base) / frameBytes;
-        if (worker.m_matResult.empty())
-            state.SkipWithError("the job failed");
-    }
-    state.SetLabel(QStringLiteral("%1 frames of %2x%3 8U C3 from BMP").arg(count).arg(cols).arg(rows).toStdString());
-    state.counters["peak_frames"] = peakFrames;
+    ZVBench::runJob(state, &ZVMultiImageProcess::slotStartEDF, QStringLiteral("%1 frames of %2x%3 8U C3 from BMP").arg(state.range(2)).arg(state.range(0)).arg(state.range(1)));
 }
 
 } // namespace

@@ -16,33 +16,7 @@ QString label(const benchmark::State& state)
 // The job reads its frames from BMP files, which decode at about the speed of a copy.
 void BM_HDRJob(benchmark::State& state)
 {
-    const int cols = int(state.range(0)), rows = int(state.range(1)), count = int(state.range(2));
-    QTemporaryDir dir;
-    QList<QString> paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(QStringLiteral("frame%1.bmp").arg(i));
-        cv::imwrite(path.toStdString(), ZVBench::randomFrame(rows, cols, unsigned(i + 1)));
-        paths << path;
-    }
-    const double frameBytes = double(rows) * cols * 3;
-    {
-        ZVMultiImageProcess warmUp;
-        warmUp.m_listImagePath = paths;
-        warmUp.slotStartHDR();
-    }
-    double peakFrames = 0.0;
-    for (auto _ : state) {
-        ZVMultiImageProcess worker;
-        worker.m_listImagePath = paths;
-        const size_t base = ZVBench::allocator().resetPeak();
-        worker.slotStartHDR();
-        benchmark::DoNotOptimize(worker.m_matResult.data);
-        peakFrames = double(ZVBench::allocator().peak() - base) / frameBytes;
-        if (worker.m_matResult.empty())
-            state.SkipWithError("the job failed");
-    }
-    state.SetLabel((label(state) + QStringLiteral(" from BMP")).toStdString());
-    state.counters["peak_frames"] = peakFrames;
+    ZVBench::runJob(state, &ZVMultiImageProcess::slotStartHDR, label(state) + QStringLiteral(" from BMP"));
 }
 
 // cv::cvtColor to YUV and cv::add into a 32-bit accumulator over frames already in memory.

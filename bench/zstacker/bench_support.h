@@ -1,8 +1,13 @@
 #ifndef BENCH_SUPPORT_H
 #define BENCH_SUPPORT_H
 
+#include "ZVMultiImageProcess.h"
+#include "zvbench_ratio.h"
+
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -82,49 +87,7 @@ inline CountingAllocator& allocator()
     return counting;
 }
 
-// Console output plus, at the end, the ratio of each operation to its baseline.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    struct Pair
-    {
-        std::string operation;
-        std::string baseline;
-        double goal;
-    };
-
-    explicit RatioReporter(std::vector<Pair> pairs)
-        : m_pairs(std::move(pairs))
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        for (const Pair& pair : m_pairs) {
-            const auto op = m_times.find(pair.operation);
-            const auto base = m_times.find(pair.baseline);
-            if (op == m_times.end() || base == m_times.end() || base->second <= 0.0)
-                continue;
-            const double ratio = op->second / base->second;
-            std::printf("ratio %s / %s = %.2f (goal <= %.2f: %s)\n", pair.operation.c_str(), pair.baseline.c_str(),
-                        ratio, pair.goal, ratio <= pair.goal ? "met" : "not met");
-        }
-    }
-
-private:
-    std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_times;
-};
-
-inline int runWithRatios(int argc, char** argv, std::vector<RatioReporter::Pair> pairs)
+inline int runWithRatios(int argc, char** argv, std::vector<BenchRatio::Pair> pairs)
 {
     // Large buffers stay in the heap once freed, as in a process that has run a job before;
     // otherwise each iteration faults every page of its images in anew, which costs more than
@@ -135,9 +98,8 @@ inline int runWithRatios(int argc, char** argv, std::vector<RatioReporter::Pair>
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter(std::move(pairs));
+    BenchRatio::Reporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }
@@ -148,6 +110,39 @@ inline cv::Mat randomFrame(int rows, int cols, unsigned seed)
     cv::RNG rng(seed);
     rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
     return frame;
+}
+
+// Times one whole job (@p start on a new worker) over range(2) BMP frames of range(0) x range(1),
+// and reports its peak memory in frames; one untimed warm-up run comes first.
+inline void runJob(benchmark::State& state, void (ZVMultiImageProcess::*start)(), const QString& label)
+{
+    const int cols = int(state.range(0)), rows = int(state.range(1)), count = int(state.range(2));
+    QTemporaryDir dir;
+    QList<QString> paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("frame%1.bmp").arg(i));
+        cv::imwrite(path.toStdString(), randomFrame(rows, cols, unsigned(i + 1)));
+        paths << path;
+    }
+    const double frameBytes = double(rows) * cols * 3;
+    {
+        ZVMultiImageProcess warmUp;
+        warmUp.m_listImagePath = paths;
+        (warmUp.*start)();
+    }
+    double peakFrames = 0.0;
+    for (auto _ : state) {
+        ZVMultiImageProcess worker;
+        worker.m_listImagePath = paths;
+        const size_t base = allocator().resetPeak();
+        (worker.*start)();
+        benchmark::DoNotOptimize(worker.m_matResult.data);
+        peakFrames = double(allocator().peak() - base) / frameBytes;
+        if (worker.m_matResult.empty())
+            state.SkipWithError("the job failed");
+    }
+    state.SetLabel(label.toStdString());
+    state.counters["peak_frames"] = peakFrames;
 }
 
 }
