@@ -311,6 +311,10 @@ void ZVGlobalClass::SetPanelVerticalLayout(QScrollArea* area, const QList<QWidge
     contents->setGeometry(0, 0, 398, 1000);
     contents->setObjectName(QStringLiteral("LeftPanelScrollAreaWidgetContents"));
 
+    // Setting a new widget would destroy the replaced one at once, together with any panel
+    // that is passed again; it is destroyed only once those panels have moved.
+    QWidget* previous = area->takeWidget();
+
     area->setObjectName(QStringLiteral("LeftPanelScrollArea"));
     area->verticalScrollBar()->setObjectName(QStringLiteral("LeftPanelScrollBar"));
     area->setWidgetResizable(true);
@@ -325,6 +329,7 @@ void ZVGlobalClass::SetPanelVerticalLayout(QScrollArea* area, const QList<QWidge
             layout->addWidget(panel, 0, Qt::Alignment());
     }
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    delete previous;
 }
 
 bool ZVGlobalClass::CopyFileTo(QString& source, QString& target, bool overwrite)

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -224,11 +225,13 @@ private slots:
 
     void paintRowAndColumn_data();
     void paintRowAndColumn();
+    void paintBackground_data();
     void paintBackground();
     void paintBackgroundIncomplete_data();
     void paintBackgroundIncomplete();
 
     void panelVerticalLayout();
+    void panelVerticalLayoutAgain();
 
     void copyFileTo_data();
     void copyFileTo();
@@ -508,18 +511,39 @@ void tst_ZVGlobalClass::paintRowAndColumn()
     QCOMPARE(colourTrack(columnCanvas, 5, -1), QString(30, QLatin1Char('W')));
 }
 
+void tst_ZVGlobalClass::paintBackground_data()
+{
+    QTest::addColumn<QSize>("topSize");
+    QTest::addColumn<QSize>("centreSize");
+    QTest::addColumn<QRect>("topCover");
+    QTest::addColumn<QRect>("centreCover");
+
+    // The widget is 100 x 60; every other piece is 10 x 10.
+    QTest::addRow("nine pieces of one size") << QSize(10, 10) << QSize(10, 10) << QRect(10, 0, 80, 10) << QRect(10, 10, 80, 40);
+    // The top edge runs from 20 to 100 - 20 in three tiles; the centre from 15 to 100 - 15 with a
+    // last tile 10 wide, in bands from 14 to 60 - 14 of 14, 14 and 4 rows.
+    QTest::addRow("edge and centre of their own sizes") << QSize(20, 10) << QSize(15, 14) << QRect(20, 0, 60, 10) << QRect(15, 14, 70, 32);
+}
+
 void tst_ZVGlobalClass::paintBackground()
 {
+    QFETCH(QSize, topSize);
+    QFETCH(QSize, centreSize);
+    QFETCH(QRect, topCover);
+    QFETCH(QRect, centreCover);
+
     const QStringList names = {QStringLiteral("topleft"), QStringLiteral("top"), QStringLiteral("topright"),
                                QStringLiteral("left"), QStringLiteral("centre"), QStringLiteral("right"),
                                QStringLiteral("bottomleft"), QStringLiteral("bottom"), QStringLiteral("bottomright")};
     QList<QRgb> colours;
     FramedWidget widget;
+    widget.resize(100, 60);
+    const QImage bare = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 9; ++i) {
         colours.append(qRgb(20 * i + 10, 255 - 20 * i, 100 + i));
-        widget.images.append(writePiece(m_dir->path(), names.at(i), QColor(colours.last())));
+        const QSize size = i == 1 ? topSize : i == 4 ? centreSize : QSize(10, 10);
+        widget.images.append(writePiece(m_dir->path(), names.at(i), QColor(colours.last()), size));
     }
-    widget.resize(100, 60);
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.size(), QSize(100, 60));
 
@@ -528,8 +552,10 @@ void tst_ZVGlobalClass::paintBackground()
             const int column = x < 10 ? 0 : x < 90 ? 1 : 2;
             const int row = y < 10 ? 0 : y < 50 ? 1 : 2;
             const int piece = 3 * row + column;
-            if (image.pixel(x, y) != colours.at(piece))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is not painted by %3").arg(x).arg(y).arg(names.at(piece))));
+            const bool painted = piece == 1 ? topCover.contains(x, y) : piece == 4 ? centreCover.contains(x, y) : true;
+            const QRgb expected = painted ? colours.at(piece) : bare.pixel(x, y);
+            if (image.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is not as %3 leaves it").arg(x).arg(y).arg(names.at(piece))));
         }
     }
 }
@@ -611,6 +637,32 @@ void tst_ZVGlobalClass::panelVerticalLayout()
     layout->activate();
     QCOMPARE(first->geometry().top(), 10);
     QCOMPARE(second->geometry().top(), 50);
+}
+
+void tst_ZVGlobalClass::panelVerticalLayoutAgain()
+{
+    QScrollArea area;
+    QPointer<QWidget> kept = new QWidget;
+    QPointer<QWidget> dropped = new QWidget;
+    ZVGlobalClass::SetPanelVerticalLayout(&area, {kept, dropped});
+    const QPointer<QWidget> previous = area.widget();
+
+    QWidget* added = new QWidget;
+    ZVGlobalClass::SetPanelVerticalLayout(&area, {kept, added});
+
+    QVERIFY(previous.isNull());
+    QVERIFY(dropped.isNull());
+    QVERIFY(kept);
+    QWidget* contents = area.widget();
+    QVERIFY(contents);
+    QCOMPARE(kept->parentWidget(), contents);
+    QCOMPARE(added->parentWidget(), contents);
+    QLayout* layout = contents->layout();
+    QVERIFY(layout);
+    QCOMPARE(layout->count(), 3);
+    QCOMPARE(layout->itemAt(0)->widget(), kept.data());
+    QCOMPARE(layout->itemAt(1)->widget(), added);
+    QVERIFY(layout->itemAt(2)->spacerItem());
 }
 
 void tst_ZVGlobalClass::copyFileTo_data()
