@@ -332,7 +332,6 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other)
     , m_nCheckMode(other.m_nCheckMode)
     , m_nStrict(other.m_nStrict)
     , m_tStitchFlags(other.m_tStitchFlags)
-    , m_matPanoramaStore(other.m_matPanoramaStore)
 {
 }
 
@@ -356,7 +355,9 @@ ZVStitchingAlgorithm& ZVStitchingAlgorithm::operator=(const ZVStitchingAlgorithm
     m_nCheckMode = other.m_nCheckMode;
     m_nStrict = other.m_nStrict;
     m_tStitchFlags = other.m_tStitchFlags;
-    m_matPanoramaStore = other.m_matPanoramaStore;
+    // The spare room of a panorama buffer belongs to one object: two objects growing into the
+    // same room would find each other's pixels in what should be new, uncovered border.
+    m_matPanoramaStore.release();
     return *this;
 }
 

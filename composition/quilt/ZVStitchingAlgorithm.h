@@ -28,9 +28,9 @@ class QUILT_EXPORT ZVStitchingAlgorithm
 public:
     // Sets the default parameters, the lenient limits in use and an all-zero record.
     ZVStitchingAlgorithm();
-    // Copies the parameters, limits, record and panorama state of @p other; working buffers are not shared.
+    // Copies the parameters, limits and record of @p other; working buffers and spare panorama room are not shared.
     ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other);
-    // Copies the parameters, limits, record and panorama state of @p other; working buffers are not shared.
+    // Copies the parameters, limits and record of @p other; working buffers and spare panorama room are not shared.
     ZVStitchingAlgorithm& operator=(const ZVStitchingAlgorithm& other);
     // Releases the panorama buffer and the working buffers.
     ~ZVStitchingAlgorithm();

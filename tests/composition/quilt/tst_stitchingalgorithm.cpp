@@ -62,6 +62,7 @@ private slots:
     void placementRefusedOutsidePanorama_data();
     void placementRefusedOutsidePanorama();
     void growthReusesSpareRoom();
+    void copiesGrowApart();
     void acceptance_data();
     void acceptance();
     void overlapExtraction_data();
@@ -371,6 +372,40 @@ void tst_StitchingAlgorithm::growthReusesSpareRoom()
     cv::Mat outside = pano.clone();
     outside(cv::Rect(tl, br)).setTo(cv::Scalar::all(0));
     QCOMPARE(countNonZeroBytes(outside), 0);
+}
+
+void tst_StitchingAlgorithm::copiesGrowApart()
+{
+    // Two objects go on from one grown panorama; what the first writes where its panorama grows
+    // again never shows in the border that the second adds.
+    ZVStitchingAlgorithm a;
+    cv::Mat pano = cv::Mat::zeros(160, 200, CV_8UC3);
+    textured(80, 100, 9).copyTo(pano(cv::Rect(50, 40, 100, 80)));
+    cv::Mat grown;
+    cv::Point pos, tl, br;
+    a.BorderExpand(pano, 80, 100, 60, 0, 80, 100, pano.cols, pano.rows, cv::Point(50, 40), grown, pos,
+                   cv::Point(50, 40), cv::Point(150, 120), tl, br);
+    QCOMPARE(grown.size(), cv::Size(300, 160));
+    ZVStitchingAlgorithm copied(a);
+    ZVStitchingAlgorithm assigned;
+    assigned = a;
+    const cv::Mat before = grown.clone();
+
+    cv::Mat first;
+    a.BorderExpand(grown, 80, 100, 160, 0, 80, 100, grown.cols, grown.rows, cv::Point(50, 40), first, pos, tl, br,
+                   tl, br);
+    QCOMPARE(first.size(), cv::Size(400, 160));
+    first(cv::Rect(300, 0, 100, 160)).setTo(cv::Scalar::all(77));
+
+    for (ZVStitchingAlgorithm* other : {&copied, &assigned}) {
+        cv::Mat second;
+        cv::Point p2, tl2, br2;
+        other->BorderExpand(grown, 80, 100, 160, 0, 80, 100, grown.cols, grown.rows, cv::Point(50, 40), second, p2,
+                           tl, br, tl2, br2);
+        QCOMPARE(second.size(), cv::Size(400, 160));
+        QCOMPARE(countNonZeroBytes(second(cv::Rect(300, 0, 100, 160))), 0);
+        ZV_COMPARE_MAT(second(cv::Rect(0, 0, 300, 160)), before, 0);
+    }
 }
 
 void tst_StitchingAlgorithm::acceptance_data()
