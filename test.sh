@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded libraries' tests once more
-# under ThreadSanitizer (ZV_TEST_TSAN=0 skips that pass).
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests labelled "threaded" once more
+# under ThreadSanitizer (ZV_TEST_TSAN=0 skips that pass). Prints the time each pass took.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 jobs=$(nproc)
+start=$SECONDS
+report=()
 
-echo "== build and test"
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build --output-on-failure -j "$jobs"
+pass() {
+  local name=$1; shift
+  local t0=$SECONDS
+  echo "== $name"
+  "$@"
+  report+=("$(printf '%-60s %4d s' "$name" $((SECONDS - t0)))")
+}
 
-echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DZV_SANITIZE=address;undefined" -DZV_BUILD_BENCH=OFF
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+plain() {
+  scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
 
+asan() {
+  scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DZV_SANITIZE=address;undefined" -DZV_BUILD_BENCH=OFF
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+tsan() {
+  ZV_BUILD_TARGETS=tests-threaded \
+    scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_BENCH=OFF
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+}
+
+pass "build and test" plain
+pass "build and test under AddressSanitizer and UndefinedBehaviorSanitizer" asan
 if [ "${ZV_TEST_TSAN:-1}" = 1 ]; then
-  echo "== build and test the threaded libraries under ThreadSanitizer"
-  scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_BENCH=OFF \
-    "-DZV_COMPONENTS=matbridge;quilt;zstacker"
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+  pass "build and test the threaded parts under ThreadSanitizer" tsan
 fi
+
+echo "== times"
+printf '%s\n' "${report[@]}"
+printf '%-60s %4d s\n' "all" $((SECONDS - start))

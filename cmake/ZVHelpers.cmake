@@ -1,4 +1,5 @@
-# House functions: one per kind of target.
+# House functions: one per kind of target. Every target gets the alias zv::<name>, and others
+# link it through that alias.
 include(GenerateExportHeader)
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
@@ -20,22 +21,64 @@ if(ZV_SANITIZE)
   add_link_options(-fsanitize=${_zv_san})
 endif()
 
-# zv_component(<name> <source dir>): adds a component's source folder together with its
-# tests (tests/<dir>) and benchmarks (bench/<name>) when it is selected by ZV_COMPONENTS.
-function(zv_component name dir)
-  if(NOT ZV_COMPONENTS STREQUAL "all" AND NOT name IN_LIST ZV_COMPONENTS)
-    return()
+# Folders of the plug-in kinds below an application folder.
+set(ZV_PLUGIN_DIR_image-ui plugins/image/ui)
+set(ZV_PLUGIN_DIR_measure-ui plugins/measure/ui)
+set(ZV_PLUGIN_DIR_measure-graphics plugins/measure/graphics)
+
+# zv_declare_component(<name> <source dir> [DEPENDS <component> ...]): registers a component,
+# the components it (or its tests) needs, and where it lives. zv_add_components() adds them.
+function(zv_declare_component name dir)
+  cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZV_COMPONENT_LIST ${name})
+  set_property(GLOBAL PROPERTY ZV_COMPONENT_DIR_${name} ${dir})
+  set_property(GLOBAL PROPERTY ZV_COMPONENT_DEPENDS_${name} ${A_DEPENDS})
+endfunction()
+
+# zv_add_components(): adds the components that ZV_COMPONENTS selects together with everything
+# they depend on, in declaration order, each with its tests (tests/<dir>) and benchmarks
+# (bench/<name>).
+function(zv_add_components)
+  get_property(_all GLOBAL PROPERTY ZV_COMPONENT_LIST)
+  if(ZV_COMPONENTS STREQUAL "all")
+    set(_selected ${_all})
+  else()
+    set(_selected ${ZV_COMPONENTS})
+    foreach(_c IN LISTS _selected)
+      if(NOT _c IN_LIST _all)
+        message(FATAL_ERROR "ZV_COMPONENTS: unknown component '${_c}'")
+      endif()
+    endforeach()
+    set(_changed TRUE)
+    while(_changed)
+      set(_changed FALSE)
+      foreach(_c IN LISTS _selected)
+        get_property(_deps GLOBAL PROPERTY ZV_COMPONENT_DEPENDS_${_c})
+        foreach(_d IN LISTS _deps)
+          if(NOT _d IN_LIST _selected)
+            list(APPEND _selected ${_d})
+            set(_changed TRUE)
+          endif()
+        endforeach()
+      endforeach()
+    endwhile()
   endif()
-  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    return()
-  endif()
-  add_subdirectory(${dir})
-  if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${dir}/CMakeLists.txt)
-    add_subdirectory(tests/${dir})
-  endif()
-  if(ZV_BUILD_BENCH AND EXISTS ${CMAKE_SOURCE_DIR}/bench/${name}/CMakeLists.txt)
-    add_subdirectory(bench/${name})
-  endif()
+  foreach(_c IN LISTS _all)
+    if(NOT _c IN_LIST _selected)
+      continue()
+    endif()
+    get_property(_dir GLOBAL PROPERTY ZV_COMPONENT_DIR_${_c})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      continue()
+    endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${_dir} ${CMAKE_BINARY_DIR}/${_dir})
+    if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${_dir}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${_dir} ${CMAKE_BINARY_DIR}/tests/${_dir})
+    endif()
+    if(ZV_BUILD_BENCH AND EXISTS ${CMAKE_SOURCE_DIR}/bench/${_c}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/bench/${_c} ${CMAKE_BINARY_DIR}/bench/${_c})
+    endif()
+  endforeach()
 endfunction()
 
 function(_zv_rpath target subdir)
@@ -48,33 +91,80 @@ function(_zv_numeric target)
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
 
-# zv_add_library(<name> SOURCES ... [LINK ...] [PRIVATE_LINK ...] [NUMERIC])
+# zv_add_contract(<name> <folder below include/> [LINK ...]): a header-only contract, zv::<name>.
+function(zv_add_contract name folder)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  add_library(zvcontract_${name} INTERFACE)
+  target_include_directories(zvcontract_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  target_link_libraries(zvcontract_${name} INTERFACE ${A_LINK})
+  add_library(zv::${name} ALIAS zvcontract_${name})
+endfunction()
+
+# zv_add_library(<name> SOURCES ... [FORMS ...] [PUBLIC_LINK ...] [LINK ...] [NUMERIC])
 # A shared library with a generated export header <name>_export.h and macro <NAME>_EXPORT.
+# PUBLIC_LINK holds what its public headers include; LINK what only its sources use.
 function(zv_add_library name)
-  cmake_parse_arguments(A "NUMERIC" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
-  add_library(${name} SHARED ${A_SOURCES})
+  cmake_parse_arguments(A "NUMERIC" "" "SOURCES;FORMS;LINK;PUBLIC_LINK" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES} ${A_FORMS})
+  add_library(zv::${name} ALIAS ${name})
   generate_export_header(${name} EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINK} PRIVATE ${A_LINK})
+  if(A_FORMS)
+    set_target_properties(${name} PROPERTIES AUTOUIC ON)
+  endif()
   _zv_rpath(${name} lib)
   if(A_NUMERIC)
     _zv_numeric(${name})
   endif()
 endfunction()
 
-# zv_add_standin(<name> SOURCES ... [LINK ...]): a stand-in for an outside library of the host.
+# zv_add_standin(<name> ...): a stand-in for an outside library of the host, under
+# platform/<name>/; the arguments are those of zv_add_library.
 function(zv_add_standin name)
   zv_add_library(${name} ${ARGN})
 endfunction()
 
-# zv_add_plugin(<name> DEST plugins/image/ui SOURCES ... [LINK ...]): a Qt plug-in (MODULE).
+# zv_add_static(<name> SOURCES ... [FORMS ...] [PUBLIC_LINK ...] [LINK ...]): an internal static
+# library (position-independent, so plug-ins can take it in), zv::<name>.
+function(zv_add_static name)
+  cmake_parse_arguments(A "" "" "SOURCES;FORMS;LINK;PUBLIC_LINK" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES} ${A_FORMS})
+  add_library(zv::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINK} PRIVATE ${A_LINK})
+  if(A_FORMS)
+    set_target_properties(${name} PROPERTIES AUTOUIC ON)
+  endif()
+endfunction()
+
+# zv_add_plugin(<name> TYPE image-ui|measure-ui|measure-graphics SOURCES ... [FORMS ...]
+#               JSON <file> [LINK ...] [APPDIR <folder below the build>])
+# A Qt plug-in (MODULE) built into <APPDIR>/plugins/<kind folder>; APPDIR defaults to bin, the
+# folder of the programs that load it. The metadata file must exist.
 function(zv_add_plugin name)
-  cmake_parse_arguments(A "" "DEST" "SOURCES;LINK" ${ARGN})
-  add_library(${name} MODULE ${A_SOURCES})
+  cmake_parse_arguments(A "" "TYPE;JSON;APPDIR" "SOURCES;FORMS;LINK" ${ARGN})
+  if(NOT DEFINED ZV_PLUGIN_DIR_${A_TYPE})
+    message(FATAL_ERROR "zv_add_plugin(${name}): TYPE must be image-ui, measure-ui or measure-graphics")
+  endif()
+  if(NOT A_JSON OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
+    message(FATAL_ERROR "zv_add_plugin(${name}): metadata file '${A_JSON}' not found")
+  endif()
+  if(NOT A_APPDIR)
+    set(A_APPDIR bin)
+  endif()
+  set(_dest ${A_APPDIR}/${ZV_PLUGIN_DIR_${A_TYPE}})
+  add_library(${name} MODULE ${A_SOURCES} ${A_FORMS} ${A_JSON})
+  add_library(zv::${name} ALIAS ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LINK})
-  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${A_DEST})
-  _zv_rpath(${name} bin/${A_DEST})
+  set_target_properties(${name} PROPERTIES
+    AUTOUIC ON
+    PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${_dest})
+  # moc reads the metadata file; a change to it rebuilds the plug-in.
+  set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
+  _zv_rpath(${name} ${_dest})
 endfunction()
 
 # zv_add_program(<name> SOURCES ... [LINK ...])
@@ -85,22 +175,39 @@ function(zv_add_program name)
   _zv_rpath(${name} bin)
 endfunction()
 
-# zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [NUMERIC])
+# zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
+#             [APPDIR <folder below the build>] [NUMERIC])
 # One Qt Test executable run by CTest headless with private configuration and home folders.
+# PLUGINS names the plug-in targets the test loads (built before it); APPDIR gives the test an
+# application folder of its own (default bin), below which its plug-in folders lie. Each label
+# gets a build target tests-<label> that builds its tests; every test is in tests-all.
 function(zv_add_test name)
-  cmake_parse_arguments(A "NUMERIC" "" "SOURCES;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(A "NUMERIC" "APPDIR" "SOURCES;LINK;ENV;LABELS;PLUGINS" ${ARGN})
+  if(NOT A_APPDIR)
+    set(A_APPDIR bin)
+  endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE zvtestcommon ${A_LINK})
-  _zv_rpath(${name} bin)
+  target_link_libraries(${name} PRIVATE zv::testcommon ${A_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${A_APPDIR})
+  _zv_rpath(${name} ${A_APPDIR})
   if(A_NUMERIC)
     _zv_numeric(${name})
   endif()
+  if(A_PLUGINS)
+    add_dependencies(${name} ${A_PLUGINS})
+  endif()
+  foreach(_label IN ITEMS all ${A_LABELS})
+    if(NOT TARGET tests-${_label})
+      add_custom_target(tests-${_label})
+    endif()
+    add_dependencies(tests-${_label} ${name})
+  endforeach()
   set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${_home}/config ${_home}/data ${_home}/cache ${_home}/runtime)
   file(CHMOD ${_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${name} COMMAND ${name})
   set(_env
-    QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 LC_ALL=C.UTF-8
+    QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 LC_ALL=C.UTF-8 ZV_TEST_MODE=1
     HOME=${_home} XDG_CONFIG_HOME=${_home}/config XDG_DATA_HOME=${_home}/data
     XDG_CACHE_HOME=${_home}/cache XDG_RUNTIME_DIR=${_home}/runtime TMPDIR=${_home}
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -109,13 +216,16 @@ function(zv_add_test name)
     TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
     ${A_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
 # zv_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark program, run by hand.
 function(zv_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark zvbenchcommon ${A_LINK})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark zv::benchcommon ${A_LINK})
   _zv_rpath(${name} bin)
   _zv_numeric(${name})
 endfunction()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/build.sh <build dir> [cmake options...]: configures and builds the project.
+# scripts/build.sh <build dir> [cmake options...]: configures and builds the project; with
+# ZV_BUILD_TARGETS set (a space-separated list), builds only those targets.
 set -euo pipefail
 dir=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,4 +11,6 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 else
   cmake -S "$root" -B "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)"
+targets=()
+for t in ${ZV_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

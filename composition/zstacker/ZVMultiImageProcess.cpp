@@ -186,28 +186,15 @@ bool runHdr(ZVMultiImageProcess& worker)
     return true;
 }
 
-// Returns true when @p img describes a pixel buffer that holds all its lines.
-bool recordLayoutUsable(const _tagZVIMG* img)
-{
-    if (!img->pData || img->usWidth == 0 || img->usHeight == 0)
-        return false;
-    if (img->ucChannels != 1 && img->ucChannels != 3)
-        return false;
-    if (img->ucBytesPerSample != 1 && img->ucBytesPerSample != 2)
-        return false;
-    const quint64 row = quint64(img->usWidth) * img->ucChannels * img->ucBytesPerSample;
-    if (img->uiLineBytes < row)
-        return false;
-    const quint64 needed = quint64(img->uiLineBytes) * (img->usHeight - 1u) + row;
-    return img->uiDataSize == 0 || img->uiDataSize >= needed;
-}
-
 bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
 {
     int n = 0;
     if (!ZVEDFPrivate::fusionBlockSize(levels, &n))
         return false;
-    if (!recordLayoutUsable(src) || !recordLayoutUsable(dst))
+    if (!ZVImgRecordIsUsable(src) || !ZVImgRecordIsUsable(dst))
+        return false;
+    // The fusion works on grey and colour; a fourth channel has no meaning to it.
+    if (src->ucChannels == 4 || dst->ucChannels == 4)
         return false;
     if (src->ucBytesPerSample == 1) {
         if (dst->ucBytesPerSample != 1 || dst->ucChannels != src->ucChannels)

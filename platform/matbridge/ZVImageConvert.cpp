@@ -106,25 +106,6 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
     return image;
 }
 
-bool recordIsUsable(const _tagZVIMG* img)
-{
-    if (!img || !img->pData || img->usWidth == 0 || img->usHeight == 0)
-        return false;
-    if (img->ucChannels != 1 && img->ucChannels != 3 && img->ucChannels != 4)
-        return false;
-    if (img->ucBytesPerSample != 1 && img->ucBytesPerSample != 2)
-        return false;
-    const quint64 row = quint64(img->usWidth) * img->ucChannels * img->ucBytesPerSample;
-    if (img->uiLineBytes < row)
-        return false;
-    // 16-bit samples must start on even addresses: OpenCV refuses an odd line step, and an odd
-    // first pixel would make every sample an unaligned read.
-    if (img->ucBytesPerSample == 2 && (img->uiLineBytes % 2 != 0 || reinterpret_cast<quintptr>(img->pData) % 2 != 0))
-        return false;
-    const quint64 needed = quint64(img->uiLineBytes) * (img->usHeight - 1) + row;
-    return img->uiDataSize == 0 || img->uiDataSize >= needed;
-}
-
 // DICOM files carry "DICM" after a preamble of 128 bytes.
 bool isDicomFile(const QString& path)
 {
@@ -220,7 +201,7 @@ void ZVImageConvert::ConvertColorMode(const cv::Mat& src, cv::Mat& dst, int type
 
 void ZVImageConvert::ConvertZVImgToCv(_tagZVIMG* img, cv::Mat& out)
 {
-    if (!recordIsUsable(img)) {
+    if (!ZVImgRecordIsUsable(img)) {
         out.release();
         return;
     }

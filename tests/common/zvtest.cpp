@@ -10,10 +10,13 @@ namespace
 {
 QtMessageHandler g_previous = nullptr;
 
+// Connections are made by signature text and slots named on_<object>_<signal> bind by name: a
+// warning from either means a drifted signature.
 void failOnConnectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && (message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("No such signal"))
-                                 || message.contains(QLatin1String("No such slot")))) {
+                                 || message.contains(QLatin1String("No such slot"))
+                                 || message.contains(QLatin1String("No matching signal for")))) {
         QTest::qFail(qPrintable(QStringLiteral("connection warning: ") + message), context.file ? context.file : "", context.line);
     }
     if (g_previous)

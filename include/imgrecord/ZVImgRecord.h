@@ -36,4 +36,26 @@ static_assert(offsetof(_tagZVIMG, ucBytesPerSample) == 23, "ucBytesPerSample at 
 static_assert(offsetof(_tagZVIMG, uiDataSize) == 32, "uiDataSize at byte 32");
 static_assert(offsetof(_tagZVIMG, pData) == 48, "pData at byte 48");
 
+// Returns true when @p img describes a pixel buffer that holds all its lines: a width and height
+// above 0, 1, 3 or 4 channels of 1 or 2 bytes, lines at least as long as their pixels, 16-bit
+// samples on even addresses (OpenCV refuses an odd line step, and an odd first pixel would make
+// every sample an unaligned read) and a data size (0: not stated) that covers the last line.
+inline bool ZVImgRecordIsUsable(const _tagZVIMG* img)
+{
+    if (!img || !img->pData || img->usWidth == 0 || img->usHeight == 0)
+        return false;
+    if (img->ucChannels != 1 && img->ucChannels != 3 && img->ucChannels != 4)
+        return false;
+    if (img->ucBytesPerSample != 1 && img->ucBytesPerSample != 2)
+        return false;
+    const uint64_t row = uint64_t(img->usWidth) * img->ucChannels * img->ucBytesPerSample;
+    if (img->uiLineBytes < row)
+        return false;
+    if (img->ucBytesPerSample == 2
+        && (img->uiLineBytes % 2 != 0 || reinterpret_cast<uintptr_t>(img->pData) % 2 != 0))
+        return false;
+    const uint64_t needed = uint64_t(img->uiLineBytes) * (img->usHeight - 1u) + row;
+    return img->uiDataSize == 0 || img->uiDataSize >= needed;
+}
+
 #endif // ZVIMGRECORD_H

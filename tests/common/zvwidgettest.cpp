@@ -1,0 +1,73 @@
+#include "zvwidgettest.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace
+{
+int g_pendingModal = 0;
+}
+
+bool ZVTest::showAndWait(QWidget* widget)
+{
+    widget->show();
+    return QTest::qWaitForWindowExposed(widget);
+}
+
+QString ZVTest::pluginFolder(const QString& kind)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") + kind;
+}
+
+QObject* ZVTest::loadPlugin(const QString& path, const char* iid, QString* why)
+{
+    if (!QFileInfo(path).isFile()) {
+        *why = QStringLiteral("no plug-in file %1").arg(path);
+        return nullptr;
+    }
+    QPluginLoader loader(path);
+    const QString metaIid = loader.metaData().value(QStringLiteral("IID")).toString();
+    if (metaIid != QLatin1String(iid)) {
+        *why = QStringLiteral("%1 declares interface \"%2\", expected \"%3\" (%4)")
+                   .arg(path, metaIid, QLatin1String(iid), loader.errorString());
+        return nullptr;
+    }
+    QObject* instance = loader.instance();
+    if (!instance)
+        *why = QStringLiteral("%1 did not load: %2").arg(path, loader.errorString());
+    return instance;
+}
+
+void ZVTest::onNextModal(const std::function<void(QWidget*)>& action, int timeoutMs)
+{
+    ++g_pendingModal;
+    auto* timer = new QTimer(qApp);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMs]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool expired = clock->elapsed() > timeoutMs;
+        if (!modal && !expired)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        --g_pendingModal;
+        if (modal)
+            action(modal);
+    });
+    timer->start();
+}
+
+int ZVTest::pendingModalActions()
+{
+    return g_pendingModal;
+}

@@ -1,0 +1,51 @@
+#ifndef ZVWIDGETTEST_H
+#define ZVWIDGETTEST_H
+
+#include <QObject>
+#include <QString>
+#include <QtTest>
+
+#include <functional>
+
+class QWidget;
+
+namespace ZVTest
+{
+// Shows @p widget and waits until it is exposed; returns false when it never was.
+bool showAndWait(QWidget* widget);
+
+// Returns the folder of plug-ins of @p kind ("image/ui", "measure/ui" or "measure/graphics")
+// below this test program's application folder.
+QString pluginFolder(const QString& kind);
+
+// Loads the plug-in file @p path and returns its root object when its metadata names the
+// interface @p iid; otherwise returns null and sets @p why.
+QObject* loadPlugin(const QString& path, const char* iid, QString* why);
+
+// Calls @p action with the first modal widget that becomes active within @p timeoutMs, from a
+// timer of the event loop that a modal exec() runs; use it before the call that opens the dialog.
+void onNextModal(const std::function<void(QWidget*)>& action, int timeoutMs = 5000);
+
+// Returns the number of onNextModal actions that have not found their dialog yet.
+int pendingModalActions();
+}
+
+// Declares @p var as the child of @p parent of type @p Type named @p name, failing the test
+// with that name when there is none.
+#define ZV_FIND_CHILD(var, Type, parent, name)                                                   \
+    Type* var = (parent)->findChild<Type*>(QStringLiteral(name));                                \
+    if (!var)                                                                                    \
+        QFAIL(qPrintable(QStringLiteral("no child " #Type " named \"%1\"").arg(QStringLiteral(name))))
+
+// Loads the plug-in at @p path into @p var (a QObject*), failing the test when it cannot be loaded
+// or implements another interface than @p iid.
+#define ZV_LOAD_PLUGIN(var, path, iid)                                                           \
+    QObject* var = nullptr;                                                                      \
+    do {                                                                                         \
+        QString zvWhy_;                                                                          \
+        var = ZVTest::loadPlugin((path), (iid), &zvWhy_);                                        \
+        if (!var)                                                                                \
+            QFAIL(qPrintable(zvWhy_));                                                           \
+    } while (false)
+
+#endif // ZVWIDGETTEST_H
