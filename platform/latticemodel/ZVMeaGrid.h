@@ -1,0 +1,48 @@
+#ifndef ZVMEAGRID_H
+#define ZVMEAGRID_H
+
+#include "latticemodel_export.h"
+
+#include <QColor>
+#include <QGraphicsItem>
+
+class QGraphicsScene;
+
+// Settings of the grid overlay, shared by every view.
+struct _tagZVMEA_GRID_PROP
+{
+    int iType = 0;      // 0: given by rows and columns; 1: by a line interval
+    int iRows = 10;     // 1 to 500
+    int iColumns = 10;  // 1 to 500
+    int iInterval = 100; // pixels between lines, at least 1
+    int iLineStyle = 0; // Qt::SolidLine + index: solid, dash, dot, dash-dot, dash-dot-dot
+    QColor colorLine;
+};
+
+// The grid overlay of one view, drawn over the whole scene rectangle from s_property.
+class LATTICEMODEL_EXPORT ZVMeaGrid : public QGraphicsItem
+{
+public:
+    // Creates a hidden grid for @p scene (not added to it).
+    explicit ZVMeaGrid(QGraphicsScene* scene);
+    ~ZVMeaGrid() override;
+
+    QRectF boundingRect() const override;
+    // Draws only the lines inside the exposed rectangle.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Loads s_property from its ini file; values out of range give the defaults.
+    static void InitGridProperty();
+    // Saves s_property to its ini file.
+    static void SaveGridProperty();
+    // Sets s_property to the defaults and saves it.
+    static void SetDefaultGridProperty();
+
+    static _tagZVMEA_GRID_PROP s_property; // the settings every grid draws with
+    static int s_iSaveCount;               // saves, for tests
+
+private:
+    QGraphicsScene* m_pScene;
+};
+
+#endif // ZVMEAGRID_H

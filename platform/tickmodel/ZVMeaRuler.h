@@ -1,0 +1,54 @@
+#ifndef ZVMEARULER_H
+#define ZVMEARULER_H
+
+#include "tickmodel_export.h"
+#include "ZVObserver.h"
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QList>
+
+class QGraphicsScene;
+
+// Draw property of the ruler, shared by every view.
+struct _tagZVMEA_RULER_DRAWPROP
+{
+    QColor colorRuler;      // ticks and numbers
+    QColor colorBackground; // band behind them
+    bool bNoBackground = true;
+};
+
+// The ruler overlay of one view: calibrated ticks along the top and left edges of the scene.
+// A view's measurement manager creates it with the view's scene and adds it to the scene.
+class TICKMODEL_EXPORT ZVMeaRuler : public QGraphicsItem
+{
+public:
+    // Creates a hidden ruler for @p scene (not added to it).
+    explicit ZVMeaRuler(QGraphicsScene* scene);
+    ~ZVMeaRuler() override;
+
+    // Sets the factor between this view's pixels and the calibration's pixels.
+    void SetScaleFactor(float factor);
+    // Returns the factor set last (1.0 at first).
+    float GetScaleFactor() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Loads m_tDrawProp from its ini file (defaults for a missing or broken file).
+    static void InitRulerDrawProperty();
+    // Saves m_tDrawProp to its ini file.
+    static void SaveRulerDrawProperty();
+    // Removes every occurrence of @p observer from s_lstObserver.
+    static void DetachObserver(ZVObserver* observer);
+
+    static _tagZVMEA_RULER_DRAWPROP m_tDrawProp; // the style every ruler draws with
+    static QList<ZVObserver*> s_lstObserver;     // panels registered by the measurement manager
+    static int s_iSaveCount;                     // saves, for tests
+
+private:
+    QGraphicsScene* m_pScene;
+    float m_fScaleFactor = 1.0f;
+};
+
+#endif // ZVMEARULER_H
