@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,12 +49,16 @@ QObject* ZVTest::loadPlugin(const QString& path, const char* iid, QString* why)
 void ZVTest::onNextModal(const std::function<void(QWidget*)>& action, int timeoutMs)
 {
     ++g_pendingModal;
+    // The action waits for the dialog's own event loop: a dialog found while it is still being
+    // shown (events processed inside show()) would be closed before exec() starts, and exec()
+    // would then wait for ever.
+    const int level = QThread::currentThread()->loopLevel();
     auto* timer = new QTimer(qApp);
     auto* clock = new QElapsedTimer;
     clock->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMs]() {
-        QWidget* modal = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMs, level]() {
+        QWidget* modal = QThread::currentThread()->loopLevel() > level ? QApplication::activeModalWidget() : nullptr;
         const bool expired = clock->elapsed() > timeoutMs;
         if (!modal && !expired)
             return;

@@ -1,0 +1,51 @@
+#ifndef ZVPANELCOMMON_H
+#define ZVPANELCOMMON_H
+
+#include <QColor>
+#include <QColorDialog>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// Helpers shared by the measurement panels: the export file names, the fixed-width text field,
+// and one replaceable seam per modal Qt dialog, so that tests can answer them without a window.
+class ZVPanelCommon
+{
+public:
+    // Returns the first desktop folder (else the home folder) + "/" + @p stem + the local time
+    // as "yyyyMMddhhmmss".
+    static QString DefaultExportName(const QString& stem);
+    // Returns @p text preceded by blanks up to @p width characters; a longer text stays whole.
+    static QString FixedWidthField(const QString& text, int width);
+    // Returns the suffix of the first pattern of @p filter ("Excel(*.xlsx)" gives "xlsx"), or empty.
+    static QString FilterSuffix(const QString& filter);
+
+    // Asks for a file to save: (parent, caption, start path, filter, selected filter in and
+    // out). Returns a null string when cancelled.
+    using SaveFileSeam = std::function<QString(QWidget*, const QString&, const QString&, const QString&, QString*)>;
+    // Asks for a file to open, with the arguments of SaveFileSeam.
+    using OpenFileSeam = SaveFileSeam;
+    // Runs @p menu at the global point and returns the action chosen, or null.
+    using MenuSeam = std::function<QAction*(QMenu*, const QPoint&)>;
+    // Asks for a colour: (initial, parent, title, options). Returns an invalid colour when cancelled.
+    using ColorSeam = std::function<QColor(const QColor&, QWidget*, const QString&, QColorDialog::ColorDialogOptions)>;
+
+    // Save dialog; the default is Qt's, which appends the selected filter's suffix to a name without one.
+    static SaveFileSeam s_getSaveFileName;
+    // Open dialog; the default is Qt's.
+    static OpenFileSeam s_getOpenFileName;
+    // Popup menu; the default is QMenu::exec.
+    static MenuSeam s_execMenu;
+    // Colour dialog; the default is QColorDialog::getColor.
+    static ColorSeam s_getColor;
+
+    // Puts every seam back to Qt's dialog.
+    static void ResetSeams();
+};
+
+#endif // ZVPANELCOMMON_H

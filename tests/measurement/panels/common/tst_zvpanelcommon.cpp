@@ -1,0 +1,110 @@
+#include "ZVPanelCommon.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+class tst_ZVPanelCommon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultExportName();
+    void fixedWidthField_data();
+    void fixedWidthField();
+    void filterSuffix_data();
+    void filterSuffix();
+    void saveDialogAppendsSelectedSuffix_data();
+    void saveDialogAppendsSelectedSuffix();
+};
+
+void tst_ZVPanelCommon::defaultExportName()
+{
+    const QString name = ZVPanelCommon::DefaultExportName(QStringLiteral("Measurement_Data_"));
+    const QString desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    QVERIFY(!desktop.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(desktop)
+                                + QStringLiteral("/Measurement_Data_\\d{14}$"))
+                 .match(name)
+                 .hasMatch(),
+             qPrintable(name));
+}
+
+void tst_ZVPanelCommon::fixedWidthField_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("blanks");
+    QTest::newRow("22 in 23") << 22 << 23 << 1;
+    QTest::newRow("23 in 23") << 23 << 23 << 0;
+    QTest::newRow("30 in 23") << 30 << 23 << 0;
+    QTest::newRow("empty in 23") << 0 << 23 << 23;
+    QTest::newRow("22 in 24") << 22 << 24 << 2;
+    QTest::newRow("23 in 24") << 23 << 24 << 1;
+    QTest::newRow("30 in 24") << 30 << 24 << 0;
+    QTest::newRow("empty in 24") << 0 << 24 << 24;
+}
+
+void tst_ZVPanelCommon::fixedWidthField()
+{
+    QFETCH(int, length);
+    QFETCH(int, width);
+    QFETCH(int, blanks);
+    const QString text(length, QLatin1Char('x'));
+    QCOMPARE(ZVPanelCommon::FixedWidthField(text, width), QString(blanks, QLatin1Char(' ')) + text);
+}
+
+void tst_ZVPanelCommon::filterSuffix_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xlsx") << "Excel(*.xlsx)" << "xlsx";
+    QTest::newRow("text") << "txtfile(*.txt)" << "txt";
+    QTest::newRow("first of two") << "INI File(*.ini);;All(*)" << "ini";
+    QTest::newRow("no pattern") << "All files" << "";
+}
+
+void tst_ZVPanelCommon::filterSuffix()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QCOMPARE(ZVPanelCommon::FilterSuffix(filter), suffix);
+}
+
+void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no suffix") << "report" << "report.xlsx";
+    QTest::newRow("own suffix") << "report.PDF" << "report.PDF";
+}
+
+// Qt's own file dialog (the offscreen platform has no native one) is answered by typing a name.
+void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ZVPanelCommon::ResetSeams();
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile(dir.filePath(typed));
+        dialog->done(QDialog::Accepted);
+    });
+    QString selected;
+    const QString path = ZVPanelCommon::s_getSaveFileName(nullptr, QStringLiteral("Save"), dir.path(),
+                                                          QStringLiteral("Excel(*.xlsx)"), &selected);
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(path, dir.filePath(expected));
+}
+
+ZV_TEST_MAIN(tst_ZVPanelCommon)
+#include "tst_zvpanelcommon.moc"
