@@ -1,3 +1,4 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
 #include "ZVCameraCfgName.h"
@@ -86,7 +87,7 @@ cv::Mat readBack(const QString& path)
 
 QString tempFolder()
 {
-    return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+    return ZVPicModelFixture::tempFolder();
 }
 
 QString pairFile(int n, const char* kind)
@@ -147,33 +148,27 @@ private:
     std::unique_ptr<ZVImgCore> loadedModel(const QString& name, const cv::Mat& pixels);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QTemporaryDir m_configDir;
+    ZVPicModelFixture m_picmodel;
 };
 
 void tst_ZVImgCore::initTestCase()
 {
     // The temporary pairs go below the configuration folder: never the user's own when run by hand.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-        QVERIFY(m_configDir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
-    }
+    QVERIFY(m_picmodel.reset());
     QVERIFY(tempFolder().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    QCOMPARE(tempFolder(), ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/")));
 }
 
 void tst_ZVImgCore::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
-    ZVImgCore::s_ObserverList.clear();
-    ZVImgCore::s_count = 0;
-    QDir(tempFolder()).removeRecursively();
+    QVERIFY(m_picmodel.reset());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void tst_ZVImgCore::cleanup()
 {
-    ZVImgCore::s_ObserverList.clear();
+    QVERIFY(m_picmodel.reset());
     m_dir.reset();
 }
 

@@ -1,3 +1,4 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
 #include "ZVImageAdjust.h"
@@ -137,21 +138,19 @@ private:
     std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels, int state = 1);
 
     CodeRecorder m_recorder;
+    ZVPicModelFixture m_picmodel;
 };
 
 void tst_ZVImgCoreAdjust::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
     m_recorder = CodeRecorder();
     ZVImgCore::s_ObserverList.append(&m_recorder);
 }
 
 void tst_ZVImgCoreAdjust::cleanup()
 {
-    ZVImgCore::DeleteObserver(&m_recorder);
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
 }
 
 std::unique_ptr<ZVImgCore> tst_ZVImgCoreAdjust::loadedModel(const cv::Mat& pixels, int state)

@@ -1,15 +1,12 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
-#include "ZVGlobalClass.h"
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVObserver.h"
 
-#include <QFile>
 #include <QImage>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <climits>
 #include <limits>
@@ -68,7 +65,6 @@ class tst_ZVImgCoreGeometry : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -97,31 +93,19 @@ private:
     std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels);
 
     ViewRecorder m_recorder;
-    QTemporaryDir m_configDir;
+    ZVPicModelFixture m_picmodel;
 };
-
-void tst_ZVImgCoreGeometry::initTestCase()
-{
-    // The temporary pairs go below the configuration folder: never the user's own when run by hand.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-        QVERIFY(m_configDir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
-    }
-}
 
 void tst_ZVImgCoreGeometry::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
     m_recorder = ViewRecorder();
     ZVImgCore::s_ObserverList.append(&m_recorder);
 }
 
 void tst_ZVImgCoreGeometry::cleanup()
 {
-    ZVImgCore::DeleteObserver(&m_recorder);
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
 }
 
 std::unique_ptr<ZVImgCore> tst_ZVImgCoreGeometry::loadedModel(const cv::Mat& pixels)
