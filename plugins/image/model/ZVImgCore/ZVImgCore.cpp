@@ -66,6 +66,37 @@ bool lacksSixteenBitSamples(const QString& path)
     return eightBitOnly.contains(QFileInfo(path).suffix().toLower());
 }
 
+// A file whose write failed may hold part of an image or older pixels; emptied, it reads as
+// nothing but stays reserved.
+void emptyFile(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::resize(path, 0);
+}
+
+bool hasHeldPixels(const ZVImgCore& core)
+{
+    return !core.m_matHeldCur.empty() && !core.m_matHeldBak.empty();
+}
+
+void releaseHeldPixels(ZVImgCore& core)
+{
+    core.m_matHeldCur.release();
+    core.m_matHeldBak.release();
+}
+
+// Writes the pixels @p core holds in memory into its temporary pair; returns whether the pair
+// now holds this image's parked pixels.
+bool flushHeldPixels(ZVImgCore& core)
+{
+    if (!hasHeldPixels(core))
+        return true;
+    if (!ZVImgCorePrivate::writePair(core, core.m_matHeldCur, core.m_matHeldBak))
+        return false;
+    releaseHeldPixels(core);
+    return true;
+}
+
 bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
 {
     if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
@@ -80,12 +111,19 @@ QString ZVImgCorePrivate::tempFolder()
     return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
 }
 
-void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
+void ZVImgCorePrivate::removePair(ZVImgCore& core)
 {
     if (!core.m_strTempCurPath.isEmpty())
         QFile::remove(core.m_strTempCurPath);
     if (!core.m_strTempBakPath.isEmpty())
         QFile::remove(core.m_strTempBakPath);
+    core.m_strTempCurPath = QLatin1String("");
+    core.m_strTempBakPath = QLatin1String("");
+}
+
+void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
+{
+    removePair(core);
 
     const QString folder = tempFolder();
     int n = ZVImgCore::s_count;
@@ -122,8 +160,34 @@ void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
 
 void ZVImgCorePrivate::ensurePair(ZVImgCore& core)
 {
-    if (core.m_strTempCurPath.isEmpty())
+    // Files that vanished, or were never made because the folder took none, are no longer
+    // reserved: writing to their names could overwrite another instance's pixels.
+    if (core.m_strTempCurPath.isEmpty() || !isTaken(core.m_strTempCurPath) || !isTaken(core.m_strTempBakPath))
         nameNewPair(core);
+}
+
+bool ZVImgCorePrivate::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+{
+    ensurePair(core);
+    if (writeImage(core.m_strTempCurPath, cur) && writeImage(core.m_strTempBakPath, bak))
+        return true;
+    emptyFile(core.m_strTempCurPath);
+    emptyFile(core.m_strTempBakPath);
+    return false;
+}
+
+void ZVImgCorePrivate::parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+{
+    if (writePair(core, cur, bak)) {
+        releaseHeldPixels(core);
+        return;
+    }
+    // Copies of their own: the working pair is overwritten by the next image loaded. Both are
+    // made before either replaces what the model held.
+    cv::Mat heldCur = cur.clone();
+    cv::Mat heldBak = bak.clone();
+    core.m_matHeldCur = heldCur;
+    core.m_matHeldBak = heldBak;
 }
 
 bool ZVImgCorePrivate::writeImage(const QString& path, const cv::Mat& image)
@@ -165,10 +229,7 @@ ZVImgCore::~ZVImgCore()
     broadcast(ZVIMG_NOTIFY_IMAGE_DESTROYED, &m_strFilePath);
     delete m_pBrush;
     delete m_pImage;
-    if (!m_strTempCurPath.isEmpty())
-        QFile::remove(m_strTempCurPath);
-    if (!m_strTempBakPath.isEmpty())
-        QFile::remove(m_strTempBakPath);
+    ZVImgCorePrivate::removePair(*this);
     qDebug("ZVImgCore::~ZVImgCore()");
 }
 
@@ -209,6 +270,7 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
     m_strOrgName = path;
     m_strFilePath = path;
     m_nTempState = 0;
+    releaseHeldPixels(*this);
     if (!path.isEmpty())
         return true;
 
@@ -216,17 +278,23 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
     const cv::Mat* pixels = static_cast<const cv::Mat*>(mat);
     if (!pixels || pixels->empty())
         return true;
-    ZVImgCorePrivate::nameNewPair(*this);
-    ZVImgCorePrivate::writeImage(m_strTempCurPath, *pixels);
-    ZVImgCorePrivate::writeImage(m_strTempBakPath, *pixels);
-    m_nTempState = 3;
+    try {
+        // Always a new pair, named by the write.
+        ZVImgCorePrivate::removePair(*this);
+        ZVImgCorePrivate::parkPixels(*this, *pixels, *pixels);
+        m_nTempState = 3;
+    } catch (const std::exception&) {
+    }
     return true;
 }
 
 bool ZVImgCore::BeforeDealing()
 {
     try {
-        if (m_nTempState == 3) {
+        if (m_nTempState == 3 && hasHeldPixels(*this)) {
+            s_curImg = m_matHeldCur;
+            s_bakImg = m_matHeldBak;
+        } else if (m_nTempState == 3) {
             ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
             ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
         } else if (m_nTempState == 0) {
@@ -236,6 +304,8 @@ bool ZVImgCore::BeforeDealing()
             s_bakImg = s_curImg.clone();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
+            // The working pair holds this image now; the copies are needed no longer.
+            releaseHeldPixels(*this);
             m_nTempState = 1;
             return true;
         }
@@ -252,14 +322,11 @@ void ZVImgCore::ActivateTempImage(int park)
                 // The pair is named only when there is something to park, so that an empty
                 // working pair leaves no files behind.
                 if (!s_curImg.empty() && !s_bakImg.empty()) {
-                    ZVImgCorePrivate::ensurePair(*this);
-                    ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
-                    ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+                    ZVImgCorePrivate::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
             } else if (m_nTempState == 2) {
-                ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
-                ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+                ZVImgCorePrivate::parkPixels(*this, s_curImg, s_bakImg);
             }
             return;
         }
@@ -278,8 +345,14 @@ void ZVImgCore::ActivateTempImage(int park)
         } else if (m_nTempState == 3) {
             s_curImg.release();
             s_bakImg.release();
-            ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
-            ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+            if (hasHeldPixels(*this)) {
+                // Copies: the model keeps its own until the pair is loaded for good.
+                s_curImg = m_matHeldCur.clone();
+                s_bakImg = m_matHeldBak.clone();
+            } else {
+                ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
+                ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+            }
         }
     } catch (const std::exception&) {
     }
@@ -289,9 +362,18 @@ QString ZVImgCore::GetCurMatPath()
 {
     if (m_nTempState == 0)
         return m_strFilePath;
-    if (m_nTempState == 1) {
-        ZVImgCorePrivate::ensurePair(*this);
-        ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
+    try {
+        if (m_nTempState == 1) {
+            ZVImgCorePrivate::ensurePair(*this);
+            if (!ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg)) {
+                emptyFile(m_strTempCurPath);
+                return QString();
+            }
+        } else if (!flushHeldPixels(*this)) {
+            return QString();
+        }
+    } catch (const std::exception&) {
+        return QString();
     }
     return m_strTempCurPath;
 }
@@ -310,6 +392,8 @@ void ZVImgCore::SaveImage(const QString& path)
         cv::Mat pixels;
         if (m_nTempState == 0)
             ZVImageConvert::ReadImage(ownFile, pixels);
+        else if (hasHeldPixels(*this))
+            pixels = m_matHeldCur;
         else if (!m_strTempCurPath.isEmpty())
             ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
         if (!pixels.empty()) {
@@ -331,6 +415,13 @@ void ZVImgCore::ResetCurImage()
 cv::Mat ZVImgCore::GetMat()
 {
     cv::Mat pixels;
+    if (hasHeldPixels(*this)) {
+        try {
+            m_matHeldCur.copyTo(pixels);
+        } catch (const std::exception&) {
+        }
+        return pixels;
+    }
     ZVImageConvert::ReadImage(m_strTempCurPath.isEmpty() ? m_strFilePath : m_strTempCurPath, pixels);
     return pixels;
 }
