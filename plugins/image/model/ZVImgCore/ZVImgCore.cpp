@@ -5,7 +5,7 @@
 
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
-#include "ZVImgCore_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QBrush>
 #include <QDebug>
@@ -38,6 +38,14 @@ void broadcast(int code, void* data)
         if (ZVImgCore::s_ObserverList.contains(observer))
             observer->UpdateObserver(code, data);
     }
+}
+
+// An observer registered twice leaves one registration at a time, the latest first.
+void removeLast(QList<ZVObserver*>& list, ZVObserver* observer)
+{
+    const int i = list.lastIndexOf(observer);
+    if (i >= 0)
+        list.removeAt(i);
 }
 
 // A broken symbolic link counts as taken: writing through it would land elsewhere.
@@ -91,7 +99,7 @@ bool flushHeldPixels(ZVImgCore& core)
 {
     if (!hasHeldPixels(core))
         return true;
-    if (!ZVImgCorePrivate::writePair(core, core.m_matHeldCur, core.m_matHeldBak))
+    if (!picmodel_p::writePair(core, core.m_matHeldCur, core.m_matHeldBak))
         return false;
     releaseHeldPixels(core);
     return true;
@@ -106,12 +114,12 @@ bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::
 
 } // namespace
 
-QString ZVImgCorePrivate::tempFolder()
+QString picmodel_p::tempFolder()
 {
     return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
 }
 
-void ZVImgCorePrivate::removePair(ZVImgCore& core)
+void picmodel_p::removePair(ZVImgCore& core)
 {
     if (!core.m_strTempCurPath.isEmpty())
         QFile::remove(core.m_strTempCurPath);
@@ -121,7 +129,7 @@ void ZVImgCorePrivate::removePair(ZVImgCore& core)
     core.m_strTempBakPath = QLatin1String("");
 }
 
-void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
+void picmodel_p::nameNewPair(ZVImgCore& core)
 {
     removePair(core);
 
@@ -158,7 +166,7 @@ void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
     ZVImgCore::s_count = n == INT_MAX ? n : n + 1;
 }
 
-void ZVImgCorePrivate::ensurePair(ZVImgCore& core)
+void picmodel_p::ensurePair(ZVImgCore& core)
 {
     // Files that vanished, or were never made because the folder took none, are no longer
     // reserved: writing to their names could overwrite another instance's pixels.
@@ -166,7 +174,7 @@ void ZVImgCorePrivate::ensurePair(ZVImgCore& core)
         nameNewPair(core);
 }
 
-bool ZVImgCorePrivate::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
 {
     ensurePair(core);
     if (writeImage(core.m_strTempCurPath, cur) && writeImage(core.m_strTempBakPath, bak))
@@ -176,7 +184,7 @@ bool ZVImgCorePrivate::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::
     return false;
 }
 
-void ZVImgCorePrivate::parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+void picmodel_p::parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
 {
     if (writePair(core, cur, bak)) {
         releaseHeldPixels(core);
@@ -190,7 +198,7 @@ void ZVImgCorePrivate::parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv:
     core.m_matHeldBak = heldBak;
 }
 
-bool ZVImgCorePrivate::writeImage(const QString& path, const cv::Mat& image)
+bool picmodel_p::writeImage(const QString& path, const cv::Mat& image)
 {
     if (image.empty() || path.isEmpty())
         return false;
@@ -229,7 +237,7 @@ ZVImgCore::~ZVImgCore()
     broadcast(ZVIMG_NOTIFY_IMAGE_DESTROYED, &m_strFilePath);
     delete m_pBrush;
     delete m_pImage;
-    ZVImgCorePrivate::removePair(*this);
+    picmodel_p::removePair(*this);
     qDebug("ZVImgCore::~ZVImgCore()");
 }
 
@@ -239,9 +247,7 @@ void ZVImgCore::Attach(ZVObserver* observer)
 
 void ZVImgCore::Detach(ZVObserver* observer)
 {
-    const int i = m_lstObserver.lastIndexOf(observer);
-    if (i >= 0)
-        m_lstObserver.removeAt(i);
+    removeLast(m_lstObserver, observer);
 }
 
 void ZVImgCore::Notify(int code, void* data)
@@ -251,9 +257,7 @@ void ZVImgCore::Notify(int code, void* data)
 
 void ZVImgCore::DeleteObserver(ZVObserver* observer)
 {
-    const int i = s_ObserverList.lastIndexOf(observer);
-    if (i >= 0)
-        s_ObserverList.removeAt(i);
+    removeLast(s_ObserverList, observer);
 }
 
 void ZVImgCore::sNotify(int code, void* data)
@@ -280,8 +284,8 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
         return true;
     try {
         // Always a new pair, named by the write.
-        ZVImgCorePrivate::removePair(*this);
-        ZVImgCorePrivate::parkPixels(*this, *pixels, *pixels);
+        picmodel_p::removePair(*this);
+        picmodel_p::parkPixels(*this, *pixels, *pixels);
         m_nTempState = 3;
     } catch (const std::exception&) {
     }
@@ -322,11 +326,11 @@ void ZVImgCore::ActivateTempImage(int park)
                 // The pair is named only when there is something to park, so that an empty
                 // working pair leaves no files behind.
                 if (!s_curImg.empty() && !s_bakImg.empty()) {
-                    ZVImgCorePrivate::parkPixels(*this, s_curImg, s_bakImg);
+                    picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
             } else if (m_nTempState == 2) {
-                ZVImgCorePrivate::parkPixels(*this, s_curImg, s_bakImg);
+                picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
             }
             return;
         }
@@ -364,8 +368,8 @@ QString ZVImgCore::GetCurMatPath()
         return m_strFilePath;
     try {
         if (m_nTempState == 1) {
-            ZVImgCorePrivate::ensurePair(*this);
-            if (!ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg)) {
+            picmodel_p::ensurePair(*this);
+            if (!picmodel_p::writeImage(m_strTempCurPath, s_curImg)) {
                 emptyFile(m_strTempCurPath);
                 return QString();
             }
@@ -384,7 +388,7 @@ void ZVImgCore::SaveImage(const QString& path)
     m_strFilePath = path;
     try {
         if (m_nTempState == 1) {
-            ZVImgCorePrivate::writeImage(path, s_curImg);
+            picmodel_p::writeImage(path, s_curImg);
             return;
         }
         // An image that was never loaded is its file: saving its pixels keeps their depth and
@@ -397,7 +401,7 @@ void ZVImgCore::SaveImage(const QString& path)
         else if (!m_strTempCurPath.isEmpty())
             ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
         if (!pixels.empty()) {
-            ZVImgCorePrivate::writeImage(path, pixels);
+            picmodel_p::writeImage(path, pixels);
             return;
         }
         if (m_pImage && !m_pImage->isNull())

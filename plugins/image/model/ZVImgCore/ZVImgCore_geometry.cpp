@@ -1,7 +1,7 @@
 #include "ZVImgCore.h"
 
 #include "ZVImageConvert.h"
-#include "ZVImgCore_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QImage>
 #include <opencv2/core.hpp>
@@ -91,9 +91,9 @@ void ZVImgCore::NewView()
         // keeps them in the working pair whatever the write gives.
         try {
             if (m_nTempState == 2 || m_nTempState == 3)
-                ZVImgCorePrivate::parkPixels(*this, s_bakImg, s_bakImg);
+                picmodel_p::parkPixels(*this, s_bakImg, s_bakImg);
             else
-                ZVImgCorePrivate::writePair(*this, s_bakImg, s_bakImg);
+                picmodel_p::writePair(*this, s_bakImg, s_bakImg);
         } catch (const std::exception&) {
         }
         m_pImage = ZVImageConvert::ConvertCvToQImage(s_bakImg, m_pImage, m_pBrush);

@@ -1,5 +1,5 @@
-#ifndef ZVIMGCORE_P_H
-#define ZVIMGCORE_P_H
+#ifndef PICMODEL_TEMP_P_H
+#define PICMODEL_TEMP_P_H
 
 #include <QString>
 #include <opencv2/core.hpp>
@@ -7,7 +7,7 @@
 class ZVImgCore;
 
 // Helpers shared by the source files of the image model; not part of its interface.
-namespace ZVImgCorePrivate
+namespace picmodel_p
 {
 // Returns the folder of the temporary pairs, ending in a slash.
 QString tempFolder();
@@ -36,4 +36,4 @@ void parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
 bool writeImage(const QString& path, const cv::Mat& image);
 }
 
-#endif // ZVIMGCORE_P_H
+#endif // PICMODEL_TEMP_P_H
