@@ -22,6 +22,17 @@ public:
         return QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation).value(0) + QStringLiteral("/TempImage/");
     }
 
+    // Returns a new model whose pixels @p pixels fill the working pair (copies of their own), as
+    // a loaded image's do, in temporary state @p state.
+    static std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels, int state = 1)
+    {
+        ZVImgCore::s_curImg = pixels.clone();
+        ZVImgCore::s_bakImg = pixels.clone();
+        auto core = std::make_unique<ZVImgCore>();
+        core->m_nTempState = state;
+        return core;
+    }
+
     // Empties the working pair and the image channel, numbers pairs from 0 again and removes the
     // temporary folder (whatever blocks it). The first call points XDG_CONFIG_HOME at a private
     // folder when the environment sets none, so that a test run by hand never touches the user's

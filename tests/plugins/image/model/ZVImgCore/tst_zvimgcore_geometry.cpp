@@ -90,8 +90,6 @@ private slots:
     void automaticMeasurement();
 
 private:
-    std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels);
-
     ViewRecorder m_recorder;
     ZVPicModelFixture m_picmodel;
 };
@@ -106,15 +104,6 @@ void tst_ZVImgCoreGeometry::init()
 void tst_ZVImgCoreGeometry::cleanup()
 {
     QVERIFY(m_picmodel.reset());
-}
-
-std::unique_ptr<ZVImgCore> tst_ZVImgCoreGeometry::loadedModel(const cv::Mat& pixels)
-{
-    ZVImgCore::s_curImg = pixels.clone();
-    ZVImgCore::s_bakImg = pixels.clone();
-    auto core = std::make_unique<ZVImgCore>();
-    core->m_nTempState = 1;
-    return core;
 }
 
 void tst_ZVImgCoreGeometry::rotateAndMirror_data()
@@ -135,7 +124,7 @@ void tst_ZVImgCoreGeometry::rotateAndMirror()
     QFETCH(bool, keepsChange);
     QFETCH(int, flipCode);
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 21);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     QVERIFY(core->Bright(40));
     core->m_bModified = false;
     m_recorder.codes.clear();
@@ -169,7 +158,7 @@ void tst_ZVImgCoreGeometry::quarterTurnMovesCorner()
 {
     cv::Mat base(48, 64, CV_8UC1, cv::Scalar::all(0));
     base.at<uchar>(0, 0) = 200;
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     core->RotateImage(0);
     QCOMPARE(ZVImgCore::s_curImg.cols, 48);
     QCOMPARE(ZVImgCore::s_curImg.rows, 64);
@@ -265,7 +254,7 @@ void tst_ZVImgCoreGeometry::crop()
     QFETCH(QVector<int>, requested);
     QFETCH(QRect, offered);
     const cv::Mat base = ZVTest::texture(48, 64, CV_8UC3, 22);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     core->CropImage(requested[0], requested[1], requested[2], requested[3]);
     if (offered.isNull()) {
@@ -291,7 +280,7 @@ void tst_ZVImgCoreGeometry::cropOfEmptyWorkingImage()
 void tst_ZVImgCoreGeometry::newView()
 {
     const cv::Mat base = ZVTest::texture(24, 32, CV_16UC3, 23);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     core->m_strOrgName = QStringLiteral("/data/a.tif");
     QVERIFY(core->Bright(30));
     const cv::Mat changed = ZVImgCore::s_curImg.clone();
@@ -363,7 +352,7 @@ void tst_ZVImgCoreGeometry::convertColorMode()
     QFETCH(int, mode);
     QFETCH(bool, offered);
     const cv::Mat base = ZVTest::texture(12, 16, sourceType, 25);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     core->ConvertColorMode(mode);
     if (!offered) {
@@ -406,7 +395,7 @@ void tst_ZVImgCoreGeometry::splitNewView()
     QFETCH(QVector<int>, offered);
     cv::Mat image = type < 0 ? cv::Mat() : ZVTest::texture(8, 10, type, 26);
     const cv::Mat working = ZVTest::texture(4, 4, CV_8UC3, 27);
-    auto core = loadedModel(working);
+    auto core = ZVPicModelFixture::loadedModel(working);
 
     core->SplitNewView(names, image, indices[0], indices[1], indices[2], indices[3]);
     QCOMPARE(m_recorder.codes, QVector<int>(offered.size(), ZVIMG_NOTIFY_NEW_VIEW).toList());
