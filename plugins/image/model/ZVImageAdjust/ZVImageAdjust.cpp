@@ -1,5 +1,5 @@
 #include "ZVImageAdjust.h"
-#include "ZVImageAdjust_p.h"
+#include "tonekit_kernels_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
@@ -11,7 +11,7 @@
 #include <exception>
 #include <vector>
 
-using namespace ZVImageAdjustPrivate;
+using namespace tonekit_p;
 
 namespace
 {
