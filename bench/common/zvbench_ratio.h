@@ -100,13 +100,13 @@ private:
 
 // Registers @p fn under @p name, timed by wall clock since the kernels run on several threads.
 template <typename Fn>
-void add(const std::string& name, const std::string& label, Fn fn)
+void add(const std::string& name, const std::string& label, Fn fn, benchmark::TimeUnit unit = benchmark::kMillisecond)
 {
     benchmark::RegisterBenchmark(name.c_str(), [fn, label](benchmark::State& state) {
         for (auto _ : state)
             fn();
         state.SetLabel(label);
-    })->UseRealTime()->Unit(benchmark::kMillisecond);
+    })->UseRealTime()->Unit(unit);
 }
 
 // Runs the registered benchmarks and prints the ratios; ZV_BENCH_THREADS=<n> sets OpenCV's
