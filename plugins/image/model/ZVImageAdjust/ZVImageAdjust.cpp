@@ -255,34 +255,18 @@ private:
     uchar m_shift[256];
 };
 
-void saturate8(const SaturationMapper& mapper, const cv::Mat& src, cv::Mat& dst)
+// Calls @p pixel with each pixel of three samples of type T in @p src and its place in @p dst,
+// rows in parallel.
+template <typename T, typename Pixel>
+void eachColourPixel(const cv::Mat& src, cv::Mat& dst, Pixel pixel)
 {
     const int cols = src.cols;
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            const uchar* s = src.ptr<uchar>(y);
-            uchar* d = dst.ptr<uchar>(y);
+            const T* s = src.ptr<T>(y);
+            T* d = dst.ptr<T>(y);
             for (int x = 0; x < cols; ++x, s += 3, d += 3)
-                mapper.map(s[0], s[1], s[2], d);
-        }
-    }, stripesFor(src.rows, 24.0 * src.cols * src.rows));
-}
-
-// 16-bit samples are saturated through their high byte; the low byte is kept, so that a
-// pixel whose 8-bit colour does not change keeps its exact value.
-void saturate16(const SaturationMapper& mapper, const cv::Mat& src, cv::Mat& dst)
-{
-    const int cols = src.cols;
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const ushort* s = src.ptr<ushort>(y);
-            ushort* d = dst.ptr<ushort>(y);
-            for (int x = 0; x < cols; ++x, s += 3, d += 3) {
-                uchar out[3];
-                mapper.map(s[0] >> 8, s[1] >> 8, s[2] >> 8, out);
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<ushort>(out[c] << 8 | (s[c] & 0xFF));
-            }
+                pixel(s, d);
         }
     }, stripesFor(src.rows, 24.0 * src.cols * src.rows));
 }
@@ -352,10 +336,18 @@ void ZVImageAdjust::SaturateEx(int saturation, cv::Mat& src, cv::Mat& dst)
         }
         const SaturationMapper mapper(table);
         prepareDestination(src, dst);
-        if (src.depth() == CV_8U)
-            saturate8(mapper, src, dst);
-        else
-            saturate16(mapper, src, dst);
+        if (src.depth() == CV_8U) {
+            eachColourPixel<uchar>(src, dst, [&mapper](const uchar* s, uchar* d) { mapper.map(s[0], s[1], s[2], d); });
+            return;
+        }
+        // 16-bit samples are saturated through their high byte; the low byte is kept, so that a
+        // pixel whose 8-bit colour does not change keeps its exact value.
+        eachColourPixel<ushort>(src, dst, [&mapper](const ushort* s, ushort* d) {
+            uchar out[3];
+            mapper.map(s[0] >> 8, s[1] >> 8, s[2] >> 8, out);
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<ushort>(out[c] << 8 | (s[c] & 0xFF));
+        });
     } catch (const std::exception&) {
     }
 }
