@@ -26,24 +26,26 @@ void recordMessage(const QString& title, const QString& text)
     g_messages.append({title, text});
 }
 
-cv::Mat mat8(int rows, int cols, int channels, std::initializer_list<int> values)
+// An image of samples T filled row by row from @p values.
+template <typename T>
+cv::Mat filled(int rows, int cols, int channels, std::initializer_list<int> values)
 {
-    cv::Mat m(rows, cols, CV_MAKETYPE(CV_8U, channels));
+    cv::Mat m(rows, cols, CV_MAKETYPE(cv::DataType<T>::depth, channels));
     auto it = values.begin();
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols * channels; ++x)
-            m.ptr<uchar>(y)[x] = uchar(*it++);
+            m.ptr<T>(y)[x] = T(*it++);
     return m;
+}
+
+cv::Mat mat8(int rows, int cols, int channels, std::initializer_list<int> values)
+{
+    return filled<uchar>(rows, cols, channels, values);
 }
 
 cv::Mat mat16(int rows, int cols, int channels, std::initializer_list<int> values)
 {
-    cv::Mat m(rows, cols, CV_MAKETYPE(CV_16U, channels));
-    auto it = values.begin();
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols * channels; ++x)
-            m.ptr<ushort>(y)[x] = ushort(*it++);
-    return m;
+    return filled<ushort>(rows, cols, channels, values);
 }
 
 void raise(ushort& low, int bump, ushort high)
