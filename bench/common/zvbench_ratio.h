@@ -47,6 +47,9 @@ inline std::string label(const cv::Mat& m)
     return text;
 }
 
+// An operation and its baseline, each named by its function name (when it runs with one set of
+// arguments) or by its full run name as printed ("BM_Smooth/2/3/real_time"), and the largest
+// ratio of their times that meets the goal.
 struct Pair
 {
     std::string operation;
@@ -68,12 +71,11 @@ public:
         // With repetitions, the fastest one stands for the operation: the least disturbed by
         // other work on the machine.
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
-            const auto it = m_times.find(run.run_name.function_name);
             const double t = run.GetAdjustedRealTime();
-            if (it == m_times.end() || t < it->second)
-                m_times[run.run_name.function_name] = t;
+            keepFastest(m_runs, run.run_name.str(), t);
+            keepFastest(m_functions, run.run_name.function_name, t);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -83,30 +85,48 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-34s %-40s %8s %6s\n", "operation", "baseline", "ratio", "goal");
         for (const Pair& p : m_pairs) {
-            const auto op = m_times.find(p.operation);
-            const auto base = m_times.find(p.baseline);
-            if (op == m_times.end() || base == m_times.end() || base->second <= 0.0)
+            const double op = timeOf(p.operation);
+            const double base = timeOf(p.baseline);
+            if (op <= 0.0 || base <= 0.0)
                 continue;
-            const double ratio = op->second / base->second;
+            const double ratio = op / base;
             std::printf("%-34s %-40s %7.2fx %5.1fx %s\n", p.operation.c_str(), p.baseline.c_str(), ratio, p.goal,
                         ratio <= p.goal ? "reached" : "NOT reached");
         }
     }
 
 private:
+    static void keepFastest(std::map<std::string, double>& times, const std::string& name, double t)
+    {
+        const auto it = times.find(name);
+        if (it == times.end() || t < it->second)
+            times[name] = t;
+    }
+
+    // Returns the time of the run or function @p name, or 0 when none ran.
+    double timeOf(const std::string& name) const
+    {
+        auto it = m_runs.find(name);
+        if (it != m_runs.end())
+            return it->second;
+        it = m_functions.find(name);
+        return it != m_functions.end() ? it->second : 0.0;
+    }
+
     std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_runs;      // by full run name
+    std::map<std::string, double> m_functions; // by function name
 };
 
 // Registers @p fn under @p name, timed by wall clock since the kernels run on several threads.
 template <typename Fn>
-void add(const std::string& name, const std::string& label, Fn fn)
+void add(const std::string& name, const std::string& label, Fn fn, benchmark::TimeUnit unit = benchmark::kMillisecond)
 {
     benchmark::RegisterBenchmark(name.c_str(), [fn, label](benchmark::State& state) {
         for (auto _ : state)
             fn();
         state.SetLabel(label);
-    })->UseRealTime()->Unit(benchmark::kMillisecond);
+    })->UseRealTime()->Unit(unit);
 }
 
 // Runs the registered benchmarks and prints the ratios; ZV_BENCH_THREADS=<n> sets OpenCV's
@@ -116,6 +136,8 @@ inline int run(int argc, char** argv, std::vector<Pair> pairs)
     if (const char* threads = std::getenv("ZV_BENCH_THREADS"))
         cv::setNumThreads(std::atoi(threads));
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     Reporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -9,10 +9,6 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,14 +169,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_CvtColorIntoImage", BM_CvtColorIntoImage)
         ->Args({5472, 3648})->Unit(benchmark::kMillisecond)->UseRealTime();
     pairs.push_back({"BM_ConvertCvToQImage", "BM_CvtColorIntoImage", 1.5});
-
-    // ZV_BENCH_THREADS=<n> sets OpenCV's thread count for both sides of every pair, which steadies
-    // the ratios on a busy machine.
-    if (const char* threads = std::getenv("ZV_BENCH_THREADS"))
-        cv::setNumThreads(std::atoi(threads));
-    benchmark::Initialize(&argc, argv);
-    BenchRatio::Reporter reporter(std::move(pairs));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatio::run(argc, argv, std::move(pairs));
 }

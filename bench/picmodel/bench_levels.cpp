@@ -1,10 +1,9 @@
 #include "Levels.h"
+#include "zvbench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace
@@ -69,39 +68,9 @@ void BM_CvLUT(benchmark::State& state)
 BENCHMARK(BM_LevelsAdjust)->Args({5472, 3648})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CvLUT)->Args({5472, 3648})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's time per iteration so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto levels = reporter.times.find("BM_LevelsAdjust/5472/3648/real_time");
-    const auto lut = reporter.times.find("BM_CvLUT/5472/3648/real_time");
-    if (levels != reporter.times.end() && lut != reporter.times.end() && lut->second > 0.0) {
-        const double ratio = levels->second / lut->second;
-        std::printf("Levels::adjust / cv::LUT on 5472x3648 8U C3: %.2f (goal at most 1.50: %s)\n", ratio,
-                    ratio <= 1.5 ? "met" : "missed");
-    }
-    return 0;
+    return BenchRatio::run(argc, argv, {{"BM_LevelsAdjust", "BM_CvLUT", 1.5}});
 }

@@ -1,14 +1,14 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
+#include "zvbench_ratio.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -135,67 +135,19 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("BM_CvCalcHist", BM_CvCalcHist)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// Keeps the fastest time per iteration of each run, so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.benchmark_name();
-            const double t = run.GetAdjustedRealTime();
-            const auto it = times.find(name);
-            if (it == times.end() || t < it->second)
-                times[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double time(const std::string& name) const
-    {
-        const auto it = times.find(name);
-        return it == times.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter& reporter, const std::string& operation, const std::string& baseline,
-                const std::string& what, double goal)
-{
-    const double a = reporter.time(operation);
-    const double b = reporter.time(baseline);
-    if (a <= 0.0 || b <= 0.0)
-        return;
-    const double ratio = a / b;
-    std::printf("%-48s %6.2f  (goal at most %.1f: %s)\n", what.c_str(), ratio, goal, ratio <= goal ? "met" : "missed");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     registerBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nRatios on %s:\n", kLabel);
+    std::vector<BenchRatio::Pair> pairs;
     for (int method : kMethods) {
         for (int radius : kRadii) {
             const std::string args = "/" + std::to_string(method) + "/" + std::to_string(radius) + "/real_time";
-            printRatio(reporter, "BM_Smooth" + args, "BM_CvFilter" + args,
-                       std::string("Smooth ") + methodName(method) + " r" + std::to_string(radius) + " / OpenCV", 1.2);
+            pairs.push_back({"BM_Smooth" + args, "BM_CvFilter" + args, 1.2});
         }
     }
-    printRatio(reporter, "BM_CalcHistogram/0/real_time", "BM_CvCalcHist/real_time",
-               "calcHistogram all channels / cv::calcHist", 2.0);
-    printRatio(reporter, "BM_CalcHistogram/3/real_time", "BM_CvCalcHist/real_time",
-               "calcHistogram one channel / cv::calcHist", 2.0);
-    return 0;
+    pairs.push_back({"BM_CalcHistogram/0/real_time", "BM_CvCalcHist", 2.0});
+    pairs.push_back({"BM_CalcHistogram/3/real_time", "BM_CvCalcHist", 2.0});
+    return BenchRatio::run(argc, argv, std::move(pairs));
 }

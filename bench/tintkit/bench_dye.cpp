@@ -1,12 +1,12 @@
 #include "ZVImageDye.h"
+#include "zvbench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
-#include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -87,71 +87,38 @@ void BM_LUT(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.total()));
 }
 
+// The dye settings measured, each with OpenCV's default threads (0) and on one thread (1).
+struct DyeCase
+{
+    int bits;
+    int optimize;
+    int grey;
+};
+const DyeCase kDyeCases[] = {{8, 0, 0}, {8, 1, 0}, {8, 0, 1}, {8, 1, 1}, {16, 0, 0}};
+const int kThreadChoices[] = {0, 1};
+
 void dyeArgs(benchmark::internal::Benchmark* b)
 {
-    for (int threads : {0, 1}) {
-        for (int flags = 0; flags < 4; ++flags)
-            b->Args({8, flags & 1, flags >> 1, threads});
-        b->Args({16, 0, 0, threads});
-    }
+    for (int threads : kThreadChoices)
+        for (const DyeCase& c : kDyeCases)
+            b->Args({c.bits, c.optimize, c.grey, threads});
 }
 
 BENCHMARK(BM_Dye)->Apply(dyeArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LUT)->ArgsProduct({{8, 16}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
 
-// Keeps the time per iteration of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> medians;
-
-    double timeOf(const std::string& name) const
-    {
-        const auto m = medians.find(name);
-        if (m != medians.end())
-            return m->second;
-        const auto s = seconds.find(name);
-        return s != seconds.end() ? s->second : 0;
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The median of repetitions wins over single runs when repetitions are asked for.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-}
-
+// Each dye is set against cv::LUT over the same bytes on the same threads.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatio to cv::LUT over the same bytes (goal: at most 1.5)\n");
-    std::map<std::string, double> all = reporter.seconds;
-    all.insert(reporter.medians.begin(), reporter.medians.end());
-    for (const auto& entry : all) {
-        if (entry.first.rfind("BM_Dye/", 0) != 0)
-            continue;
-        // BM_Dye/<bits>/<optimize>/<grey>/<threads>/real_time against BM_LUT/<bits>/<threads>/real_time.
-        std::vector<std::string> parts;
-        size_t from = 0;
-        for (size_t at; (at = entry.first.find('/', from)) != std::string::npos; from = at + 1)
-            parts.push_back(entry.first.substr(from, at - from));
-        if (parts.size() < 5)
-            continue;
-        const double base = reporter.timeOf("BM_LUT/" + parts[1] + "/" + parts[4] + "/real_time");
-        if (base > 0)
-            std::printf("  %-28s %.2f\n", entry.first.c_str(), reporter.timeOf(entry.first) / base);
+    std::vector<BenchRatio::Pair> pairs;
+    for (int threads : kThreadChoices) {
+        const std::string t = "/" + std::to_string(threads) + "/real_time";
+        for (const DyeCase& c : kDyeCases) {
+            const std::string bits = std::to_string(c.bits);
+            pairs.push_back({"BM_Dye/" + bits + "/" + std::to_string(c.optimize) + "/" + std::to_string(c.grey) + t,
+                             "BM_LUT/" + bits + t, 1.5});
+        }
     }
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatio::run(argc, argv, std::move(pairs));
 }

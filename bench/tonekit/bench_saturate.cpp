@@ -24,8 +24,24 @@ int main(int argc, char** argv)
     BenchRatio::add("SaturateEx 8U", l8, [] { ZVImageAdjust::SaturateEx(40, src8, dst8); benchmark::DoNotOptimize(dst8.data); });
     BenchRatio::add("SaturateEx 16U", l16, [] { ZVImageAdjust::SaturateEx(40, src16, dst16); benchmark::DoNotOptimize(dst16.data); });
 
+    // A thumbnail, where the cost of each call's own set-up shows beside the pixel work.
+    static cv::Mat small8 = src8(cv::Rect(0, 0, 160, 120)).clone();
+    static cv::Mat smallOut8 = BenchRatio::touched(small8.size(), small8.type());
+    static cv::Mat smallHls = BenchRatio::touched(small8.size(), small8.type());
+    const std::string lSmall = BenchRatio::label(small8);
+    BenchRatio::add("cvtColor HLS and back 8U small", lSmall, [] {
+        cv::cvtColor(small8, smallHls, cv::COLOR_BGR2HLS);
+        cv::cvtColor(smallHls, smallOut8, cv::COLOR_HLS2BGR);
+        benchmark::DoNotOptimize(smallOut8.data);
+    }, benchmark::kMicrosecond);
+    BenchRatio::add("SaturateEx 8U small", lSmall, [] {
+        ZVImageAdjust::SaturateEx(40, small8, smallOut8);
+        benchmark::DoNotOptimize(smallOut8.data);
+    }, benchmark::kMicrosecond);
+
     return BenchRatio::run(argc, argv, {
         {"SaturateEx 8U", "cvtColor HLS and back 8U", 3.0},
         {"SaturateEx 16U", "cvtColor HLS and back 8U", 3.0},
+        {"SaturateEx 8U small", "cvtColor HLS and back 8U small", 3.0},
     });
 }

@@ -1,5 +1,5 @@
 #include "ZVImageAdjust.h"
-#include "ZVImageAdjust_p.h"
+#include "tonekit_kernels_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
@@ -11,7 +11,7 @@
 #include <exception>
 #include <vector>
 
-using namespace ZVImageAdjustPrivate;
+using namespace tonekit_p;
 
 namespace
 {
@@ -84,44 +84,73 @@ void mapBytes(const uchar* table, cv::Mat& src, cv::Mat& dst)
     applyTable(table, src, dst);
 }
 
-// The saturation kernel's tables: the integer HSL steps that depend on the largest and
-// smallest component or on the hue only are computed once per process or per call, so that
-// each pixel costs a few look-ups and the float steps of the hue segments.
+// The saturation kernel's tables. Every integer HSL step depends on the largest and smallest
+// component, on the new saturation and the lightness, or on the hue only, so all of it is
+// computed once per process; a call adds only its 256-entry saturation shift, and each pixel
+// costs a few look-ups and the float steps of the hue segments.
 struct HueSegment
 {
     uchar kind[3];  // 0: rising or falling edge, 1: m2 plateau, 2: m1
     float t[3];     // hue term of an edge
 };
 
+struct LevelEntry
+{
+    float m1;
+    float m2;
+    int grey;  // the grey byte, or -1 when the saturation is not 0
+};
+
+#if CV_SIMD128
+// One hue segment spread over the lanes of a vector.
+struct HueLanes
+{
+    float t[4];
+    int edge[4];   // all bits set where the component lies on an edge
+    int upper[4];  // all bits set where it lies on the m2 plateau
+};
+#endif
+
 struct SaturationTables
 {
-    uchar sat[65536] = {};    // (max << 8 | min) -> saturation
-    uchar light[65536] = {};  // (max << 8 | min) -> lightness
-    uchar hueDiv[65536] = {}; // (distance << 8 | diff) -> (distance * 42 + diff / 2) / diff
+    ushort satLight[65536] = {}; // (max << 8 | min) -> lightness << 8 | saturation
+    uchar hueDiv[65536] = {};    // (distance << 8 | diff) -> (distance * 42 + diff / 2) / diff
+    LevelEntry level[65536];     // (saturation << 8 | lightness) -> the HSL helper values
     HueSegment segment[256];
+#if CV_SIMD128
+    HueLanes lanes[256];
+#endif
 
     SaturationTables()
     {
         for (int mx = 0; mx < 256; ++mx) {
             for (int mn = 0; mn <= mx; ++mn) {
                 const Hsl hsl = rgbToHsl(mx, mn, mn);
-                sat[mx << 8 | mn] = static_cast<uchar>(hsl.s);
-                light[mx << 8 | mn] = static_cast<uchar>(hsl.l);
+                satLight[mx << 8 | mn] = static_cast<ushort>(hsl.l << 8 | hsl.s);
             }
         }
         for (int diff = 1; diff < 256; ++diff)
             for (int a = 0; a <= diff; ++a)
                 hueDiv[a << 8 | diff] = static_cast<uchar>((a * 42 + diff / 2) / diff);
+        for (int sat = 0; sat < 256; ++sat) {
+            for (int light = 0; light < 256; ++light) {
+                const HslLevels lv = hslLevels(sat, light);
+                LevelEntry& e = level[sat << 8 | light];
+                e.m1 = lv.m1;
+                e.m2 = lv.m2;
+                e.grey = lv.grey ? greyByte(lv.l) : -1;
+            }
+        }
         for (int h = 0; h < 256; ++h) {
             const float deg = hueDegrees(h);
             const float hues[3] = {deg + 120.0f, deg, deg - 120.0f};
+            HueSegment& seg = segment[h];
             for (int c = 0; c < 3; ++c) {
                 float hue = hues[c];
                 if (hue > 360.0f)
                     hue -= 360.0f;
                 else if (hue < 0.0f)
                     hue += 360.0f;
-                HueSegment& seg = segment[h];
                 if (hue < 60.0f) {
                     seg.kind[c] = 0;
                     seg.t[c] = hue;
@@ -136,9 +165,18 @@ struct SaturationTables
                     seg.t[c] = 0.0f;
                 }
             }
+#if CV_SIMD128
+            for (int c = 0; c < 4; ++c) {
+                lanes[h].t[c] = c < 3 ? seg.t[c] : 0.0f;
+                lanes[h].edge[c] = c < 3 && seg.kind[c] == 0 ? -1 : 0;
+                lanes[h].upper[c] = c < 3 && seg.kind[c] == 1 ? -1 : 0;
+            }
+#endif
         }
     }
 
+    // Returns the tables, built by the first caller; the merge workers call the kernels from
+    // their own threads, and C++ builds a function's static object exactly once under any race.
     static const SaturationTables& instance()
     {
         static const SaturationTables tables;
@@ -146,42 +184,14 @@ struct SaturationTables
     }
 };
 
-struct LevelEntry
-{
-    float m1;
-    float m2;
-    int grey;  // the grey byte, or -1 when the new saturation is not 0
-};
-
 class SaturationMapper
 {
 public:
-    explicit SaturationMapper(const uchar* table)
+    // @p shift maps a saturation to the new one (256 entries, copied).
+    explicit SaturationMapper(const uchar* shift)
         : m_tables(SaturationTables::instance())
-        , m_levels(65536)
     {
-#if CV_SIMD128
-        m_lanes.resize(256);
-        for (int h = 0; h < 256; ++h) {
-            const HueSegment& seg = m_tables.segment[h];
-            HueLanes& lanes = m_lanes[h];
-            for (int c = 0; c < 4; ++c) {
-                lanes.t[c] = c < 3 ? seg.t[c] : 0.0f;
-                lanes.edge[c] = c < 3 && seg.kind[c] == 0 ? -1 : 0;
-                lanes.upper[c] = c < 3 && seg.kind[c] == 1 ? -1 : 0;
-            }
-        }
-#endif
-        for (int mx = 0; mx < 256; ++mx) {
-            for (int mn = 0; mn <= mx; ++mn) {
-                const int key = mx << 8 | mn;
-                const HslLevels lv = hslLevels(table[m_tables.sat[key]], m_tables.light[key]);
-                LevelEntry& e = m_levels[key];
-                e.m1 = lv.m1;
-                e.m2 = lv.m2;
-                e.grey = lv.grey ? greyByte(lv.l) : -1;
-            }
-        }
+        std::memcpy(m_shift, shift, sizeof m_shift);
     }
 
     // Writes the saturated colour of (r, g, b) into out[0..2] as blue, green, red.
@@ -189,7 +199,8 @@ public:
     {
         const int mx = std::max(r, std::max(g, b));
         const int mn = std::min(r, std::min(g, b));
-        const LevelEntry& e = m_levels[mx << 8 | mn];
+        const int satLight = m_tables.satLight[mx << 8 | mn];
+        const LevelEntry& e = m_tables.level[m_shift[satLight & 0xFF] << 8 | satLight >> 8];
         if (e.grey >= 0) {
             out[0] = out[1] = out[2] = static_cast<uchar>(e.grey);
             return;
@@ -198,7 +209,7 @@ public:
 #if CV_SIMD128
         // The three components in the lanes of one vector: the same single-precision steps,
         // one division for all three, and no branch on the hue segment.
-        const HueLanes& lanes = m_lanes[h];
+        const HueLanes& lanes = m_tables.lanes[h];
         const cv::v_float32x4 m1 = cv::v_setall_f32(e.m1);
         const cv::v_float32x4 m2 = cv::v_setall_f32(e.m2);
         const cv::v_float32x4 edge = m1 + (m2 - m1) * cv::v_load(lanes.t) / cv::v_setall_f32(60.0f);
@@ -240,47 +251,22 @@ private:
         return mx == mn ? 170 : (h & 0xFF);
     }
 
-#if CV_SIMD128
-    struct HueLanes
-    {
-        float t[4];
-        int edge[4];   // all bits set where the component lies on an edge
-        int upper[4];  // all bits set where it lies on the m2 plateau
-    };
-    std::vector<HueLanes> m_lanes;
-#endif
     const SaturationTables& m_tables;
-    std::vector<LevelEntry> m_levels;
+    uchar m_shift[256];
 };
 
-void saturate8(const SaturationMapper& mapper, const cv::Mat& src, cv::Mat& dst)
+// Calls @p pixel with each pixel of three samples of type T in @p src and its place in @p dst,
+// rows in parallel.
+template <typename T, typename Pixel>
+void eachColourPixel(const cv::Mat& src, cv::Mat& dst, Pixel pixel)
 {
     const int cols = src.cols;
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            const uchar* s = src.ptr<uchar>(y);
-            uchar* d = dst.ptr<uchar>(y);
+            const T* s = src.ptr<T>(y);
+            T* d = dst.ptr<T>(y);
             for (int x = 0; x < cols; ++x, s += 3, d += 3)
-                mapper.map(s[0], s[1], s[2], d);
-        }
-    }, stripesFor(src.rows, 24.0 * src.cols * src.rows));
-}
-
-// 16-bit samples are saturated through their high byte; the low byte is kept, so that a
-// pixel whose 8-bit colour does not change keeps its exact value.
-void saturate16(const SaturationMapper& mapper, const cv::Mat& src, cv::Mat& dst)
-{
-    const int cols = src.cols;
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const ushort* s = src.ptr<ushort>(y);
-            ushort* d = dst.ptr<ushort>(y);
-            for (int x = 0; x < cols; ++x, s += 3, d += 3) {
-                uchar out[3];
-                mapper.map(s[0] >> 8, s[1] >> 8, s[2] >> 8, out);
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<ushort>(out[c] << 8 | (s[c] & 0xFF));
-            }
+                pixel(s, d);
         }
     }, stripesFor(src.rows, 24.0 * src.cols * src.rows));
 }
@@ -350,10 +336,18 @@ void ZVImageAdjust::SaturateEx(int saturation, cv::Mat& src, cv::Mat& dst)
         }
         const SaturationMapper mapper(table);
         prepareDestination(src, dst);
-        if (src.depth() == CV_8U)
-            saturate8(mapper, src, dst);
-        else
-            saturate16(mapper, src, dst);
+        if (src.depth() == CV_8U) {
+            eachColourPixel<uchar>(src, dst, [&mapper](const uchar* s, uchar* d) { mapper.map(s[0], s[1], s[2], d); });
+            return;
+        }
+        // 16-bit samples are saturated through their high byte; the low byte is kept, so that a
+        // pixel whose 8-bit colour does not change keeps its exact value.
+        eachColourPixel<ushort>(src, dst, [&mapper](const ushort* s, ushort* d) {
+            uchar out[3];
+            mapper.map(s[0] >> 8, s[1] >> 8, s[2] >> 8, out);
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<ushort>(out[c] << 8 | (s[c] & 0xFF));
+        });
     } catch (const std::exception&) {
     }
 }

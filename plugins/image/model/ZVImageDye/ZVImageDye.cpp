@@ -1,5 +1,5 @@
 #include "ZVImageDye.h"
-#include "ZVImageDyeLevels_p.h"
+#include "tintkit_levels_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
@@ -98,7 +98,7 @@ void channelRanges(const cv::Mat& in, ushort low[3], ushort high[3])
     for (int c = 0; c < 3; ++c) {
         low[c] = mn[cn == 3 ? c : 0];
         high[c] = mx[cn == 3 ? c : 0];
-        ZVDyeLevels::widen(&low[c], &high[c]);
+        tintkit_p::widen(&low[c], &high[c]);
     }
 }
 
@@ -236,7 +236,7 @@ void dye8(cv::Mat& in, cv::Mat& dst, int r, int g, int b, bool optimize, bool br
         ushort high[3];
         if (useHistograms) {
             for (int c = 0; c < 3; ++c)
-                ZVDyeLevels::rangeOfHistogram(hist[c], &low[c], &high[c]);
+                tintkit_p::rangeOfHistogram(hist[c], &low[c], &high[c]);
         } else {
             channelRanges(in, low, high);
         }
@@ -263,9 +263,9 @@ void dye8(cv::Mat& in, cv::Mat& dst, int r, int g, int b, bool optimize, bool br
             raiseLow(lv.usLowB, 3, lv.usHighB);
             raiseLow(lv.usLowG, 3, lv.usHighG);
         }
-        ZVDyeLevels::stretchTable(lv.usLowB, lv.usHighB, stretch[0]);
-        ZVDyeLevels::stretchTable(lv.usLowG, lv.usHighG, stretch[1]);
-        ZVDyeLevels::stretchTable(lv.usLowR, lv.usHighR, stretch[2]);
+        tintkit_p::stretchTable(lv.usLowB, lv.usHighB, stretch[0]);
+        tintkit_p::stretchTable(lv.usLowG, lv.usHighG, stretch[1]);
+        tintkit_p::stretchTable(lv.usLowR, lv.usHighR, stretch[2]);
     }
 
     int source = -1;

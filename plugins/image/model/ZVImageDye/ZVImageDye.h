@@ -53,7 +53,9 @@ public:
     static void SaveCustomDyeType(QMap<QString, QColor>& map, const QString& path);
 
     // Returns a new image owned by the caller holding the saturated sum of @p images, each shifted
-    // by its offset, over their common region; null on bad counts, sizes, depths or regions.
+    // by its offset, over their common region; null on bad counts, sizes, depths, channels or
+    // regions. Images of another type are left as three-channel images by a composite that is
+    // made, and untouched by one that is refused.
     static cv::Mat* Composite(QList<cv::Mat*>* images, QList<QPoint>* offsets);
 
     // Returns the composite of the colour images read from @p paths, or null (see above).

@@ -1,27 +1,14 @@
 #include "Levels.h"
+#include "picmodel_numeric_p.h"
 
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <exception>
 
 namespace
 {
-
-// Truncates toward zero, with NaN giving 0 and values beyond the int range saturating, so that
-// no conversion of a non-finite or huge double is undefined.
-int truncToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 using Tables = unsigned char[3][256];
 
@@ -107,8 +94,8 @@ bool cv::Level::createColorTable(unsigned char* table)
                 t = static_cast<int>(scaled);
         }
         const double p = std::pow(t / 255.0, exponent);
-        const int q = truncToInt(p * 255.0 + 0.5);
-        const int out = truncToInt(static_cast<double>(outShadow) + q * outScale + 0.5);
+        const int q = picmodel_p::truncToInt(p * 255.0 + 0.5);
+        const int out = picmodel_p::truncToInt(static_cast<double>(outShadow) + q * outScale + 0.5);
         table[i] = static_cast<unsigned char>(out & 0xFF);
     }
     return true;

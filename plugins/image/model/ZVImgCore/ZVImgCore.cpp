@@ -5,7 +5,7 @@
 
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
-#include "ZVImgCore_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QBrush>
 #include <QDebug>
@@ -40,6 +40,14 @@ void broadcast(int code, void* data)
     }
 }
 
+// An observer registered twice leaves one registration at a time, the latest first.
+void removeLast(QList<ZVObserver*>& list, ZVObserver* observer)
+{
+    const int i = list.lastIndexOf(observer);
+    if (i >= 0)
+        list.removeAt(i);
+}
+
 // A broken symbolic link counts as taken: writing through it would land elsewhere.
 bool isTaken(const QString& path)
 {
@@ -66,6 +74,37 @@ bool lacksSixteenBitSamples(const QString& path)
     return eightBitOnly.contains(QFileInfo(path).suffix().toLower());
 }
 
+// A file whose write failed may hold part of an image or older pixels; emptied, it reads as
+// nothing but stays reserved.
+void emptyFile(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::resize(path, 0);
+}
+
+bool hasHeldPixels(const ZVImgCore& core)
+{
+    return !core.m_matHeldCur.empty() && !core.m_matHeldBak.empty();
+}
+
+void releaseHeldPixels(ZVImgCore& core)
+{
+    core.m_matHeldCur.release();
+    core.m_matHeldBak.release();
+}
+
+// Writes the pixels @p core holds in memory into its temporary pair; returns whether the pair
+// now holds this image's parked pixels.
+bool flushHeldPixels(ZVImgCore& core)
+{
+    if (!hasHeldPixels(core))
+        return true;
+    if (!picmodel_p::writePair(core, core.m_matHeldCur, core.m_matHeldBak))
+        return false;
+    releaseHeldPixels(core);
+    return true;
+}
+
 bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
 {
     if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
@@ -75,17 +114,24 @@ bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::
 
 } // namespace
 
-QString ZVImgCorePrivate::tempFolder()
+QString picmodel_p::tempFolder()
 {
     return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
 }
 
-void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
+void picmodel_p::removePair(ZVImgCore& core)
 {
     if (!core.m_strTempCurPath.isEmpty())
         QFile::remove(core.m_strTempCurPath);
     if (!core.m_strTempBakPath.isEmpty())
         QFile::remove(core.m_strTempBakPath);
+    core.m_strTempCurPath = QLatin1String("");
+    core.m_strTempBakPath = QLatin1String("");
+}
+
+void picmodel_p::nameNewPair(ZVImgCore& core)
+{
+    removePair(core);
 
     const QString folder = tempFolder();
     int n = ZVImgCore::s_count;
@@ -120,13 +166,39 @@ void ZVImgCorePrivate::nameNewPair(ZVImgCore& core)
     ZVImgCore::s_count = n == INT_MAX ? n : n + 1;
 }
 
-void ZVImgCorePrivate::ensurePair(ZVImgCore& core)
+void picmodel_p::ensurePair(ZVImgCore& core)
 {
-    if (core.m_strTempCurPath.isEmpty())
+    // Files that vanished, or were never made because the folder took none, are no longer
+    // reserved: writing to their names could overwrite another instance's pixels.
+    if (core.m_strTempCurPath.isEmpty() || !isTaken(core.m_strTempCurPath) || !isTaken(core.m_strTempBakPath))
         nameNewPair(core);
 }
 
-bool ZVImgCorePrivate::writeImage(const QString& path, const cv::Mat& image)
+bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+{
+    ensurePair(core);
+    if (writeImage(core.m_strTempCurPath, cur) && writeImage(core.m_strTempBakPath, bak))
+        return true;
+    emptyFile(core.m_strTempCurPath);
+    emptyFile(core.m_strTempBakPath);
+    return false;
+}
+
+void picmodel_p::parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
+{
+    if (writePair(core, cur, bak)) {
+        releaseHeldPixels(core);
+        return;
+    }
+    // Copies of their own: the working pair is overwritten by the next image loaded. Both are
+    // made before either replaces what the model held.
+    cv::Mat heldCur = cur.clone();
+    cv::Mat heldBak = bak.clone();
+    core.m_matHeldCur = heldCur;
+    core.m_matHeldBak = heldBak;
+}
+
+bool picmodel_p::writeImage(const QString& path, const cv::Mat& image)
 {
     if (image.empty() || path.isEmpty())
         return false;
@@ -165,10 +237,7 @@ ZVImgCore::~ZVImgCore()
     broadcast(ZVIMG_NOTIFY_IMAGE_DESTROYED, &m_strFilePath);
     delete m_pBrush;
     delete m_pImage;
-    if (!m_strTempCurPath.isEmpty())
-        QFile::remove(m_strTempCurPath);
-    if (!m_strTempBakPath.isEmpty())
-        QFile::remove(m_strTempBakPath);
+    picmodel_p::removePair(*this);
     qDebug("ZVImgCore::~ZVImgCore()");
 }
 
@@ -178,9 +247,7 @@ void ZVImgCore::Attach(ZVObserver* observer)
 
 void ZVImgCore::Detach(ZVObserver* observer)
 {
-    const int i = m_lstObserver.lastIndexOf(observer);
-    if (i >= 0)
-        m_lstObserver.removeAt(i);
+    removeLast(m_lstObserver, observer);
 }
 
 void ZVImgCore::Notify(int code, void* data)
@@ -190,9 +257,7 @@ void ZVImgCore::Notify(int code, void* data)
 
 void ZVImgCore::DeleteObserver(ZVObserver* observer)
 {
-    const int i = s_ObserverList.lastIndexOf(observer);
-    if (i >= 0)
-        s_ObserverList.removeAt(i);
+    removeLast(s_ObserverList, observer);
 }
 
 void ZVImgCore::sNotify(int code, void* data)
@@ -209,6 +274,7 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
     m_strOrgName = path;
     m_strFilePath = path;
     m_nTempState = 0;
+    releaseHeldPixels(*this);
     if (!path.isEmpty())
         return true;
 
@@ -216,17 +282,23 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
     const cv::Mat* pixels = static_cast<const cv::Mat*>(mat);
     if (!pixels || pixels->empty())
         return true;
-    ZVImgCorePrivate::nameNewPair(*this);
-    ZVImgCorePrivate::writeImage(m_strTempCurPath, *pixels);
-    ZVImgCorePrivate::writeImage(m_strTempBakPath, *pixels);
-    m_nTempState = 3;
+    try {
+        // Always a new pair, named by the write.
+        picmodel_p::removePair(*this);
+        picmodel_p::parkPixels(*this, *pixels, *pixels);
+        m_nTempState = 3;
+    } catch (const std::exception&) {
+    }
     return true;
 }
 
 bool ZVImgCore::BeforeDealing()
 {
     try {
-        if (m_nTempState == 3) {
+        if (m_nTempState == 3 && hasHeldPixels(*this)) {
+            s_curImg = m_matHeldCur;
+            s_bakImg = m_matHeldBak;
+        } else if (m_nTempState == 3) {
             ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
             ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
         } else if (m_nTempState == 0) {
@@ -236,6 +308,8 @@ bool ZVImgCore::BeforeDealing()
             s_bakImg = s_curImg.clone();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
+            // The working pair holds this image now; the copies are needed no longer.
+            releaseHeldPixels(*this);
             m_nTempState = 1;
             return true;
         }
@@ -252,14 +326,11 @@ void ZVImgCore::ActivateTempImage(int park)
                 // The pair is named only when there is something to park, so that an empty
                 // working pair leaves no files behind.
                 if (!s_curImg.empty() && !s_bakImg.empty()) {
-                    ZVImgCorePrivate::ensurePair(*this);
-                    ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
-                    ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+                    picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
             } else if (m_nTempState == 2) {
-                ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
-                ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+                picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
             }
             return;
         }
@@ -278,8 +349,14 @@ void ZVImgCore::ActivateTempImage(int park)
         } else if (m_nTempState == 3) {
             s_curImg.release();
             s_bakImg.release();
-            ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
-            ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+            if (hasHeldPixels(*this)) {
+                // Copies: the model keeps its own until the pair is loaded for good.
+                s_curImg = m_matHeldCur.clone();
+                s_bakImg = m_matHeldBak.clone();
+            } else {
+                ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
+                ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+            }
         }
     } catch (const std::exception&) {
     }
@@ -289,9 +366,18 @@ QString ZVImgCore::GetCurMatPath()
 {
     if (m_nTempState == 0)
         return m_strFilePath;
-    if (m_nTempState == 1) {
-        ZVImgCorePrivate::ensurePair(*this);
-        ZVImgCorePrivate::writeImage(m_strTempCurPath, s_curImg);
+    try {
+        if (m_nTempState == 1) {
+            picmodel_p::ensurePair(*this);
+            if (!picmodel_p::writeImage(m_strTempCurPath, s_curImg)) {
+                emptyFile(m_strTempCurPath);
+                return QString();
+            }
+        } else if (!flushHeldPixels(*this)) {
+            return QString();
+        }
+    } catch (const std::exception&) {
+        return QString();
     }
     return m_strTempCurPath;
 }
@@ -302,7 +388,7 @@ void ZVImgCore::SaveImage(const QString& path)
     m_strFilePath = path;
     try {
         if (m_nTempState == 1) {
-            ZVImgCorePrivate::writeImage(path, s_curImg);
+            picmodel_p::writeImage(path, s_curImg);
             return;
         }
         // An image that was never loaded is its file: saving its pixels keeps their depth and
@@ -310,10 +396,12 @@ void ZVImgCore::SaveImage(const QString& path)
         cv::Mat pixels;
         if (m_nTempState == 0)
             ZVImageConvert::ReadImage(ownFile, pixels);
+        else if (hasHeldPixels(*this))
+            pixels = m_matHeldCur;
         else if (!m_strTempCurPath.isEmpty())
             ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
         if (!pixels.empty()) {
-            ZVImgCorePrivate::writeImage(path, pixels);
+            picmodel_p::writeImage(path, pixels);
             return;
         }
         if (m_pImage && !m_pImage->isNull())
@@ -331,6 +419,13 @@ void ZVImgCore::ResetCurImage()
 cv::Mat ZVImgCore::GetMat()
 {
     cv::Mat pixels;
+    if (hasHeldPixels(*this)) {
+        try {
+            m_matHeldCur.copyTo(pixels);
+        } catch (const std::exception&) {
+        }
+        return pixels;
+    }
     ZVImageConvert::ReadImage(m_strTempCurPath.isEmpty() ? m_strFilePath : m_strTempCurPath, pixels);
     return pixels;
 }

@@ -98,13 +98,15 @@ public:
     bool BeforeDealing();
     // Parks the working pair in the temporary pair (@p park non-zero) or makes this image active (0).
     void ActivateTempImage(int park);
-    // Returns the path of a file holding this image's working pixels.
+    // Returns the path of a file holding this image's working pixels, or an empty path when no
+    // such file can be written.
     QString GetCurMatPath();
     // Writes this image to @p path; the suffix chooses the format.
     void SaveImage(const QString& path);
     // Sets the working image back to the backup and broadcasts ZVIMG_NOTIFY_IMAGE_RESET.
     void ResetCurImage();
-    // Returns this image's pixels read back from its temporary or its own file.
+    // Returns this image's pixels read back from its temporary or its own file, or the parked
+    // pixels it holds in memory while its temporary pair cannot be written.
     cv::Mat GetMat();
     // Returns the file-name part of m_strFilePath.
     QString GetImageFileName();
@@ -207,6 +209,8 @@ public:
     QString m_strTempCurPath;         // temporary file of the working pixels; empty until named
     QString m_strTempBakPath;         // temporary file of the backup pixels
     int m_nTempState;                 // 0 file only, 1 loaded, 2 parked, 3 reload pending
+    cv::Mat m_matHeldCur;             // parked working pixels while the temporary pair cannot be written
+    cv::Mat m_matHeldBak;             // parked backup pixels likewise; both empty while the pair holds them
     int m_nRunBrightness = 0;         // brightness set since the shared brightness and contrast base was taken
     int m_nRunContrast = 0;           // contrast set since that base was taken
 

@@ -3,11 +3,10 @@
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
+#include "picmodel_numeric_p.h"
 
 #include <QImage>
 
-#include <climits>
-#include <cmath>
 #include <exception>
 
 namespace
@@ -29,18 +28,10 @@ bool isLightKind(int kind)
     return kind == KindBright || kind == KindContrast;
 }
 
-// Returns 100 x @p gamma in single precision, truncated toward zero; values beyond int saturate
-// and a value that is not a number stores 0, since converting those would be undefined.
+// Returns 100 x @p gamma, the product in single precision, truncated toward zero.
 int storedGamma(float gamma)
 {
-    const float scaled = 100.0f * gamma;
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= 2147483648.0f)
-        return INT_MAX;
-    if (scaled <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(scaled);
+    return picmodel_p::truncToInt(100.0f * gamma);
 }
 
 // Returns whether the kernels can read the base and write the working image: a base that could
@@ -79,79 +70,60 @@ void finishAdjustment(ZVImgCore& core)
     core.Notify(ZVIMG_NOTIFY_IMAGE_CHANGED, nullptr);
 }
 
+// The course every adjustment takes: record the kind, refuse an unchanged value, store the new
+// one in @p param, take or keep the base and run @p kernel from it into the working image.
+template <typename Kernel>
+bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stored, bool unchanged, Kernel kernel)
+{
+    core.m_nCurAdjustMode = kind;
+    if (unchanged)
+        return false;
+    core.m_bModified = true;
+    param.nValue = stored;
+    core.CalculateAdjustMat();
+    if (kind == KindBright)
+        core.m_nRunBrightness = stored;
+    else if (kind == KindContrast)
+        core.m_nRunContrast = stored;
+    else if (kind == KindSharpen)
+        reduceSixteenBitBase(core.m_matAdjust);
+    if (baseMatchesWorkingImage(core.m_matAdjust))
+        kernel(core.m_matAdjust);
+    finishAdjustment(core);
+    return true;
+}
+
 } // namespace
 
 bool ZVImgCore::Bright(int value)
 {
-    m_nCurAdjustMode = KindBright;
-    if (value == m_tImgParam.tBrightness.nValue)
-        return false;
-    m_bModified = true;
-    m_tImgParam.tBrightness.nValue = value;
-    CalculateAdjustMat();
-    m_nRunBrightness = value;
-    if (baseMatchesWorkingImage(m_matAdjust))
-        ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, m_matAdjust, s_curImg);
-    finishAdjustment(*this);
-    return true;
+    return runAdjustment(*this, KindBright, m_tImgParam.tBrightness, value, value == m_tImgParam.tBrightness.nValue,
+                         [this](cv::Mat& base) { ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, s_curImg); });
 }
 
 bool ZVImgCore::Contrast(int value)
 {
-    m_nCurAdjustMode = KindContrast;
-    if (value == m_tImgParam.tContrast.nValue)
-        return false;
-    m_bModified = true;
-    m_tImgParam.tContrast.nValue = value;
-    CalculateAdjustMat();
-    m_nRunContrast = value;
-    if (baseMatchesWorkingImage(m_matAdjust))
-        ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, m_matAdjust, s_curImg);
-    finishAdjustment(*this);
-    return true;
+    return runAdjustment(*this, KindContrast, m_tImgParam.tContrast, value, value == m_tImgParam.tContrast.nValue,
+                         [this](cv::Mat& base) { ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, s_curImg); });
 }
 
 bool ZVImgCore::Gamma(float value)
 {
-    m_nCurAdjustMode = KindGamma;
-    if (m_tImgParam.tGamma.nValue / 100.0 == static_cast<double>(value))
-        return false;
-    m_bModified = true;
-    m_tImgParam.tGamma.nValue = storedGamma(value);
-    CalculateAdjustMat();
-    if (baseMatchesWorkingImage(m_matAdjust))
-        ZVImageAdjust::GammaEx(value, m_matAdjust, s_curImg);
-    finishAdjustment(*this);
-    return true;
+    return runAdjustment(*this, KindGamma, m_tImgParam.tGamma, storedGamma(value),
+                         m_tImgParam.tGamma.nValue / 100.0 == static_cast<double>(value),
+                         [value](cv::Mat& base) { ZVImageAdjust::GammaEx(value, base, s_curImg); });
 }
 
 bool ZVImgCore::Saturate(int value)
 {
-    m_nCurAdjustMode = KindSaturate;
-    if (value == m_tImgParam.tSaturation.nValue)
-        return false;
-    m_bModified = true;
-    m_tImgParam.tSaturation.nValue = value;
-    CalculateAdjustMat();
-    if (baseMatchesWorkingImage(m_matAdjust))
-        ZVImageAdjust::SaturateEx(value, m_matAdjust, s_curImg);
-    finishAdjustment(*this);
-    return true;
+    return runAdjustment(*this, KindSaturate, m_tImgParam.tSaturation, value, value == m_tImgParam.tSaturation.nValue,
+                         [value](cv::Mat& base) { ZVImageAdjust::SaturateEx(value, base, s_curImg); });
 }
 
 bool ZVImgCore::Sharpen(int value)
 {
-    m_nCurAdjustMode = KindSharpen;
-    if (value == m_tImgParam.tSharpen.nValue)
-        return false;
-    m_bModified = true;
-    m_tImgParam.tSharpen.nValue = value;
-    CalculateAdjustMat();
-    reduceSixteenBitBase(m_matAdjust);
-    if (baseMatchesWorkingImage(m_matAdjust))
-        ZVImageAdjust::SharpenEx(value, m_matAdjust, s_curImg);
-    finishAdjustment(*this);
-    return true;
+    return runAdjustment(*this, KindSharpen, m_tImgParam.tSharpen, value, value == m_tImgParam.tSharpen.nValue,
+                         [value](cv::Mat& base) { ZVImageAdjust::SharpenEx(value, base, s_curImg); });
 }
 
 void ZVImgCore::CalculateAdjustMat()

@@ -1,7 +1,7 @@
 #include "ZVImgCore.h"
 
 #include "ZVImageConvert.h"
-#include "ZVImgCore_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QImage>
 #include <opencv2/core.hpp>
@@ -87,9 +87,15 @@ void ZVImgCore::NewView()
     // Without pixels there is nothing to keep or to offer, and the display image must not be
     // replaced by an empty one.
     if (!s_bakImg.empty()) {
-        ZVImgCorePrivate::ensurePair(*this);
-        ZVImgCorePrivate::writeImage(m_strTempCurPath, s_bakImg);
-        ZVImgCorePrivate::writeImage(m_strTempBakPath, s_bakImg);
+        // A parked image falls back to its backup wherever its pixels are kept; a loaded one
+        // keeps them in the working pair whatever the write gives.
+        try {
+            if (m_nTempState == 2 || m_nTempState == 3)
+                picmodel_p::parkPixels(*this, s_bakImg, s_bakImg);
+            else
+                picmodel_p::writePair(*this, s_bakImg, s_bakImg);
+        } catch (const std::exception&) {
+        }
         m_pImage = ZVImageConvert::ConvertCvToQImage(s_bakImg, m_pImage, m_pBrush);
     }
     if (!s_curImg.empty())

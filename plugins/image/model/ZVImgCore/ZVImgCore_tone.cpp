@@ -2,6 +2,7 @@
 
 #include "Levels.h"
 #include "ZVImageConvert.h"
+#include "picmodel_numeric_p.h"
 
 #include <QImage>
 #include <opencv2/core/utility.hpp>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -71,17 +71,23 @@ cv::Mat reusableWorkingImage(int type)
     return cur;
 }
 
-// Truncates toward zero; NaN gives 0 and values beyond the int range saturate, since
-// converting those would be undefined.
-double truncatedToInt(double value)
+// Runs @p op on the backup as 8-bit colour samples and returns op's result as @p resultType, or
+// an empty matrix when op refuses or a conversion fails. The operations read their source and
+// write a buffer of their own, so an 8-bit colour backup is handed over without a copy.
+template <typename Op>
+cv::Mat onColour8Backup(int resultType, Op op)
 {
-    if (std::isnan(value))
-        return 0.0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    const cv::Mat& bak = ZVImgCore::s_bakImg;
+    cv::Mat work = bak;
+    if (bak.type() != CV_8UC3) {
+        ZVImageConvert::ConvertColorMode(bak, work, CV_8UC3);
+        if (work.empty())
+            return cv::Mat();
+    }
+    cv::Mat out = op(work);
+    if (!out.empty() && out.type() != resultType)
+        ZVImageConvert::ConvertColorMode(out, out, resultType);
+    return out;
 }
 
 } // namespace
@@ -241,16 +247,6 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
     if (channel < 0 || channel > 3 || s_bakImg.empty())
         return;
     try {
-        const int type = s_bakImg.type();
-        // The levels read their source and write a buffer of their own, so an 8-bit colour
-        // backup needs no copy.
-        cv::Mat work = s_bakImg;
-        if (type != CV_8UC3) {
-            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
-            if (work.empty())
-                return;
-        }
-
         cv::Levels levels;
         cv::Level* level = &levels.composite;
         if (channel == 1)
@@ -265,15 +261,12 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         level->outShadow = 0;
         level->outHighlight = 255;
 
-        cv::Mat result;
-        if (levels.adjust(work, result) != 0)
-            return;
-        if (type != CV_8UC3) {
-            ZVImageConvert::ConvertColorMode(result, result, type);
-            if (result.empty())
-                return;
-        }
-        s_curImg = result;
+        const cv::Mat result = onColour8Backup(s_bakImg.type(), [&](const cv::Mat& work) {
+            cv::Mat out;
+            return levels.adjust(work, out) == 0 ? out : cv::Mat();
+        });
+        if (!result.empty())
+            s_curImg = result;
     } catch (const std::exception&) {
     }
 }
@@ -283,21 +276,17 @@ double ZVImgCore::Threshold(double threshold, double maxValue, int type)
     if (s_bakImg.empty())
         return 0.0;
     try {
-        cv::Mat work = s_bakImg;
-        if (s_bakImg.type() != CV_8UC3) {
-            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
-            if (work.empty())
-                return 0.0;
-        }
-        cv::Mat grey;
-        cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-        const double used = cv::threshold(grey, grey, threshold, maxValue, type);
-        cv::Mat result;
-        ZVImageConvert::ConvertColorMode(grey, result, CV_8UC3);
+        double used = 0.0;
+        const cv::Mat result = onColour8Backup(CV_8UC3, [&](const cv::Mat& work) {
+            cv::Mat grey;
+            cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+            used = cv::threshold(grey, grey, threshold, maxValue, type);
+            return grey;
+        });
         if (result.empty())
             return 0.0;
         s_curImg = result;
-        return truncatedToInt(used);
+        return picmodel_p::truncToInt(used);
     } catch (const std::exception&) {
         return 0.0;
     }
@@ -320,23 +309,14 @@ void ZVImgCore::Smooth(int method, int radius)
             cv::blur(s_bakImg, out, kernel, cv::Point(-1, -1), cv::BORDER_REFLECT_101);
             s_curImg = out;
         } else if (method == 2) {
-            // The median runs on 8-bit colour samples whatever the backup holds; an 8-bit colour
-            // backup is read directly, since the filter does not write its source.
-            const int type = s_bakImg.type();
-            cv::Mat work = s_bakImg;
-            if (type != CV_8UC3) {
-                ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
-                if (work.empty())
-                    return;
-            }
-            cv::Mat out = reusableWorkingImage(CV_8UC3);
-            cv::medianBlur(work, out, side);
-            if (type != CV_8UC3) {
-                ZVImageConvert::ConvertColorMode(out, out, type);
-                if (out.empty())
-                    return;
-            }
-            s_curImg = out;
+            // The median runs on 8-bit colour samples whatever the backup holds.
+            const cv::Mat out = onColour8Backup(s_bakImg.type(), [side](const cv::Mat& work) {
+                cv::Mat filtered = reusableWorkingImage(CV_8UC3);
+                cv::medianBlur(work, filtered, side);
+                return filtered;
+            });
+            if (!out.empty())
+                s_curImg = out;
         } else {
             cv::Mat out = reusableWorkingImage(s_bakImg.type());
             cv::GaussianBlur(s_bakImg, out, kernel, 0.0, 0.0, cv::BORDER_REFLECT_101);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using Kernel = std::function<void(cv::Mat&, cv::Mat&)>;
@@ -49,6 +50,23 @@ cv::Mat bytesOf(const cv::Mat& m)
 QColor rgb(int r, int g, int b)
 {
     return QColor(r, g, b, 0);
+}
+
+// The saturation of every pixel of the 8-bit colour image @p src, one colour at a time through
+// the public conversions: the plain form of the kernel.
+cv::Mat saturatedByConversions(const cv::Mat& src, int saturation)
+{
+    cv::Mat out(src.size(), src.type());
+    for (int y = 0; y < src.rows; ++y) {
+        for (int x = 0; x < src.cols; ++x) {
+            const cv::Vec3b s = src.at<cv::Vec3b>(y, x);
+            QColor hsl = ZVImageAdjust::RGBtoHSL(rgb(s[2], s[1], s[0]));
+            hsl.setGreen(qBound(0, hsl.green() + saturation, 255));
+            const QColor c = ZVImageAdjust::HSLtoRGB(hsl);
+            out.at<cv::Vec3b>(y, x) = cv::Vec3b(c.blue(), c.green(), c.red());
+        }
+    }
+    return out;
 }
 
 // The pixel (r, g, b) as a one-pixel BGR image of @p type (16-bit samples get @p low as low byte).
@@ -168,6 +186,7 @@ private slots:
     void saturateFollowsConversions();
     void saturateIgnoresOtherChannelCounts_data();
     void saturateIgnoresOtherChannelCounts();
+    void saturateFromSeveralThreads();
     void neutralSettingsCopy_data();
     void neutralSettingsCopy();
     void destinations_data();
@@ -391,17 +410,16 @@ void tst_ZVImageAdjust::saturateFollowsConversions()
                 src.at<cv::Vec3b>(r * n + g, b) = cv::Vec3b(levels[b], levels[g], levels[r]);
     cv::Mat dst(src.size(), src.type());
     ZVImageAdjust::SaturateEx(saturation, src, dst);
+    const cv::Mat want = saturatedByConversions(src, saturation);
     for (int y = 0; y < src.rows; ++y) {
         for (int x = 0; x < src.cols; ++x) {
             const cv::Vec3b s = src.at<cv::Vec3b>(y, x);
-            QColor hsl = ZVImageAdjust::RGBtoHSL(rgb(s[2], s[1], s[0]));
-            hsl.setGreen(qBound(0, hsl.green() + saturation, 255));
-            const QColor want = ZVImageAdjust::HSLtoRGB(hsl);
             const cv::Vec3b d = dst.at<cv::Vec3b>(y, x);
-            if (d != cv::Vec3b(want.blue(), want.green(), want.red()))
+            const cv::Vec3b w = want.at<cv::Vec3b>(y, x);
+            if (d != w)
                 QFAIL(qPrintable(QStringLiteral("(%1, %2, %3) became (%4, %5, %6), expected (%7, %8, %9)")
                                      .arg(s[2]).arg(s[1]).arg(s[0]).arg(d[2]).arg(d[1]).arg(d[0])
-                                     .arg(want.red()).arg(want.green()).arg(want.blue())));
+                                     .arg(w[2]).arg(w[1]).arg(w[0])));
         }
     }
 }
@@ -427,6 +445,45 @@ void tst_ZVImageAdjust::saturateIgnoresOtherChannelCounts()
     ZVImageAdjust::SaturateEx(saturation, src, dst);
     QCOMPARE(dst.data, buffer);
     ZV_COMPARE_MAT(dst, before, 0);
+}
+
+// Run first in a process of its own, the threads also race to build the kernel's shared tables.
+void tst_ZVImageAdjust::saturateFromSeveralThreads()
+{
+    const cv::Mat src8 = ZVTest::texture(48, 64, CV_8UC3, 17);
+    cv::Mat src16;
+    src8.convertTo(src16, CV_16UC3, 257.0);
+    const int values[] = {-200, -35, 1, 45, 120, 255};
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 3;
+    std::vector<cv::Mat> results8(kThreads * kRounds);
+    std::vector<cv::Mat> results16(kThreads * kRounds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                cv::Mat in8 = src8;
+                cv::Mat in16 = src16;
+                ZVImageAdjust::SaturateEx(values[t], in8, results8[t * kRounds + round]);
+                ZVImageAdjust::SaturateEx(values[t], in16, results16[t * kRounds + round]);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        // 16-bit samples take the new high byte and keep their low byte, which is the old one.
+        const cv::Mat expected8 = saturatedByConversions(src8, values[t]);
+        cv::Mat high;
+        expected8.convertTo(high, CV_16UC3, 256.0);
+        cv::Mat low;
+        src8.convertTo(low, CV_16UC3);
+        const cv::Mat expected16 = high + low;
+        for (int round = 0; round < kRounds; ++round) {
+            ZV_COMPARE_MAT(results8[t * kRounds + round], expected8, 0);
+            ZV_COMPARE_MAT(results16[t * kRounds + round], expected16, 0);
+        }
+    }
 }
 
 void tst_ZVImageAdjust::neutralSettingsCopy_data()

@@ -26,24 +26,26 @@ void recordMessage(const QString& title, const QString& text)
     g_messages.append({title, text});
 }
 
-cv::Mat mat8(int rows, int cols, int channels, std::initializer_list<int> values)
+// An image of samples T filled row by row from @p values.
+template <typename T>
+cv::Mat filled(int rows, int cols, int channels, std::initializer_list<int> values)
 {
-    cv::Mat m(rows, cols, CV_MAKETYPE(CV_8U, channels));
+    cv::Mat m(rows, cols, CV_MAKETYPE(cv::DataType<T>::depth, channels));
     auto it = values.begin();
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols * channels; ++x)
-            m.ptr<uchar>(y)[x] = uchar(*it++);
+            m.ptr<T>(y)[x] = T(*it++);
     return m;
+}
+
+cv::Mat mat8(int rows, int cols, int channels, std::initializer_list<int> values)
+{
+    return filled<uchar>(rows, cols, channels, values);
 }
 
 cv::Mat mat16(int rows, int cols, int channels, std::initializer_list<int> values)
 {
-    cv::Mat m(rows, cols, CV_MAKETYPE(CV_16U, channels));
-    auto it = values.begin();
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols * channels; ++x)
-            m.ptr<ushort>(y)[x] = ushort(*it++);
-    return m;
+    return filled<ushort>(rows, cols, channels, values);
 }
 
 void raise(ushort& low, int bump, ushort high)
@@ -166,6 +168,8 @@ private slots:
     void compositeRefusals_data();
     void compositeRefusals();
     void compositeConvertsCallerImages();
+    void compositeRefusalKeepsCallerImages_data();
+    void compositeRefusalKeepsCallerImages();
     void compositeMessageTranslated();
     void compositeFiles_data();
     void compositeFiles();
@@ -733,6 +737,54 @@ void tst_ZVImageDye::compositeConvertsCallerImages()
     QVERIFY(result);
     QCOMPARE(grey.type(), CV_8UC3);
     ZV_COMPARE_MAT(*result, cv::Mat(10, 12, CV_8UC3, cv::Scalar(255, 250, 200)), 0);
+}
+
+void tst_ZVImageDye::compositeRefusalKeepsCallerImages_data()
+{
+    QTest::addColumn<QList<cv::Mat>>("images");
+    QTest::addColumn<int>("nullAt");
+    QTest::addColumn<bool>("message");
+
+    const cv::Mat grey = ZVTest::texture(20, 24, CV_8UC1, 1);
+    const cv::Mat colour = ZVTest::texture(20, 24, CV_8UC3, 2);
+    const cv::Mat grey16 = ZVTest::texture(20, 24, CV_16UC1, 3);
+    QTest::addRow("float image last") << QList<cv::Mat>{grey, colour, cv::Mat(20, 24, CV_32FC3, cv::Scalar::all(0.5))} << -1 << false;
+    QTest::addRow("float grey image second") << QList<cv::Mat>{grey16, cv::Mat(20, 24, CV_32FC1, cv::Scalar::all(7)), grey} << -1 << false;
+    QTest::addRow("two-channel image last") << QList<cv::Mat>{grey, ZVTest::texture(20, 24, CV_8UC2, 4)} << -1 << false;
+    QTest::addRow("null image last") << QList<cv::Mat>{grey, grey16, cv::Mat()} << 2 << false;
+    QTest::addRow("null first image") << QList<cv::Mat>{cv::Mat(), grey} << 0 << false;
+    QTest::addRow("grey image of another size last") << QList<cv::Mat>{grey, grey16, ZVTest::texture(21, 24, CV_8UC1, 5)} << -1 << true;
+    QTest::addRow("empty image second") << QList<cv::Mat>{grey, cv::Mat(), colour} << -1 << true;
+}
+
+// A refused composite changes nothing of the caller's: no image converted, emptied or reallocated.
+void tst_ZVImageDye::compositeRefusalKeepsCallerImages()
+{
+    QFETCH(QList<cv::Mat>, images);
+    QFETCH(int, nullAt);
+    QFETCH(bool, message);
+    QList<cv::Mat> before;
+    QList<cv::Mat*> list;
+    for (int i = 0; i < images.size(); ++i) {
+        before.append(images[i].clone());
+        list.append(i == nullAt ? nullptr : &images[i]);
+    }
+    QList<const uchar*> buffers;
+    for (const cv::Mat& m : images)
+        buffers.append(m.data);
+    QList<QPoint> offsets;
+    for (int i = 0; i < images.size(); ++i)
+        offsets.append(QPoint(i, 0));
+
+    QVERIFY(!ZVImageDye::Composite(&list, &offsets));
+    QCOMPARE(g_messages.size(), message ? 1 : 0);
+    QCOMPARE(list.size(), images.size());
+    for (int i = 0; i < images.size(); ++i) {
+        QCOMPARE(list[i], i == nullAt ? nullptr : &images[i]);
+        QCOMPARE(images[i].data, buffers[i]);
+        if (!before[i].empty())
+            ZV_COMPARE_MAT(images[i], before[i], 0);
+    }
 }
 
 void tst_ZVImageDye::compositeMessageTranslated()

@@ -1,3 +1,4 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
 #include "ZVCameraCfgName.h"
@@ -86,7 +87,7 @@ cv::Mat readBack(const QString& path)
 
 QString tempFolder()
 {
-    return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+    return ZVPicModelFixture::tempFolder();
 }
 
 QString pairFile(int n, const char* kind)
@@ -97,6 +98,19 @@ QString pairFile(int n, const char* kind)
 QStringList tempFiles()
 {
     return QDir(tempFolder()).entryList(QDir::Files, QDir::Name);
+}
+
+// Puts a plain file where the temporary folder belongs, so that no pair can be written there
+// (permissions would not stop a test run as root).
+bool blockTempFolder()
+{
+    QFile blocker(tempFolder().chopped(1));
+    return !QFileInfo::exists(blocker.fileName()) && blocker.open(QIODevice::WriteOnly) && blocker.write("blocked") > 0;
+}
+
+bool unblockTempFolder()
+{
+    return QFile::remove(tempFolder().chopped(1));
 }
 
 } // namespace
@@ -126,7 +140,10 @@ private slots:
     void activateLoaded_data();
     void activateLoaded();
     void parkEmptyWorkingPair();
+    void pixelsSurviveUnwritablePair_data();
+    void pixelsSurviveUnwritablePair();
     void getCurMatPath();
+    void getCurMatPathUnwritable();
     void saveImage_data();
     void saveImage();
     void saveFallsBackToDisplayImage();
@@ -147,33 +164,27 @@ private:
     std::unique_ptr<ZVImgCore> loadedModel(const QString& name, const cv::Mat& pixels);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QTemporaryDir m_configDir;
+    ZVPicModelFixture m_picmodel;
 };
 
 void tst_ZVImgCore::initTestCase()
 {
     // The temporary pairs go below the configuration folder: never the user's own when run by hand.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-        QVERIFY(m_configDir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
-    }
+    QVERIFY(m_picmodel.reset());
     QVERIFY(tempFolder().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    QCOMPARE(tempFolder(), ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/")));
 }
 
 void tst_ZVImgCore::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
-    ZVImgCore::s_ObserverList.clear();
-    ZVImgCore::s_count = 0;
-    QDir(tempFolder()).removeRecursively();
+    QVERIFY(m_picmodel.reset());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void tst_ZVImgCore::cleanup()
 {
-    ZVImgCore::s_ObserverList.clear();
+    QVERIFY(m_picmodel.reset());
     m_dir.reset();
 }
 
@@ -533,6 +544,79 @@ void tst_ZVImgCore::parkEmptyWorkingPair()
     QVERIFY(tempFiles().isEmpty());
 }
 
+void tst_ZVImgCore::pixelsSurviveUnwritablePair_data()
+{
+    QTest::addColumn<bool>("newView");
+    QTest::addColumn<int>("type");
+    QTest::addRow("parked, 8-bit colour") << false << int(CV_8UC3);
+    QTest::addRow("parked, 16-bit grey") << false << int(CV_16UC1);
+    QTest::addRow("new view, 8-bit colour") << true << int(CV_8UC3);
+    QTest::addRow("new view, 16-bit colour") << true << int(CV_16UC3);
+}
+
+// A pair that cannot be written (full disk, no folder) must not cost the image its pixels: the
+// model keeps them in memory, claims no file, and writes them once the folder takes files again.
+void tst_ZVImgCore::pixelsSurviveUnwritablePair()
+{
+    QFETCH(bool, newView);
+    QFETCH(int, type);
+    const cv::Mat original = image(type, 61);
+    cv::Mat edited = original.clone();
+    edited.row(2).setTo(cv::Scalar::all(CV_MAT_DEPTH(type) == CV_16U ? 40000 : 200));
+    const cv::Mat other = image(CV_8UC3, 62);
+    auto b = loadedModel(QStringLiteral("b.png"), other);
+    QVERIFY(b);
+
+    QVERIFY(blockTempFolder());
+    auto a = std::make_unique<ZVImgCore>();
+    if (newView) {
+        edited = original;
+        QVERIFY(a->SetImage(QString(), new QImage(32, 24, QImage::Format_RGB888), const_cast<cv::Mat*>(&original)));
+        QCOMPARE(a->m_nTempState, 3);
+    } else {
+        a->SetImage(writeFile(QStringLiteral("a.tif"), original), nullptr, nullptr);
+        QVERIFY(a->BeforeDealing());
+        edited.copyTo(ZVImgCore::s_curImg);
+        a->ActivateTempImage(1);
+        QCOMPARE(a->m_nTempState, 2);
+    }
+    QVERIFY(a->GetCurMatPath().isEmpty());
+    QVERIFY(!QFileInfo::exists(a->m_strTempCurPath));
+    ZV_COMPARE_MAT(a->GetMat(), edited, 0);
+    const QString saved = m_dir->filePath(QStringLiteral("saved.tif"));
+    a->SaveImage(saved);
+    ZV_COMPARE_MAT(readBack(saved), edited, 0);
+
+    // Another image takes the working pair; coming back restores this one from memory.
+    b->SetImage(b->m_strFilePath, nullptr, nullptr);
+    QVERIFY(b->BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, other, 0);
+    a->ActivateTempImage(0);
+    QCOMPARE(a->m_nTempState, 3);
+    QVERIFY(a->BeforeDealing());
+    QCOMPARE(a->m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, edited, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+
+    // Parked again while the folder is still blocked, and then once it takes files.
+    a->ActivateTempImage(1);
+    QCOMPARE(a->m_nTempState, 2);
+    QVERIFY(a->GetCurMatPath().isEmpty());
+    QVERIFY(unblockTempFolder());
+    const QString path = a->GetCurMatPath();
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(path, a->m_strTempCurPath);
+    ZV_COMPARE_MAT(readBack(path), edited, 0);
+    ZV_COMPARE_MAT(readBack(a->m_strTempBakPath), original, 0);
+    a->ActivateTempImage(0);
+    QVERIFY(a->BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, edited, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+    a.reset();
+    QVERIFY(tempFiles().isEmpty());
+}
+
 void tst_ZVImgCore::getCurMatPath()
 {
     const cv::Mat pixels = image(CV_16UC3, 0);
@@ -553,6 +637,22 @@ void tst_ZVImgCore::getCurMatPath()
     QCOMPARE(cv::norm(model->GetMat(), cv::NORM_INF), 2000.0);
 }
 
+void tst_ZVImgCore::getCurMatPathUnwritable()
+{
+    const cv::Mat pixels = image(CV_8UC3, 71);
+    auto model = loadedModel(QStringLiteral("a.tif"), pixels);
+    QVERIFY(model);
+    QVERIFY(blockTempFolder());
+    QVERIFY(model->GetCurMatPath().isEmpty());
+    QCOMPARE(model->m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+
+    QVERIFY(unblockTempFolder());
+    const QString path = model->GetCurMatPath();
+    QVERIFY(!path.isEmpty());
+    ZV_COMPARE_MAT(readBack(path), pixels, 0);
+}
+
 void tst_ZVImgCore::saveImage_data()
 {
     QTest::addColumn<int>("type");
@@ -568,7 +668,7 @@ void tst_ZVImgCore::saveImage_data()
         bool sixteen;
     } formats[] = {{"tif", true}, {"png", true}, {"jpg", false}, {"bmp", false}};
     for (const auto& t : types) {
-        for (int state : {0, 1, 3}) {
+        for (int state : {0, 1, 2, 3}) {
             for (const auto& f : formats) {
                 if (CV_MAT_DEPTH(t.type) == CV_8U && !f.sixteen && f.suffix != QLatin1String("bmp"))
                     continue;
@@ -592,9 +692,10 @@ void tst_ZVImgCore::saveImage()
     model.SetImage(source, ZVImageConvert::ConvertCvToQImage(display8, nullptr, nullptr), nullptr);
     if (state != 0) {
         QVERIFY(model.BeforeDealing());
-        if (state == 3) {
+        if (state >= 2) {
             model.ActivateTempImage(1);
-            model.ActivateTempImage(0);
+            if (state == 3)
+                model.ActivateTempImage(0);
             ZVImgCore::s_curImg = image(CV_8UC3, 99); // another image took the working pair
         }
     }

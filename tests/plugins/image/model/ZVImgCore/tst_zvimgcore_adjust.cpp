@@ -1,3 +1,4 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
 #include "ZVImageAdjust.h"
@@ -134,33 +135,20 @@ private slots:
     void dyeStartsFromBackup();
 
 private:
-    std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels, int state = 1);
-
     CodeRecorder m_recorder;
+    ZVPicModelFixture m_picmodel;
 };
 
 void tst_ZVImgCoreAdjust::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
     m_recorder = CodeRecorder();
     ZVImgCore::s_ObserverList.append(&m_recorder);
 }
 
 void tst_ZVImgCoreAdjust::cleanup()
 {
-    ZVImgCore::DeleteObserver(&m_recorder);
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
-}
-
-std::unique_ptr<ZVImgCore> tst_ZVImgCoreAdjust::loadedModel(const cv::Mat& pixels, int state)
-{
-    ZVImgCore::s_curImg = pixels.clone();
-    ZVImgCore::s_bakImg = pixels.clone();
-    auto core = std::make_unique<ZVImgCore>();
-    core->m_nTempState = state;
-    return core;
+    QVERIFY(m_picmodel.reset());
 }
 
 void tst_ZVImgCoreAdjust::sameKindReplaces_data()
@@ -181,7 +169,7 @@ void tst_ZVImgCoreAdjust::sameKindReplaces()
     QFETCH(int, first);
     QFETCH(int, second);
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 3);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     QVERIFY(apply(*core, {kind, first}));
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, kernel(kind, first, base), 0);
@@ -215,7 +203,7 @@ void tst_ZVImgCoreAdjust::changeOfKindStacks()
     QFETCH(int, secondKind);
     QFETCH(int, secondValue);
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 5);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     QVERIFY(apply(*core, {firstKind, firstValue}));
     const cv::Mat afterFirst = kernel(firstKind, firstValue, base);
@@ -268,7 +256,7 @@ void tst_ZVImgCoreAdjust::brightnessAndContrastShareOneRun()
     QFETCH(Steps, run);
     QFETCH(int, brightness);
     QFETCH(int, contrast);
-    auto core = loadedModel(ZVTest::texture(24, 32, CV_8UC3, 9));
+    auto core = ZVPicModelFixture::loadedModel(ZVTest::texture(24, 32, CV_8UC3, 9));
     for (const Step& step : before)
         apply(*core, step);
     const cv::Mat runBase = ZVImgCore::s_curImg.clone();
@@ -303,7 +291,7 @@ void tst_ZVImgCoreAdjust::brightnessAndContrastWorkedNumbers()
 {
     QFETCH(Steps, steps);
     QFETCH(int, pixel);
-    auto core = loadedModel(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)));
+    auto core = ZVPicModelFixture::loadedModel(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(100)));
     for (const Step& step : steps)
         QVERIFY(apply(*core, step));
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(pixel)), 0);
@@ -325,7 +313,7 @@ void tst_ZVImgCoreAdjust::unchangedValueIsRefused()
     QFETCH(int, kind);
     QFETCH(int, value);
     const cv::Mat base = ZVTest::texture(8, 8, CV_8UC3, 1);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     core->m_nCurAdjustMode = 9;
 
     QVERIFY(!apply(*core, {kind, value}));
@@ -361,7 +349,7 @@ void tst_ZVImgCoreAdjust::gammaStoresHundredths()
     QFETCH(int, stored);
     QFETCH(bool, secondCall);
     const cv::Mat base = ZVTest::texture(8, 8, CV_8UC3, 2);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     QVERIFY(core->Gamma(gamma));
     QCOMPARE(core->GetImageParameter().tGamma.nValue, stored);
@@ -379,7 +367,7 @@ void tst_ZVImgCoreAdjust::gammaStoresHundredths()
 void tst_ZVImgCoreAdjust::commitKeepsValues()
 {
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 4);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     QVERIFY(core->Bright(50));
     m_recorder.codes.clear();
     core->m_bModified = false;
@@ -401,7 +389,7 @@ void tst_ZVImgCoreAdjust::commitKeepsValues()
 void tst_ZVImgCoreAdjust::cancelRestoresDefaults()
 {
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 6);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     for (const Step& step : Steps{{Step::Bright, 30}, {Step::Contrast, -20}, {Step::Gamma, 180}, {Step::Saturate, 50}, {Step::Sharpen, 9}})
         QVERIFY(apply(*core, step));
     QImage* display = core->m_pImage;
@@ -456,7 +444,7 @@ void tst_ZVImgCoreAdjust::sixteenBitReductionBeforeSharpening()
 {
     QFETCH(cv::Mat, source);
     QFETCH(cv::Mat, reduced);
-    auto core = loadedModel(source);
+    auto core = ZVPicModelFixture::loadedModel(source);
 
     QVERIFY(core->Sharpen(4));
     ZV_COMPARE_MAT(core->m_matAdjust, reduced, 0);
@@ -484,7 +472,7 @@ void tst_ZVImgCoreAdjust::displayRebuiltOnlyWhenLoaded()
     QFETCH(int, state);
     QFETCH(bool, rebuilt);
     for (int kind = Step::Bright; kind <= Step::Sharpen; ++kind) {
-        auto core = loadedModel(ZVTest::texture(12, 16, CV_8UC3, 10), state);
+        auto core = ZVPicModelFixture::loadedModel(ZVTest::texture(12, 16, CV_8UC3, 10), state);
         auto* sentinel = new QImage(3, 2, QImage::Format_RGB888);
         sentinel->fill(Qt::red);
         const QImage before = sentinel->copy();
@@ -507,7 +495,7 @@ void tst_ZVImgCoreAdjust::displayRebuiltOnlyWhenLoaded()
 void tst_ZVImgCoreAdjust::saturationOfGreyImage()
 {
     const cv::Mat grey = ZVTest::texture(12, 16, CV_8UC1, 11);
-    auto core = loadedModel(grey);
+    auto core = ZVPicModelFixture::loadedModel(grey);
     QVERIFY(core->Saturate(60));
     QCOMPARE(core->GetImageParameter().tSaturation.nValue, 60);
     QVERIFY(core->m_bModified);
@@ -520,7 +508,7 @@ void tst_ZVImgCoreAdjust::saturationOfGreyImage()
 void tst_ZVImgCoreAdjust::baseRetakenAfterQuarterTurn()
 {
     const cv::Mat base = ZVTest::texture(12, 20, CV_8UC3, 12);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     QVERIFY(core->Bright(40));
     core->RotateImage(0);
     const cv::Mat turned = ZVImgCore::s_curImg.clone();
@@ -550,7 +538,7 @@ void tst_ZVImgCoreAdjust::adjustmentKeepsTurnOrMirror()
     QFETCH(int, mode);
     QFETCH(QVector<int>, expected);
     const cv::Mat square = (cv::Mat_<uchar>(2, 2) << 10, 20, 30, 40);
-    auto core = loadedModel(square);
+    auto core = ZVPicModelFixture::loadedModel(square);
     QVERIFY(core->Bright(50));
     core->RotateImage(mode);
     QVERIFY(core->Bright(60));
@@ -560,7 +548,7 @@ void tst_ZVImgCoreAdjust::adjustmentKeepsTurnOrMirror()
 
 void tst_ZVImgCoreAdjust::emptyWorkingImage()
 {
-    auto core = loadedModel(cv::Mat());
+    auto core = ZVPicModelFixture::loadedModel(cv::Mat());
     for (const Step& step : Steps{{Step::Bright, 20}, {Step::Contrast, 20}, {Step::Bright, 0}, {Step::Gamma, 150},
                                   {Step::Saturate, 20}, {Step::Sharpen, 5}, {Step::Commit, 0}, {Step::Cancel, 0}})
         apply(*core, step);
@@ -573,7 +561,7 @@ void tst_ZVImgCoreAdjust::emptyWorkingImage()
 void tst_ZVImgCoreAdjust::dyeStartsFromBackup()
 {
     const cv::Mat base = ZVTest::texture(12, 16, CV_8UC3, 13);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     QVERIFY(core->Bright(70));
     QImage* display = core->m_pImage;
     m_recorder.codes.clear();

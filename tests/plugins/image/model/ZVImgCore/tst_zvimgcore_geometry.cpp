@@ -1,15 +1,12 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
-#include "ZVGlobalClass.h"
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVObserver.h"
 
-#include <QFile>
 #include <QImage>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <climits>
 #include <limits>
@@ -68,7 +65,6 @@ class tst_ZVImgCoreGeometry : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -94,43 +90,20 @@ private slots:
     void automaticMeasurement();
 
 private:
-    std::unique_ptr<ZVImgCore> loadedModel(const cv::Mat& pixels);
-
     ViewRecorder m_recorder;
-    QTemporaryDir m_configDir;
+    ZVPicModelFixture m_picmodel;
 };
-
-void tst_ZVImgCoreGeometry::initTestCase()
-{
-    // The temporary pairs go below the configuration folder: never the user's own when run by hand.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-        QVERIFY(m_configDir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
-    }
-}
 
 void tst_ZVImgCoreGeometry::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    QVERIFY(m_picmodel.reset());
     m_recorder = ViewRecorder();
     ZVImgCore::s_ObserverList.append(&m_recorder);
 }
 
 void tst_ZVImgCoreGeometry::cleanup()
 {
-    ZVImgCore::DeleteObserver(&m_recorder);
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
-}
-
-std::unique_ptr<ZVImgCore> tst_ZVImgCoreGeometry::loadedModel(const cv::Mat& pixels)
-{
-    ZVImgCore::s_curImg = pixels.clone();
-    ZVImgCore::s_bakImg = pixels.clone();
-    auto core = std::make_unique<ZVImgCore>();
-    core->m_nTempState = 1;
-    return core;
+    QVERIFY(m_picmodel.reset());
 }
 
 void tst_ZVImgCoreGeometry::rotateAndMirror_data()
@@ -151,7 +124,7 @@ void tst_ZVImgCoreGeometry::rotateAndMirror()
     QFETCH(bool, keepsChange);
     QFETCH(int, flipCode);
     const cv::Mat base = ZVTest::texture(24, 32, CV_8UC3, 21);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     QVERIFY(core->Bright(40));
     core->m_bModified = false;
     m_recorder.codes.clear();
@@ -185,7 +158,7 @@ void tst_ZVImgCoreGeometry::quarterTurnMovesCorner()
 {
     cv::Mat base(48, 64, CV_8UC1, cv::Scalar::all(0));
     base.at<uchar>(0, 0) = 200;
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     core->RotateImage(0);
     QCOMPARE(ZVImgCore::s_curImg.cols, 48);
     QCOMPARE(ZVImgCore::s_curImg.rows, 64);
@@ -281,7 +254,7 @@ void tst_ZVImgCoreGeometry::crop()
     QFETCH(QVector<int>, requested);
     QFETCH(QRect, offered);
     const cv::Mat base = ZVTest::texture(48, 64, CV_8UC3, 22);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     core->CropImage(requested[0], requested[1], requested[2], requested[3]);
     if (offered.isNull()) {
@@ -307,7 +280,7 @@ void tst_ZVImgCoreGeometry::cropOfEmptyWorkingImage()
 void tst_ZVImgCoreGeometry::newView()
 {
     const cv::Mat base = ZVTest::texture(24, 32, CV_16UC3, 23);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
     core->m_strOrgName = QStringLiteral("/data/a.tif");
     QVERIFY(core->Bright(30));
     const cv::Mat changed = ZVImgCore::s_curImg.clone();
@@ -379,7 +352,7 @@ void tst_ZVImgCoreGeometry::convertColorMode()
     QFETCH(int, mode);
     QFETCH(bool, offered);
     const cv::Mat base = ZVTest::texture(12, 16, sourceType, 25);
-    auto core = loadedModel(base);
+    auto core = ZVPicModelFixture::loadedModel(base);
 
     core->ConvertColorMode(mode);
     if (!offered) {
@@ -422,7 +395,7 @@ void tst_ZVImgCoreGeometry::splitNewView()
     QFETCH(QVector<int>, offered);
     cv::Mat image = type < 0 ? cv::Mat() : ZVTest::texture(8, 10, type, 26);
     const cv::Mat working = ZVTest::texture(4, 4, CV_8UC3, 27);
-    auto core = loadedModel(working);
+    auto core = ZVPicModelFixture::loadedModel(working);
 
     core->SplitNewView(names, image, indices[0], indices[1], indices[2], indices[3]);
     QCOMPARE(m_recorder.codes, QVector<int>(offered.size(), ZVIMG_NOTIFY_NEW_VIEW).toList());

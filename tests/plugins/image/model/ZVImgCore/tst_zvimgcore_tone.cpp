@@ -1,3 +1,4 @@
+#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
 #include "Levels.h"
@@ -174,18 +175,19 @@ private slots:
 
     void imageType_data();
     void imageType();
+
+private:
+    ZVPicModelFixture m_picmodel;
 };
 
 void tst_ZVImgCoreTone::init()
 {
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
-    ZVImgCore::s_ObserverList.clear();
+    QVERIFY(m_picmodel.reset());
 }
 
 void tst_ZVImgCoreTone::cleanup()
 {
-    init();
+    QVERIFY(m_picmodel.reset());
 }
 
 void tst_ZVImgCoreTone::smoothing_data()

@@ -1,11 +1,11 @@
-#ifndef ZVIMAGEADJUST_P_H
-#define ZVIMAGEADJUST_P_H
+#ifndef TONEKIT_KERNELS_P_H
+#define TONEKIT_KERNELS_P_H
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
 
-namespace ZVImageAdjustPrivate
+namespace tonekit_p
 {
 
 // Gives @p dst the size and type of @p src unless it already has them (then its buffer stays).
@@ -131,6 +131,6 @@ inline int greyByte(float l)
     return static_cast<int>(l * 255.0f);
 }
 
-} // namespace ZVImageAdjustPrivate
+} // namespace tonekit_p
 
-#endif // ZVIMAGEADJUST_P_H
+#endif // TONEKIT_KERNELS_P_H

@@ -1,5 +1,5 @@
 #include "ZVImageDye.h"
-#include "ZVImageDyeLevels_p.h"
+#include "tintkit_levels_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ int64_t pixelCount(int width, int height)
 }
 }
 
-void ZVDyeLevels::rangeOfHistogram(const uint64_t hist[256], ushort* low, ushort* high)
+void tintkit_p::rangeOfHistogram(const uint64_t hist[256], ushort* low, ushort* high)
 {
     int lo = 0;
     int hi = 255;
@@ -35,7 +35,7 @@ void ZVDyeLevels::rangeOfHistogram(const uint64_t hist[256], ushort* low, ushort
     widen(low, high);
 }
 
-void ZVDyeLevels::widen(ushort* low, ushort* high)
+void tintkit_p::widen(ushort* low, ushort* high)
 {
     if (*low + 1 >= *high) {
         *high = *high < 254 ? ushort(*high + 1) : ushort(255);
@@ -43,7 +43,7 @@ void ZVDyeLevels::widen(ushort* low, ushort* high)
     }
 }
 
-void ZVDyeLevels::stretchTable(ushort low, ushort high, uchar table[256])
+void tintkit_p::stretchTable(ushort low, ushort high, uchar table[256])
 {
     const int lo = std::min<int>(low, 253);
     const int hi = std::clamp<int>(high, 2, 255);
@@ -64,7 +64,7 @@ bool AutoCountHistoGray(uchar* data, int width, int height, ushort* low, ushort*
     const int64_t n = pixelCount(width, height);
     for (int64_t i = 0; i < n; ++i)
         ++hist[data[i]];
-    ZVDyeLevels::rangeOfHistogram(hist, low, high);
+    tintkit_p::rangeOfHistogram(hist, low, high);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool StretchLevelsGray(ushort low, ushort high, uchar* data, int width, int heig
     if (!data)
         return false;
     uchar table[256];
-    ZVDyeLevels::stretchTable(low, high, table);
+    tintkit_p::stretchTable(low, high, table);
     const int64_t n = pixelCount(width, height);
     for (int64_t i = 0; i < n; ++i)
         data[i] = table[data[i]];
@@ -93,9 +93,9 @@ bool AutoCountHistoRGB24(uchar* data, int width, int height, tagZV_LEVELS& level
         ++hist[2][p[2]];
     }
     levels = tagZV_LEVELS();
-    ZVDyeLevels::rangeOfHistogram(hist[0], &levels.usLowB, &levels.usHighB);
-    ZVDyeLevels::rangeOfHistogram(hist[1], &levels.usLowG, &levels.usHighG);
-    ZVDyeLevels::rangeOfHistogram(hist[2], &levels.usLowR, &levels.usHighR);
+    tintkit_p::rangeOfHistogram(hist[0], &levels.usLowB, &levels.usHighB);
+    tintkit_p::rangeOfHistogram(hist[1], &levels.usLowG, &levels.usHighG);
+    tintkit_p::rangeOfHistogram(hist[2], &levels.usLowR, &levels.usHighR);
     return true;
 }
 
@@ -104,9 +104,9 @@ bool StretchLevelsRGB24(tagZV_LEVELS levels, uchar* data, int width, int height)
     if (!data)
         return false;
     uchar tables[3][256];
-    ZVDyeLevels::stretchTable(levels.usLowB, levels.usHighB, tables[0]);
-    ZVDyeLevels::stretchTable(levels.usLowG, levels.usHighG, tables[1]);
-    ZVDyeLevels::stretchTable(levels.usLowR, levels.usHighR, tables[2]);
+    tintkit_p::stretchTable(levels.usLowB, levels.usHighB, tables[0]);
+    tintkit_p::stretchTable(levels.usLowG, levels.usHighG, tables[1]);
+    tintkit_p::stretchTable(levels.usLowR, levels.usHighR, tables[2]);
     const int64_t n = pixelCount(width, height);
     for (int64_t i = 0; i < n; ++i) {
         uchar* p = data + 3 * i;

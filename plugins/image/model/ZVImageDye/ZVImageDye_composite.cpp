@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -67,6 +68,35 @@ bool isSupportedDepth(int depth)
     return depth == CV_8U || depth == CV_16U;
 }
 
+// Images the converter brings to three channels of their own depth.
+bool isSupportedImage(const cv::Mat& image)
+{
+    const int cn = image.channels();
+    return image.dims == 2 && isSupportedDepth(image.depth()) && (cn == 1 || cn == 3 || cn == 4);
+}
+
+// Returns whether the composite of @p images can be made, reporting a size mismatch as the
+// composite does. Nothing is converted or allocated, so a refusal leaves every image as it was.
+bool imagesAccepted(const QList<cv::Mat*>& images, const QList<QPoint>& offsets)
+{
+    if (images.contains(nullptr))
+        return false;
+    const cv::Mat& first = *images.first();
+    Region region;
+    if (first.empty() || !isSupportedImage(first) || !commonRegion(offsets, first.size(), region))
+        return false;
+    for (int i = 1; i < images.size(); ++i) {
+        const cv::Mat& image = *images.at(i);
+        if (image.dims != 2 || image.size() != first.size()) {
+            reportSizeMismatch();
+            return false;
+        }
+        if (!isSupportedImage(image))
+            return false;
+    }
+    return true;
+}
+
 // Brings @p image to @p type in place; false when the converter cannot.
 bool toType(cv::Mat& image, int type)
 {
@@ -124,7 +154,28 @@ cv::Mat* ZVImageDye::Composite(QList<cv::Mat*>* images, QList<QPoint>* offsets)
     if (!images || !countsAccepted(images->size(), offsets))
         return nullptr;
     try {
-        return composite(images->size(), *offsets, [images](int i) { return images->at(i); });
+        const QList<cv::Mat*>& list = *images;
+        if (!imagesAccepted(list, *offsets))
+            return nullptr;
+        // The sum reads three-channel copies of the other images; the caller's images take their
+        // conversion only once the composite is made.
+        const int type = CV_MAKETYPE(list.first()->depth(), 3);
+        std::vector<cv::Mat> converted(static_cast<size_t>(list.size()));
+        cv::Mat* result = composite(list.size(), *offsets, [&](int i) {
+            cv::Mat* image = list.at(i);
+            if (image->type() == type)
+                return image;
+            cv::Mat& copy = converted[static_cast<size_t>(i)];
+            ZVImageConvert::ConvertColorMode(*image, copy, type);
+            return &copy;
+        });
+        if (result) {
+            for (int i = 0; i < list.size(); ++i) {
+                if (!converted[static_cast<size_t>(i)].empty())
+                    *list.at(i) = converted[static_cast<size_t>(i)];
+            }
+        }
+        return result;
     } catch (const cv::Exception&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

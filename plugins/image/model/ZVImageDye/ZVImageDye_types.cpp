@@ -1,5 +1,5 @@
 #include "ZVImageDye.h"
-#include "ZVFluoTable_p.h"
+#include "tintkit_fluotable_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +9,11 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
 // A corrupt or hostile file must not make the load loop run for billions of groups.
 constexpr int kMaxDyeTypes = 10000;
-
-QString fixedName(const char (&name)[ZVFluoTable::kNameBytes])
-{
-    return QString::fromLatin1(name, int(strnlen(name, ZVFluoTable::kNameBytes)));
-}
 
 QString groupKey(int index, const char* key)
 {
@@ -32,10 +26,10 @@ void ZVImageDye::InitFluoDyeType()
     if (bFluoDyeTypeInit)
         return;
     bFluoDyeTypeInit = true;
-    for (int i = 0; i < ZVFluoTable::kCount; ++i)
-        g_mapFluo[fixedName(ZVFluoTable::s_szNames[i])] = ZVFluoTable::s_tRecords[i];
-    for (int i = 0; i < ZVFluoTable::kHueCount; ++i)
-        m_vecSldFluo.append(fixedName(ZVFluoTable::s_szHueList[i]));
+    for (const tintkit_p::FluoEntry& entry : tintkit_p::s_fluorophores)
+        g_mapFluo[QString::fromLatin1(entry.name)] = entry.record;
+    for (const char* name : tintkit_p::s_hueList)
+        m_vecSldFluo.append(QString::fromLatin1(name));
 }
 
 void ZVImageDye::LoadCustomDyeType(QMap<QString, QColor>& map, const QString& path)

@@ -1,10 +1,10 @@
-#ifndef ZVIMAGEDYELEVELS_P_H
-#define ZVIMAGEDYELEVELS_P_H
+#ifndef TINTKIT_LEVELS_P_H
+#define TINTKIT_LEVELS_P_H
 
 #include <QtGlobal>
 #include <cstdint>
 
-namespace ZVDyeLevels
+namespace tintkit_p
 {
 // Widens the levels @p low..@p high to at least two apart, as the automatic levels do.
 void widen(ushort* low, ushort* high);
@@ -16,4 +16,4 @@ void rangeOfHistogram(const uint64_t hist[256], ushort* low, ushort* high);
 void stretchTable(ushort low, ushort high, uchar table[256]);
 }
 
-#endif // ZVIMAGEDYELEVELS_P_H
+#endif // TINTKIT_LEVELS_P_H

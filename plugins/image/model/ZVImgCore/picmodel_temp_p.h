@@ -1,0 +1,39 @@
+#ifndef PICMODEL_TEMP_P_H
+#define PICMODEL_TEMP_P_H
+
+#include <QString>
+#include <opencv2/core.hpp>
+
+class ZVImgCore;
+
+// Helpers shared by the source files of the image model; not part of its interface.
+namespace picmodel_p
+{
+// Returns the folder of the temporary pairs, ending in a slash.
+QString tempFolder();
+
+// Removes the files of the temporary pair of @p core, which then has none.
+void removePair(ZVImgCore& core);
+
+// Gives @p core a new temporary pair whose files it reserves, and removes the files of the
+// pair it replaces.
+void nameNewPair(ZVImgCore& core);
+
+// Gives @p core a temporary pair when it has none or when the files it reserved are gone.
+void ensurePair(ZVImgCore& core);
+
+// Writes @p cur and @p bak into the temporary pair of @p core (named first when needed). When
+// either cannot be written, both files are emptied so that they hold no stale pixels. Returns
+// whether the pair holds both images.
+bool writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
+
+// Parks @p cur and @p bak: in the temporary pair, or in copies that @p core holds in memory when
+// the pair cannot be written.
+void parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
+
+// Writes @p image to @p path (format from the suffix, no encoder parameters); 16-bit samples
+// keep their high byte for formats without 16-bit samples. Returns false when nothing was written.
+bool writeImage(const QString& path, const cv::Mat& image);
+}
+
+#endif // PICMODEL_TEMP_P_H
