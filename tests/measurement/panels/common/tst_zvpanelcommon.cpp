@@ -96,8 +96,10 @@ void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix()
     ZVTest::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
-        dialog->selectFile(dir.filePath(typed));
-        dialog->done(QDialog::Accepted);
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        nameEdit->setText(dir.filePath(typed));
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     QString selected;
     const QString path = ZVPanelCommon::s_getSaveFileName(nullptr, QStringLiteral("Save"), dir.path(),
