@@ -188,6 +188,10 @@ QtTreePropertyBrowser::QtTreePropertyBrowser(QWidget* parent)
     d->tree->setHeaderLabels({tr("Property"), tr("Value")});
     d->tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     d->tree->header()->setSectionsMovable(false);
+    d->tree->header()->setFixedHeight(d->rowHeight);
+    // Out of the tab chain, so that showing the panel does not select its first row; the
+    // editors take the focus instead.
+    d->tree->setFocusPolicy(Qt::ClickFocus);
     d->tree->setUniformRowHeights(true);
     d->tree->setRootIsDecorated(false);
     d->tree->setAllColumnsShowFocus(true);
