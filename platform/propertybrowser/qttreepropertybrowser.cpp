@@ -123,8 +123,12 @@ void QtTreePropertyBrowserPrivate::makeEditor(QtBrowserItem* item, Entry& entry)
     entry.editor = editor;
     // A row whose factory went away falls back to its value text.
     QObject::connect(editor, &QObject::destroyed, q, [this, item]() {
-        if (entries.contains(item))
-            q->itemChanged(item);
+        // A widget reports its end before its guards are cleared.
+        auto it = entries.find(item);
+        if (it == entries.end())
+            return;
+        it->editor = nullptr;
+        q->itemChanged(item);
     });
 }
 
@@ -300,7 +304,10 @@ void QtTreePropertyBrowser::itemRemoved(QtBrowserItem* item)
     d->itemOf.remove(entry.treeItem);
     if (entry.editor)
         disconnect(entry.editor, nullptr, this, nullptr);
-    // The view hands the row's editor to deleteLater, so it never dies inside its own signal.
+    // The view hands the row's editor to deleteLater, so it never dies inside its own signal;
+    // until then it takes no more input.
+    if (entry.container)
+        entry.container->setEnabled(false);
     delete entry.treeItem;
     d->updateRootDecoration();
 }

@@ -158,6 +158,8 @@ private slots:
     void setEnabledIsSilent();
     void slotActsOnEditedRow_data();
     void slotActsOnEditedRow();
+    void editorOutlivesItsSignal_data();
+    void editorOutlivesItsSignal();
     void lineEditCommitsEveryKeystroke();
     void editorsFollowWithoutFeedback_data();
     void editorsFollowWithoutFeedback();
@@ -579,6 +581,54 @@ void tst_PropertyBrowser::slotActsOnEditedRow()
     QCOMPARE(widgetCount(), widgets);
     QVERIFY(line);
     QCOMPARE(panel.editor(row), line.data());
+}
+
+void tst_PropertyBrowser::editorOutlivesItsSignal_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("row deleted") << QStringLiteral("delete row");
+    QTest::newRow("row taken out of the browser") << QStringLiteral("remove row");
+    QTest::newRow("factory deleted") << QStringLiteral("delete factory");
+}
+
+void tst_PropertyBrowser::editorOutlivesItsSignal()
+{
+    QFETCH(QString, action);
+
+    Panel panel;
+    QtVariantProperty* row = panel.add(QVariant::String, QStringLiteral("Name"));
+    QVERIFY(ZVTest::showAndWait(panel.widget.get()));
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(panel.editor(row));
+    QVERIFY(line);
+    int reports = 0;
+    QObject context;
+    connect(panel.manager, &QtVariantPropertyManager::valueChanged, &context, [&]() {
+        if (++reports > 1)
+            return;
+        if (action == QLatin1String("delete row"))
+            delete row;
+        else if (action == QLatin1String("remove row"))
+            panel.browser->removeProperty(row);
+        else
+            delete panel.factory;
+    });
+
+    QTest::keyClicks(line, QStringLiteral("abc"));
+
+    QVERIFY(line);
+    QCOMPARE(reports, 1);
+    QVERIFY(panel.browser->topLevelItems().isEmpty() || action == QLatin1String("delete factory"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!line);
+    if (action == QLatin1String("delete factory")) {
+        QtBrowserItem* item = panel.browser->topLevelItems().first();
+        QVERIFY(!panel.browser->editorOf(item));
+        auto* tree = panel.browser->findChild<QTreeWidget*>(QStringLiteral("propertyTree"));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("a"));
+        row->setValue(QStringLiteral("shown as text"));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("shown as text"));
+        QCOMPARE(reports, 2);
+    }
 }
 
 void tst_PropertyBrowser::lineEditCommitsEveryKeystroke()
