@@ -411,7 +411,8 @@ cv::Mat ZVImageConvert::ConvertQImageToCv(const QImage& image)
 QImage* ZVImageConvert::GetVideoFrame(const QString& path)
 {
     try {
-        if (!ZVImageFile::isRegularFile(path))
+        // FFmpeg also reads single pictures, and would fill a cut one with grey.
+        if (!IsReadableImageFile(path))
             return nullptr;
         // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
         // name with digits that FFmpeg refused as a numbered image sequence.

@@ -65,7 +65,7 @@ public:
     static cv::Mat ConnectTwoImage(const QImage& left, const QImage& right);
 
     // Returns a new image of the first frame of the video at @p path, or null (also for anything
-    // but a regular file).
+    // the reading gate refuses, such as a FIFO or a cut JPEG).
     static QImage* GetVideoFrame(const QString& path);
 
     // Returns a new 8-bit display image of the DICOM file at @p path, or null.

@@ -201,10 +201,4 @@ bool contentAccepted(Kind kind, const uint8_t* data, size_t size)
     }
 }
 
-bool isRegularFile(const QString& path)
-{
-    struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 } // namespace ZVImageFile

@@ -57,9 +57,6 @@ bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth = kDicomMaxD
 
 // Returns true when the content passes the check of its kind (other kinds always pass).
 bool contentAccepted(Kind kind, const uint8_t* data, size_t size);
-
-// Returns true when @p path names a regular file after links; never opens it.
-bool isRegularFile(const QString& path);
 }
 
 #endif // IMAGEFILE_P_H
