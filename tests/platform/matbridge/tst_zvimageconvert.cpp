@@ -53,14 +53,6 @@ cv::Mat highBytes(const cv::Mat& m)
     return out;
 }
 
-QString writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);
@@ -269,11 +261,11 @@ void tst_ZVImageConvert::readImageBadFile_data()
     }();
 
     QTest::addRow("missing file") << path(QStringLiteral("missing.png"));
-    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.png")), QByteArray());
-    QTest::addRow("truncated png") << writeBytes(path(QStringLiteral("cut.png")), png.left(png.size() / 2));
-    QTest::addRow("png header only") << writeBytes(path(QStringLiteral("header.png")), png.left(40));
-    QTest::addRow("truncated tif") << writeBytes(path(QStringLiteral("cut.tif")), tif.left(tif.size() / 3));
-    QTest::addRow("text with an image suffix") << writeBytes(path(QStringLiteral("text.tif")), QByteArray("not an image\n"));
+    QTest::addRow("zero-byte file") << ZVBadFiles::write(path(QStringLiteral("empty.png")), QByteArray());
+    QTest::addRow("truncated png") << ZVBadFiles::write(path(QStringLiteral("cut.png")), png.left(png.size() / 2));
+    QTest::addRow("png header only") << ZVBadFiles::write(path(QStringLiteral("header.png")), png.left(40));
+    QTest::addRow("truncated tif") << ZVBadFiles::write(path(QStringLiteral("cut.tif")), tif.left(tif.size() / 3));
+    QTest::addRow("text with an image suffix") << ZVBadFiles::write(path(QStringLiteral("text.tif")), QByteArray("not an image\n"));
     QTest::addRow("a folder") << m_dir.path();
     QTest::addRow("empty path") << QString();
 }
@@ -644,7 +636,7 @@ void tst_ZVImageConvert::isImageSizeMatched_data()
     const QString d = write(QStringLiteral("size_d.bmp"), ZVTest::texture(12, 16, CV_8UC3, 4u));
     const QString taller = write(QStringLiteral("size_taller.png"), ZVTest::texture(13, 16, CV_8UC3, 5u));
     const QString wider = write(QStringLiteral("size_wider.tif"), ZVTest::texture(12, 17, CV_8UC3, 6u));
-    const QString empty = writeBytes(path(QStringLiteral("size_empty.png")), QByteArray());
+    const QString empty = ZVBadFiles::write(path(QStringLiteral("size_empty.png")), QByteArray());
     const QString missing = path(QStringLiteral("size_missing.png"));
 
     QTest::addRow("same size in four formats") << QList<QString>{a, b, c, d} << true;
@@ -838,16 +830,16 @@ void tst_ZVImageConvert::badFilesGiveNull_data()
     }
 
     QTest::addRow("missing file") << path(QStringLiteral("missing.dcm"));
-    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.dcm")), QByteArray());
-    QTest::addRow("text") << writeBytes(path(QStringLiteral("text.avi")), QByteArray(4096, 'x'));
+    QTest::addRow("zero-byte file") << ZVBadFiles::write(path(QStringLiteral("empty.dcm")), QByteArray());
+    QTest::addRow("text") << ZVBadFiles::write(path(QStringLiteral("text.avi")), QByteArray(4096, 'x'));
     QTest::addRow("a folder") << m_dir.path();
-    QTest::addRow("truncated dicom") << writeBytes(path(QStringLiteral("cut.dcm")), dicomBytes.left(dicomBytes.size() / 2));
-    QTest::addRow("dicom header only") << writeBytes(path(QStringLiteral("head.dcm")), dicomBytes.left(200));
+    QTest::addRow("truncated dicom") << ZVBadFiles::write(path(QStringLiteral("cut.dcm")), dicomBytes.left(dicomBytes.size() / 2));
+    QTest::addRow("dicom header only") << ZVBadFiles::write(path(QStringLiteral("head.dcm")), dicomBytes.left(200));
     const QString huge = path(QStringLiteral("huge.dcm"));
     QVERIFY(writeDicom(huge, ZVTest::texture(2, 4, CV_16UC1, 7u), 1, cv::Size(65535, 65535)));
     QTest::addRow("dicom header claiming 65535 x 65535 pixels") << huge;
     if (!aviBytes.isEmpty())
-        QTest::addRow("truncated avi") << writeBytes(path(QStringLiteral("cut.avi")), aviBytes.left(200));
+        QTest::addRow("truncated avi") << ZVBadFiles::write(path(QStringLiteral("cut.avi")), aviBytes.left(200));
 }
 
 void tst_ZVImageConvert::badFilesGiveNull()
@@ -921,7 +913,7 @@ void tst_ZVImageConvert::readingGateDicom()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
 
-    const QString file = writeBytes(path(QStringLiteral("gate_%1.dcm").arg(QTest::currentDataTag())), bytes);
+    const QString file = ZVBadFiles::write(path(QStringLiteral("gate_%1.dcm").arg(QTest::currentDataTag())), bytes);
     QVERIFY(!file.isEmpty());
     QCOMPARE(ZVImageConvert::IsReadableImageFile(file), readable);
     QCOMPARE(ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED).empty(), !readable);
@@ -966,7 +958,7 @@ void tst_ZVImageConvert::readingGateJpeg()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
 
-    const QString file = writeBytes(path(QStringLiteral("gate_%1.jpg").arg(QTest::currentDataTag())), bytes);
+    const QString file = ZVBadFiles::write(path(QStringLiteral("gate_%1.jpg").arg(QTest::currentDataTag())), bytes);
     QVERIFY(!file.isEmpty());
     QCOMPARE(ZVImageConvert::IsReadableImageFile(file), readable);
     const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_COLOR);
@@ -982,7 +974,7 @@ void tst_ZVImageConvert::readingGateJpeg()
 void tst_ZVImageConvert::readingGateAllocator()
 {
     // The decoded pixels of an ordinary file come from the given allocator.
-    const QString good = writeBytes(path(QStringLiteral("allocated.jpg")), ZVBadFiles::jpeg(ZVTest::texture(32, 48, CV_8UC3, 54u), false));
+    const QString good = ZVBadFiles::write(path(QStringLiteral("allocated.jpg")), ZVBadFiles::jpeg(ZVTest::texture(32, 48, CV_8UC3, 54u), false));
     CountingAllocator allocator;
     const cv::Mat image = ZVImageConvert::ReadImageFile(good, cv::IMREAD_COLOR, &allocator);
     QVERIFY(!image.empty());
@@ -990,7 +982,7 @@ void tst_ZVImageConvert::readingGateAllocator()
 
     // A cut file that declares 30000 x 30000 pixels is refused before anything is allocated.
     const QByteArray huge = ZVBadFiles::withJpegSize(ZVBadFiles::jpeg(ZVTest::texture(256, 256, CV_8UC3, 55u), false), 30000, 30000);
-    const QString cut = writeBytes(path(QStringLiteral("huge.jpg")), huge.left(2048));
+    const QString cut = ZVBadFiles::write(path(QStringLiteral("huge.jpg")), huge.left(2048));
     CountingAllocator untouched;
     QVERIFY(ZVImageConvert::ReadImageFile(cut, cv::IMREAD_COLOR, &untouched).empty());
     QCOMPARE(untouched.count.load(), 0);
