@@ -2,6 +2,7 @@
 #define ZVCONTROLROW_H
 
 #include "ZVControlInterface.h"
+#include "zvmessagelog.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,31 +30,10 @@ struct ZVControlRow
 
 namespace ZVTest
 {
-namespace ControlRowDetail
-{
-inline QtMessageHandler& previousHandler()
-{
-    static QtMessageHandler s_previous = nullptr;
-    return s_previous;
-}
-
-inline QStringList& caught()
-{
-    static QStringList s_caught;
-    return s_caught;
-}
-
-inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    caught().append(message);
-    if (previousHandler())
-        previousHandler()(type, context, message);
-}
-} // namespace ControlRowDetail
-
 // Checks the control plug-in file @p path against @p row on a fresh instance (a copy of the
-// file is loaded): metadata, record, the panel it creates with its type, type text, frame title
-// and log line. Returns an empty string when everything matches, else the first difference.
+// file is loaded; it finds the libraries it needs among those the test program links):
+// metadata, record, the panel it creates with its type, type text, frame title and log line.
+// Returns an empty string when everything matches, else the first difference.
 inline QString checkControlRow(const QString& path, const ZVControlRow& row)
 {
     QTemporaryDir dir;
@@ -94,16 +74,19 @@ inline QString checkControlRow(const QString& path, const ZVControlRow& row)
         return QStringLiteral("%1: the new plug-in's record is not as constructed").arg(path);
 
     QWidget parent;
-    ControlRowDetail::caught().clear();
-    ControlRowDetail::previousHandler() = qInstallMessageHandler(ControlRowDetail::catchMessage);
-    const bool initialized = plugin->InitializeControlUI(&parent);
-    qInstallMessageHandler(ControlRowDetail::previousHandler());
+    QStringList lines;
+    bool initialized = false;
+    {
+        MessageLog log;
+        initialized = plugin->InitializeControlUI(&parent);
+        lines = log.messages();
+    }
     QWidget* panel = plugin->GetControlUI();
     if (!initialized || !panel || panel->parentWidget() != &parent)
         return QStringLiteral("%1: InitializeControlUI made no panel on its parent").arg(path);
     const QString line = QStringLiteral("Initialize ") + row.panelClass + QStringLiteral(" succeed !");
-    if (!ControlRowDetail::caught().contains(line))
-        return differs("log line", ControlRowDetail::caught().join(QLatin1String(" | ")), line);
+    if (!lines.contains(line))
+        return differs("log line", lines.join(QLatin1String(" | ")), line);
     auto* pane = qobject_cast<ZVPane*>(panel);
     if (!pane)
         return QStringLiteral("%1: the panel is no ZVPane").arg(path);

@@ -5,6 +5,7 @@
 #include "ZVLoadPlugins.h"
 
 #include "zvcontrolrow.h"
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -33,31 +35,16 @@ public:
     }
 };
 
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void catchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
-// Collects the messages written while it lives.
-struct MessageCatcher
-{
-    MessageCatcher()
-    {
-        g_messages.clear();
-        g_previous = qInstallMessageHandler(catchMessages);
-    }
-    ~MessageCatcher() { qInstallMessageHandler(g_previous); }
-    QStringList messages() const { return g_messages; }
-};
-
 QString fixturePath(const char* kind, const char* file)
 {
     return ZVTest::pluginFolder(QLatin1String(kind)) + QLatin1Char('/') + QLatin1String(file);
+}
+
+// The row of the image fixture plug-in.
+ZVControlRow imgFixtureRow()
+{
+    return ZVControlRow{"ZVFixtureImgPlugin", "CTRL_PLUGIN_FIXTURE_IMG", 6, 1, "ZVImgAdjustPlugin", "ZVFixtureImgUI", 92,
+                        QLatin1String("")};
 }
 
 QList<quintptr> refreshes(QWidget* panel)
@@ -299,7 +286,7 @@ void tst_ZVControlPlugin::initializeLogsAndKeepsFirstPanel()
     QWidget first, second;
     const QString line = QStringLiteral("Initialize ") + panelClass + QStringLiteral(" succeed !");
     {
-        MessageCatcher catcher;
+        ZVTest::MessageLog catcher;
         QVERIFY(plugin->InitializeControlUI(&first));
         QCOMPARE(catcher.messages(), QStringList{line});
     }
@@ -308,7 +295,7 @@ void tst_ZVControlPlugin::initializeLogsAndKeepsFirstPanel()
     QCOMPARE(panel->parentWidget(), &first);
     QCOMPARE(QString::fromLatin1(panel->metaObject()->className()), panelClass);
     {
-        MessageCatcher catcher;
+        ZVTest::MessageLog catcher;
         QVERIFY(plugin->InitializeControlUI(&second));
         QCOMPARE(catcher.messages(), QStringList{line});
     }
@@ -477,7 +464,7 @@ void tst_ZVControlPlugin::panelThatIsNoPane()
     ZVControlPlugin<QLabel> plugin(QStringLiteral("CTRL_PLUGIN_PLAIN"), 2, 0);
     QWidget parent;
     {
-        MessageCatcher catcher;
+        ZVTest::MessageLog catcher;
         QVERIFY(plugin.InitializeControlUI(&parent));
         QCOMPARE(catcher.messages(), QStringList{QStringLiteral("Initialize QLabel succeed !")});
     }
@@ -527,7 +514,7 @@ void tst_ZVControlPlugin::loadingByIdentifier()
     QList<ZVControlInterface*> plugins;
     bool loaded = false;
     {
-        MessageCatcher catcher;
+        ZVTest::MessageLog catcher;
         ZVLoadPlugins<ZVControlInterface>::LoadPluginsEx(dir.path(), plugins, loaded);
         const QStringList lines = catcher.messages();
         QVERIFY2(lines.contains(QStringLiteral("libzvfixtureimg.so load successfully !")), qPrintable(lines.join('|')));
@@ -559,8 +546,7 @@ void tst_ZVControlPlugin::rowHelperAcceptsFixture_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<ZVControlRow>("row");
     QTest::newRow("image fixture") << fixturePath("image/ui", "libzvfixtureimg.so")
-                                   << ZVControlRow{"ZVFixtureImgPlugin", "CTRL_PLUGIN_FIXTURE_IMG", 6, 1, "ZVImgAdjustPlugin",
-                                                   "ZVFixtureImgUI", 92, QLatin1String("")};
+                                   << imgFixtureRow();
 }
 
 void tst_ZVControlPlugin::rowHelperAcceptsFixture()
@@ -574,35 +560,20 @@ void tst_ZVControlPlugin::rowHelperNamesDifference_data()
 {
     QTest::addColumn<ZVControlRow>("row");
     QTest::addColumn<QString>("named");
-    const ZVControlRow good{"ZVFixtureImgPlugin", "CTRL_PLUGIN_FIXTURE_IMG", 6, 1, "ZVImgAdjustPlugin", "ZVFixtureImgUI", 92,
-                            QLatin1String("")};
-    ZVControlRow r = good;
-    r.className = QStringLiteral("ZVImgSmoothPlugin");
-    QTest::newRow("class name") << r << "class name";
-    r = good;
-    r.controlName = QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH");
-    QTest::newRow("control name") << r << "control name";
-    r = good;
-    r.defaultMajorNumber = 2;
-    QTest::newRow("default major") << r << "default major number";
-    r = good;
-    r.panelArea = 0;
-    QTest::newRow("panel area") << r << "panel area";
-    r = good;
-    r.key = QStringLiteral("ZVFixtureImgPlugin");
-    QTest::newRow("keys") << r << "metadata";
-    r = good;
-    r.panelClass = QStringLiteral("ZVImgSmoothUI");
-    QTest::newRow("panel class") << r << "log line";
-    r = good;
-    r.panelType = 41;
-    QTest::newRow("panel type") << r << "panel type";
-    r = good;
-    r.frameTitle = QString();
-    QTest::newRow("frame title none") << r << "frame title";
-    r = good;
-    r.frameTitle = QStringLiteral("Smooth");
-    QTest::newRow("frame title text") << r << "frame title";
+    const auto row = [](const char* name, const char* named, const std::function<void(ZVControlRow&)>& change) {
+        ZVControlRow r = imgFixtureRow();
+        change(r);
+        QTest::newRow(name) << r << named;
+    };
+    row("class name", "class name", [](ZVControlRow& r) { r.className = QStringLiteral("ZVImgSmoothPlugin"); });
+    row("control name", "control name", [](ZVControlRow& r) { r.controlName = QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"); });
+    row("default major", "default major number", [](ZVControlRow& r) { r.defaultMajorNumber = 2; });
+    row("panel area", "panel area", [](ZVControlRow& r) { r.panelArea = 0; });
+    row("keys", "metadata", [](ZVControlRow& r) { r.key = QStringLiteral("ZVFixtureImgPlugin"); });
+    row("panel class", "log line", [](ZVControlRow& r) { r.panelClass = QStringLiteral("ZVImgSmoothUI"); });
+    row("panel type", "panel type", [](ZVControlRow& r) { r.panelType = 41; });
+    row("frame title none", "frame title", [](ZVControlRow& r) { r.frameTitle = QString(); });
+    row("frame title text", "frame title", [](ZVControlRow& r) { r.frameTitle = QStringLiteral("Smooth"); });
 }
 
 void tst_ZVControlPlugin::rowHelperNamesDifference()

@@ -1,6 +1,7 @@
 #include "ZVCaptionBar.h"
 #include "ZVPane.h"
 
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -19,20 +20,10 @@
 #include <QVBoxLayout>
 #include <qtestspontaneevent.h>
 
+#include <memory>
+
 namespace
 {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void catchWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    // Layout complaints of Qt (QLayout::..., QWidget::setLayout: ...) are what the cases look for.
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("ayout")))
-        g_warnings.append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 // A panel as the panels are: it counts its refreshes.
 class CountingPane : public ZVPane
 {
@@ -176,17 +167,22 @@ private slots:
     void realWheelScrollsTheParentInstead();
     void grabShowsCaption_data();
     void grabShowsCaption();
+
+private:
+    // Returns Qt's layout complaints (QLayout::..., QWidget::setLayout: ...) written so far.
+    QStringList layoutWarnings() const { return m_log->warnings(QStringLiteral("ayout")); }
+
+    std::unique_ptr<ZVTest::MessageLog> m_log;
 };
 
 void tst_ZVPane::init()
 {
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(catchWarnings);
+    m_log = std::make_unique<ZVTest::MessageLog>();
 }
 
 void tst_ZVPane::cleanup()
 {
-    qInstallMessageHandler(g_previous);
+    m_log.reset();
 }
 
 void tst_ZVPane::setFrameLayout_data()
@@ -229,7 +225,7 @@ void tst_ZVPane::setFrameLayout()
 
     pane->SetFrameLayout(layout, title);
     QVERIFY(ZVTest::showAndWait(&window));
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
 
     QVERIFY(pane->IsFrameVisible());
     QCOMPARE(pane->GetFrameTitle(), title);
@@ -264,7 +260,7 @@ void tst_ZVPane::setFrameLayoutTwiceKeepsBoth()
     QLayout* second = buildForm(&pane, LayoutWithoutParent);
     pane.SetFrameLayout(second, QStringLiteral("Second"));
     QVERIFY(ZVTest::showAndWait(&pane));
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
     QCOMPARE(pane.GetFrameTitle(), QStringLiteral("Second"));
     QVERIFY(pane.findChild<QComboBox*>(QStringLiteral("comboBoxMethod"))->isVisible());
     QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("pushButtonTool4"))->isVisible());

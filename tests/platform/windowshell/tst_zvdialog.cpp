@@ -1,6 +1,7 @@
 #include "ZVCaptionBar.h"
 #include "ZVDialog.h"
 
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -12,19 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace
 {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void catchLayoutWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("ayout")))
-        g_warnings.append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 enum Form
 {
     LayoutOnDialog,
@@ -84,17 +76,22 @@ private slots:
     void exec_data();
     void exec();
     void withoutFrameIsAPlainDialog();
+
+private:
+    // Returns Qt's layout complaints (QLayout::..., QWidget::setLayout: ...) written so far.
+    QStringList layoutWarnings() const { return m_log->warnings(QStringLiteral("ayout")); }
+
+    std::unique_ptr<ZVTest::MessageLog> m_log;
 };
 
 void tst_ZVDialog::init()
 {
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(catchLayoutWarnings);
+    m_log = std::make_unique<ZVTest::MessageLog>();
 }
 
 void tst_ZVDialog::cleanup()
 {
-    qInstallMessageHandler(g_previous);
+    m_log.reset();
     QCOMPARE(ZVTest::pendingModalActions(), 0);
 }
 
@@ -116,7 +113,7 @@ void tst_ZVDialog::setFrameLayout()
     QFETCH(QStringList, names);
     FormDialog dialog(form, title);
     QVERIFY(ZVTest::showAndWait(&dialog));
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(dialog.windowTitle(), title);
     ZVCaptionBar* caption = dialog.findChild<ZVCaptionBar*>();
