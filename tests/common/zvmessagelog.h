@@ -46,6 +46,9 @@ public:
         return found;
     }
 
+    // Returns Qt's layout complaints (QLayout::..., QWidget::setLayout: ...).
+    QStringList layoutWarnings() const { return warnings(QStringLiteral("ayout")); }
+
 private:
     static MessageLog*& current()
     {

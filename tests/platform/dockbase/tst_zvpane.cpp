@@ -169,9 +169,6 @@ private slots:
     void grabShowsCaption();
 
 private:
-    // Returns Qt's layout complaints (QLayout::..., QWidget::setLayout: ...) written so far.
-    QStringList layoutWarnings() const { return m_log->warnings(QStringLiteral("ayout")); }
-
     std::unique_ptr<ZVTest::MessageLog> m_log;
 };
 
@@ -225,7 +222,7 @@ void tst_ZVPane::setFrameLayout()
 
     pane->SetFrameLayout(layout, title);
     QVERIFY(ZVTest::showAndWait(&window));
-    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
+    QVERIFY2(m_log->layoutWarnings().isEmpty(), qPrintable(m_log->layoutWarnings().join(QLatin1Char('\n'))));
 
     QVERIFY(pane->IsFrameVisible());
     QCOMPARE(pane->GetFrameTitle(), title);
@@ -260,7 +257,7 @@ void tst_ZVPane::setFrameLayoutTwiceKeepsBoth()
     QLayout* second = buildForm(&pane, LayoutWithoutParent);
     pane.SetFrameLayout(second, QStringLiteral("Second"));
     QVERIFY(ZVTest::showAndWait(&pane));
-    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
+    QVERIFY2(m_log->layoutWarnings().isEmpty(), qPrintable(m_log->layoutWarnings().join(QLatin1Char('\n'))));
     QCOMPARE(pane.GetFrameTitle(), QStringLiteral("Second"));
     QVERIFY(pane.findChild<QComboBox*>(QStringLiteral("comboBoxMethod"))->isVisible());
     QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("pushButtonTool4"))->isVisible());

@@ -78,9 +78,6 @@ private slots:
     void withoutFrameIsAPlainDialog();
 
 private:
-    // Returns Qt's layout complaints (QLayout::..., QWidget::setLayout: ...) written so far.
-    QStringList layoutWarnings() const { return m_log->warnings(QStringLiteral("ayout")); }
-
     std::unique_ptr<ZVTest::MessageLog> m_log;
 };
 
@@ -113,7 +110,7 @@ void tst_ZVDialog::setFrameLayout()
     QFETCH(QStringList, names);
     FormDialog dialog(form, title);
     QVERIFY(ZVTest::showAndWait(&dialog));
-    QVERIFY2(layoutWarnings().isEmpty(), qPrintable(layoutWarnings().join(QLatin1Char('\n'))));
+    QVERIFY2(m_log->layoutWarnings().isEmpty(), qPrintable(m_log->layoutWarnings().join(QLatin1Char('\n'))));
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(dialog.windowTitle(), title);
     ZVCaptionBar* caption = dialog.findChild<ZVCaptionBar*>();
