@@ -3,6 +3,8 @@
 #include "ZVImgMgr.h"
 #include "ZVImgPane.h"
 #include "ZVLoadPlugins.h"
+#include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 #include "zvcontrolrow.h"
 #include "zvmessagelog.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QTableWidget>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QSettings>
@@ -47,6 +50,43 @@ ZVControlRow imgFixtureRow()
                         QLatin1String("")};
 }
 
+// The row of the measurement fixture plug-in.
+ZVControlRow meaFixtureRow()
+{
+    return ZVControlRow{"ZVFixtureMeaPlugin", "CTRL_PLUGIN_FIXTURE_MEA", 3, 0, "ZVFixtureMeaPlugin", "ZVFixtureMeaUI", 91,
+                        QStringLiteral("Fixture Measure")};
+}
+
+// Returns the manager that @p panel (an image or measurement pane) holds.
+QObject* managerOf(QWidget* panel)
+{
+    if (auto* img = qobject_cast<ZVImgPane*>(panel))
+        return img->GetImgMgr();
+    if (auto* mea = qobject_cast<ZVMeaPane*>(panel))
+        return mea->GetMeaPluginsMgr();
+    return nullptr;
+}
+
+// Returns a new manager of the kind that the panels of @p kind take.
+std::unique_ptr<QObject> newManager(const QString& kind, const QString& name)
+{
+    std::unique_ptr<QObject> mgr;
+    if (kind == QLatin1String("image/ui"))
+        mgr = std::make_unique<ZVImgMgr>();
+    else
+        mgr = std::make_unique<ZVMeaPluginsMgr>(nullptr);
+    mgr->setObjectName(name);
+    return mgr;
+}
+
+void clearChannels()
+{
+    ZVImgCore::s_ObserverList.clear();
+    ZVMeaGraphItem::s_lstObserver.clear();
+    ZVMeaScale::s_lstObserver.clear();
+    ZVMeaRuler::s_lstObserver.clear();
+}
+
 QList<quintptr> refreshes(QWidget* panel)
 {
     QList<quintptr> seen;
@@ -80,6 +120,8 @@ private slots:
     void activation_data();
     void activation();
     void destroyedImgMgrReadsNull();
+    void destroyedMeaMgrReadsNull();
+    void destroyedMeaPaneLeavesEveryChannel();
     void panelGoneWithItsParent();
     void panelThatIsNoPane();
     void destroyedImgPaneLeavesImageChannel();
@@ -111,12 +153,12 @@ ZVControlInterface* tst_ZVControlPlugin::freshFixture(const char* kind, const ch
 
 void tst_ZVControlPlugin::init()
 {
-    ZVImgCore::s_ObserverList.clear();
+    clearChannels();
 }
 
 void tst_ZVControlPlugin::cleanup()
 {
-    ZVImgCore::s_ObserverList.clear();
+    clearChannels();
 }
 
 void tst_ZVControlPlugin::profiles_data()
@@ -273,6 +315,7 @@ void tst_ZVControlPlugin::initializeLogsAndKeepsFirstPanel_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("panelClass");
     QTest::newRow("image panel") << "image/ui" << "libzvfixtureimg.so" << "ZVFixtureImgUI";
+    QTest::newRow("measurement panel") << "measure/ui" << "libzvfixturemea.so" << "ZVFixtureMeaUI";
 }
 
 void tst_ZVControlPlugin::initializeLogsAndKeepsFirstPanel()
@@ -365,52 +408,72 @@ void tst_ZVControlPlugin::informationBeforePanelLeavesRecord()
 
 void tst_ZVControlPlugin::activation_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("manager");
     QTest::addColumn<QStringList>("refreshed");
     QTest::addColumn<bool>("initialized");
 
-    QTest::newRow("a manager") << QStringList{"m1"} << true << "m1" << QStringList{"m1"} << true;
-    QTest::newRow("null before any manager") << QStringList{"null"} << false << "" << QStringList() << false;
-    QTest::newRow("null keeps the manager") << QStringList{"m1", "null"} << false << "m1" << QStringList{"m1"} << true;
-    QTest::newRow("another manager after null") << QStringList{"m1", "null", "m2"} << true << "m2" << QStringList{"m1", "m2"} << true;
-    QTest::newRow("one refresh per activation") << QStringList{"m1", "m1", "m2", "m1"} << true << "m1"
-                                                << QStringList{"m1", "m1", "m2", "m1"} << true;
+    const struct
+    {
+        const char* name;
+        const char* kind;
+        const char* file;
+    } fixtures[] = {{"image", "image/ui", "libzvfixtureimg.so"}, {"measurement", "measure/ui", "libzvfixturemea.so"}};
+    for (const auto& f : fixtures) {
+        QTest::addRow("%s: a manager", f.name) << f.kind << f.file << QStringList{"m1"} << true << "m1" << QStringList{"m1"} << true;
+        QTest::addRow("%s: null before any manager", f.name) << f.kind << f.file << QStringList{"null"} << false << ""
+                                                             << QStringList() << false;
+        QTest::addRow("%s: null keeps the manager", f.name) << f.kind << f.file << QStringList{"m1", "null"} << false << "m1"
+                                                            << QStringList{"m1"} << true;
+        QTest::addRow("%s: another manager after null", f.name) << f.kind << f.file << QStringList{"m1", "null", "m2"} << true
+                                                                << "m2" << QStringList{"m1", "m2"} << true;
+        QTest::addRow("%s: one refresh per activation", f.name) << f.kind << f.file << QStringList{"m1", "m1", "m2", "m1"} << true
+                                                                << "m1" << QStringList{"m1", "m1", "m2", "m1"} << true;
+    }
 }
 
 void tst_ZVControlPlugin::activation()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
     QFETCH(QStringList, steps);
     QFETCH(bool, enabled);
     QFETCH(QString, manager);
     QFETCH(QStringList, refreshed);
     QFETCH(bool, initialized);
 
-    ZVControlInterface* plugin = freshFixture("image/ui", "libzvfixtureimg.so");
+    ZVControlInterface* plugin = freshFixture(kind.toLatin1().constData(), file.toLatin1().constData());
     QVERIFY(plugin);
     QWidget parent;
     QVERIFY(plugin->InitializeControlUI(&parent));
-    auto* pane = qobject_cast<ZVImgPane*>(plugin->GetControlUI());
+    auto* pane = qobject_cast<ZVPane*>(plugin->GetControlUI());
     QVERIFY(pane);
     QVERIFY(!pane->IsUIInitialized());
 
-    ZVImgMgr m1, m2;
-    m1.setObjectName(QStringLiteral("m1"));
-    m2.setObjectName(QStringLiteral("m2"));
+    const std::unique_ptr<QObject> m1 = newManager(kind, QStringLiteral("m1"));
+    const std::unique_ptr<QObject> m2 = newManager(kind, QStringLiteral("m2"));
     for (const QString& step : steps)
-        plugin->ActivateControlUI(step == QLatin1String("m1") ? &m1 : step == QLatin1String("m2") ? &m2 : nullptr);
+        plugin->ActivateControlUI(step == QLatin1String("m1") ? m1.get() : step == QLatin1String("m2") ? m2.get() : nullptr);
 
     QCOMPARE(pane->isEnabled(), enabled);
-    QCOMPARE(pane->GetImgMgr() ? pane->GetImgMgr()->objectName() : QString(), manager);
+    QObject* held = managerOf(pane);
+    QCOMPARE(held ? held->objectName() : QString(), manager);
     QStringList seen;
     for (quintptr p : refreshes(pane))
-        seen.append(p == quintptr(&m1) ? QStringLiteral("m1") : p == quintptr(&m2) ? QStringLiteral("m2") : QStringLiteral("other"));
+        seen.append(p == quintptr(m1.get()) ? QStringLiteral("m1") : p == quintptr(m2.get()) ? QStringLiteral("m2") : QStringLiteral("other"));
     QCOMPARE(seen, refreshed);
     QCOMPARE(pane->IsUIInitialized(), initialized);
-    // The refresh saw the manager it was given: the label shows its name.
-    ZV_FIND_CHILD(label, QLabel, pane, "labelState");
-    QCOMPARE(label->text(), refreshed.isEmpty() ? QStringLiteral("No image") : refreshed.last());
+    // The refresh saw the manager it was given.
+    if (kind == QLatin1String("image/ui")) {
+        ZV_FIND_CHILD(label, QLabel, pane, "labelState");
+        QCOMPARE(label->text(), refreshed.isEmpty() ? QStringLiteral("No image") : refreshed.last());
+    } else {
+        ZV_FIND_CHILD(table, QTableWidget, pane, "tableWidget");
+        QCOMPARE(table->rowCount(), refreshed.isEmpty() ? 0 : 1); // the background layer
+    }
 }
 
 void tst_ZVControlPlugin::destroyedImgMgrReadsNull()
@@ -434,6 +497,63 @@ void tst_ZVControlPlugin::destroyedImgMgrReadsNull()
     pane->UpdateControlUI();
     ZV_FIND_CHILD(label, QLabel, pane, "labelState");
     QCOMPARE(label->text(), QStringLiteral("No image"));
+}
+
+void tst_ZVControlPlugin::destroyedMeaMgrReadsNull()
+{
+    ZVControlInterface* plugin = freshFixture("measure/ui", "libzvfixturemea.so");
+    QVERIFY(plugin);
+    QWidget parent;
+    QVERIFY(plugin->InitializeControlUI(&parent));
+    auto* pane = qobject_cast<ZVMeaPane*>(plugin->GetControlUI());
+    QVERIFY(pane);
+    ZVMeaPluginsMgr::AttachObserver(pane);
+    auto viewA = std::make_unique<ZVMeaPluginsMgr>(nullptr);
+    auto viewB = std::make_unique<ZVMeaPluginsMgr>(nullptr);
+    const quintptr a = quintptr(viewA.get());
+    plugin->ActivateControlUI(viewA.get());
+    plugin->ActivateControlUI(nullptr); // view A closes: disabled, manager kept
+    QVERIFY(!pane->isEnabled());
+
+    viewB.reset(); // another manager's destructor sends 13 to the disabled panel
+    QCOMPARE(pane->GetMeaPluginsMgr(), reinterpret_cast<ZVMeaPluginsMgr*>(a));
+    viewA.reset(); // its own manager: still there while its destructor sends 13
+    QCOMPARE(pane->GetMeaPluginsMgr(), static_cast<ZVMeaPluginsMgr*>(nullptr));
+    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
+
+    const QVariantList codes = pane->property("codes").toList();
+    QCOMPARE(codes, (QVariantList{int(ZVMEA_NOTIFY_GRAPHICS_CHANGED), int(ZVMEA_NOTIFY_GRAPHICS_CHANGED),
+                                  int(ZVMEA_NOTIFY_GRAPHICS_CHANGED)}));
+    QList<quintptr> managers;
+    for (const QVariant& v : pane->property("codeManagers").toList())
+        managers.append(v.value<quintptr>());
+    QCOMPARE(managers, (QList<quintptr>{a, a, 0}));
+    // A refresh without a view works on nothing.
+    pane->UpdateControlUI();
+    QCOMPARE(refreshes(pane).last(), quintptr(0));
+}
+
+void tst_ZVControlPlugin::destroyedMeaPaneLeavesEveryChannel()
+{
+    ZVControlInterface* plugin = freshFixture("measure/ui", "libzvfixturemea.so");
+    QVERIFY(plugin);
+    auto parent = std::make_unique<QWidget>();
+    QVERIFY(plugin->InitializeControlUI(parent.get()));
+    auto* pane = qobject_cast<ZVMeaPane*>(plugin->GetControlUI());
+    QVERIFY(pane);
+    ZVMeaPane witness;
+    // Registration has no duplicate test: the pane is registered twice.
+    ZVMeaPluginsMgr::AttachObserver(pane);
+    ZVMeaPluginsMgr::AttachObserver(&witness);
+    ZVMeaPluginsMgr::AttachObserver(pane);
+    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_PRECISION_CHANGED, nullptr);
+    QCOMPARE(pane->property("codes").toList().size(), 2);
+    parent.reset();
+    const QList<ZVObserver*> onlyWitness{&witness};
+    QCOMPARE(ZVMeaGraphItem::s_lstObserver, onlyWitness);
+    QCOMPARE(ZVMeaScale::s_lstObserver, onlyWitness);
+    QCOMPARE(ZVMeaRuler::s_lstObserver, onlyWitness);
+    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_PRECISION_CHANGED, nullptr); // reaches only the witness
 }
 
 void tst_ZVControlPlugin::panelGoneWithItsParent()
@@ -501,6 +621,7 @@ void tst_ZVControlPlugin::loadingByIdentifier()
 {
     QTemporaryDir dir;
     QVERIFY(QFile::copy(fixturePath("image/ui", "libzvfixtureimg.so"), dir.path() + QStringLiteral("/libzvfixtureimg.so")));
+    QVERIFY(QFile::copy(fixturePath("measure/ui", "libzvfixturemea.so"), dir.path() + QStringLiteral("/libzvfixturemea.so")));
     QVERIFY(QFile::copy(fixturePath("measure/graphics", "libzvfixturegrp.so"), dir.path() + QStringLiteral("/libzvfixturegrp.so")));
     QFile text(dir.path() + QStringLiteral("/notes.txt"));
     QVERIFY(text.open(QIODevice::WriteOnly));
@@ -518,13 +639,15 @@ void tst_ZVControlPlugin::loadingByIdentifier()
         ZVLoadPlugins<ZVControlInterface>::LoadPluginsEx(dir.path(), plugins, loaded);
         const QStringList lines = catcher.messages();
         QVERIFY2(lines.contains(QStringLiteral("libzvfixtureimg.so load successfully !")), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(QStringLiteral("libzvfixturemea.so load successfully !")), qPrintable(lines.join('|')));
         QVERIFY2(lines.contains(QStringLiteral("libzvfixturegrp.so load failed !")), qPrintable(lines.join('|')));
         QVERIFY2(lines.contains(QStringLiteral("notes.txt load failed .")), qPrintable(lines.join('|')));
         QVERIFY2(lines.contains(QStringLiteral("libbroken.so load failed .")), qPrintable(lines.join('|')));
     }
     QVERIFY(loaded);
-    QCOMPARE(plugins.size(), 1);
+    QCOMPARE(plugins.size(), 2); // in file-name order
     QCOMPARE(plugins[0]->GetControlUIInformation().controlName, QStringLiteral("CTRL_PLUGIN_FIXTURE_IMG"));
+    QCOMPARE(plugins[1]->GetControlUIInformation().controlName, QStringLiteral("CTRL_PLUGIN_FIXTURE_MEA"));
 
     // The casts by class name and by identifier give the same interface part.
     QPluginLoader loader(dir.path() + QStringLiteral("/libzvfixtureimg.so"));
@@ -547,6 +670,7 @@ void tst_ZVControlPlugin::rowHelperAcceptsFixture_data()
     QTest::addColumn<ZVControlRow>("row");
     QTest::newRow("image fixture") << fixturePath("image/ui", "libzvfixtureimg.so")
                                    << imgFixtureRow();
+    QTest::newRow("measurement fixture") << fixturePath("measure/ui", "libzvfixturemea.so") << meaFixtureRow();
 }
 
 void tst_ZVControlPlugin::rowHelperAcceptsFixture()
