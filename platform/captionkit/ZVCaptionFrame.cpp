@@ -62,9 +62,11 @@ bool ZVCaptionFrame::SetContent(QLayout* layout, const QString& title)
         adopt(ownerLayout);
     }
     QLayout* top = topLayout(layout);
-    if (!top->parent()) {
+    if (top == m_pOwnerLayout) {
+        // The frame's own layout: there is nothing to take over.
+    } else if (!top->parent()) {
         adopt(top);
-    } else if (QWidget* carrier = top->parentWidget()) {
+    } else if (QWidget* carrier = top->parentWidget(); carrier && carrier != m_pOwner) {
         // A form without a layout of its own keeps the layout on a container child (named
         // "verticalLayoutWidget", "layoutWidget" ...): the container moves as it is.
         QWidget* moved = childOfOwner(m_pOwner, carrier);

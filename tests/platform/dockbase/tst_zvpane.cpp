@@ -158,7 +158,7 @@ private slots:
     void setFrameLayout();
     void setFrameLayoutTwiceKeepsBoth();
     void frameVisibility();
-    void nullLayoutChangesNothing();
+    void oddLayoutsChangeNothing();
     void activation();
     void typeString();
     void wheelFilter_data();
@@ -279,7 +279,7 @@ void tst_ZVPane::frameVisibility()
     QVERIFY(!pane->IsFrameVisible());
 }
 
-void tst_ZVPane::nullLayoutChangesNothing()
+void tst_ZVPane::oddLayoutsChangeNothing()
 {
     CountingPane pane;
     pane.SetFrameLayout(nullptr, QStringLiteral("Title"));
@@ -287,6 +287,18 @@ void tst_ZVPane::nullLayoutChangesNothing()
     QVERIFY(pane.GetFrameTitle().isNull());
     QVERIFY(!pane.layout());
     QVERIFY(pane.findChildren<QWidget*>().isEmpty());
+
+    pane.SetFrameLayout(buildForm(&pane, VerticalLayoutWidget), QStringLiteral("Smooth"));
+    const QList<QWidget*> before = pane.findChildren<QWidget*>();
+    // The pane's own layout and the frame's inner ones handed back: only the title changes.
+    pane.SetFrameLayout(pane.layout(), QStringLiteral("Again"));
+    pane.SetFrameLayout(pane.findChild<QWidget*>(QStringLiteral("captionFrame"))->layout(), QStringLiteral("Again"));
+    pane.SetFrameLayout(pane.findChild<QLayout*>(QStringLiteral("verticalLayout")), QStringLiteral("Again"));
+    QCOMPARE(pane.findChildren<QWidget*>(), before);
+    QCOMPARE(pane.GetFrameTitle(), QStringLiteral("Again"));
+    QVERIFY(ZVTest::showAndWait(&pane));
+    QVERIFY(pane.findChild<QComboBox*>(QStringLiteral("comboBoxMethod"))->isVisible());
+    QVERIFY2(m_log->layoutWarnings().isEmpty(), qPrintable(m_log->layoutWarnings().join(QLatin1Char('\n'))));
 }
 
 void tst_ZVPane::activation()
