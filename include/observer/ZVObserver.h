@@ -26,6 +26,14 @@ enum ZVIMG_NOTIFY_CODE
     ZVIMG_NOTIFY_IMAGE_RENAMED = 27           // null
 };
 
+// Results of the per-image manager's operations that the image panels read.
+enum ZVIMG_RETURN_VALUE
+{
+    ZVIMG_RETURN_OK = 0,             // done
+    ZVIMG_RETURN_FAILED = -1,        // refused: too few images, an unreadable image, no common region
+    ZVIMG_RETURN_SIZE_MISMATCH = -9  // the images differ in size
+};
+
 // Receiver of a broadcast channel. A channel holds plain pointers and never owns an observer.
 class ZVObserver
 {
