@@ -1,5 +1,6 @@
 #include "ZVStitchingAlgorithm.h"
 #include "stitchregistration_p.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -18,15 +19,10 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace
 {
-// A smooth, textured 8-bit scene: seeded noise blurred and stretched to the full range.
+// A smooth gray scene stretched to the full range.
 cv::Mat scene(int rows, int cols, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC1, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 2.0);
-    cv::Mat out;
-    cv::normalize(blurred, out, 0, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC1, seed, 2.0, 0);
 }
 
 std::vector<cv::Point> corners(ZVStitchingAlgorithm& algo, const cv::Mat& gray)

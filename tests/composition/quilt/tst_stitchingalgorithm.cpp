@@ -1,5 +1,6 @@
 #include "ZVStitchingAlgorithm.h"
 #include "stitchacceptance_p.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -15,15 +16,10 @@ Q_DECLARE_METATYPE(cv::Rect)
 
 namespace
 {
-// A smooth, textured 8-bit three-channel image with edges everywhere.
+// A finely textured three-channel image with edges everywhere and no 0 byte.
 cv::Mat textured(int rows, int cols, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC3, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 1.5);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC3, seed, 1.5);
 }
 
 stitchflags record(int count, int dx, int dy, int ok)

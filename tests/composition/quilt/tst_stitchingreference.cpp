@@ -1,4 +1,5 @@
 #include "ZVStitchingAlgorithm.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -290,15 +291,10 @@ cv::Point3i consensus(const std::vector<cv::Point>& first, const std::vector<cv:
 
 namespace
 {
-// A textured 8-bit scene with corners at many scales.
+// A finely textured scene.
 cv::Mat scene(int rows, int cols, int type, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, type, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 1.5);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, type, seed, 1.5);
 }
 
 // Runs @p check once with a single thread and once with OpenCV's default count.

@@ -1,5 +1,6 @@
 #include "ZVImageStitching.h"
 #include "ZVStitchingAlgorithm.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -20,15 +21,10 @@ Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 namespace
 {
-// A smooth, textured 8-bit BGR scene with no 0 byte, rich enough in corners to register tiles.
+// A BGR scene with no 0 byte, rich enough in corners to register tiles.
 cv::Mat scene(int rows, int cols, unsigned seed)
 {
-    const cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC3, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 2.0);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC3, seed);
 }
 
 // A camera record over @p bgr's pixels, its producer's bytes filled with a recognisable pattern.
