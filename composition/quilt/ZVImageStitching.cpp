@@ -2,9 +2,10 @@
 
 #include "ZVImageConvert.h"
 #include "ZVStitchingAlgorithm.h"
-#include "stitchacceptance_p.h"
-#include "stitchmemory_p.h"
-#include "stitchparallel_p.h"
+#include "quilt_acceptance_p.h"
+#include "quilt_contentbox_p.h"
+#include "quilt_memory_p.h"
+#include "quilt_parallel_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ cv::Mat readColour(const QString& path)
         uchar* bytes = size > 0 && size <= std::numeric_limits<int>::max() ? file.map(0, size) : nullptr;
         if (bytes) {
             cv::Mat image;
-            image.allocator = ZVStitchMem::fullyWrittenAllocator();
+            image.allocator = quilt_p::fullyWrittenAllocator();
             try {
                 cv::imdecode(cv::Mat(1, int(size), CV_8UC1, bytes), flags, &image);
             } catch (...) {
@@ -167,9 +168,9 @@ bool ZVImageStitching::runStitching()
         return false;
     }
     cv::Mat result;
-    result.allocator = ZVStitchMem::fullyWrittenAllocator();
+    result.allocator = quilt_p::fullyWrittenAllocator();
     result.create(box.size(), m_matPanorama.type());
-    ZVStitchPar::copyRows(m_matPanorama(box), result);
+    quilt_p::copyRows(m_matPanorama(box), result);
     m_matResult = result;
     return true;
 }
@@ -197,8 +198,8 @@ bool ZVImageStitching::stitchStep(cv::Mat& img)
 
 bool ZVImageStitching::isAccepted(int frameRows, int frameCols) const
 {
-    return ZVStitchAccept::isAccepted(m_pStitchingAlgorithm->m_tStitchFlags, frameRows, frameCols,
-                                      m_pStitchingAlgorithm->m_nScaleDivisor, m_fMinOverlap, m_fMaxOverlap);
+    return quilt_p::isAccepted(m_pStitchingAlgorithm->m_tStitchFlags, frameRows, frameCols,
+                               m_pStitchingAlgorithm->m_nScaleDivisor, m_fMinOverlap, m_fMaxOverlap);
 }
 
 void ZVImageStitching::describe(_tagZVIMG* src, const cv::Mat& image)
@@ -450,17 +451,8 @@ void ZVImageStitching::findCutPoint(cv::Mat* img)
 {
     if (!img)
         return;
-    auto axis = [](int a, int e, int& lo, int& hi) {
-        if (a < lo) {
-            if (e < hi)
-                lo = a;
-        } else if (a > lo) {
-            if (e > hi)
-                hi = e;
-        }
-    };
-    axis(m_ptSparePos.x, m_ptSparePos.x + img->cols, m_ptSpareTopLeft.x, m_ptSpareBottomRight.x);
-    axis(m_ptSparePos.y, m_ptSparePos.y + img->rows, m_ptSpareTopLeft.y, m_ptSpareBottomRight.y);
+    quilt_p::extendAxis(m_ptSparePos.x, m_ptSparePos.x + img->cols, m_ptSpareTopLeft.x, m_ptSpareBottomRight.x);
+    quilt_p::extendAxis(m_ptSparePos.y, m_ptSparePos.y + img->rows, m_ptSpareTopLeft.y, m_ptSpareBottomRight.y);
     m_ptSpareCutTopLeft = m_ptSpareTopLeft;
     m_ptSpareCutBottomRight = m_ptSpareBottomRight;
 }

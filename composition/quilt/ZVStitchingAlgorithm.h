@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
-struct ZVStitchWorkspace;
+namespace quilt_p
+{
+struct Workspace;
+}
 
 // The per-step record that registration, checks and placement pass on to one another.
 struct stitchflags
@@ -132,13 +135,13 @@ private:
     friend class ZVImageStitching;
 
     // Returns the working buffers kept from one image to the next, creating them on first use.
-    ZVStitchWorkspace& workspace();
+    quilt_p::Workspace& workspace();
     // Lets go of the working buffers; they are made again when next needed.
     void releaseWorkspace();
 
     // The last panorama handed out by growth: a region of a larger buffer with spare room to grow into.
     cv::Mat m_matPanoramaStore;
-    std::unique_ptr<ZVStitchWorkspace> m_pWorkspace;
+    std::unique_ptr<quilt_p::Workspace> m_pWorkspace;
 };
 
 #endif // ZVSTITCHINGALGORITHM_H

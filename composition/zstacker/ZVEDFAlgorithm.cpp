@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
-#include "ZVEDFAlgorithm_p.h"
+#include "composition_divide_p.h"
+#include "zstacker_fusion_p.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -7,10 +8,10 @@
 #include <exception>
 #include <vector>
 
-using ZVEDFPrivate::fusionBlockSize;
-using ZVEDFPrivate::fusionCrop;
-using ZVEDFPrivate::fusionCropUsable;
-using ZVEDFPrivate::guardedDivide;
+using zstacker_p::fusionBlockSize;
+using zstacker_p::fusionCrop;
+using zstacker_p::fusionCropUsable;
+using composition_p::guardedDivide;
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchregistration_p.h"
+#include "quilt_feather_p.h"
+#include "quilt_registration_p.h"
 #include "zvstitchscene.h"
 #include "zvtest.h"
 
@@ -109,7 +110,7 @@ void tst_Registration::cornerBudget()
     QFETCH(int, cornerParam);
     QFETCH(int, divisor);
     QFETCH(int, budget);
-    QCOMPARE(ZVStitchReg::cornerBudget(cornerParam, divisor), budget);
+    QCOMPARE(quilt_p::cornerBudget(cornerParam, divisor), budget);
 }
 
 void tst_Registration::cornerOfQuadrant_data()
@@ -170,7 +171,7 @@ void tst_Registration::cornerSelection()
     ZVStitchingAlgorithm algo;
     algo.SetParameter(divisor, cornerParam, 0, 1);
     const std::vector<cv::Point> kept = corners(algo, gray);
-    const int budget = ZVStitchReg::cornerBudget(cornerParam, divisor);
+    const int budget = quilt_p::cornerBudget(cornerParam, divisor);
     QCOMPARE(kept.size(), std::min(all.size(), size_t(budget)));
     if (all.size() <= size_t(7 * budget))
         QVERIFY(std::equal(kept.begin(), kept.end(), all.begin()));
@@ -610,7 +611,7 @@ void tst_Registration::fusionRounding()
     QFETCH(int, newByte);
     QFETCH(int, weight);
     QFETCH(int, fused);
-    QCOMPARE(int(ZVStitchReg::featherBlend(oldByte, newByte, weight)), fused);
+    QCOMPARE(int(quilt_p::featherBlend(oldByte, newByte, weight)), fused);
 }
 
 void tst_Registration::fusionBlendsInPlace_data()

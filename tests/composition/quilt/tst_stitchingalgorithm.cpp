@@ -1,5 +1,5 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchacceptance_p.h"
+#include "quilt_acceptance_p.h"
 #include "zvstitchscene.h"
 #include "zvtest.h"
 
@@ -440,7 +440,7 @@ void tst_StitchingAlgorithm::acceptance()
     QFETCH(int, cols);
     QFETCH(int, divisor);
     QFETCH(bool, accepted);
-    QCOMPARE(ZVStitchAccept::isAccepted(record(count, dx, dy, ok), rows, cols, divisor, 0.1f, 0.9f), accepted);
+    QCOMPARE(quilt_p::isAccepted(record(count, dx, dy, ok), rows, cols, divisor, 0.1f, 0.9f), accepted);
 }
 
 void tst_StitchingAlgorithm::overlapExtraction_data()

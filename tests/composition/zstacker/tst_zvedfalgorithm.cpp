@@ -1,5 +1,5 @@
 #include "ZVEDFAlgorithm.h"
-#include "ZVEDFAlgorithm_p.h"
+#include "composition_divide_p.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -157,21 +157,26 @@ void tst_ZVEDFAlgorithm::guardedDivide_data()
 {
     QTest::addColumn<float>("num");
     QTest::addColumn<float>("den");
+    QTest::addColumn<float>("scale");
     QTest::addColumn<float>("expected");
-    QTest::addRow("ordinary quotient") << 6.f << 3.f << 2.f;
-    QTest::addRow("single-precision quotient") << 1.f << 3.f << 1.f / 3.f;
-    QTest::addRow("zero divisor") << 5.f << 0.f << 0.f;
-    QTest::addRow("negative over zero") << -5.f << 0.f << 0.f;
-    QTest::addRow("zero over zero") << 0.f << 0.f << 0.f;
-    QTest::addRow("zero over negative zero") << 0.f << -0.f << 0.f;
+    QTest::addRow("ordinary quotient") << 6.f << 3.f << 1.f << 2.f;
+    QTest::addRow("single-precision quotient") << 1.f << 3.f << 1.f << 1.f / 3.f;
+    QTest::addRow("zero divisor") << 5.f << 0.f << 1.f << 0.f;
+    QTest::addRow("negative over zero") << -5.f << 0.f << 1.f << 0.f;
+    QTest::addRow("zero over zero") << 0.f << 0.f << 1.f << 0.f;
+    QTest::addRow("zero over negative zero") << 0.f << -0.f << 1.f << 0.f;
+    // Scaled before the division, in single precision, as the feather weights are.
+    QTest::addRow("scaled quotient") << 0.6f << 1.4f << 255.f << (0.6f * 255.f) / 1.4f;
+    QTest::addRow("scaled, zero divisor") << 0.6f << 0.f << 255.f << 0.f;
 }
 
 void tst_ZVEDFAlgorithm::guardedDivide()
 {
     QFETCH(float, num);
     QFETCH(float, den);
+    QFETCH(float, scale);
     QFETCH(float, expected);
-    const cv::Mat q = ZVEDFPrivate::guardedDivide(scalarImage(2, 3, num), scalarImage(2, 3, den));
+    const cv::Mat q = composition_p::guardedDivide(scalarImage(2, 3, num), scalarImage(2, 3, den), scale);
     QVERIFY(cv::checkRange(q));
     ZV_COMPARE_MAT(q, scalarImage(2, 3, expected), 0);
     // Scaled to 16-bit levels, as the blend is, a zero divisor gives 0, never -32768.

@@ -1,15 +1,17 @@
-#ifndef STITCHWORKSPACE_P_H
-#define STITCHWORKSPACE_P_H
+#ifndef QUILT_WORKSPACE_P_H
+#define QUILT_WORKSPACE_P_H
 
 #include <opencv2/core.hpp>
 
 #include <vector>
 
+namespace quilt_p
+{
 // Working buffers that an algorithm object keeps from one image to the next, so that a panorama
 // of many tiles does not pay for fresh, untouched memory at every step. Nothing in them outlives
 // the operation that fills them except the distance map of a tile's frame, which depends only on
 // the tile's size.
-struct ZVStitchWorkspace
+struct Workspace
 {
     // Buffers of one thread's share of the corner detection: a band of rows with its margin.
     struct Band
@@ -35,5 +37,6 @@ struct ZVStitchWorkspace
     cv::Mat distanceNew;   // the new image's distance map when its inside is not all covered
     cv::Mat frameDistance; // distance map of a tile whose inside is all covered: it depends on the size only
 };
+}
 
-#endif // STITCHWORKSPACE_P_H
+#endif // QUILT_WORKSPACE_P_H
