@@ -8,6 +8,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::Size)
 
 namespace
 {
@@ -149,6 +150,8 @@ private slots:
     void fuseTiesGoToFirst();
     void fuseMatchesStepwise_data();
     void fuseMatchesStepwise();
+    void fuseDestinationBuffer_data();
+    void fuseDestinationBuffer();
     void fuseRefused_data();
     void fuseRefused();
 };
@@ -427,6 +430,61 @@ void tst_ZVEDFAlgorithm::fuseMatchesStepwise()
     cv::Mat accumulated = src1.clone();
     QCOMPARE(fuse(accumulated, src2, accumulated, levels, areaLimit), 0);
     ZV_COMPARE_MAT(accumulated, expected, 0);
+}
+
+void tst_ZVEDFAlgorithm::fuseDestinationBuffer_data()
+{
+    QTest::addColumn<cv::Size>("size");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("keepsBuffer");
+    // 64 x 64 is a multiple of the block at 5 levels; 100 x 70 is cropped to 96 x 64.
+    QTest::addRow("first source, whole, alone") << cv::Size(64, 64) << "first" << false << true;
+    QTest::addRow("first source, whole, shared") << cv::Size(64, 64) << "first" << true << false;
+    QTest::addRow("first source, cropped, alone") << cv::Size(100, 70) << "first" << false << false;
+    QTest::addRow("first source, cropped, shared") << cv::Size(100, 70) << "first" << true << false;
+    QTest::addRow("second source, whole, alone") << cv::Size(64, 64) << "second" << false << true;
+    QTest::addRow("second source, whole, shared") << cv::Size(64, 64) << "second" << true << false;
+    QTest::addRow("view of the first source's crop") << cv::Size(100, 70) << "view" << true << false;
+    QTest::addRow("separate image of the result's size") << cv::Size(100, 70) << "separate" << false << true;
+}
+
+void tst_ZVEDFAlgorithm::fuseDestinationBuffer()
+{
+    QFETCH(cv::Size, size);
+    QFETCH(QString, destination);
+    QFETCH(bool, shared);
+    QFETCH(bool, keepsBuffer);
+    const int levels = 5;
+    cv::Mat first = noise(size.height, size.width, CV_8UC3, 31);
+    cv::Mat second = noise(size.height, size.width, CV_8UC3, 32);
+    const cv::Mat expected = stepwiseFusion(first, second, levels, 1000);
+    const cv::Mat firstBefore = first.clone();
+    const cv::Mat secondBefore = second.clone();
+
+    cv::Mat separate(expected.size(), expected.type(), cv::Scalar::all(7));
+    cv::Mat view = first(cv::Rect((size.width - expected.cols) / 2, (size.height - expected.rows) / 2,
+                                  expected.cols, expected.rows));
+    cv::Mat& dst = destination == "first" ? first : destination == "second" ? second
+                                                  : destination == "view" ? view : separate;
+    if (destination != "view")
+        view.release();
+    // Another header on the destination's pixels, as a caller that keeps the old image holds.
+    cv::Mat other = shared ? dst : cv::Mat();
+    const cv::Mat otherBefore = other.clone();
+    const uchar* data = dst.data;
+
+    QCOMPARE(fuse(first, second, dst, levels), 0);
+    ZV_COMPARE_MAT(dst, expected, 0);
+    QCOMPARE(dst.data == data, keepsBuffer);
+    if (!keepsBuffer)
+        QVERIFY(!dst.isSubmatrix() && dst.isContinuous());
+    if (shared)
+        ZV_COMPARE_MAT(other, otherBefore, 0);
+    if (&dst != &first)
+        ZV_COMPARE_MAT(first, firstBefore, 0);
+    if (&dst != &second)
+        ZV_COMPARE_MAT(second, secondBefore, 0);
 }
 
 void tst_ZVEDFAlgorithm::fuseRefused_data()
