@@ -231,6 +231,9 @@ _tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scal
             if (first.empty())
                 return nullptr;
             alg->SetParameter(scaleDivisor, cornerParam, checkMode, 1);
+            // The records describe lines without gaps: the panorama grows in whole rows, so it never
+            // needs a compacted copy.
+            alg->m_bContinuousPanorama = true;
             alg->JudgeImageChannel(first, first);
             m_pImgHeader = new _tagZVIMG;
             m_matResult = first;
@@ -253,9 +256,6 @@ _tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scal
             flags.nOffsetY = 0;
         }
         m_matResult = img;
-        // The record describes lines without gaps, so a panorama inside a larger buffer is compacted.
-        if (!m_matPanorama.empty() && !m_matPanorama.isContinuous())
-            m_matPanorama = m_matPanorama.clone();
         describe(frame, m_matPanorama);
         return m_pImgHeader;
     } catch (const std::exception&) {

@@ -77,8 +77,9 @@ void copyCovered(const cv::Mat& src, cv::Mat& dst)
 // gets spare room in proportion to the new extent, so that a long sweep copies a geometric series
 // instead of the whole panorama at every image. Spare room is never written before it
 // joins a region, and the buffer's pages are zero until written, so unused room costs address
-// space but no memory.
-cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, int left, int right)
+// space but no memory. With @p wholeRows the buffer has room above and below only, so that the
+// region stays continuous (lines without gaps).
+cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, int left, int right, bool wholeRows)
 {
     if (!latest.empty() && pano.u == latest.u && pano.data == latest.data && pano.rows == latest.rows
         && pano.cols == latest.cols && pano.type() == latest.type() && pano.step[0] == latest.step[0]) {
@@ -98,8 +99,8 @@ cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, 
     // A side that grew gets room for as much again; the others half as much, for a sweep that turns.
     int spareTop = top > 0 ? rows : rows / 2;
     int spareBottom = bottom > 0 ? rows : rows / 2;
-    int spareLeft = left > 0 ? cols : cols / 2;
-    int spareRight = right > 0 ? cols : cols / 2;
+    int spareLeft = wholeRows ? 0 : left > 0 ? cols : cols / 2;
+    int spareRight = wholeRows ? 0 : right > 0 ? cols : cols / 2;
     if (int64_t(rows) + spareTop + spareBottom > std::numeric_limits<int>::max()
         || int64_t(cols) + spareLeft + spareRight > std::numeric_limits<int>::max())
         spareTop = spareBottom = spareLeft = spareRight = 0;
@@ -302,6 +303,7 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm()
     , m_nCheckMode(0)
     , m_nStrict(1)
     , m_tStitchFlags{0, 0, 0, 0, 0, 0}
+    , m_bContinuousPanorama(false)
 {
 }
 
@@ -322,6 +324,7 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other)
     , m_nCheckMode(other.m_nCheckMode)
     , m_nStrict(other.m_nStrict)
     , m_tStitchFlags(other.m_tStitchFlags)
+    , m_bContinuousPanorama(other.m_bContinuousPanorama)
 {
 }
 
@@ -345,6 +348,7 @@ ZVStitchingAlgorithm& ZVStitchingAlgorithm::operator=(const ZVStitchingAlgorithm
     m_nCheckMode = other.m_nCheckMode;
     m_nStrict = other.m_nStrict;
     m_tStitchFlags = other.m_tStitchFlags;
+    m_bContinuousPanorama = other.m_bContinuousPanorama;
     // The spare room of a panorama buffer belongs to one object: two objects growing into the
     // same room would find each other's pixels in what should be new, uncovered border.
     m_matPanoramaStore.release();
@@ -593,7 +597,8 @@ void ZVStitchingAlgorithm::BorderExpand(cv::Mat panorama, int imageRows, int ima
                                panoramaCols, panoramaRows);
     if (g.top || g.bottom || g.left || g.right) {
         if (!panorama.empty() && g.top >= 0 && g.bottom >= 0 && g.left >= 0 && g.right >= 0)
-            panorama = growPanorama(m_matPanoramaStore, panorama, g.top, g.bottom, g.left, g.right);
+            panorama = growPanorama(m_matPanoramaStore, panorama, g.top, g.bottom, g.left, g.right,
+                                    m_bContinuousPanorama);
         const cv::Point shift(g.left, g.top);
         position += shift;
         topLeft += shift;

@@ -10,6 +10,7 @@
 
 namespace quilt_p
 {
+struct AlgorithmState;
 struct Workspace;
 }
 
@@ -133,6 +134,7 @@ public:
 
 private:
     friend class ZVImageStitching;
+    friend struct quilt_p::AlgorithmState;
 
     // Returns the working buffers kept from one image to the next, creating them on first use.
     quilt_p::Workspace& workspace();
@@ -141,6 +143,8 @@ private:
 
     // The last panorama handed out by growth: a region of a larger buffer with spare room to grow into.
     cv::Mat m_matPanoramaStore;
+    // True when the panorama must stay continuous, so that growth leaves no room beside its rows.
+    bool m_bContinuousPanorama;
     std::unique_ptr<quilt_p::Workspace> m_pWorkspace;
 };
 

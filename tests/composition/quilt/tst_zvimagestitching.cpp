@@ -1,5 +1,6 @@
 #include "ZVImageStitching.h"
 #include "ZVStitchingAlgorithm.h"
+#include "quilt_state_p.h"
 #include "zvstitchscene.h"
 #include "zvtest.h"
 
@@ -13,10 +14,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 Q_DECLARE_METATYPE(cv::Point)
+Q_DECLARE_METATYPE(cv::Size)
 Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 namespace
@@ -92,6 +95,8 @@ private slots:
     void mergeJobRefused();
     void liveFrames_data();
     void liveFrames();
+    void liveSweepHoldsOnePanorama_data();
+    void liveSweepHoldsOnePanorama();
     void liveFirstFrameRecord();
     void liveWithoutPanorama();
     void liveRefusesForeignFrames();
@@ -370,6 +375,59 @@ void tst_ZVImageStitching::liveFrames()
     verifyHeader(again, src, s.m_matResult);
     QCOMPARE(s.CutEdge(again), s.m_pImgHeader);
     verifyHeader(again, src, s.m_matResult);
+}
+
+void tst_ZVImageStitching::liveSweepHoldsOnePanorama_data()
+{
+    QTest::addColumn<cv::Size>("tile");
+    QTest::addColumn<std::vector<cv::Point>>("origins");
+    QTest::addColumn<int>("growths");
+    // Frames moved by 30 % of a frame, along one axis or in steps along both; every sweep grows
+    // the panorama twice on one side at least.
+    auto sweep = [](cv::Point step, int frames) {
+        std::vector<cv::Point> origins;
+        const cv::Point start(step.x < 0 ? -step.x * (frames - 1) : 0, step.y < 0 ? -step.y * (frames - 1) : 0);
+        for (int k = 0; k < frames; ++k)
+            origins.push_back(start + step * k);
+        return origins;
+    };
+    QTest::newRow("right") << cv::Size(200, 150) << sweep({60, 0}, 6) << 2;
+    QTest::newRow("left") << cv::Size(200, 150) << sweep({-60, 0}, 6) << 2;
+    QTest::newRow("down") << cv::Size(200, 150) << sweep({0, 44}, 7) << 2;
+    QTest::newRow("up") << cv::Size(200, 150) << sweep({0, -44}, 7) << 2;
+    std::vector<cv::Point> stairs{{0, 0}, {60, 0}, {60, 44}, {120, 44}, {120, 88}, {180, 88}, {180, 132}};
+    QTest::newRow("stairs down and right") << cv::Size(200, 150) << stairs << 2;
+    std::reverse(stairs.begin(), stairs.end());
+    QTest::newRow("stairs up and left") << cv::Size(200, 150) << stairs << 2;
+}
+
+void tst_ZVImageStitching::liveSweepHoldsOnePanorama()
+{
+    QFETCH(cv::Size, tile);
+    QFETCH(std::vector<cv::Point>, origins);
+    QFETCH(int, growths);
+    const cv::Mat world = scene(520, 520, 17);
+    ZVImageStitching s;
+    cv::Size grownFrom;
+    int grown = 0;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        cv::Mat frame = world(cv::Rect(origins[i], tile)).clone();
+        _tagZVIMG rec = frameRecord(frame);
+        _tagZVIMG* header = s.Stitching(&rec, 0, 1, 8);
+        QVERIFY(header);
+        if (i == 0)
+            continue;
+        QCOMPARE(s.m_nStitchIndex, int(i) + 1);
+        verifyHeader(header, rec, s.m_matPanorama);
+        QVERIFY(s.m_matPanorama.isContinuous());
+        // The algorithm keeps no panorama buffer besides the one the record describes.
+        const cv::Mat& store = quilt_p::AlgorithmState::panoramaStore(*s.m_pStitchingAlgorithm);
+        QVERIFY2(store.empty() || store.u == s.m_matPanorama.u, qPrintable(QString("frame %1").arg(i)));
+        if (i > 1 && s.m_matPanorama.size() != grownFrom)
+            ++grown;
+        grownFrom = s.m_matPanorama.size();
+    }
+    QCOMPARE(grown, growths);
 }
 
 void tst_ZVImageStitching::liveFirstFrameRecord()
