@@ -156,8 +156,10 @@ bool ZVImageStitching::runStitching()
                                         + total);
     }
 
-    // The working buffers are let go before the cut, which needs room for a copy of the content,
-    // and the heaps hand back what they leave free.
+    // The result is the content box of the panorama itself, not a copy: the receiver copies it.
+    // The reference tile and the working buffers go before it is handed over, and the heaps give
+    // back what they leave free, so that the receiver's copy finds the room.
+    m_matPrevTile.release();
     alg->releaseWorkspace();
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -167,11 +169,7 @@ bool ZVImageStitching::runStitching()
         m_matResult.release();
         return false;
     }
-    cv::Mat result;
-    result.allocator = quilt_p::fullyWrittenAllocator();
-    result.create(box.size(), m_matPanorama.type());
-    quilt_p::copyRows(m_matPanorama(box), result);
-    m_matResult = result;
+    m_matResult = m_matPanorama(box);
     return true;
 }
 

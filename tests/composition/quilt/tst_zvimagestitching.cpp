@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 Q_DECLARE_METATYPE(cv::Point)
@@ -106,8 +107,10 @@ private slots:
     void spareExtend();
 
 private:
-    // Runs a merge job over @p paths on a worker thread; returns the worker after its finished signal.
-    ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver);
+    // Runs a merge job over @p paths on a worker thread; returns the worker after its finished
+    // signal. @p atFinish, when given, runs on the worker's thread as the signal is emitted.
+    ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver,
+                             const std::function<void(ZVImageStitching*)>& atFinish = {});
     QString writeTile(const cv::Mat& tile, const QString& name);
 
     QTemporaryDir m_dir;
@@ -128,11 +131,15 @@ QString tst_ZVImageStitching::writeTile(const cv::Mat& tile, const QString& name
     return path;
 }
 
-ZVImageStitching* tst_ZVImageStitching::runJob(const QList<QString>& paths, Receiver& receiver)
+ZVImageStitching* tst_ZVImageStitching::runJob(const QList<QString>& paths, Receiver& receiver,
+                                               const std::function<void(ZVImageStitching*)>& atFinish)
 {
     auto* thread = new QThread;
     auto* worker = new ZVImageStitching;
     worker->m_listImagePath = paths;
+    if (atFinish)
+        QObject::connect(worker, &ZVImageStitching::sglMultiImageProcessFinished, worker,
+                         [worker, atFinish](void*) { atFinish(worker); }, Qt::DirectConnection);
     QObject::connect(thread, SIGNAL(started()), worker, SLOT(slotStartStitching()));
     QObject::connect(worker, SIGNAL(sglMultiImageProcessStatus(QString)), &receiver, SLOT(onStatus(QString)));
     QObject::connect(worker, SIGNAL(sglMultiImageProcessFinished(void*)), &receiver, SLOT(onFinished(void*)));
@@ -166,34 +173,49 @@ void tst_ZVImageStitching::newObject()
 void tst_ZVImageStitching::mergeJob_data()
 {
     QTest::addColumn<std::vector<cv::Point>>("origins");
-    QTest::addColumn<int>("blank");
+    QTest::addColumn<QList<int>>("blank");
     QTest::addColumn<QRect>("expected");
     // Tiles of 200 x 150; 60 columns and 44 rows are 30 % of a tile.
-    QTest::newRow("row of three") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}} << -1
+    QTest::newRow("row of three") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}} << QList<int>()
                                   << QRect(0, 0, 320, 150);
-    QTest::newRow("snake of four") << std::vector<cv::Point>{{100, 100}, {160, 100}, {160, 144}, {100, 144}} << -1
-                                   << QRect(100, 100, 260, 194);
-    QTest::newRow("leftwards and up") << std::vector<cv::Point>{{200, 200}, {140, 200}, {140, 156}} << -1
+    QTest::newRow("snake of four") << std::vector<cv::Point>{{100, 100}, {160, 100}, {160, 144}, {100, 144}}
+                                   << QList<int>() << QRect(100, 100, 260, 194);
+    QTest::newRow("leftwards and up") << std::vector<cv::Point>{{200, 200}, {140, 200}, {140, 156}} << QList<int>()
                                       << QRect(140, 156, 260, 194);
-    QTest::newRow("blank second tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {60, 0}} << 1
+    QTest::newRow("blank second tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {60, 0}} << QList<int>{1}
                                                << QRect(0, 0, 260, 150);
+    // Every later tile refused: the result is the first tile, its 0 bytes raised to 2.
+    QTest::newRow("every later tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}, {120, 44}}
+                                              << QList<int>{1, 2, 3} << QRect(0, 0, 200, 150);
 }
 
 void tst_ZVImageStitching::mergeJob()
 {
     QFETCH(std::vector<cv::Point>, origins);
-    QFETCH(int, blank);
+    QFETCH(QList<int>, blank);
     QFETCH(QRect, expected);
     const cv::Size tile(200, 150);
     QList<QString> paths;
+    std::vector<cv::Mat> tiles;
     for (size_t i = 0; i < origins.size(); ++i) {
         cv::Mat img = m_scene(cv::Rect(origins[i], tile)).clone();
-        if (int(i) == blank)
+        if (blank.contains(int(i)))
             img.setTo(cv::Scalar(128, 128, 128));
+        // 0 bytes where nothing is placed over the first tile.
+        if (i == 0 && blank.size() == int(origins.size()) - 1)
+            img(cv::Rect(10, 20, 3, 2)).setTo(cv::Scalar(0, 40, 0));
         paths << writeTile(img, QString("%1-%2.png").arg(QTest::currentDataTag()).arg(i));
+        img.reshape(1).setTo(2, img.reshape(1) == 0);
+        tiles.push_back(img);
     }
+    // What the worker holds as it hands over its result.
+    bool prevTileHeld = true, workspaceHeld = true, resultInPanorama = false;
     Receiver receiver;
-    ZVImageStitching* worker = runJob(paths, receiver);
+    ZVImageStitching* worker = runJob(paths, receiver, [&](ZVImageStitching* w) {
+        prevTileHeld = !w->m_matPrevTile.empty();
+        workspaceHeld = quilt_p::AlgorithmState::holdsWorkspace(*w->m_pStitchingAlgorithm);
+        resultInPanorama = !w->m_matResult.empty() && w->m_matResult.u == w->m_matPanorama.u;
+    });
     QStringList texts;
     const int n = int(origins.size());
     for (int k = 1; k <= n; ++k)
@@ -209,11 +231,15 @@ void tst_ZVImageStitching::mergeJob()
     // uncovered (0) elsewhere.
     cv::Mat layout = cv::Mat::zeros(box.size(), CV_8UC3);
     for (size_t i = 0; i < origins.size(); ++i) {
-        if (int(i) != blank)
-            m_scene(cv::Rect(origins[i], tile)).copyTo(layout(cv::Rect(origins[i] - box.tl(), tile)));
+        if (!blank.contains(int(i)))
+            tiles[i].copyTo(layout(cv::Rect(origins[i] - box.tl(), tile)));
     }
     ZV_COMPARE_MAT(result, layout, 0);
     QCOMPARE(worker->GetCurSize(), cv::Size(box.width, box.height));
+    // The result is a region of the panorama, and nothing else of the job is held any longer.
+    QVERIFY(resultInPanorama);
+    QVERIFY(!prevTileHeld);
+    QVERIFY(!workspaceHeld);
     delete worker;
 }
 
