@@ -229,14 +229,49 @@ struct FeatherMaps
 {
     cv::Rect box;   // the covered pixels of the old content with a margin of one pixel
     cv::Mat oldMap; // the old content's distances over the box
-    cv::Mat newMap; // the new image's distances over the whole tile
+    cv::Mat newMap; // the new image's distances over the whole tile, when its inside is not all covered
+    // Otherwise the new image's distances are those to the tile's frame: frameSteps[k] at k steps.
+    std::vector<float> frameSteps;
+    int rows = 0;
+    int cols = 0;
+
+    // Returns the new image's distances of row @p r from column box.x on, in @p buffer when they
+    // have to be worked out.
+    const float* newRow(int r, std::vector<float>& buffer) const
+    {
+        if (!newMap.empty())
+            return newMap.ptr<float>(r) + box.x;
+        buffer.resize(size_t(box.width));
+        const int dr = std::min(r, rows - 1 - r);
+        for (int c = 0; c < box.width; ++c) {
+            const int x = box.x + c;
+            buffer[size_t(c)] = frameSteps[size_t(std::min(dr, std::min(x, cols - 1 - x)))];
+        }
+        return buffer.data();
+    }
 };
+
+// Returns the chamfer distances of a tile whose inside is all covered, by steps from its frame:
+// the chamfer passes reach a pixel k straight steps from the frame along that straight line,
+// adding 0.2 at every step in single precision (a diagonal step costs more and never wins), and
+// never exceed the covered value 255 they start from.
+std::vector<float> frameDistanceSteps(int rows, int cols)
+{
+    const int most = (std::min(rows, cols) - 1) / 2;
+    std::vector<float> steps(size_t(most) + 1);
+    float d = 0.0f;
+    for (int k = 0; k <= most; ++k) {
+        steps[size_t(k)] = std::min(d, 255.0f);
+        d = d + kStraight;
+    }
+    return steps;
+}
 
 // Computes the distance maps of two 8-bit images of one size (at least 3 x 3). The old content's
 // distances are computed on its covered box only: the pixels around it are uncovered, keep the
 // distance 0 whatever their neighbours hold, and so every distance inside the box comes out as in
-// the whole tile. The new image's distances depend only on the tile's size when its inside is all
-// covered, and are then kept for the next tile of that size.
+// the whole tile. The new image's distances are those to the tile's frame when its inside is all
+// covered, as it is after the 0 bytes were raised.
 void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, quilt_p::Workspace& work, FeatherMaps& maps)
 {
     const int rows = oldContent.rows;
@@ -298,43 +333,39 @@ void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, quilt_p::Wo
     const int y0 = std::max(0, r0 - 1);
     maps.box = cv::Rect(x0, y0, std::min(cols - 1, c1 + 1) - x0 + 1, std::min(rows - 1, r1 + 1) - y0 + 1);
     maps.oldMap = oldAll(maps.box);
+    maps.rows = rows;
+    maps.cols = cols;
+    if (insideCovered) {
+        maps.frameSteps = frameDistanceSteps(rows, cols);
+        chamferPassesFast(maps.oldMap);
+        return;
+    }
 
-    const bool reuseFrame = insideCovered && work.frameDistance.rows == rows && work.frameDistance.cols == cols;
-    quilt_p::forEach(reuseFrame ? 1 : 2, [&](int task) {
+    quilt_p::forEach(2, [&](int task) {
         if (task == 0) {
             chamferPassesFast(maps.oldMap);
             return;
         }
-        cv::Mat& target = insideCovered ? work.frameDistance : work.distanceNew;
-        if (target.rows != rows || target.cols != cols || target.type() != CV_32FC1) {
-            target.release();
-            target.allocator = quilt_p::fullyWrittenAllocator();
-            target.create(rows, cols, CV_32FC1);
-        }
+        cv::Mat target = quilt_p::scratchMat(work.distanceNew, rows, cols, CV_32FC1);
         quilt_p::forRanges(rows, 64, [&](int r0, int r1) {
             cv::Mat gray;
-            if (!insideCovered)
-                grayRows(newImage, r0, r1, gray);
+            grayRows(newImage, r0, r1, gray);
             for (int r = r0; r < r1; ++r) {
                 float* b = target.ptr<float>(r);
                 if (r == 0 || r == rows - 1) {
                     std::fill_n(b, cols, 0.0f);
                     continue;
                 }
-                if (insideCovered) {
-                    std::fill_n(b + 1, cols - 2, 255.0f);
-                } else {
-                    const uchar* g = gray.ptr<uchar>(r - r0);
-                    for (int c = 1; c < cols - 1; ++c)
-                        b[c] = g[c] > 0 ? 255.0f : 0.0f;
-                }
+                const uchar* g = gray.ptr<uchar>(r - r0);
+                for (int c = 1; c < cols - 1; ++c)
+                    b[c] = g[c] > 0 ? 255.0f : 0.0f;
                 b[0] = 0.0f;
                 b[cols - 1] = 0.0f;
             }
         });
         chamferPassesFast(target);
+        maps.newMap = target;
     });
-    maps.newMap = insideCovered ? work.frameDistance : work.distanceNew;
 }
 
 // Returns true when the fusion of @p oldContent and @p newImage can take the fast path: 8-bit
@@ -372,9 +403,10 @@ void ZVStitchingAlgorithm::WeightofTwoAreaFun(cv::Mat oldContent, cv::Mat newIma
     cv::Mat result(oldContent.size(), CV_8U, cv::Scalar(0));
     const cv::Rect box = maps.box;
     quilt_p::forRanges(box.height, 32, [&](int r0, int r1) {
+        std::vector<float> buffer;
         for (int r = r0; r < r1; ++r) {
             const float* a = maps.oldMap.ptr<float>(r);
-            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
+            const float* b = maps.newRow(box.y + r, buffer);
             uchar* w = result.ptr<uchar>(box.y + r) + box.x;
             for (int c = 0; c < box.width; ++c)
                 w[c] = featherWeight(a[c], b[c]);
@@ -413,9 +445,10 @@ void ZVStitchingAlgorithm::TwoImageFusion(cv::Mat oldContent, cv::Mat newImage, 
     featherMaps(oldContent, newImage, workspace(), maps);
     const cv::Rect box = maps.box;
     auto blendRows = [&](int r0, int r1) {
+        std::vector<float> buffer;
         for (int r = r0; r < r1; ++r) {
             const float* a = maps.oldMap.ptr<float>(r);
-            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
+            const float* b = maps.newRow(box.y + r, buffer);
             const uchar* o = oldContent.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
             uchar* n = newImage.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
             for (int c = 0; c < box.width; ++c) {

@@ -9,8 +9,7 @@ namespace quilt_p
 {
 // Working buffers that an algorithm object keeps from one image to the next, so that a panorama
 // of many tiles does not pay for fresh, untouched memory at every step. Nothing in them outlives
-// the operation that fills them except the distance map of a tile's frame, which depends only on
-// the tile's size.
+// the operation that fills them.
 struct Workspace
 {
     // Buffers of one thread's share of the corner detection: a band of rows with its margin.
@@ -32,10 +31,8 @@ struct Workspace
 
     // One set per registration input; the overlap check of a step borrows them before the registration.
     Detection detection[2];
-    cv::Mat grayOld;       // gray version of the old content of a fusion
-    cv::Mat distanceOld;   // storage for the old content's distance map (its covered box only)
-    cv::Mat distanceNew;   // the new image's distance map when its inside is not all covered
-    cv::Mat frameDistance; // distance map of a tile whose inside is all covered: it depends on the size only
+    cv::Mat distanceOld; // storage for the old content's distance map (its covered box only)
+    cv::Mat distanceNew; // the new image's distance map when its inside is not all covered
 };
 }
 

@@ -383,6 +383,9 @@ void tst_StitchingReference::feather_data()
         QTest::addRow("%s, two rows", name) << 2 << 9 << type << cv::Rect(0, 0, 4, 2) << none << 0;
         QTest::addRow("%s, two columns", name) << 9 << 2 << type << cv::Rect(0, 0, 1, 9) << none << 0;
     }
+    // Far enough from the frame for the new image's distances to reach the covered value 255.
+    QTest::addRow("one channel, 2560 x 2600") << 2560 << 2600 << int(CV_8UC1) << cv::Rect(0, 0, 700, 2560) << none
+                                              << 0;
 }
 
 // Old content covered in one or two rectangles (optionally with uncovered holes, and the new image
