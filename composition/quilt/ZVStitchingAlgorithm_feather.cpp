@@ -272,10 +272,12 @@ std::vector<float> frameDistanceSteps(int rows, int cols)
 // distance 0 whatever their neighbours hold, and so every distance inside the box comes out as in
 // the whole tile. The new image's distances are those to the tile's frame when its inside is all
 // covered, as it is after the 0 bytes were raised.
-void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, quilt_p::Workspace& work, FeatherMaps& maps)
+void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, int detectScale, quilt_p::Workspace& work,
+                 FeatherMaps& maps)
 {
     const int rows = oldContent.rows;
     const int cols = oldContent.cols;
+    quilt_p::shareWorkspace(work, rows, cols, detectScale);
     cv::Mat oldAll = quilt_p::scratchMat(work.distanceOld, rows, cols, CV_32FC1);
     std::vector<int> firstCovered(size_t(rows), cols);
     std::vector<int> lastCovered(size_t(rows), -1);
@@ -399,7 +401,7 @@ void ZVStitchingAlgorithm::WeightofTwoAreaFun(cv::Mat oldContent, cv::Mat newIma
         return;
     }
     FeatherMaps maps;
-    featherMaps(oldContent, newImage, workspace(), maps);
+    featherMaps(oldContent, newImage, m_nScaleDivisor <= 2 ? 2 : 1, workspace(), maps);
     cv::Mat result(oldContent.size(), CV_8U, cv::Scalar(0));
     const cv::Rect box = maps.box;
     quilt_p::forRanges(box.height, 32, [&](int r0, int r1) {
@@ -442,7 +444,7 @@ void ZVStitchingAlgorithm::TwoImageFusion(cv::Mat oldContent, cv::Mat newImage, 
     // Only the box around the covered old content has weights above 0; elsewhere the blend keeps
     // the new byte as it is.
     FeatherMaps maps;
-    featherMaps(oldContent, newImage, workspace(), maps);
+    featherMaps(oldContent, newImage, m_nScaleDivisor <= 2 ? 2 : 1, workspace(), maps);
     const cv::Rect box = maps.box;
     auto blendRows = [&](int r0, int r1) {
         std::vector<float> buffer;

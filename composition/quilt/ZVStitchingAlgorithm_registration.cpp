@@ -382,8 +382,9 @@ int ZVStitchingAlgorithm::FindHarrisCornerCoordianteFun(cv::Mat gray, std::vecto
 {
     const int s = m_nScaleDivisor <= 2 ? 2 : 1;
     m_nDetectScale = s;
-    detectCorners(gray, s, quilt_p::cornerBudget(m_nCornerParam, m_nScaleDivisor), workspace().detection[0],
-                  corners);
+    quilt_p::Workspace& work = workspace();
+    quilt_p::shareWorkspace(work, gray.rows, gray.cols, s);
+    detectCorners(gray, s, quilt_p::cornerBudget(m_nCornerParam, m_nScaleDivisor), work.detection[0], corners);
     return 1;
 }
 
@@ -491,6 +492,7 @@ int ZVStitchingAlgorithm::ImageOrvaneFun(cv::Mat first, cv::Mat second, int& off
     m_nDetectScale = s;
     const int budget = quilt_p::cornerBudget(m_nCornerParam, m_nScaleDivisor);
     quilt_p::Workspace& work = workspace();
+    quilt_p::shareWorkspace(work, first.rows, first.cols, s);
 
     // The two images go through gray conversion, corners and descriptors side by side, each on
     // its own buffers and in its own order.
