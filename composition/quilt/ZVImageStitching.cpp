@@ -147,10 +147,12 @@ bool ZVImageStitching::runStitching()
             return false;
         }
         if (stitchStep(img)) {
-            // The job's overlap check never reads the previous frame, so the first image is let go
-            // once it is no longer the reference tile: one tile less in memory.
-            if (m_matResult.data != m_matPrevTile.data)
-                m_matResult.release();
+            // The placed tile's region of the panorama holds the reference tile's pixels, so the
+            // reference tile is that region and the image's own buffer goes with it; the job's
+            // overlap check never reads the previous frame, so the first image goes as well.
+            const stitchflags& flags = alg->m_tStitchFlags;
+            m_matPrevTile = m_matPanorama(cv::Rect(flags.nPosX, flags.nPosY, img.cols, img.rows));
+            m_matResult.release();
         }
         emit sglMultiImageProcessStatus(QObject::tr("Image Stitching ") + QString::number(k) + QLatin1Char('/')
                                         + total);
