@@ -96,6 +96,10 @@ private slots:
     void mergeJobRefused();
     void liveFrames_data();
     void liveFrames();
+    void liveStillness_data();
+    void liveStillness();
+    void liveAfterCutEdge_data();
+    void liveAfterCutEdge();
     void liveSweepHoldsOnePanorama_data();
     void liveSweepHoldsOnePanorama();
     void liveFirstFrameRecord();
@@ -107,6 +111,9 @@ private slots:
     void spareExtend();
 
 private:
+    // Hands the frame of @p world at @p origin (scaled by @p divisor) to @p s's live panorama in
+    // check mode @p checkMode; returns whether the frame was placed.
+    bool liveCall(ZVImageStitching& s, const cv::Mat& world, cv::Point origin, int divisor, int checkMode);
     // Runs a merge job over @p paths on a worker thread; returns the worker after its finished
     // signal. @p atFinish, when given, runs on the worker's thread as the signal is emitted.
     ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver,
@@ -297,6 +304,7 @@ void tst_ZVImageStitching::liveFrames_data()
     QTest::addColumn<int>("divisor");
     QTest::newRow("full size") << 1;
     QTest::newRow("divisor 2") << 2;
+    QTest::newRow("divisor 3") << 3;
 }
 
 void tst_ZVImageStitching::liveFrames()
@@ -401,6 +409,124 @@ void tst_ZVImageStitching::liveFrames()
     verifyHeader(again, src, s.m_matResult);
     QCOMPARE(s.CutEdge(again), s.m_pImgHeader);
     verifyHeader(again, src, s.m_matResult);
+}
+
+bool tst_ZVImageStitching::liveCall(ZVImageStitching& s, const cv::Mat& world, cv::Point origin, int divisor,
+                                    int checkMode)
+{
+    cv::Mat frame = world(cv::Rect(origin * divisor, cv::Size(200 * divisor, 150 * divisor))).clone();
+    _tagZVIMG rec = frameRecord(frame);
+    const int placedBefore = s.m_nStitchIndex;
+    const bool first = !s.m_pImgHeader;
+    _tagZVIMG* header = s.Stitching(&rec, checkMode, divisor, 8);
+    if (!header || header != s.m_pImgHeader)
+        return false;
+    if (first)
+        return true;
+    // The record describes the whole panorama, placed or not.
+    const bool described = int(header->usWidth) == s.m_matPanorama.cols && int(header->usHeight) == s.m_matPanorama.rows
+                           && header->pData == s.m_matPanorama.data;
+    return described && s.m_nStitchIndex > placedBefore && s.m_nStitchIndex > 1;
+}
+
+void tst_ZVImageStitching::liveStillness_data()
+{
+    QTest::addColumn<int>("divisor");
+    QTest::newRow("full size") << 1;
+    QTest::newRow("divisor 2") << 2;
+    QTest::newRow("divisor 3") << 3;
+}
+
+void tst_ZVImageStitching::liveStillness()
+{
+    QFETCH(int, divisor);
+    // A camera that moves to the next field and stops there: a frame that differs from the one
+    // before is refused as motion; the same frame again is still and is placed. A still frame
+    // over the last placed one is refused by the overlap bounds.
+    struct Step
+    {
+        cv::Point origin;
+        bool still;
+        bool placed;
+    };
+    const std::vector<Step> steps{{{0, 0}, true, false},   {{60, 0}, false, false}, {{60, 0}, true, true},
+                                  {{60, 44}, false, false}, {{60, 44}, true, true},  {{60, 44}, true, false},
+                                  {{120, 44}, false, false}, {{120, 44}, true, true}};
+    const cv::Mat world = divisor == 1 ? m_scene : scene(400 * divisor, 520 * divisor, 17);
+    ZVImageStitching s;
+    std::vector<cv::Point> placed{steps[0].origin};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const cv::Point origin = steps[i].origin + cv::Point(100, 100);
+        const bool wasPlaced = liveCall(s, world, origin, divisor, 1);
+        if (i == 0) {
+            QVERIFY(wasPlaced);
+            continue;
+        }
+        QCOMPARE(s.m_pStitchingAlgorithm->m_nCheckMode, 1);
+        QCOMPARE(s.m_pStitchingAlgorithm->m_nMotionThreshold, 5);
+        QVERIFY2(s.m_pStitchingAlgorithm->m_tStitchFlags.nOverlapOk == (steps[i].still ? 1 : 0),
+                 qPrintable(QString("frame %1").arg(i)));
+        QVERIFY2(wasPlaced == steps[i].placed, qPrintable(QString("frame %1").arg(i)));
+        if (wasPlaced)
+            placed.push_back(steps[i].origin);
+    }
+    QCOMPARE(s.m_nStitchIndex, int(placed.size()));
+    cv::Rect box(placed[0], cv::Size(200, 150));
+    for (const cv::Point& o : placed)
+        box |= cv::Rect(o, cv::Size(200, 150));
+    const cv::Size size = s.GetCurSize();
+    QVERIFY2(std::abs(size.width - box.width) <= 2 && std::abs(size.height - box.height) <= 2,
+             qPrintable(QString("%1 x %2").arg(size.width).arg(size.height)));
+    if (divisor != 1)
+        return;
+    // At full size the placements are exact: the cut panorama is the scene where frames were placed.
+    QVERIFY(s.CutEdge());
+    cv::Mat layout = cv::Mat::zeros(box.size(), CV_8UC3);
+    for (const cv::Point& o : placed)
+        m_scene(cv::Rect(o + cv::Point(100, 100), cv::Size(200, 150))).copyTo(layout(cv::Rect(o - box.tl(), cv::Size(200, 150))));
+    ZV_COMPARE_MAT(s.m_matResult, layout, 0);
+}
+
+void tst_ZVImageStitching::liveAfterCutEdge_data()
+{
+    QTest::addColumn<int>("checkMode");
+    QTest::addColumn<int>("divisor");
+    QTest::newRow("overlap check, full size") << 0 << 1;
+    QTest::newRow("overlap check, divisor 3") << 0 << 3;
+    QTest::newRow("stillness check, full size") << 1 << 1;
+    QTest::newRow("stillness check, divisor 3") << 1 << 3;
+}
+
+void tst_ZVImageStitching::liveAfterCutEdge()
+{
+    QFETCH(int, checkMode);
+    QFETCH(int, divisor);
+    // After a cut the previous frame is the cut panorama, of another size than the frames: the
+    // stillness check cannot compare them and refuses the next frame; the live panorama goes on.
+    const cv::Mat world = divisor == 1 ? m_scene : scene(400 * divisor, 520 * divisor, 17);
+    const bool still = checkMode != 0;
+    ZVImageStitching s;
+    QVERIFY(liveCall(s, world, {100, 100}, divisor, checkMode));
+    if (still)
+        QVERIFY(!liveCall(s, world, {160, 100}, divisor, checkMode));
+    QVERIFY(liveCall(s, world, {160, 100}, divisor, checkMode));
+    QVERIFY(s.CutEdge());
+    const cv::Size cut = s.m_matResult.size();
+    QVERIFY(cut != cv::Size(200, 150));
+
+    if (still) {
+        QVERIFY(!liveCall(s, world, {160, 144}, divisor, checkMode));
+        QCOMPARE(s.m_pStitchingAlgorithm->m_tStitchFlags.nOverlapOk, 0);
+    }
+    QVERIFY(liveCall(s, world, {160, 144}, divisor, checkMode));
+    QCOMPARE(s.m_nStitchIndex, 3);
+    QCOMPARE(s.m_matResult.size(), cv::Size(200 * divisor, 150 * divisor));
+    verifyHeader(s.m_pImgHeader, *s.m_pImgHeader, s.m_matPanorama);
+    const cv::Size size = s.GetCurSize();
+    QVERIFY2(std::abs(size.width - 260) <= 2 && std::abs(size.height - 194) <= 2,
+             qPrintable(QString("%1 x %2").arg(size.width).arg(size.height)));
+    QVERIFY(s.CutEdge());
+    QCOMPARE(s.m_matResult.size(), size);
 }
 
 void tst_ZVImageStitching::liveSweepHoldsOnePanorama_data()
