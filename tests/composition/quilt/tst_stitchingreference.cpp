@@ -319,6 +319,7 @@ private slots:
     void feather_data();
     void feather();
     void featherMixedChannels();
+    void featherFarFromFrame();
     void registration_data();
     void registration();
     void overlapCheck_data();
@@ -383,9 +384,6 @@ void tst_StitchingReference::feather_data()
         QTest::addRow("%s, two rows", name) << 2 << 9 << type << cv::Rect(0, 0, 4, 2) << none << 0;
         QTest::addRow("%s, two columns", name) << 9 << 2 << type << cv::Rect(0, 0, 1, 9) << none << 0;
     }
-    // Far enough from the frame for the new image's distances to reach the covered value 255.
-    QTest::addRow("one channel, 2560 x 2600") << 2560 << 2600 << int(CV_8UC1) << cv::Rect(0, 0, 700, 2560) << none
-                                              << 0;
 }
 
 // Old content covered in one or two rectangles (optionally with uncovered holes, and the new image
@@ -452,6 +450,18 @@ void tst_StitchingReference::featherMixedChannels()
     ZV_COMPARE_MAT(weight, Plain::weights(oldBefore, freshBefore), 0);
     ZV_COMPARE_MAT(old, oldBefore, 0);
     ZV_COMPARE_MAT(fresh, freshBefore, 0);
+}
+
+// A tile large enough for the new image's distances to its frame to reach the covered value 255.
+void tst_StitchingReference::featherFarFromFrame()
+{
+    cv::Mat old = cv::Mat::zeros(2560, 2600, CV_8UC1);
+    old.colRange(0, 700).setTo(90);
+    const cv::Mat fresh(2560, 2600, CV_8UC1, cv::Scalar(200));
+    ZVStitchingAlgorithm algo;
+    cv::Mat weight;
+    algo.WeightofTwoAreaFun(old, fresh, weight);
+    ZV_COMPARE_MAT(weight, Plain::weights(old, fresh), 0);
 }
 
 void tst_StitchingReference::registration_data()
