@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
 #include "composition_divide_p.h"
+#include "tiedframes.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -372,19 +373,7 @@ void tst_ZVEDFAlgorithm::fuseFocusPair()
 
 void tst_ZVEDFAlgorithm::fuseTiesGoToFirst()
 {
-    // The second image differs by a fine checkerboard in planes 0 and 2 only: the Gaussian levels
-    // below the finest stay equal and plane 1, which decides every pixel, is identical, so every
-    // focus value ties.
-    cv::Mat first;
-    ZVTest::texture(64, 64, CV_8UC3, 21).convertTo(first, CV_8UC3, 200.0 / 255.0, 28.0);
-    cv::Mat second = first.clone();
-    for (int y = 0; y < second.rows; ++y)
-        for (int x = 0; x < second.cols; ++x) {
-            const int d = (x + y) % 2 == 0 ? 20 : -20;
-            cv::Vec3b& px = second.at<cv::Vec3b>(y, x);
-            px[0] = cv::saturate_cast<uchar>(px[0] + d);
-            px[2] = cv::saturate_cast<uchar>(px[2] - d);
-        }
+    const auto [first, second] = tiedFrames();
     QVERIFY(meanAbsDiff(first, second) > 10.0);
 
     cv::Mat fused;

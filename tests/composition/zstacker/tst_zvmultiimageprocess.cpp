@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
 #include "ZVMultiImageProcess.h"
+#include "tiedframes.h"
 #include "zvtest.h"
 
 #include <QFile>
@@ -221,18 +222,7 @@ void tst_ZVMultiImageProcess::edfJobFoldsInOrder_data()
         << QList<cv::Mat>{ZVTest::texture(64, 96, CV_8UC3, 4), ZVTest::texture(64, 96, CV_8UC3, 5),
                           ZVTest::texture(64, 96, CV_8UC3, 6), ZVTest::texture(64, 96, CV_8UC3, 7)}
         << -1;
-    // The second frame differs in planes 0 and 2 only, by a fine checkerboard: plane 1, which
-    // decides every pixel, and the coarser levels are equal, so every focus value ties.
-    cv::Mat first;
-    ZVTest::texture(64, 64, CV_8UC3, 21).convertTo(first, CV_8UC3, 200.0 / 255.0, 28.0);
-    cv::Mat second = first.clone();
-    for (int y = 0; y < second.rows; ++y)
-        for (int x = 0; x < second.cols; ++x) {
-            const int d = (x + y) % 2 == 0 ? 20 : -20;
-            cv::Vec3b& px = second.at<cv::Vec3b>(y, x);
-            px[0] = cv::saturate_cast<uchar>(px[0] + d);
-            px[2] = cv::saturate_cast<uchar>(px[2] - d);
-        }
+    const auto [first, second] = tiedFrames();
     QTest::addRow("ties: the first frame wins") << QList<cv::Mat>{first, second} << 0;
     QTest::addRow("ties: the other first frame wins") << QList<cv::Mat>{second, first} << 0;
     QTest::addRow("ties over three frames") << QList<cv::Mat>{first, second, second} << 0;
