@@ -1,12 +1,12 @@
-#ifndef STITCHACCEPTANCE_P_H
-#define STITCHACCEPTANCE_P_H
+#ifndef QUILT_ACCEPTANCE_P_H
+#define QUILT_ACCEPTANCE_P_H
 
 #include "ZVStitchingAlgorithm.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace ZVStitchAccept
+namespace quilt_p
 {
 // Returns true when the record of a step allows placing a frame of @p frameRows x @p frameCols
 // (full size) at scale divisor @p divisor: check passed, at least 11 consensus pairs, the shift
@@ -33,4 +33,4 @@ inline bool isAccepted(const stitchflags& flags, int frameRows, int frameCols, i
 }
 }
 
-#endif // STITCHACCEPTANCE_P_H
+#endif // QUILT_ACCEPTANCE_P_H

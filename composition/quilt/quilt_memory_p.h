@@ -1,9 +1,9 @@
-#ifndef STITCHMEMORY_P_H
-#define STITCHMEMORY_P_H
+#ifndef QUILT_MEMORY_P_H
+#define QUILT_MEMORY_P_H
 
 #include <opencv2/core.hpp>
 
-namespace ZVStitchMem
+namespace quilt_p
 {
 // Returns the allocator for zero-filled matrices (calloc): the spare room of a panorama buffer
 // reads as 0 without being written, so pages that are never covered cost no resident memory.
@@ -23,4 +23,4 @@ cv::Mat scratchMat(cv::Mat& storage, int rows, int cols, int type, size_t offset
 size_t scratchBytes(int rows, int cols, int type);
 }
 
-#endif // STITCHMEMORY_P_H
+#endif // QUILT_MEMORY_P_H

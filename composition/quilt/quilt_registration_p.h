@@ -1,5 +1,5 @@
-#ifndef STITCHREGISTRATION_P_H
-#define STITCHREGISTRATION_P_H
+#ifndef QUILT_REGISTRATION_P_H
+#define QUILT_REGISTRATION_P_H
 
 #include <opencv2/core.hpp>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace ZVStitchReg
+namespace quilt_p
 {
 // Returns the corner budget ((cornerParam + 8) * (580 - 80 * scaleDivisor)) / 16, truncated
 // toward zero; a negative budget means no limit.
@@ -19,15 +19,11 @@ inline int cornerBudget(int cornerParam, int scaleDivisor)
     return int(std::clamp<int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Returns the byte (o * w + n * (255 - w)) / 255 that the fusion writes for old byte @p o, new
-// byte @p n and old-content weight @p w.
-inline unsigned char featherBlend(int o, int n, int w)
+// Returns true for the channel counts that the gray conversion accepts (one, three or four).
+inline bool grayConvertible(const cv::Mat& m)
 {
-    return static_cast<unsigned char>((o * w + n * (255 - w)) / 255);
+    return m.channels() == 1 || m.channels() == 3 || m.channels() == 4;
+}
 }
 
-// Returns scale * a / b element by element for one-channel CV_32F images, and 0 wherever b is 0.
-cv::Mat guardedDivide(const cv::Mat& a, const cv::Mat& b, float scale);
-}
-
-#endif // STITCHREGISTRATION_P_H
+#endif // QUILT_REGISTRATION_P_H

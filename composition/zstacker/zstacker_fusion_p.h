@@ -1,29 +1,12 @@
-#ifndef ZVEDFALGORITHM_P_H
-#define ZVEDFALGORITHM_P_H
+#ifndef ZSTACKER_FUSION_P_H
+#define ZSTACKER_FUSION_P_H
 
 #include <opencv2/core.hpp>
 
 #include <cmath>
 
-namespace ZVEDFPrivate
+namespace zstacker_p
 {
-
-// Returns @p num / @p den element by element for 32-bit float images of one size and type,
-// with 0 where the divisor is 0 (never NaN or infinity).
-inline cv::Mat guardedDivide(const cv::Mat& num, const cv::Mat& den)
-{
-    CV_Assert(num.depth() == CV_32F && num.type() == den.type() && num.size() == den.size());
-    cv::Mat out(num.size(), num.type());
-    const int width = num.cols * num.channels();
-    for (int y = 0; y < num.rows; ++y) {
-        const float* a = num.ptr<float>(y);
-        const float* b = den.ptr<float>(y);
-        float* o = out.ptr<float>(y);
-        for (int x = 0; x < width; ++x)
-            o[x] = b[x] != 0.f ? a[x] / b[x] : 0.f;
-    }
-    return out;
-}
 
 // Sets @p n to the fusion's block size 2^@p levels; false for levels that give none.
 inline bool fusionBlockSize(int levels, int* n)
@@ -50,4 +33,4 @@ inline bool fusionCropUsable(const cv::Rect& crop, int n)
 
 }
 
-#endif // ZVEDFALGORITHM_P_H
+#endif // ZSTACKER_FUSION_P_H

@@ -1,11 +1,11 @@
-#ifndef STITCHPARALLEL_P_H
-#define STITCHPARALLEL_P_H
+#ifndef QUILT_PARALLEL_P_H
+#define QUILT_PARALLEL_P_H
 
 #include <opencv2/core.hpp>
 
 #include <functional>
 
-namespace ZVStitchPar
+namespace quilt_p
 {
 // Returns how many threads a stage started on this thread may use: OpenCV's thread setting at
 // the outermost level, the share handed down by the enclosing parallel stage inside one.
@@ -25,4 +25,4 @@ void forRanges(int count, int minLength, const std::function<void(int, int)>& ta
 void copyRows(const cv::Mat& src, cv::Mat& dst);
 }
 
-#endif // STITCHPARALLEL_P_H
+#endif // QUILT_PARALLEL_P_H

@@ -1,14 +1,13 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchmemory_p.h"
-#include "stitchparallel_p.h"
-#include "stitchregistration_p.h"
-#include "stitchworkspace_p.h"
+#include "quilt_memory_p.h"
+#include "quilt_parallel_p.h"
+#include "quilt_registration_p.h"
+#include "quilt_workspace_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,14 +25,6 @@ constexpr int kResponseMargin = 20;
 constexpr int kSmoothRadius = 4;
 // Rows of the detection image handled as one band; a band's margins cost 2 * kSmoothRadius rows.
 constexpr int kBandRows = 32;
-constexpr float kStraight = 0.2f;
-constexpr float kDiagonal = 0.3f;
-
-// Returns true for the channel counts that the gray conversion accepts (one, three or four).
-bool grayConvertible(const cv::Mat& m)
-{
-    return m.channels() == 1 || m.channels() == 3 || m.channels() == 4;
-}
 
 // Returns the indices 0..n-1 ordered by descending value; equal values keep their list order.
 std::vector<int> descendingOrder(const std::vector<float>& values)
@@ -123,71 +114,6 @@ std::vector<float> packCandidates(const cv::Mat& m)
     return packed;
 }
 
-// Runs the forward and the backward chamfer pass over @p d (CV_32F), a straight step costing 0.2
-// and a diagonal step 0.3.
-void chamferPasses(cv::Mat& d)
-{
-    const int rows = d.rows;
-    const int cols = d.cols;
-    if (rows < 2)
-        return;
-    const float straight = 0.2f;
-    const float diagonal = 0.3f;
-    if (cols < 2) {
-        // A single column has no diagonal neighbours: only the vertical steps apply.
-        for (int r = 1; r < rows; ++r)
-            d.at<float>(r, 0) = std::min(d.at<float>(r, 0), d.at<float>(r - 1, 0) + straight);
-        for (int r = rows - 2; r >= 0; --r)
-            d.at<float>(r, 0) = std::min(d.at<float>(r, 0), d.at<float>(r + 1, 0) + straight);
-        return;
-    }
-    for (int r = 1; r < rows; ++r) {
-        float* cur = d.ptr<float>(r);
-        const float* up = d.ptr<float>(r - 1);
-        cur[0] = std::min({cur[0], up[0] + straight, up[1] + diagonal});
-        const int last = cols - 1;
-        cur[last] = std::min({cur[last], cur[last - 1] + straight, up[last - 1] + diagonal, up[last] + straight});
-        for (int c = 1; c < last; ++c)
-            cur[c] = std::min({cur[c], cur[c - 1] + straight, up[c - 1] + diagonal, up[c] + straight,
-                               up[c + 1] + diagonal});
-    }
-    for (int r = rows - 2; r >= 0; --r) {
-        float* cur = d.ptr<float>(r);
-        const float* down = d.ptr<float>(r + 1);
-        const int last = cols - 1;
-        cur[last] = std::min({cur[last], down[last - 1] + diagonal, down[last] + straight});
-        for (int c = last - 1; c >= 1; --c)
-            cur[c] = std::min({cur[c], cur[c + 1] + straight, down[c - 1] + diagonal, down[c] + straight,
-                               down[c + 1] + diagonal});
-        cur[0] = std::min({cur[0], down[1] + diagonal, down[0] + straight});
-    }
-}
-
-// Returns the coverage map of @p image: 255.0 where its gray value is above 0, else 0.0;
-// with @p dropFrame its one-pixel frame counts as uncovered.
-cv::Mat coverageMap(const cv::Mat& image, bool dropFrame)
-{
-    cv::Mat gray;
-    if (image.channels() > 1)
-        cv::cvtColor(image, gray, cv::COLOR_RGB2GRAY);
-    else
-        gray = image.clone();
-    if (dropFrame) {
-        gray.row(0).setTo(0);
-        gray.row(gray.rows - 1).setTo(0);
-        gray.col(0).setTo(0);
-        gray.col(gray.cols - 1).setTo(0);
-    }
-    cv::Mat map;
-    gray.convertTo(map, CV_32F, 1.0, 0.0);
-    for (int r = 0; r < map.rows; ++r) {
-        float* p = map.ptr<float>(r);
-        for (int c = 0; c < map.cols; ++c)
-            p[c] = p[c] > 0.0f ? 255.0f : 0.0f;
-    }
-    return map;
-}
-
 // Writes the gradient products of detection image rows [y0, y1) into the rows of @p products
 // from row 0 on; the image's outermost rows and columns give 0.
 void gradientProducts(const cv::Mat& img, int y0, int y1, cv::Mat* products)
@@ -226,7 +152,7 @@ void gradientProducts(const cv::Mat& img, int y0, int y1, cv::Mat* products)
 // those rows as the filter would read them in the whole image (the image's own first and last
 // rows are reflected), so every smoothed value is the one of the whole-image filtering.
 void responseBand(const cv::Mat& img, int y0, int y1, const cv::Mat& kernel, const cv::Mat& kernelT,
-                  ZVStitchWorkspace::Band& band, cv::Mat& response)
+                  quilt_p::Workspace::Band& band, cv::Mat& response)
 {
     const int W = img.cols;
     const int H = img.rows;
@@ -235,11 +161,11 @@ void responseBand(const cv::Mat& img, int y0, int y1, const cv::Mat& kernel, con
     cv::Mat products[3];
     cv::Mat smoothed[3];
     for (int k = 0; k < 3; ++k)
-        products[k] = ZVStitchMem::scratchMat(band.products[k], p1 - p0, W, CV_32FC1);
+        products[k] = quilt_p::scratchMat(band.products[k], p1 - p0, W, CV_32FC1);
     gradientProducts(img, p0, p1, products);
     for (int k = 0; k < 3; ++k) {
-        cv::Mat vertical = ZVStitchMem::scratchMat(band.vertical[k], y1 - y0, W, CV_32FC1);
-        smoothed[k] = ZVStitchMem::scratchMat(band.smoothed[k], y1 - y0, W, CV_32FC1);
+        cv::Mat vertical = quilt_p::scratchMat(band.vertical[k], y1 - y0, W, CV_32FC1);
+        smoothed[k] = quilt_p::scratchMat(band.smoothed[k], y1 - y0, W, CV_32FC1);
         cv::filter2D(products[k].rowRange(y0 - p0, y1 - p0), vertical, CV_32F, kernel, cv::Point(-1, -1), 0,
                      cv::BORDER_REFLECT_101);
         cv::filter2D(vertical, smoothed[k], CV_32F, kernelT, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
@@ -268,7 +194,7 @@ void responseBand(const cv::Mat& img, int y0, int y1, const cv::Mat& kernel, con
 // (negative: no limit) and appends them to @p corners. Bands of rows, candidates and radii are
 // shared out among threads; every value is computed as in one pass over the whole image, and the
 // sum of the responses runs in raster order.
-void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::Detection& work,
+void detectCorners(const cv::Mat& gray, int s, int budget, quilt_p::Workspace::Detection& work,
                    std::vector<cv::Point>& corners)
 {
     if (gray.empty() || gray.type() != CV_8UC1)
@@ -280,7 +206,7 @@ void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::De
         // would refuse an empty target size.
         if (gray.cols / 2 < minSide || gray.rows / 2 < minSide)
             return;
-        img = ZVStitchMem::scratchMat(work.half, gray.rows / 2, gray.cols / 2, CV_8UC1);
+        img = quilt_p::scratchMat(work.half, gray.rows / 2, gray.cols / 2, CV_8UC1);
         cv::resize(gray, img, img.size(), 0, 0, cv::INTER_LINEAR);
     } else {
         img = gray;
@@ -293,12 +219,12 @@ void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::De
     const cv::Mat kernel = cv::getGaussianKernel(9, 8.0, CV_64F);
     cv::Mat kernelT;
     cv::transpose(kernel, kernelT);
-    cv::Mat response = ZVStitchMem::scratchMat(work.response, H, W, CV_32FC1);
+    cv::Mat response = quilt_p::scratchMat(work.response, H, W, CV_32FC1);
     const int bandCount = (H + kBandRows - 1) / kBandRows;
-    const int workers = std::max(1, std::min(bandCount, ZVStitchPar::threadBudget()));
+    const int workers = std::max(1, std::min(bandCount, quilt_p::threadBudget()));
     if (int(work.bands.size()) < workers)
         work.bands.resize(size_t(workers));
-    ZVStitchPar::forEach(workers, [&](int t) {
+    quilt_p::forEach(workers, [&](int t) {
         for (int b = t; b < bandCount; b += workers)
             responseBand(img, b * kBandRows, std::min(H, (b + 1) * kBandRows), kernel, kernelT, work.bands[size_t(t)],
                          response);
@@ -316,7 +242,7 @@ void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::De
     const int rowCount = H - 2 * kResponseMargin;
     const int chunkCount = (rowCount + kBandRows - 1) / kBandRows;
     std::vector<std::vector<cv::Point>> found(size_t(std::max(0, chunkCount)));
-    ZVStitchPar::forEach(chunkCount, [&](int chunk) {
+    quilt_p::forEach(chunkCount, [&](int chunk) {
         const int yEnd = std::min(firstRow + rowCount, firstRow + (chunk + 1) * kBandRows);
         std::vector<cv::Point>& out = found[size_t(chunk)];
         for (int y = firstRow + chunk * kBandRows; y < yEnd; ++y) {
@@ -366,7 +292,7 @@ void detectCorners(const cv::Mat& gray, int s, int budget, ZVStitchWorkspace::De
     const double rmax = *std::max_element(responses.begin(), responses.end());
     const std::vector<int> strongest = descendingOrder(responses);
     std::vector<float> radii(size_t(count), 65535.0f);
-    ZVStitchPar::forRanges(count, 64, [&](int begin, int end) {
+    quilt_p::forRanges(count, 64, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const double ri = responses[size_t(i)];
             if (ri > 0.5 * rmax)
@@ -443,306 +369,22 @@ void describe(const cv::Mat& gray, const std::vector<cv::Point>& corners, cv::Ma
         src = gray;
     else
         gray.convertTo(src, CV_16U, 1.0, 0.0);
-    ZVStitchPar::forRanges(int(corners.size()), 32, [&](int begin, int end) {
+    quilt_p::forRanges(int(corners.size()), 32, [&](int begin, int end) {
         if (src.depth() == CV_8U)
             describeCorners<uchar>(src, corners, begin, end, descriptors);
         else
             describeCorners<ushort>(src, corners, begin, end, descriptors);
     });
 }
-
-// Replaces p[0], p[step], ... (@p count values) by x_i = min(p_i, x_(i-1) + 0.2), x_(-1) being
-// @p carry: the row's own neighbour step of a chamfer pass. Four stretches of the row run side by
-// side, each but the first starting as if its left neighbour were infinitely far; since adding
-// 0.2 is monotonic, the true value is the lesser of that and the carry from the stretch before,
-// stepped on, and the carry stops mattering at the first place where it does not win. So every
-// value is the one of the plain loop.
-void straightChain(float* p, int step, int count, float carry)
-{
-    constexpr int kStretches = 4;
-    if (count < 16 * kStretches) {
-        float x = carry;
-        for (int i = 0; i < count; ++i) {
-            const float t = x + kStraight;
-            float& v = p[i * step];
-            x = t < v ? t : v;
-            v = x;
-        }
-        return;
-    }
-    const int length = count / kStretches;
-    float* s0 = p;
-    float* s1 = p + length * step;
-    float* s2 = p + 2 * length * step;
-    float* s3 = p + 3 * length * step;
-    const float far = std::numeric_limits<float>::infinity();
-    float x0 = carry, x1 = far, x2 = far, x3 = far;
-    for (int i = 0; i < length; ++i) {
-        const int o = i * step;
-        const float t0 = x0 + kStraight;
-        const float t1 = x1 + kStraight;
-        const float t2 = x2 + kStraight;
-        const float t3 = x3 + kStraight;
-        x0 = t0 < s0[o] ? t0 : s0[o];
-        x1 = t1 < s1[o] ? t1 : s1[o];
-        x2 = t2 < s2[o] ? t2 : s2[o];
-        x3 = t3 < s3[o] ? t3 : s3[o];
-        s0[o] = x0;
-        s1[o] = x1;
-        s2[o] = x2;
-        s3[o] = x3;
-    }
-    for (int i = 4 * length; i < count; ++i) {
-        const float t = x3 + kStraight;
-        float& v = p[i * step];
-        x3 = t < v ? t : v;
-        v = x3;
-    }
-    for (int k = 1; k < kStretches; ++k) {
-        float y = p[(k * length - 1) * step];
-        for (int i = k * length; i < count; ++i) {
-            y = y + kStraight;
-            float& v = p[i * step];
-            if (!(y < v))
-                break;
-            v = y;
-        }
-    }
-}
-
-// One forward-pass row of the chamfer distances (at least 3 columns): the same minimum per
-// pixel as chamferPasses, the neighbours of the row above taken first for all columns and the
-// left neighbour then in column order. Column cols - 1 reads column cols - 2 as it was before
-// the row's update, as in chamferPasses.
-void forwardRow(float* cur, const float* up, int cols)
-{
-    const int last = cols - 1;
-    const float leftOfLast = cur[last - 1];
-    const float first = std::min({cur[0], up[0] + kStraight, up[1] + kDiagonal});
-    const float lastValue = std::min({cur[last], leftOfLast + kStraight, up[last - 1] + kDiagonal, up[last] + kStraight});
-    int c = 1;
-    const cv::v_float32x4 vs = cv::v_setall_f32(kStraight);
-    const cv::v_float32x4 vd = cv::v_setall_f32(kDiagonal);
-    for (; c + 4 <= last; c += 4) {
-        cv::v_float32x4 m = cv::v_load(cur + c);
-        m = cv::v_min(m, cv::v_load(up + c - 1) + vd);
-        m = cv::v_min(m, cv::v_load(up + c) + vs);
-        m = cv::v_min(m, cv::v_load(up + c + 1) + vd);
-        cv::v_store(cur + c, m);
-    }
-    for (; c < last; ++c)
-        cur[c] = std::min({cur[c], up[c - 1] + kDiagonal, up[c] + kStraight, up[c + 1] + kDiagonal});
-    cur[0] = first;
-    straightChain(cur + 1, 1, last - 1, first);
-    cur[last] = lastValue;
-}
-
-// One backward-pass row of the chamfer distances (at least 3 columns), as forwardRow.
-void backwardRow(float* cur, const float* down, int cols)
-{
-    const int last = cols - 1;
-    const float first = std::min({cur[0], down[1] + kDiagonal, down[0] + kStraight});
-    cur[last] = std::min({cur[last], down[last - 1] + kDiagonal, down[last] + kStraight});
-    int c = 1;
-    const cv::v_float32x4 vs = cv::v_setall_f32(kStraight);
-    const cv::v_float32x4 vd = cv::v_setall_f32(kDiagonal);
-    for (; c + 4 <= last; c += 4) {
-        cv::v_float32x4 m = cv::v_load(cur + c);
-        m = cv::v_min(m, cv::v_load(down + c - 1) + vd);
-        m = cv::v_min(m, cv::v_load(down + c) + vs);
-        m = cv::v_min(m, cv::v_load(down + c + 1) + vd);
-        cv::v_store(cur + c, m);
-    }
-    for (; c < last; ++c)
-        cur[c] = std::min({cur[c], down[c - 1] + kDiagonal, down[c] + kStraight, down[c + 1] + kDiagonal});
-    straightChain(cur + last - 1, -1, last - 1, cur[last]);
-    cur[0] = first;
-}
-
-// Runs both chamfer passes over @p d with the results of chamferPasses.
-void chamferPassesFast(cv::Mat& d)
-{
-    if (d.rows < 2 || d.cols < 3) {
-        chamferPasses(d);
-        return;
-    }
-    for (int r = 1; r < d.rows; ++r)
-        forwardRow(d.ptr<float>(r), d.ptr<float>(r - 1), d.cols);
-    for (int r = d.rows - 2; r >= 0; --r)
-        backwardRow(d.ptr<float>(r), d.ptr<float>(r + 1), d.cols);
-}
-
-// Writes the gray values of rows [r0, r1) of an 8-bit image (one, three or four channels) to @p gray.
-void grayRows(const cv::Mat& image, int r0, int r1, cv::Mat& gray)
-{
-    if (image.channels() == 1)
-        gray = image.rowRange(r0, r1);
-    else
-        cv::cvtColor(image.rowRange(r0, r1), gray, cv::COLOR_RGB2GRAY);
-}
-
-// Returns the weight of the old content for its distance @p a and the new image's @p b:
-// 255 * a / (a + b) in single precision, rounded to nearest even and saturated, 0 where a is 0.
-inline uchar featherWeight(float a, float b)
-{
-    if (!(a > 0.0f))
-        return 0;
-    return cv::saturate_cast<uchar>((a * 255.0f) / (a + b));
-}
-
-// The distance maps of one fusion, limited to what the weights need: outside @p box the old
-// content is uncovered and every weight is 0.
-struct FeatherMaps
-{
-    cv::Rect box;   // the covered pixels of the old content with a margin of one pixel
-    cv::Mat oldMap; // the old content's distances over the box
-    cv::Mat newMap; // the new image's distances over the whole tile
-};
-
-// Computes the distance maps of two 8-bit images of one size (at least 3 x 3). The old content's
-// distances are computed on its covered box only: the pixels around it are uncovered, keep the
-// distance 0 whatever their neighbours hold, and so every distance inside the box comes out as in
-// the whole tile. The new image's distances depend only on the tile's size when its inside is all
-// covered, and are then kept for the next tile of that size.
-void featherMaps(const cv::Mat& oldContent, const cv::Mat& newImage, ZVStitchWorkspace& work, FeatherMaps& maps)
-{
-    const int rows = oldContent.rows;
-    const int cols = oldContent.cols;
-    cv::Mat oldAll = ZVStitchMem::scratchMat(work.distanceOld, rows, cols, CV_32FC1);
-    std::vector<int> firstCovered(size_t(rows), cols);
-    std::vector<int> lastCovered(size_t(rows), -1);
-    std::atomic<bool> insideCovered(true);
-    ZVStitchPar::forRanges(rows, 32, [&](int r0, int r1) {
-        cv::Mat grayOld;
-        grayRows(oldContent, r0, r1, grayOld);
-        for (int r = r0; r < r1; ++r) {
-            const uchar* g = grayOld.ptr<uchar>(r - r0);
-            float* a = oldAll.ptr<float>(r);
-            int lo = cols;
-            int hi = -1;
-            for (int c = 0; c < cols; ++c) {
-                const bool covered = g[c] > 0;
-                a[c] = covered ? 255.0f : 0.0f;
-                if (covered) {
-                    lo = std::min(lo, c);
-                    hi = c;
-                }
-            }
-            firstCovered[size_t(r)] = lo;
-            lastCovered[size_t(r)] = hi;
-        }
-        const int i0 = std::max(r0, 1);
-        const int i1 = std::min(r1, rows - 1);
-        if (i0 >= i1)
-            return;
-        cv::Mat grayNew;
-        grayRows(newImage, i0, i1, grayNew);
-        for (int r = i0; r < i1; ++r) {
-            const uchar* g = grayNew.ptr<uchar>(r - i0);
-            for (int c = 1; c < cols - 1; ++c) {
-                if (g[c] == 0) {
-                    insideCovered = false;
-                    return;
-                }
-            }
-        }
-    });
-
-    int r0 = rows, r1 = -1, c0 = cols, c1 = -1;
-    for (int r = 0; r < rows; ++r) {
-        if (lastCovered[size_t(r)] < 0)
-            continue;
-        r0 = std::min(r0, r);
-        r1 = r;
-        c0 = std::min(c0, firstCovered[size_t(r)]);
-        c1 = std::max(c1, lastCovered[size_t(r)]);
-    }
-    if (r1 < 0) {
-        maps.box = cv::Rect();
-        return;
-    }
-    const int x0 = std::max(0, c0 - 1);
-    const int y0 = std::max(0, r0 - 1);
-    maps.box = cv::Rect(x0, y0, std::min(cols - 1, c1 + 1) - x0 + 1, std::min(rows - 1, r1 + 1) - y0 + 1);
-    maps.oldMap = oldAll(maps.box);
-
-    const bool reuseFrame = insideCovered && work.frameDistance.rows == rows && work.frameDistance.cols == cols;
-    ZVStitchPar::forEach(reuseFrame ? 1 : 2, [&](int task) {
-        if (task == 0) {
-            chamferPassesFast(maps.oldMap);
-            return;
-        }
-        cv::Mat& target = insideCovered ? work.frameDistance : work.distanceNew;
-        if (target.rows != rows || target.cols != cols || target.type() != CV_32FC1) {
-            target.release();
-            target.allocator = ZVStitchMem::fullyWrittenAllocator();
-            target.create(rows, cols, CV_32FC1);
-        }
-        ZVStitchPar::forRanges(rows, 64, [&](int r0, int r1) {
-            cv::Mat gray;
-            if (!insideCovered)
-                grayRows(newImage, r0, r1, gray);
-            for (int r = r0; r < r1; ++r) {
-                float* b = target.ptr<float>(r);
-                if (r == 0 || r == rows - 1) {
-                    std::fill_n(b, cols, 0.0f);
-                    continue;
-                }
-                if (insideCovered) {
-                    std::fill_n(b + 1, cols - 2, 255.0f);
-                } else {
-                    const uchar* g = gray.ptr<uchar>(r - r0);
-                    for (int c = 1; c < cols - 1; ++c)
-                        b[c] = g[c] > 0 ? 255.0f : 0.0f;
-                }
-                b[0] = 0.0f;
-                b[cols - 1] = 0.0f;
-            }
-        });
-        chamferPassesFast(target);
-    });
-    maps.newMap = insideCovered ? work.frameDistance : work.distanceNew;
-}
-
-// Returns true when the fusion of @p oldContent and @p newImage can take the fast path: 8-bit
-// images of one size, at least 3 x 3, that the gray conversion accepts.
-bool fastFeather(const cv::Mat& oldContent, const cv::Mat& newImage)
-{
-    return oldContent.depth() == CV_8U && newImage.depth() == CV_8U && oldContent.rows >= 3 && oldContent.cols >= 3;
-}
-
-// The weights as the plain sequence of whole-tile steps computes them.
-void plainWeights(const cv::Mat& oldContent, const cv::Mat& newImage, cv::Mat& weight)
-{
-    cv::Mat a = coverageMap(oldContent, false);
-    cv::Mat b = coverageMap(newImage, true);
-    chamferPasses(a);
-    chamferPasses(b);
-    cv::Mat sum = a + b;
-    ZVStitchReg::guardedDivide(a, sum, 255.0f).convertTo(weight, CV_8U);
-}
-}
-
-cv::Mat ZVStitchReg::guardedDivide(const cv::Mat& a, const cv::Mat& b, float scale)
-{
-    CV_Assert(a.type() == CV_32FC1 && b.type() == CV_32FC1 && a.size() == b.size());
-    cv::Mat out(a.size(), CV_32FC1);
-    for (int r = 0; r < a.rows; ++r) {
-        const float* pa = a.ptr<float>(r);
-        const float* pb = b.ptr<float>(r);
-        float* po = out.ptr<float>(r);
-        for (int c = 0; c < a.cols; ++c)
-            po[c] = pb[c] != 0.0f ? pa[c] * scale / pb[c] : 0.0f;
-    }
-    return out;
 }
 
 int ZVStitchingAlgorithm::FindHarrisCornerCoordianteFun(cv::Mat gray, std::vector<cv::Point>& corners)
 {
     const int s = m_nScaleDivisor <= 2 ? 2 : 1;
     m_nDetectScale = s;
-    detectCorners(gray, s, ZVStitchReg::cornerBudget(m_nCornerParam, m_nScaleDivisor), workspace().detection[0],
-                  corners);
+    quilt_p::Workspace& work = workspace();
+    quilt_p::shareWorkspace(work, gray.rows, gray.cols, s);
+    detectCorners(gray, s, quilt_p::cornerBudget(m_nCornerParam, m_nScaleDivisor), work.detection[0], corners);
     return 1;
 }
 
@@ -764,7 +406,7 @@ void ZVStitchingAlgorithm::CalacDistanceIndexFun(cv::Mat first, cv::Mat second, 
     const int L = b.cols;
     const std::vector<float> packed = packCandidates(a);
     std::vector<int> nearest(size_t(b.rows), -1);
-    ZVStitchPar::forRanges(b.rows, 16, [&](int begin, int end) {
+    quilt_p::forRanges(b.rows, 16, [&](int begin, int end) {
         std::vector<float> dist(static_cast<size_t>(F));
         for (int i = begin; i < end; ++i) {
             squaredDistances(b.ptr<float>(i), packed, F, L, dist.data());
@@ -819,7 +461,7 @@ void ZVStitchingAlgorithm::RansacMatchPointArrayFun(std::vector<cv::Point> point
     // The supporters of every candidate are counted independently; the winner is then the first
     // candidate with the most, as a sequential scan that keeps the earlier pair on a tie finds it.
     std::vector<size_t> supportCount(n, 0);
-    ZVStitchPar::forRanges(int(n), 32, [&](int begin, int end) {
+    quilt_p::forRanges(int(n), 32, [&](int begin, int end) {
         for (size_t i = size_t(begin); i < size_t(end); ++i) {
             size_t c = 0;
             for (size_t j = 0; j < n; ++j)
@@ -844,12 +486,13 @@ void ZVStitchingAlgorithm::RansacMatchPointArrayFun(std::vector<cv::Point> point
 int ZVStitchingAlgorithm::ImageOrvaneFun(cv::Mat first, cv::Mat second, int& offsetX, int& offsetY, int& count)
 {
     if (first.empty() || second.empty() || first.type() != second.type() || first.size() != second.size()
-        || first.depth() != CV_8U || !grayConvertible(first))
+        || first.depth() != CV_8U || !quilt_p::grayConvertible(first))
         return 0;
     const int s = m_nScaleDivisor <= 2 ? 2 : 1;
     m_nDetectScale = s;
-    const int budget = ZVStitchReg::cornerBudget(m_nCornerParam, m_nScaleDivisor);
-    ZVStitchWorkspace& work = workspace();
+    const int budget = quilt_p::cornerBudget(m_nCornerParam, m_nScaleDivisor);
+    quilt_p::Workspace& work = workspace();
+    quilt_p::shareWorkspace(work, first.rows, first.cols, s);
 
     // The two images go through gray conversion, corners and descriptors side by side, each on
     // its own buffers and in its own order.
@@ -857,18 +500,18 @@ int ZVStitchingAlgorithm::ImageOrvaneFun(cv::Mat first, cv::Mat second, int& off
     cv::Mat gray[2];
     std::vector<cv::Point> corners[2];
     cv::Mat descriptors[2];
-    ZVStitchPar::forEach(2, [&](int k) {
+    quilt_p::forEach(2, [&](int k) {
         if (first.channels() == 1) {
             gray[k] = *inputs[k];
         } else {
-            gray[k] = ZVStitchMem::scratchMat(work.detection[k].gray, inputs[k]->rows, inputs[k]->cols, CV_8UC1);
+            gray[k] = quilt_p::scratchMat(work.detection[k].gray, inputs[k]->rows, inputs[k]->cols, CV_8UC1);
             cv::cvtColor(*inputs[k], gray[k], cv::COLOR_RGB2GRAY);
         }
         detectCorners(gray[k], s, budget, work.detection[k], corners[k]);
     });
     if (corners[0].empty() || corners[1].empty())
         return 0;
-    ZVStitchPar::forEach(2, [&](int k) { describe(gray[k], corners[k], descriptors[k]); });
+    quilt_p::forEach(2, [&](int k) { describe(gray[k], corners[k], descriptors[k]); });
 
     std::vector<cv::Point> pairs;
     CalacDistanceIndexFun(descriptors[0], descriptors[1], pairs);
@@ -888,83 +531,4 @@ int ZVStitchingAlgorithm::ImageOrvaneFun(cv::Mat first, cv::Mat second, int& off
     offsetX = int(dx);
     offsetY = int(dy);
     return 0;
-}
-
-void ZVStitchingAlgorithm::WeightofTwoAreaFun(cv::Mat oldContent, cv::Mat newImage, cv::Mat& weight)
-{
-    if (oldContent.empty() || newImage.empty() || oldContent.size() != newImage.size()
-        || !grayConvertible(oldContent) || !grayConvertible(newImage)) {
-        weight.release();
-        return;
-    }
-    if (!fastFeather(oldContent, newImage)) {
-        plainWeights(oldContent, newImage, weight);
-        return;
-    }
-    FeatherMaps maps;
-    featherMaps(oldContent, newImage, workspace(), maps);
-    cv::Mat result(oldContent.size(), CV_8U, cv::Scalar(0));
-    const cv::Rect box = maps.box;
-    ZVStitchPar::forRanges(box.height, 32, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            const float* a = maps.oldMap.ptr<float>(r);
-            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
-            uchar* w = result.ptr<uchar>(box.y + r) + box.x;
-            for (int c = 0; c < box.width; ++c)
-                w[c] = featherWeight(a[c], b[c]);
-        }
-    });
-    // Written as the whole map's conversion would write it: into the caller's buffer when it
-    // already has this size and type.
-    result.copyTo(weight);
-}
-
-void ZVStitchingAlgorithm::TwoImageFusion(cv::Mat oldContent, cv::Mat newImage, cv::Mat& output)
-{
-    if (oldContent.empty() || newImage.empty() || oldContent.size() != newImage.size()
-        || oldContent.type() != newImage.type() || newImage.depth() != CV_8U || !grayConvertible(newImage)) {
-        output = newImage;
-        return;
-    }
-    const int bytes = newImage.channels();
-    if (!fastFeather(oldContent, newImage)) {
-        cv::Mat weight;
-        plainWeights(oldContent, newImage, weight);
-        for (int r = 0; r < weight.rows; ++r) {
-            const uchar* w = weight.ptr<uchar>(r);
-            const uchar* o = oldContent.ptr<uchar>(r);
-            uchar* n = newImage.ptr<uchar>(r);
-            for (int c = 0; c < weight.cols; ++c)
-                for (int k = 0; k < bytes; ++k)
-                    n[c * bytes + k] = ZVStitchReg::featherBlend(o[c * bytes + k], n[c * bytes + k], w[c]);
-        }
-        output = newImage;
-        return;
-    }
-    // Only the box around the covered old content has weights above 0; elsewhere the blend keeps
-    // the new byte as it is.
-    FeatherMaps maps;
-    featherMaps(oldContent, newImage, workspace(), maps);
-    const cv::Rect box = maps.box;
-    auto blendRows = [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            const float* a = maps.oldMap.ptr<float>(r);
-            const float* b = maps.newMap.ptr<float>(box.y + r) + box.x;
-            const uchar* o = oldContent.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
-            uchar* n = newImage.ptr<uchar>(box.y + r) + size_t(box.x) * bytes;
-            for (int c = 0; c < box.width; ++c) {
-                const int w = featherWeight(a[c], b[c]);
-                if (w == 0)
-                    continue;
-                for (int k = 0; k < bytes; ++k)
-                    n[c * bytes + k] = ZVStitchReg::featherBlend(o[c * bytes + k], n[c * bytes + k], w);
-            }
-        }
-    };
-    // Images on one buffer are blended in raster order, as the whole-tile loop would.
-    if (oldContent.u && oldContent.u == newImage.u)
-        blendRows(0, box.height);
-    else
-        ZVStitchPar::forRanges(box.height, 32, blendRows);
-    output = newImage;
 }

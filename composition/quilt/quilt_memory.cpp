@@ -1,4 +1,4 @@
-#include "stitchmemory_p.h"
+#include "quilt_memory_p.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,21 +131,21 @@ public:
 };
 }
 
-cv::MatAllocator* ZVStitchMem::zeroedAllocator()
+cv::MatAllocator* quilt_p::zeroedAllocator()
 {
     // Never destroyed, so that matrices released during static destruction still find it.
     static cv::MatAllocator* allocator = new ZeroedMatAllocator;
     return allocator;
 }
 
-cv::MatAllocator* ZVStitchMem::fullyWrittenAllocator()
+cv::MatAllocator* quilt_p::fullyWrittenAllocator()
 {
     // Never destroyed, so that matrices released during static destruction still find it.
     static cv::MatAllocator* allocator = new FullyWrittenAllocator;
     return allocator;
 }
 
-cv::Mat ZVStitchMem::scratchMat(cv::Mat& storage, int rows, int cols, int type, size_t offset)
+cv::Mat quilt_p::scratchMat(cv::Mat& storage, int rows, int cols, int type, size_t offset)
 {
     if (rows <= 0 || cols <= 0)
         return cv::Mat(std::max(rows, 0), std::max(cols, 0), type);
@@ -159,7 +159,7 @@ cv::Mat ZVStitchMem::scratchMat(cv::Mat& storage, int rows, int cols, int type, 
     return cv::Mat(rows, cols, type, storage.data + offset);
 }
 
-size_t ZVStitchMem::scratchBytes(int rows, int cols, int type)
+size_t quilt_p::scratchBytes(int rows, int cols, int type)
 {
     const size_t bytes = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0)) * CV_ELEM_SIZE(type);
     return (bytes + 63) & ~size_t(63);

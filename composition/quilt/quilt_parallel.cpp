@@ -1,4 +1,4 @@
-#include "stitchparallel_p.h"
+#include "quilt_parallel_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,14 +33,14 @@ private:
 };
 }
 
-int ZVStitchPar::threadBudget()
+int quilt_p::threadBudget()
 {
     if (t_budget > 0)
         return t_budget;
     return std::max(1, cv::getNumThreads());
 }
 
-void ZVStitchPar::forEach(int count, const std::function<void(int)>& task)
+void quilt_p::forEach(int count, const std::function<void(int)>& task)
 {
     if (count <= 0)
         return;
@@ -88,7 +88,7 @@ void ZVStitchPar::forEach(int count, const std::function<void(int)>& task)
         std::rethrow_exception(failure);
 }
 
-void ZVStitchPar::forRanges(int count, int minLength, const std::function<void(int, int)>& task)
+void quilt_p::forRanges(int count, int minLength, const std::function<void(int, int)>& task)
 {
     if (count <= 0)
         return;
@@ -104,7 +104,7 @@ void ZVStitchPar::forRanges(int count, int minLength, const std::function<void(i
     });
 }
 
-void ZVStitchPar::copyRows(const cv::Mat& src, cv::Mat& dst)
+void quilt_p::copyRows(const cv::Mat& src, cv::Mat& dst)
 {
     CV_Assert(src.size() == dst.size() && src.type() == dst.type());
     const size_t rowBytes = size_t(src.cols) * src.elemSize();
