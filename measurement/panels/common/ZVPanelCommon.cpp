@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace
 {
@@ -65,6 +68,21 @@ QString ZVPanelCommon::FilterSuffix(const QString& filter)
     static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
     const QRegularExpressionMatch match = pattern.match(filter);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+double ZVPanelCommon::ReadPositiveNumber(const QString& text)
+{
+    // Group separators are refused so that "1.234" under a comma locale is not read as 1234: the
+    // panels write their numbers in the C locale.
+    QLocale user;
+    user.setNumberOptions(user.numberOptions() | QLocale::RejectGroupSeparator);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = user.toDouble(text, &ok);
+    if (!ok)
+        value = c.toDouble(text, &ok);
+    return ok && std::isfinite(value) && value > 0.0 ? value : 0.0;
 }
 
 void ZVPanelCommon::ResetSeams()

@@ -24,6 +24,9 @@ public:
     static QString FixedWidthField(const QString& text, int width);
     // Returns the suffix of the first pattern of @p filter ("Excel(*.xlsx)" gives "xlsx"), or empty.
     static QString FilterSuffix(const QString& filter);
+    // Returns the number that @p text gives in the user's locale (without group separators), else
+    // in the C locale, when it is finite and above 0; returns 0 for any other text.
+    static double ReadPositiveNumber(const QString& text);
 
     // Asks for a file to save: (parent, caption, start path, filter, selected filter in and
     // out). Returns a null string when cancelled.
