@@ -2,6 +2,7 @@
 
 #include "ui_ZVMeaCalibrationUI.h"
 
+#include "ZVGlobalClass.h"
 #include "ZVMeaGraphItem.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QDoubleValidator>
 #include <QGraphicsItem>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <cmath>
@@ -43,6 +45,7 @@ public:
 namespace
 {
 const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
+const int kFieldWidth = 120; // pixels at 96 DPI
 
 // Returns "<width>x<height>" of @p rect, each truncated toward zero.
 QString imageSizeText(const QRectF& rect)
@@ -77,6 +80,9 @@ void ZVMeaCalibrationUI::initUI()
     m_pValidator = new QDoubleValidator(this);
     ui->lineEditLength->setValidator(m_pValidator);
     ui->lineEditPixels->setValidator(m_pValidator);
+    // The fields keep room for a proposed name and a number at any resolution; the panel grows instead.
+    for (QLineEdit* field : {ui->lineEditName, ui->lineEditPixels, ui->lineEditLength})
+        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
 }
 
 QString ZVMeaCalibrationUI::proposedName() const
