@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
@@ -23,6 +24,7 @@ namespace
 {
 const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
 const char* const kFileFilter = "INI File(*.ini)";
+const int kFieldWidth = 120; // pixels at 96 DPI
 
 enum Column
 {
@@ -89,6 +91,9 @@ void ZVMeaCalibrationTableUI::initUI()
     m_pValidator = new QDoubleValidator(this);
     ui->lineEditLength->setValidator(m_pValidator);
     ui->lineEditPixels->setValidator(m_pValidator);
+    // The fields keep room for a name and a number at any resolution; the table gives way.
+    for (QLineEdit* field : {ui->lineEditName, ui->lineEditPixels, ui->lineEditLength})
+        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
 }
 
 void ZVMeaCalibrationTableUI::newMenu()
