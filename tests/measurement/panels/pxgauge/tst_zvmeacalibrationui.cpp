@@ -1,7 +1,7 @@
 #include "ZVMeaCalibrationUI.h"
-#include "ZVMessageBox.h"
+#include "ZVMeaToolUI.h"
 #include "zvcontrolrow.h"
-#include "zvmeafakes.h"
+#include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -41,14 +41,6 @@ void addCalibration(const QString& name)
     c->dLength = 1.0;
     c->dPixels = 4.0;
     QVERIFY(ZVMeaPluginsMgr::calibrationMgr.AddCalibration(c));
-}
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
-        texts.append(call.title + QStringLiteral(": ") + call.text);
-    return texts;
 }
 
 bool layerHolds(ZVMeaPluginsMgr* mgr, const ZVMeaGraphItem* item)
@@ -103,6 +95,7 @@ private:
     QLocale m_tLocale;
     std::unique_ptr<MeaViewSet> m_pSet;
     QPointer<ZVMeaCalibrationUI> m_pPanel;
+    QPointer<ZVMeaToolUI> m_pToolPanel; // answers the Draw button
     CodeRecorder m_tRecorder;
     QList<QPushButton*> m_lstToolButtons; // the payloads of code 5
     std::function<void()> m_fnAtToolButton;
@@ -121,40 +114,35 @@ void tst_ZVMeaCalibrationUI::initTestCase()
 
 void tst_ZVMeaCalibrationUI::init()
 {
-    MeaTest::resetClassWideState();
+    PanelTest::reset();
     ZVMeaPluginsMgr::m_lstGrpPlugins = m_lstTools;
     ZVMeaPluginsMgr::m_bLoadGrpPlugins = true;
     ZVMeaGraphItem::s_uiPrecision = 3;
     clearCalibrations();
-    ZVMessageBox::ClearTestLog();
-    ZVMessageBox::ClearTestAnswers();
     m_lstToolButtons.clear();
     m_fnAtToolButton = nullptr;
-    // The tool panel's part: a pressed Draw button arms the calibration tool, a released one
-    // returns to select mode.
     m_tRecorder = CodeRecorder();
     m_tRecorder.m_fnAnswer = [this](int code, void* data) {
         if (code != ZVMEA_NOTIFY_TOOL_BUTTON)
             return;
-        auto* button = static_cast<QPushButton*>(data);
-        m_lstToolButtons.append(button);
+        m_lstToolButtons.append(static_cast<QPushButton*>(data));
         if (m_fnAtToolButton)
             m_fnAtToolButton();
-        ZVMeaPluginsMgr::SetGraphicsPlugin(ZVGRAPH_TYPE_CALIBRATION);
-        if (button->isChecked())
-            ZVMeaPluginsMgr::SetGraphicsToolState(true);
-        else
-            ZVMeaPluginsMgr::SetGraphicsSelectState(true);
     };
-    ZVMeaPluginsMgr::AttachObserver(&m_tRecorder);
     m_pSet.reset(new MeaViewSet(QRectF(0, 0, 800.6, 600.2)));
     QVERIFY(ZVTest::showAndWait(m_pSet->m_pView));
+    m_pToolPanel = new ZVMeaToolUI;
+    ZVMeaPluginsMgr::AttachObserver(m_pToolPanel);
+    m_pToolPanel->ActivateControlUI(m_pSet->m_pMgr);
+    // Registered after the tool panel, so heard first: code 5 is seen before the tool panel answers.
+    ZVMeaPluginsMgr::AttachObserver(&m_tRecorder);
     makePanel();
 }
 
 void tst_ZVMeaCalibrationUI::cleanup()
 {
     delete m_pPanel;
+    delete m_pToolPanel;
     m_pSet.reset();
     ZVMeaPluginsMgr::DetachObserver(&m_tRecorder);
     QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
@@ -423,7 +411,7 @@ void tst_ZVMeaCalibrationUI::apply()
 
     QTest::mouseClick(m_pPanel->findChild<QPushButton*>(QStringLiteral("pushButtonApply")), Qt::LeftButton);
 
-    QCOMPARE(messageTexts(), QStringList{QStringLiteral("Calibration: ") + message});
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Calibration: ") + message});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(m_pPanel.data()));
     QCOMPARE(layerHolds(m_pSet->m_pMgr, line), !lineDeleted);
     QCOMPARE(m_pPanel->GetCalibrationLine() == nullptr, lineDeleted);
@@ -511,7 +499,7 @@ void tst_ZVMeaCalibrationUI::drawDeletesTheLineBeforeCode5()
     QCOMPARE(m_lstToolButtons, (QList<QPushButton*>{draw, draw}));
     QVERIFY(ZVMeaPluginsMgr::m_tMeaToolState.bTool);
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.iHitMode, int(ZVMEA_HIT_TOOL));
-    QVERIFY(messageTexts().isEmpty());
+    QVERIFY(PanelTest::messages().isEmpty());
 }
 
 void tst_ZVMeaCalibrationUI::codeThreeTwice()
@@ -571,6 +559,7 @@ void tst_ZVMeaCalibrationUI::lineDestroyedElsewhere()
         QVERIFY(m_pPanel->GetMeaPluginsMgr() == nullptr);
         m_pSet.reset(new MeaViewSet(QRectF(0, 0, 640, 480)));
         m_pPanel->ActivateControlUI(m_pSet->m_pMgr);
+        m_pToolPanel->ActivateControlUI(m_pSet->m_pMgr);
         m_pSet->m_pMgr->CreateLayer(QStringLiteral("Layer01"));
     } else {
         // The item leaves for the undo list and tells the panel (code 7); the undo list is then emptied.
@@ -645,7 +634,7 @@ void tst_ZVMeaCalibrationUI::codes()
     QCOMPARE(layerHolds(m_pSet->m_pMgr, line), code != ZVMEA_NOTIFY_CALIBRATION_LINE_DELETE);
     QVERIFY(layerHolds(m_pSet->m_pMgr, other));
     QCOMPARE(calibrationNames(), list);
-    QVERIFY(messageTexts().isEmpty());
+    QVERIFY(PanelTest::messages().isEmpty());
 }
 
 void tst_ZVMeaCalibrationUI::destroyedPanelIsSafe()

@@ -1,9 +1,7 @@
 #include "ZVGlobalClass.h"
 #include "ZVMeaCalibrationTableUI.h"
-#include "ZVMessageBox.h"
-#include "ZVPanelCommon.h"
 #include "zvcontrolrow.h"
-#include "zvmeafakes.h"
+#include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -76,14 +74,6 @@ void addTwo()
     QVERIFY(addCalibration({QStringLiteral("Sensor"), QStringLiteral("μm"), 100.0, 400.0, QStringLiteral("2592x1944")}));
 }
 
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
-        texts.append(call.title + QStringLiteral(": ") + call.text);
-    return texts;
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -118,6 +108,7 @@ private slots:
     void refresh();
     void cellClicks_data();
     void cellClicks();
+    void checkColumnAfterItsViewClosed();
     void edit_data();
     void edit();
     void add_data();
@@ -171,11 +162,9 @@ void tst_ZVMeaCalibrationTableUI::initTestCase()
 
 void tst_ZVMeaCalibrationTableUI::init()
 {
-    MeaTest::resetClassWideState();
+    PanelTest::reset();
     ZVMeaGraphItem::s_uiPrecision = 3;
     clearCalibrations();
-    ZVMessageBox::ClearTestLog();
-    ZVMessageBox::ClearTestAnswers();
     m_tRecorder = CodeRecorder();
     ZVMeaPluginsMgr::AttachObserver(&m_tRecorder);
     m_pHalf.reset(new MeaViewSet(QRectF(0, 0, 1296, 972)));
@@ -456,6 +445,28 @@ void tst_ZVMeaCalibrationTableUI::cellClicks()
     }
 }
 
+// The view whose manager the panel kept was closed: the list still shows, and applying still
+// reaches every other view.
+void tst_ZVMeaCalibrationTableUI::checkColumnAfterItsViewClosed()
+{
+    addTwo();
+    {
+        MeaViewSet closed(QRectF(0, 0, 640, 480));
+        m_pPanel->ActivateControlUI(closed.m_pMgr);
+    }
+    QVERIFY(m_pPanel->GetMeaPluginsMgr() == nullptr);
+    QCOMPARE(table()->rowCount(), 3);
+    QVERIFY(ZVTest::showAndWait(m_pPanel));
+    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+
+    clickCell(2, 0);
+    QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
+    QCOMPARE(m_pHalf->m_pMgr->m_fScaleFactor, 2.0f);
+    QCOMPARE(m_pFull->m_pMgr->m_fScaleFactor, 1.0f);
+    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
+    QCOMPARE(ticks(), (QList<bool>{false, false, true}));
+}
+
 void tst_ZVMeaCalibrationTableUI::edit_data()
 {
     QTest::addColumn<int>("row");
@@ -527,7 +538,7 @@ void tst_ZVMeaCalibrationTableUI::edit()
 
     QTest::mouseClick(button("pushButtonEdit"), Qt::LeftButton);
 
-    QCOMPARE(messageTexts(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("Calibration: ") + message});
+    QCOMPARE(PanelTest::messages(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("Calibration: ") + message});
     if (listShrank) {
         QCOMPARE(calibrationNames(), before);
         QCOMPARE(table()->rowCount(), before.size());
@@ -610,7 +621,7 @@ void tst_ZVMeaCalibrationTableUI::add()
     ZVMessageBox::ClearTestLog();
 
     QTest::mouseClick(button("pushButtonAdd"), Qt::LeftButton);
-    QCOMPARE(messageTexts(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("Calibration: ") + message});
+    QCOMPARE(PanelTest::messages(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("Calibration: ") + message});
     QCOMPARE(field("lineEditName")->text(), nameAfter);
     QVERIFY(!button("pushButtonEdit")->isEnabled());
     if (storedLength == 0.0) {
@@ -695,7 +706,7 @@ void tst_ZVMeaCalibrationTableUI::deleteEntry()
     } else {
         rightClick(row);
     }
-    QCOMPARE(messageTexts(), QStringList{"Calibration: Are you sure to delete the calibration?"});
+    QCOMPARE(PanelTest::messages(), QStringList{"Calibration: Are you sure to delete the calibration?"});
     QCOMPARE(calibrationNames(), names);
     QCOMPARE(table()->rowCount(), names.size());
     QVERIFY(!button("pushButtonEdit")->isEnabled());
@@ -747,7 +758,7 @@ void tst_ZVMeaCalibrationTableUI::load()
     QCOMPARE(m_lstDialogCalls, (QStringList{"Load Calibration Table", QDir(desktop).absoluteFilePath("Calibration.ini"),
                                             "INI File(*.ini)", "INI File(*.ini)"}));
     const bool refused = names.isEmpty() && kind != QLatin1String("cancelled");
-    QCOMPARE(messageTexts(),
+    QCOMPARE(PanelTest::messages(),
              refused ? QStringList{"Calibration: The calibration table could not be loaded."} : QStringList());
     QCOMPARE(calibrationNames(), names.isEmpty() ? before : names);
     QCOMPARE(table()->rowCount(), calibrationNames().size());
@@ -785,7 +796,7 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QCOMPARE(m_lstDialogCalls, (QStringList{"Save Calibration Table", desktop + "/Calibration", "INI File(*.ini)",
                                             "INI File(*.ini)"}));
     const bool refused = !saved && !target.isEmpty();
-    QCOMPARE(messageTexts(), refused ? QStringList{"Calibration: The calibration table could not be saved."} : QStringList());
+    QCOMPARE(PanelTest::messages(), refused ? QStringList{"Calibration: The calibration table could not be saved."} : QStringList());
     QCOMPARE(readFile(dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
     if (!saved) {
         QCOMPARE(readFile(dir.filePath(QStringLiteral("existing.ini"))), QByteArray("[Calibration]\nsize=0\n"));
@@ -812,7 +823,7 @@ void tst_ZVMeaCalibrationTableUI::applyWithoutCheckColumn()
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
     QCOMPARE(ticks(), (QList<bool>{false, false, true}));
     QCOMPARE(m_pHalf->m_pMgr->m_fScaleFactor, 2.0f);
-    QCOMPARE(messageTexts(), QStringList{"Calibration: Apply OK!"});
+    QCOMPARE(PanelTest::messages(), QStringList{"Calibration: Apply OK!"});
 
     // A current row that no longer shows its entry only refreshes.
     QVERIFY(ZVMeaPluginsMgr::calibrationMgr.DeleteCalibration(2));
@@ -820,7 +831,7 @@ void tst_ZVMeaCalibrationTableUI::applyWithoutCheckColumn()
     QVERIFY(QMetaObject::invokeMethod(m_pPanel, "slotApplyToImage"));
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
     QCOMPARE(table()->rowCount(), 2);
-    QVERIFY(messageTexts().isEmpty());
+    QVERIFY(PanelTest::messages().isEmpty());
 }
 
 void tst_ZVMeaCalibrationTableUI::drawButton()
@@ -871,7 +882,7 @@ void tst_ZVMeaCalibrationTableUI::codes()
     QCOMPARE(field("lineEditName")->text(), refreshed ? QStringLiteral("Calibration4") : QStringLiteral("typed"));
     QCOMPARE(button("pushButtonEdit")->isEnabledTo(m_pPanel), !refreshed);
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, applied.strName);
-    QVERIFY(messageTexts().isEmpty());
+    QVERIFY(PanelTest::messages().isEmpty());
 }
 
 void tst_ZVMeaCalibrationTableUI::destroyedPanelIsSafe()
