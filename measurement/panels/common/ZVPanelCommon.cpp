@@ -1,9 +1,14 @@
 #include "ZVPanelCommon.h"
 
+#include "ZVGlobalClass.h"
+
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
@@ -83,6 +88,23 @@ double ZVPanelCommon::ReadPositiveNumber(const QString& text)
     if (!ok)
         value = c.toDouble(text, &ok);
     return ok && std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+QDoubleValidator* ZVPanelCommon::SetUpCalibrationFields(QWidget* owner, QComboBox* units, QLineEdit* name,
+                                                        QLineEdit* length, QLineEdit* pixels)
+{
+    static const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
+    const int kFieldWidth = 120; // pixels at 96 DPI
+    for (const char* unit : kUnits)
+        units->addItem(QString::fromUtf8(unit));
+    auto* validator = new QDoubleValidator(owner);
+    length->setValidator(validator);
+    pixels->setValidator(validator);
+    // The fields keep room for a proposed name and a number at any resolution; the panel gives
+    // way around them.
+    for (QLineEdit* field : {name, length, pixels})
+        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
+    return validator;
 }
 
 void ZVPanelCommon::ResetSeams()

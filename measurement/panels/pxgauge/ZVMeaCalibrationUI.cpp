@@ -2,15 +2,12 @@
 
 #include "ui_ZVMeaCalibrationUI.h"
 
-#include "ZVGlobalClass.h"
 #include "ZVMeaGraphItem.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
 #include "ZVPanelCommon.h"
 
-#include <QDoubleValidator>
 #include <QGraphicsItem>
-#include <QLineEdit>
 #include <QPointer>
 
 #include <cmath>
@@ -44,9 +41,6 @@ public:
 
 namespace
 {
-const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
-const int kFieldWidth = 120; // pixels at 96 DPI
-
 // Returns "<width>x<height>" of @p rect, each truncated toward zero.
 QString imageSizeText(const QRectF& rect)
 {
@@ -75,14 +69,8 @@ ZVMeaCalibrationUI::~ZVMeaCalibrationUI()
 
 void ZVMeaCalibrationUI::initUI()
 {
-    for (const char* unit : kUnits)
-        ui->comboBoxUnit->addItem(QString::fromUtf8(unit));
-    m_pValidator = new QDoubleValidator(this);
-    ui->lineEditLength->setValidator(m_pValidator);
-    ui->lineEditPixels->setValidator(m_pValidator);
-    // The fields keep room for a proposed name and a number at any resolution; the panel grows instead.
-    for (QLineEdit* field : {ui->lineEditName, ui->lineEditPixels, ui->lineEditLength})
-        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
+    m_pValidator = ZVPanelCommon::SetUpCalibrationFields(this, ui->comboBoxUnit, ui->lineEditName, ui->lineEditLength,
+                                                         ui->lineEditPixels);
 }
 
 QString ZVMeaCalibrationUI::proposedName() const

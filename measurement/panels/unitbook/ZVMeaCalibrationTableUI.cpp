@@ -10,11 +10,9 @@
 
 #include <QCursor>
 #include <QDir>
-#include <QDoubleValidator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
@@ -22,9 +20,7 @@
 
 namespace
 {
-const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
 const char* const kFileFilter = "INI File(*.ini)";
-const int kFieldWidth = 120; // pixels at 96 DPI
 
 enum Column
 {
@@ -86,14 +82,8 @@ void ZVMeaCalibrationTableUI::initUI()
     const int widths[ColumnCount] = {100, 120, 100, 100, 100, 100, 100};
     for (int column = 0; column < ColumnCount; ++column)
         table->setColumnWidth(column, ZVGlobalClass::GetDpiTransfer(widths[column]));
-    for (const char* unit : kUnits)
-        ui->comboBoxUnit->addItem(QString::fromUtf8(unit));
-    m_pValidator = new QDoubleValidator(this);
-    ui->lineEditLength->setValidator(m_pValidator);
-    ui->lineEditPixels->setValidator(m_pValidator);
-    // The fields keep room for a name and a number at any resolution; the table gives way.
-    for (QLineEdit* field : {ui->lineEditName, ui->lineEditPixels, ui->lineEditLength})
-        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
+    m_pValidator = ZVPanelCommon::SetUpCalibrationFields(this, ui->comboBoxUnit, ui->lineEditName, ui->lineEditLength,
+                                                         ui->lineEditPixels);
 }
 
 void ZVMeaCalibrationTableUI::newMenu()

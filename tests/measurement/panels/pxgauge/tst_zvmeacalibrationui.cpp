@@ -1,5 +1,6 @@
 #include "ZVMeaCalibrationUI.h"
 #include "ZVMeaToolUI.h"
+#include "zvcalibrationfixture.h"
 #include "zvcontrolrow.h"
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
@@ -18,31 +19,6 @@
 
 namespace
 {
-QStringList calibrationNames()
-{
-    QStringList names;
-    for (const _tagZVCALIBRATION* c : qAsConst(ZVMeaPluginsMgr::calibrationMgr.m_lstCalibration))
-        names.append(c->strName);
-    return names;
-}
-
-void clearCalibrations()
-{
-    ZVMeaCalibrationMgr& mgr = ZVMeaPluginsMgr::calibrationMgr;
-    while (mgr.m_lstCalibration.size() > 1)
-        mgr.DeleteCalibration(mgr.m_lstCalibration.size() - 1);
-}
-
-void addCalibration(const QString& name)
-{
-    auto* c = new _tagZVCALIBRATION;
-    c->strName = name;
-    c->strUnit = QStringLiteral("mm");
-    c->dLength = 1.0;
-    c->dPixels = 4.0;
-    QVERIFY(ZVMeaPluginsMgr::calibrationMgr.AddCalibration(c));
-}
-
 bool layerHolds(ZVMeaPluginsMgr* mgr, const ZVMeaGraphItem* item)
 {
     for (const CZVGraphicsLayer* layer : qAsConst(mgr->m_lstLayers)) {
@@ -118,7 +94,7 @@ void tst_ZVMeaCalibrationUI::init()
     ZVMeaPluginsMgr::m_lstGrpPlugins = m_lstTools;
     ZVMeaPluginsMgr::m_bLoadGrpPlugins = true;
     ZVMeaGraphItem::s_uiPrecision = 3;
-    clearCalibrations();
+    CalibrationTest::clear();
     m_lstToolButtons.clear();
     m_fnAtToolButton = nullptr;
     m_tRecorder = CodeRecorder();
@@ -206,18 +182,10 @@ void tst_ZVMeaCalibrationUI::form()
     QCOMPARE(panel.GetFrameTitle(), QStringLiteral(""));
     QVERIFY(panel.GetCalibrationLine() == nullptr);
 
-    const QList<QPair<const char*, const char*>> labels{{"label_4", "Name :"}, {"label_3", "Pixels :"}, {"label", "Length :"}};
-    for (const auto& label : labels) {
-        auto* widget = panel.findChild<QLabel*>(QLatin1String(label.first));
-        QVERIFY2(widget, label.first);
-        QCOMPARE(widget->text(), QLatin1String(label.second));
-        QCOMPARE(widget->alignment() & (Qt::AlignRight | Qt::AlignVCenter), Qt::AlignRight | Qt::AlignVCenter);
-    }
+    const QString why = CalibrationTest::checkFields(&panel);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     ZV_FIND_CHILD(draw, QPushButton, &panel, "pushButtonCalibration");
-    QCOMPARE(draw->text(), QStringLiteral("Draw"));
-    QCOMPARE(draw->toolTip(), QStringLiteral("Calibration"));
-    QVERIFY(draw->isCheckable());
-    QVERIFY(!draw->isChecked());
+    QVERIFY(!draw->isHidden());
     ZV_FIND_CHILD(apply, QPushButton, &panel, "pushButtonApply");
     QCOMPARE(apply->text(), QStringLiteral("Apply"));
     ZV_FIND_CHILD(redo, QPushButton, &panel, "pushButtonRedo");
@@ -229,15 +197,6 @@ void tst_ZVMeaCalibrationUI::form()
     QVERIFY(!pixels->isEnabled());
     ZV_FIND_CHILD(length, QLineEdit, &panel, "lineEditLength");
     QCOMPARE(length->text(), QStringLiteral("100"));
-    QVERIFY(qobject_cast<const QDoubleValidator*>(length->validator()));
-    QCOMPARE(length->validator(), pixels->validator());
-    QCOMPARE(length->validator()->parent(), &panel);
-    ZV_FIND_CHILD(units, QComboBox, &panel, "comboBoxUnit");
-    QStringList texts;
-    for (int i = 0; i < units->count(); ++i)
-        texts.append(units->itemText(i));
-    QCOMPARE(texts, (QStringList{"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"}));
-    QCOMPARE(units->currentIndex(), 0);
     ZV_FIND_CHILD(carrier, QWidget, &panel, "layoutWidget");
     QVERIFY(carrier->isAncestorOf(draw));
 }
@@ -269,7 +228,7 @@ void tst_ZVMeaCalibrationUI::proposedName()
     QFETCH(bool, enabled);
     QFETCH(QString, proposed);
     for (const QString& entry : entries)
-        addCalibration(entry);
+        QVERIFY(CalibrationTest::add(entry));
     m_pPanel->setEnabled(enabled);
     m_pPanel->UpdateControlUI();
     QCOMPARE(m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditName"))->text(), proposed);
@@ -293,7 +252,7 @@ void tst_ZVMeaCalibrationUI::pixelsEvent()
     QFETCH(double, pixels);
     QFETCH(QString, lengthText);
     QFETCH(QString, pixelsText);
-    addCalibration(QStringLiteral("a"));
+    QVERIFY(CalibrationTest::add(QStringLiteral("a")));
     ZVMeaGraphItem::s_uiPrecision = precision;
     auto* name = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditName"));
     auto* length = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditLength"));
@@ -380,7 +339,7 @@ void tst_ZVMeaCalibrationUI::apply()
     QFETCH(bool, lineDeleted);
 
     if (!existing.isEmpty())
-        addCalibration(existing);
+        QVERIFY(CalibrationTest::add(existing));
     QLocale::setDefault(QLocale(language));
     makePanel();
     ZVMeaGraphItem* line = drawLine(QPointF(100, 100), QPointF(400, 500));
@@ -392,7 +351,7 @@ void tst_ZVMeaCalibrationUI::apply()
         ZVMeaPluginsMgr::AttachObserver(m_pPanel);
         ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_CALIBRATION_LINE, line);
     }
-    const QStringList before = calibrationNames();
+    const QStringList before = CalibrationTest::names();
     const _tagZVCALIBRATION applied = ZVMeaGraphItem::s_tCalibration;
 
     auto* nameEdit = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditName"));
@@ -416,12 +375,12 @@ void tst_ZVMeaCalibrationUI::apply()
     QCOMPARE(layerHolds(m_pSet->m_pMgr, line), !lineDeleted);
     QCOMPARE(m_pPanel->GetCalibrationLine() == nullptr, lineDeleted);
     if (storedLength == 0.0) {
-        QCOMPARE(calibrationNames(), before);
+        QCOMPARE(CalibrationTest::names(), before);
         QVERIFY(!m_tRecorder.m_lstCodes.contains(ZVMEA_NOTIFY_CALIBRATION_ADDED));
         QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, applied.strName);
         return;
     }
-    QCOMPARE(calibrationNames(), before + QStringList{name});
+    QCOMPARE(CalibrationTest::names(), before + QStringList{name});
     const _tagZVCALIBRATION& added = *ZVMeaPluginsMgr::calibrationMgr.m_lstCalibration.last();
     QCOMPARE(added.strUnit, QStringLiteral("μm"));
     QCOMPARE(added.dLength, storedLength);
@@ -473,7 +432,7 @@ void tst_ZVMeaCalibrationUI::panelClosedWhileItsMessageIsOpen()
     QVERIFY(!m_pPanel);
     // The panel went with its line still remembered; the line stays the manager's.
     QVERIFY(layerHolds(m_pSet->m_pMgr, line));
-    QCOMPARE(calibrationNames().size(), 2);
+    QCOMPARE(CalibrationTest::names().size(), 2);
     m_pSet->m_pMgr->DeleteAllLayers();
 }
 
@@ -579,7 +538,7 @@ void tst_ZVMeaCalibrationUI::lineDestroyedElsewhere()
     } else if (action == QLatin1String("Apply")) {
         m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditPixels"))->setText(QStringLiteral("250"));
         QTest::mouseClick(m_pPanel->findChild<QPushButton*>(QStringLiteral("pushButtonApply")), Qt::LeftButton);
-        QCOMPARE(calibrationNames().size(), 2);
+        QCOMPARE(CalibrationTest::names().size(), 2);
     } else {
         ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_CALIBRATION_LINE_DELETE, nullptr);
     }
@@ -588,12 +547,7 @@ void tst_ZVMeaCalibrationUI::lineDestroyedElsewhere()
 
 void tst_ZVMeaCalibrationUI::codes_data()
 {
-    QTest::addColumn<int>("code");
-    QTest::addColumn<bool>("enabled");
-    for (int code = 0; code <= 15; ++code) {
-        QTest::addRow("code %d", code) << code << true;
-        QTest::addRow("code %d, disabled", code) << code << false;
-    }
+    CalibrationTest::addCodeRows();
 }
 
 // Only codes 1, 3 and 7 reach the panel, enabled or not; every other code changes nothing.
@@ -604,7 +558,7 @@ void tst_ZVMeaCalibrationUI::codes()
     ZVMeaGraphItem* line = drawLine(QPointF(100, 100), QPointF(300, 100));
     ZVMeaGraphItem* other = otherItem(QPointF(100, 200), QPointF(300, 200));
     QVERIFY(line && other);
-    addCalibration(QStringLiteral("a"));
+    QVERIFY(CalibrationTest::add(QStringLiteral("a")));
     auto* name = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditName"));
     auto* length = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditLength"));
     auto* pixels = m_pPanel->findChild<QLineEdit*>(QStringLiteral("lineEditPixels"));
@@ -613,15 +567,11 @@ void tst_ZVMeaCalibrationUI::codes()
     pixels->setText(QStringLiteral("9"));
     m_pPanel->setEnabled(enabled);
     ZVMeaGraphItem::s_uiPrecision = 2;
-    const QStringList list = calibrationNames();
+    const QStringList list = CalibrationTest::names();
 
-    double pixelCount = 512.25;
-    QString toolName = QStringLiteral("Line");
-    QPushButton button;
-    button.setToolTip(QStringLiteral("Calibration"));
-    void* payloads[16] = {other, &pixelCount, nullptr, other, nullptr, &button, &toolName};
+    CalibrationTest::Payloads payloads(other);
     m_tRecorder.m_fnAnswer = nullptr;
-    ZVMeaGraphItem::sNotify(code, payloads[code]);
+    ZVMeaGraphItem::sNotify(code, payloads.at(code));
 
     const bool filled = code == ZVMEA_NOTIFY_CALIBRATION_PIXELS;
     QCOMPARE(name->text(), filled ? QStringLiteral("Calibration2") : QStringLiteral("typed"));
@@ -633,7 +583,7 @@ void tst_ZVMeaCalibrationUI::codes()
     QCOMPARE(m_pPanel->GetCalibrationLine(), remembered);
     QCOMPARE(layerHolds(m_pSet->m_pMgr, line), code != ZVMEA_NOTIFY_CALIBRATION_LINE_DELETE);
     QVERIFY(layerHolds(m_pSet->m_pMgr, other));
-    QCOMPARE(calibrationNames(), list);
+    QCOMPARE(CalibrationTest::names(), list);
     QVERIFY(PanelTest::messages().isEmpty());
 }
 
@@ -648,13 +598,10 @@ void tst_ZVMeaCalibrationUI::destroyedPanelIsSafe()
     delete panel;
     QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(static_cast<ZVObserver*>(panel)));
 
-    double pixelCount = 10.0;
-    QPushButton button;
-    QString toolName = QStringLiteral("Line");
-    void* payloads[16] = {line, &pixelCount, nullptr, line, nullptr, &button, &toolName};
+    CalibrationTest::Payloads payloads(line);
     m_tRecorder.m_fnAnswer = nullptr;
     for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, payloads[code]);
+        ZVMeaGraphItem::sNotify(code, payloads.at(code));
     // Code 7 had the live panel delete the line; nothing of the destroyed panel was left on it.
     QVERIFY(!layerHolds(m_pSet->m_pMgr, line));
     QVERIFY(m_pPanel->GetCalibrationLine() == nullptr);
@@ -664,7 +611,7 @@ void tst_ZVMeaCalibrationUI::destroyedPanelIsSafe()
 // cut. With ZV_GRAB_DIR set the picture is written there.
 void tst_ZVMeaCalibrationUI::looks()
 {
-    addCalibration(QStringLiteral("10x objective"));
+    QVERIFY(CalibrationTest::add(QStringLiteral("10x objective")));
     ZVMeaGraphItem* line = drawLine(QPointF(100, 100), QPointF(612.25, 100));
     QVERIFY(line);
     m_pPanel->findChild<QComboBox*>(QStringLiteral("comboBoxUnit"))->setCurrentIndex(1);

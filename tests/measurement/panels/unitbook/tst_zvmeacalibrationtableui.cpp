@@ -1,5 +1,6 @@
 #include "ZVGlobalClass.h"
 #include "ZVMeaCalibrationTableUI.h"
+#include "zvcalibrationfixture.h"
 #include "zvcontrolrow.h"
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
@@ -27,51 +28,11 @@
 
 namespace
 {
-struct Entry
-{
-    QString name;
-    QString unit;
-    double length;
-    double pixels;
-    QString imageSize;
-};
-
-QStringList calibrationNames()
-{
-    QStringList names;
-    for (const _tagZVCALIBRATION* c : qAsConst(ZVMeaPluginsMgr::calibrationMgr.m_lstCalibration))
-        names.append(c->strName);
-    return names;
-}
-
-const _tagZVCALIBRATION& entryAt(int row)
-{
-    return *ZVMeaPluginsMgr::calibrationMgr.m_lstCalibration.at(row);
-}
-
-void clearCalibrations()
-{
-    ZVMeaCalibrationMgr& mgr = ZVMeaPluginsMgr::calibrationMgr;
-    while (mgr.m_lstCalibration.size() > 1)
-        mgr.DeleteCalibration(mgr.m_lstCalibration.size() - 1);
-}
-
-bool addCalibration(const Entry& entry)
-{
-    auto* c = new _tagZVCALIBRATION;
-    c->strName = entry.name;
-    c->strUnit = entry.unit;
-    c->dLength = entry.length;
-    c->dPixels = entry.pixels;
-    c->strImageSize = entry.imageSize;
-    return ZVMeaPluginsMgr::calibrationMgr.AddCalibration(c);
-}
-
 // Two calibrations after entry 0: "10x" typed by hand, "Sensor" drawn on a 2592 x 1944 image.
 void addTwo()
 {
-    QVERIFY(addCalibration({QStringLiteral("10x"), QStringLiteral("mm"), 1.0, 4.0, QString()}));
-    QVERIFY(addCalibration({QStringLiteral("Sensor"), QStringLiteral("μm"), 100.0, 400.0, QStringLiteral("2592x1944")}));
+    QVERIFY(CalibrationTest::add(QStringLiteral("10x")));
+    QVERIFY(CalibrationTest::add(QStringLiteral("Sensor"), QStringLiteral("μm"), 100.0, 400.0, QStringLiteral("2592x1944")));
 }
 
 QByteArray readFile(const QString& path)
@@ -164,7 +125,7 @@ void tst_ZVMeaCalibrationTableUI::init()
 {
     PanelTest::reset();
     ZVMeaGraphItem::s_uiPrecision = 3;
-    clearCalibrations();
+    CalibrationTest::clear();
     m_tRecorder = CodeRecorder();
     ZVMeaPluginsMgr::AttachObserver(&m_tRecorder);
     m_pHalf.reset(new MeaViewSet(QRectF(0, 0, 1296, 972)));
@@ -287,17 +248,9 @@ void tst_ZVMeaCalibrationTableUI::form()
     QCOMPARE(grid->verticalSpacing(), 3);
     QCOMPARE((QList<int>{grid->columnStretch(0), grid->columnStretch(1), grid->columnStretch(2)}), (QList<int>{1, 1, 1}));
 
-    const QList<QPair<const char*, const char*>> labels{{"label_4", "Name :"}, {"label_3", "Pixels :"}, {"label", "Length :"}};
-    for (const auto& label : labels) {
-        auto* widget = panel.findChild<QLabel*>(QLatin1String(label.first));
-        QVERIFY2(widget, label.first);
-        QCOMPARE(widget->text(), QLatin1String(label.second));
-        QCOMPARE(widget->alignment() & (Qt::AlignRight | Qt::AlignVCenter), Qt::AlignRight | Qt::AlignVCenter);
-    }
+    const QString why = CalibrationTest::checkFields(&panel);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     ZV_FIND_CHILD(draw, QPushButton, &panel, "pushButtonCalibration");
-    QCOMPARE(draw->text(), QStringLiteral("Draw"));
-    QCOMPARE(draw->toolTip(), QStringLiteral("Calibration"));
-    QVERIFY(draw->isCheckable());
     QVERIFY(draw->isHidden());
     ZV_FIND_CHILD(add, QPushButton, &panel, "pushButtonAdd");
     QCOMPARE(add->text(), QStringLiteral("Add"));
@@ -305,17 +258,8 @@ void tst_ZVMeaCalibrationTableUI::form()
     QCOMPARE(edit->text(), QStringLiteral("Edit"));
     ZV_FIND_CHILD(name, QLineEdit, &panel, "lineEditName");
     QCOMPARE(name->text(), QString());
-    ZV_FIND_CHILD(length, QLineEdit, &panel, "lineEditLength");
     ZV_FIND_CHILD(pixels, QLineEdit, &panel, "lineEditPixels");
     QVERIFY(pixels->isEnabled());
-    QVERIFY(qobject_cast<const QDoubleValidator*>(length->validator()));
-    QCOMPARE(length->validator(), pixels->validator());
-    QCOMPARE(length->validator()->parent(), &panel);
-    ZV_FIND_CHILD(units, QComboBox, &panel, "comboBoxUnit");
-    QStringList unitTexts;
-    for (int i = 0; i < units->count(); ++i)
-        unitTexts.append(units->itemText(i));
-    QCOMPARE(unitTexts, (QStringList{"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"}));
 
     ZV_FIND_CHILD(t, QTableWidget, &panel, "tableWidget");
     QVERIFY(t->hasMouseTracking());
@@ -361,7 +305,7 @@ void tst_ZVMeaCalibrationTableUI::refresh()
     QFETCH(uint, precision);
     QFETCH(QStringList, row2);
     addTwo();
-    ZVMeaGraphItem::s_tCalibration = entryAt(1);
+    ZVMeaGraphItem::s_tCalibration = CalibrationTest::entry(1);
     ZVMeaGraphItem::s_uiPrecision = precision;
     m_pPanel->setEnabled(enabled);
     button("pushButtonEdit")->setEnabled(true);
@@ -414,7 +358,7 @@ void tst_ZVMeaCalibrationTableUI::cellClicks()
     QFETCH(bool, editEnabled);
     QFETCH(QStringList, fields);
     addTwo();
-    ZVMeaPluginsMgr::SetCalibration(entryAt(1));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(1));
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
     if (listShrank)
@@ -434,9 +378,9 @@ void tst_ZVMeaCalibrationTableUI::cellClicks()
     const bool applies = column == 0 && !listShrank;
     QCOMPARE(m_tRecorder.m_lstCodes, applies ? QList<int>{ZVMEA_NOTIFY_CALIBRATION_CHANGED} : QList<int>());
     QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests > repaints, applies);
-    QCOMPARE(table()->rowCount(), calibrationNames().size());
+    QCOMPARE(table()->rowCount(), CalibrationTest::names().size());
     QList<bool> ticked;
-    for (const QString& name : calibrationNames())
+    for (const QString& name : CalibrationTest::names())
         ticked.append(name == applied);
     QCOMPARE(ticks(), ticked);
     if (!listShrank) {
@@ -515,9 +459,9 @@ void tst_ZVMeaCalibrationTableUI::edit()
     QFETCH(QString, storedName);
     QFETCH(double, storedLength);
     QFETCH(double, storedPixels);
-    QVERIFY(addCalibration({QStringLiteral("10x"), QStringLiteral("mm"), 1.0, 4.0, QString()}));
-    QVERIFY(addCalibration({QStringLiteral("Sensor"), QStringLiteral("μm"), 0.123456, 400.5, QStringLiteral("2592x1944")}));
-    ZVMeaPluginsMgr::SetCalibration(entryAt(rowApplied ? row : 1));
+    QVERIFY(CalibrationTest::add(QStringLiteral("10x")));
+    QVERIFY(CalibrationTest::add(QStringLiteral("Sensor"), QStringLiteral("μm"), 0.123456, 400.5, QStringLiteral("2592x1944")));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(rowApplied ? row : 1));
     ZVMeaGraphItem::s_uiPrecision = 2;
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
@@ -531,7 +475,7 @@ void tst_ZVMeaCalibrationTableUI::edit()
         field("lineEditPixels")->setText(pixels);
     if (listShrank)
         QVERIFY(ZVMeaPluginsMgr::calibrationMgr.DeleteCalibration(row));
-    const QStringList before = calibrationNames();
+    const QStringList before = CalibrationTest::names();
     const QString appliedBefore = ZVMeaGraphItem::s_tCalibration.strName;
     m_tRecorder.m_lstCodes.clear();
     ZVMessageBox::ClearTestLog();
@@ -540,19 +484,19 @@ void tst_ZVMeaCalibrationTableUI::edit()
 
     QCOMPARE(PanelTest::messages(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("Calibration: ") + message});
     if (listShrank) {
-        QCOMPARE(calibrationNames(), before);
+        QCOMPARE(CalibrationTest::names(), before);
         QCOMPARE(table()->rowCount(), before.size());
         QVERIFY(m_tRecorder.m_lstCodes.isEmpty());
         return;
     }
-    const _tagZVCALIBRATION& stored = entryAt(row);
+    const _tagZVCALIBRATION& stored = CalibrationTest::entry(row);
     QCOMPARE(stored.strName, storedName);
     QCOMPARE(stored.dLength, storedLength);
     QCOMPARE(stored.dPixels, storedPixels);
     QCOMPARE(stored.dLengthPerPixel, storedLength / storedPixels);
     QCOMPARE(stored.strUnit, QStringLiteral("μm"));
     QCOMPARE(stored.strImageSize, QStringLiteral("2592x1944"));
-    QCOMPARE(calibrationNames().size(), 3);
+    QCOMPARE(CalibrationTest::names().size(), 3);
     const bool edited = storedName != QLatin1String("Sensor") || storedLength != 0.123456;
     // An applied row is applied again, edited or not, unless a duplicate name stopped the edit.
     const bool reapplied = rowApplied && message.isEmpty();
@@ -564,7 +508,7 @@ void tst_ZVMeaCalibrationTableUI::edit()
         QCOMPARE(m_pHalf->m_pMgr->m_fScaleFactor, 2.0f);
     }
     QList<bool> ticked;
-    for (const QString& entry : calibrationNames())
+    for (const QString& entry : CalibrationTest::names())
         ticked.append(entry == ZVMeaGraphItem::s_tCalibration.strName);
     QCOMPARE(ticks(), ticked);
     if (message.isEmpty()) {
@@ -607,7 +551,7 @@ void tst_ZVMeaCalibrationTableUI::add()
     QFETCH(QString, message);
     QFETCH(double, storedLength);
     QFETCH(QString, nameAfter);
-    QVERIFY(addCalibration({QStringLiteral("10x"), QStringLiteral("mm"), 1.0, 4.0, QString()}));
+    QVERIFY(CalibrationTest::add(QStringLiteral("10x")));
     QLocale::setDefault(QLocale(language));
     makePanel();
     field("lineEditName")->setText(name);
@@ -617,7 +561,7 @@ void tst_ZVMeaCalibrationTableUI::add()
     QCOMPARE(field("lineEditLength")->text(), length);
     QCOMPARE(field("lineEditPixels")->text(), pixels);
     m_pPanel->findChild<QComboBox*>(QStringLiteral("comboBoxUnit"))->setCurrentIndex(2);
-    const QStringList before = calibrationNames();
+    const QStringList before = CalibrationTest::names();
     ZVMessageBox::ClearTestLog();
 
     QTest::mouseClick(button("pushButtonAdd"), Qt::LeftButton);
@@ -625,12 +569,12 @@ void tst_ZVMeaCalibrationTableUI::add()
     QCOMPARE(field("lineEditName")->text(), nameAfter);
     QVERIFY(!button("pushButtonEdit")->isEnabled());
     if (storedLength == 0.0) {
-        QCOMPARE(calibrationNames(), before);
+        QCOMPARE(CalibrationTest::names(), before);
         return;
     }
-    QCOMPARE(calibrationNames(), before + QStringList{name});
+    QCOMPARE(CalibrationTest::names(), before + QStringList{name});
     QCOMPARE(table()->rowCount(), before.size() + 1);
-    const _tagZVCALIBRATION& added = entryAt(before.size());
+    const _tagZVCALIBRATION& added = CalibrationTest::entry(before.size());
     QCOMPARE(added.dLength, storedLength);
     QCOMPARE(added.dPixels, 250.0);
     QCOMPARE(added.dLengthPerPixel, storedLength / 250.0);
@@ -656,7 +600,7 @@ void tst_ZVMeaCalibrationTableUI::contextMenu()
     QFETCH(int, menus);
     QFETCH(QList<bool>, entries);
     addTwo();
-    ZVMeaPluginsMgr::SetCalibration(entryAt(1));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(1));
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
     rightClick(row);
@@ -685,8 +629,8 @@ void tst_ZVMeaCalibrationTableUI::deleteEntry()
     QFETCH(QString, behind);
     QFETCH(QStringList, names);
     addTwo();
-    QVERIFY(addCalibration({QStringLiteral("40x"), QStringLiteral("mm"), 1.0, 40.0, QString()}));
-    ZVMeaPluginsMgr::SetCalibration(entryAt(1));
+    QVERIFY(CalibrationTest::add(QStringLiteral("40x"), QStringLiteral("mm"), 1.0, 40.0));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(1));
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
     if (answer == 1 && behind.isEmpty())
@@ -701,13 +645,13 @@ void tst_ZVMeaCalibrationTableUI::deleteEntry()
         if (behind == QLatin1String("delete"))
             QVERIFY(ZVMeaPluginsMgr::calibrationMgr.DeleteCalibration(row));
         else
-            ZVMeaGraphItem::s_tCalibration = entryAt(row);
+            ZVMeaGraphItem::s_tCalibration = CalibrationTest::entry(row);
         m_pPanel->findChild<QAction*>(QStringLiteral("actionDelete"))->trigger();
     } else {
         rightClick(row);
     }
     QCOMPARE(PanelTest::messages(), QStringList{"Calibration: Are you sure to delete the calibration?"});
-    QCOMPARE(calibrationNames(), names);
+    QCOMPARE(CalibrationTest::names(), names);
     QCOMPARE(table()->rowCount(), names.size());
     QVERIFY(!button("pushButtonEdit")->isEnabled());
 }
@@ -742,9 +686,9 @@ void tst_ZVMeaCalibrationTableUI::load()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, names);
     addTwo();
-    ZVMeaPluginsMgr::SetCalibration(entryAt(2));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(2));
     m_pPanel->UpdateControlUI();
-    const QStringList before = calibrationNames();
+    const QStringList before = CalibrationTest::names();
     const QString path = m_tDir.filePath(QStringLiteral("load-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'));
     if (kind == QLatin1String("file"))
         QVERIFY(writeFile(path, content));
@@ -760,8 +704,8 @@ void tst_ZVMeaCalibrationTableUI::load()
     const bool refused = names.isEmpty() && kind != QLatin1String("cancelled");
     QCOMPARE(PanelTest::messages(),
              refused ? QStringList{"Calibration: The calibration table could not be loaded."} : QStringList());
-    QCOMPARE(calibrationNames(), names.isEmpty() ? before : names);
-    QCOMPARE(table()->rowCount(), calibrationNames().size());
+    QCOMPARE(CalibrationTest::names(), names.isEmpty() ? before : names);
+    QCOMPARE(table()->rowCount(), CalibrationTest::names().size());
     // Loading never changes the applied calibration.
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
 }
@@ -807,7 +751,7 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QStringList names;
     for (const _tagZVCALIBRATION* c : qAsConst(reloaded.m_lstCalibration))
         names.append(c->strName);
-    QCOMPARE(names, calibrationNames());
+    QCOMPARE(names, CalibrationTest::names());
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strUnit, QStringLiteral("μm"));
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strImageSize, QStringLiteral("2592x1944"));
 }
@@ -815,7 +759,7 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
 void tst_ZVMeaCalibrationTableUI::applyWithoutCheckColumn()
 {
     addTwo();
-    ZVMeaPluginsMgr::SetCalibration(entryAt(1));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(1));
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
     clickCell(2, 2);
@@ -847,12 +791,7 @@ void tst_ZVMeaCalibrationTableUI::drawButton()
 
 void tst_ZVMeaCalibrationTableUI::codes_data()
 {
-    QTest::addColumn<int>("code");
-    QTest::addColumn<bool>("enabled");
-    for (int code = 0; code <= 15; ++code) {
-        QTest::addRow("code %d", code) << code << true;
-        QTest::addRow("code %d, disabled", code) << code << false;
-    }
+    CalibrationTest::addCodeRows();
 }
 
 // Codes 8 and 9 refresh, enabled or not; every other code changes nothing.
@@ -864,17 +803,14 @@ void tst_ZVMeaCalibrationTableUI::codes()
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
     clickCell(2, 1);
-    QVERIFY(addCalibration({QStringLiteral("40x"), QStringLiteral("mm"), 1.0, 40.0, QString()}));
+    QVERIFY(CalibrationTest::add(QStringLiteral("40x"), QStringLiteral("mm"), 1.0, 40.0));
     field("lineEditName")->setText(QStringLiteral("typed"));
     m_pPanel->setEnabled(enabled);
     ZVMeaGraphItem::s_uiPrecision = 1;
     const _tagZVCALIBRATION applied = ZVMeaGraphItem::s_tCalibration;
 
-    double pixelCount = 512.25;
-    QString toolName = QStringLiteral("Line");
-    QPushButton other;
-    void* payloads[16] = {nullptr, &pixelCount, nullptr, nullptr, nullptr, &other, &toolName};
-    ZVMeaGraphItem::sNotify(code, payloads[code]);
+    CalibrationTest::Payloads payloads(nullptr);
+    ZVMeaGraphItem::sNotify(code, payloads.at(code));
 
     const bool refreshed = code == ZVMEA_NOTIFY_CALIBRATION_ADDED || code == ZVMEA_NOTIFY_PRECISION_CHANGED;
     QCOMPARE(table()->rowCount(), refreshed ? 4 : 3);
@@ -892,12 +828,9 @@ void tst_ZVMeaCalibrationTableUI::destroyedPanelIsSafe()
     panel->ActivateControlUI(m_pHalf->m_pMgr);
     delete panel;
     QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(static_cast<ZVObserver*>(panel)));
-    double pixelCount = 10.0;
-    QPushButton other;
-    QString toolName = QStringLiteral("Line");
-    void* payloads[16] = {nullptr, &pixelCount, nullptr, nullptr, nullptr, &other, &toolName};
+    CalibrationTest::Payloads payloads(nullptr);
     for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, payloads[code]);
+        ZVMeaGraphItem::sNotify(code, payloads.at(code));
     QCOMPARE(table()->rowCount(), 1);
 }
 
@@ -906,8 +839,8 @@ void tst_ZVMeaCalibrationTableUI::destroyedPanelIsSafe()
 void tst_ZVMeaCalibrationTableUI::looks()
 {
     addTwo();
-    QVERIFY(addCalibration({QStringLiteral("40x objective"), QStringLiteral("1/100inch"), 0.25, 812.5, QString()}));
-    ZVMeaPluginsMgr::SetCalibration(entryAt(2));
+    QVERIFY(CalibrationTest::add(QStringLiteral("40x objective"), QStringLiteral("1/100inch"), 0.25, 812.5));
+    ZVMeaPluginsMgr::SetCalibration(CalibrationTest::entry(2));
     m_pPanel->resize(947, 145);
     QVERIFY(ZVTest::showAndWait(m_pPanel));
     m_pPanel->UpdateControlUI();
