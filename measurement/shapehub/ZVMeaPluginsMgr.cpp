@@ -363,40 +363,31 @@ void ZVMeaPluginsMgr::SetGraphicsDataType(int k, const QString& name)
     list.at(k)->pGrpItem->SetGraphicsDataType(name);
 }
 
-void ZVMeaPluginsMgr::applyMode(Qt::CursorShape shape, int mode)
+void ZVMeaPluginsMgr::applyMode(bool _tagZVMEA_TOOL_STATE::*flag, bool on, Qt::CursorShape shape, int mode)
 {
-    SetCursor(QCursor(shape));
-    hitMode() = mode;
+    SetCursor(QCursor(on ? shape : Qt::ArrowCursor));
+    hitMode() = on ? mode : ZVMEA_HIT_NONE;
+    if (on) {
+        m_tMeaToolState.bTool = false;
+        m_tMeaToolState.bSelect = false;
+        m_tMeaToolState.bDelete = false;
+    }
+    m_tMeaToolState.*flag = on;
 }
 
 void ZVMeaPluginsMgr::SetGraphicsToolState(bool on)
 {
-    applyMode(on ? Qt::CrossCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bTool = on;
-    if (on) {
-        m_tMeaToolState.bSelect = false;
-        m_tMeaToolState.bDelete = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bTool, on, Qt::CrossCursor, ZVMEA_HIT_TOOL);
 }
 
 void ZVMeaPluginsMgr::SetGraphicsSelectState(bool on)
 {
-    applyMode(on ? Qt::OpenHandCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_SELECT : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bSelect = on;
-    if (on) {
-        m_tMeaToolState.bTool = false;
-        m_tMeaToolState.bDelete = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bSelect, on, Qt::OpenHandCursor, ZVMEA_HIT_SELECT);
 }
 
 void ZVMeaPluginsMgr::SetGraphicsDeleteState(bool on)
 {
-    applyMode(on ? Qt::ForbiddenCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_DELETE : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bDelete = on;
-    if (on) {
-        m_tMeaToolState.bTool = false;
-        m_tMeaToolState.bSelect = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bDelete, on, Qt::ForbiddenCursor, ZVMEA_HIT_DELETE);
 }
 
 void ZVMeaPluginsMgr::SetCursor(const QCursor& cursor)
