@@ -129,12 +129,9 @@ ZVMeaPluginsMgr::ZVMeaPluginsMgr(CZVGraphicsScene* scene, QObject* parent)
 
 ZVMeaPluginsMgr::~ZVMeaPluginsMgr()
 {
-    SetCurrentLayer(0);
-    for (int i = m_lstLayers.size() - 1; i >= 1; --i)
-        DeleteLayer(i);
-    releaseCurrentItem();
-    clearUndoList();
-    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
+    // The same steps as DeleteAllLayers, ZVMEA_NOTIFY_GRAPHICS_CHANGED included, while this
+    // manager is still registered.
+    DeleteAllLayers();
 
     const int registered = m_tMeaMgrList.lastIndexOf(this);
     if (registered >= 0)
