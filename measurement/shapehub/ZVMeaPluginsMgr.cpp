@@ -2,9 +2,7 @@
 
 #include "shapehub_p.h"
 #include "ZVLoadPlugins.h"
-#include "ZVMeaGraphInfo.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
@@ -81,13 +79,18 @@ void noteDrawingItem(ZVMeaGraphItem* item)
         g_pDrawingItem = item;
 }
 
-void destroyItem(ZVMeaGraphItem* item)
+void forgetItem(ZVMeaGraphItem* item)
 {
     if (item && item == g_pDrawingItem) {
         g_pDrawingItem = nullptr;
         if (hitMode() == ZVMEA_HIT_DRAWING)
             hitMode() = ZVMeaPluginsMgr::m_tMeaToolState.bTool ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE;
     }
+}
+
+void destroyItem(ZVMeaGraphItem* item)
+{
+    forgetItem(item);
     delete item;
 }
 }
@@ -278,11 +281,7 @@ void ZVMeaPluginsMgr::releaseCurrentItem()
 {
     // The item being drawn may stay on the background layer; forgetting it ends its drawing
     // just as destroying it would.
-    if (m_tGrpOperate.pCurGrpItem && m_tGrpOperate.pCurGrpItem == g_pDrawingItem) {
-        g_pDrawingItem = nullptr;
-        if (hitMode() == ZVMEA_HIT_DRAWING)
-            hitMode() = m_tMeaToolState.bTool ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE;
-    }
+    ZVShapeHub::forgetItem(m_tGrpOperate.pCurGrpItem);
     m_tGrpOperate.pCurGrpItem = nullptr;
 }
 
