@@ -25,30 +25,12 @@
 
 namespace
 {
-// Reads an image file as cv::imread with the colour flag does. The file is decoded from a
-// read-only mapping of its bytes (the same decoder, the same pixels) into a matrix that gets huge
-// pages where possible; a file that cannot be mapped is read with cv::imread itself.
+// Reads an image file through the reading gate as cv::imread with the colour flag does; the
+// decoded pixels are written in full, so they get huge pages where possible.
 cv::Mat readColour(const QString& path)
 {
-    const int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const qint64 size = file.size();
-        uchar* bytes = size > 0 && size <= std::numeric_limits<int>::max() ? file.map(0, size) : nullptr;
-        if (bytes) {
-            cv::Mat image;
-            image.allocator = ZVStitchMem::fullyWrittenAllocator();
-            try {
-                cv::imdecode(cv::Mat(1, int(size), CV_8UC1, bytes), flags, &image);
-            } catch (...) {
-                file.unmap(bytes);
-                throw;
-            }
-            file.unmap(bytes);
-            return image;
-        }
-    }
-    return cv::imread(path.toLocal8Bit().toStdString(), flags);
+    return ZVImageConvert::ReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+                                         ZVStitchMem::fullyWrittenAllocator());
 }
 
 // The content box as a rectangle inside @p panorama, or an empty one when it does not fit.

@@ -22,21 +22,16 @@ const int kEdfAreaLimit = 1000;
 // With at most this many frames the sum of 8-bit samples fits 16 bits (257 x 255 = 65535).
 const int kNarrowSumFrames = 257;
 
-cv::Mat readColour(const std::string& path)
-{
-    return cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-}
-
 cv::Mat readColour(const QString& path)
 {
-    return readColour(path.toLocal8Bit().toStdString());
+    return ZVImageConvert::ReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 // Reading a file takes longer than adding a frame, so the next files are read on helper
 // threads while the current frame is added.
 std::future<cv::Mat> readColourAhead(const QString& path)
 {
-    return std::async(std::launch::async, [file = path.toLocal8Bit().toStdString()] { return readColour(file); });
+    return std::async(std::launch::async, [path] { return readColour(path); });
 }
 
 QString progressText(const QString& prefix, int k, int n)

@@ -1,8 +1,9 @@
 #include "ZVImageConvert.h"
+#include "imagefile_p.h"
 
 #include <QBrush>
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -11,9 +12,12 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <climits>
 
 namespace
 {
@@ -106,16 +110,6 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
     return image;
 }
 
-// DICOM files carry "DICM" after a preamble of 128 bytes.
-bool isDicomFile(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(132);
-    return head.size() == 132 && head.endsWith("DICM");
-}
-
 // A header may claim far more pixels than its file holds, and DCMTK would allocate and decode
 // the claimed size (gigabytes for a file of a few hundred bytes); only uncompressed pixel data
 // that covers the first frame is decoded.
@@ -139,26 +133,150 @@ bool firstFrameStored(DcmDataset* data)
     return needed > 0 && length != DCM_UndefinedLength && length >= needed;
 }
 
+// Decodes the first frame of the DICOM file held in @p data, whose structure is checked before
+// DCMTK parses it from memory (the bytes already read are the bytes decoded).
+bool decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
+{
+    out.release();
+    if (!ZVImageFile::dicomWellFormed(data, size))
+        return false;
+    DcmInputBufferStream stream;
+    stream.setBuffer(data, offile_off_t(size));
+    stream.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (read.bad() || !firstFrameStored(file.getDataset()))
+        return false;
+    // Only the first frame is shown, so only the first frame is decoded.
+    DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
+    if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
+        return false;
+    const int width = static_cast<int>(image.getWidth());
+    const int height = static_cast<int>(image.getHeight());
+    if (image.isMonochrome()) {
+        image.setMinMaxWindow();
+        const int bits = image.getDepth() > 8 ? 16 : 8;
+        const void* pixels = image.getOutputData(bits);
+        if (!pixels)
+            return false;
+        cv::Mat view(height, width, bits == 16 ? CV_16UC1 : CV_8UC1, const_cast<void*>(pixels));
+        out = view.clone();
+    } else {
+        const void* pixels = image.getOutputData(8);
+        if (!pixels)
+            return false;
+        cv::Mat rgb(height, width, CV_8UC3, const_cast<void*>(pixels));
+        cv::cvtColor(rgb, out, cv::COLOR_RGB2BGR);
+    }
+    return !out.empty();
+}
+
+// Brings an image as DCMTK gives it (8 or 16 bits, 1 or 3 channels) to the type that cv::imread
+// gives for @p flags.
+cv::Mat withReadFlags(const cv::Mat& image, int flags)
+{
+    if (flags == cv::IMREAD_UNCHANGED)
+        return image;
+    const int depth = (flags & cv::IMREAD_ANYDEPTH) ? image.depth() : CV_8U;
+    const bool colour = (flags & cv::IMREAD_COLOR) || ((flags & cv::IMREAD_ANYCOLOR) && image.channels() > 1);
+    cv::Mat out;
+    ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(depth, colour ? 3 : 1));
+    return out;
+}
+
+// Decodes the checked bytes of the file at @p path as cv::imread(path, flags) does.
+cv::Mat decode(const ZVImageFile::Bytes& bytes, int flags, cv::MatAllocator* allocator, const QString& path)
+{
+    const ZVImageFile::Kind kind = ZVImageFile::kindOf(bytes.data(), bytes.size());
+    if (kind == ZVImageFile::Kind::Dicom) {
+        cv::Mat image;
+        return decodeDicom(bytes.data(), bytes.size(), image) ? withReadFlags(image, flags) : cv::Mat();
+    }
+    if (!ZVImageFile::contentAccepted(kind, bytes.data(), bytes.size()))
+        return cv::Mat();
+    if (ZVImageFile::decodedFromMemory(kind) && bytes.size() <= size_t(INT_MAX)) {
+        cv::Mat image;
+        image.allocator = allocator;
+        const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
+        return cv::imdecode(encoded, flags, &image);
+    }
+    // OpenCV decodes the other formats from a file name only (imdecode would copy them into the
+    // temporary folder first); the name was a regular file a moment ago.
+    return cv::imread(QFile::encodeName(path).toStdString(), flags);
+}
+
+// Sets @p out to the image as stored (8 or 16 bits, 1 or 3 channels).
+bool storedImage(const ZVImageFile::Bytes& bytes, const QString& path, cv::Mat& out)
+{
+    out.release();
+    cv::Mat img = decode(bytes, cv::IMREAD_UNCHANGED, nullptr, path);
+    if (img.empty() || (img.depth() != CV_8U && img.depth() != CV_16U))
+        return false;
+    if (img.channels() == 4)
+        cv::cvtColor(img, img, cv::COLOR_BGRA2BGR);
+    else if (img.channels() == 2)
+        cv::extractChannel(img, img, 0);
+    out = img;
+    return true;
+}
+
+// The width and height of the image at @p path, or an invalid size when the gate refuses it or
+// it cannot be read. What Qt can size is sized from its header; DICOM files are decoded.
+QSize storedSize(const QString& path)
+{
+    const ZVImageFile::Bytes bytes(path);
+    if (!bytes.isValid())
+        return QSize();
+    const ZVImageFile::Kind kind = ZVImageFile::kindOf(bytes.data(), bytes.size());
+    if (kind != ZVImageFile::Kind::Dicom && bytes.size() <= size_t(INT_MAX)) {
+        if (!ZVImageFile::contentAccepted(kind, bytes.data(), bytes.size()))
+            return QSize();
+        QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+        QBuffer buffer(&raw);
+        if (buffer.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (size.isValid())
+                return size;
+        }
+    }
+    cv::Mat img;
+    if (!storedImage(bytes, path, img))
+        return QSize();
+    return QSize(img.cols, img.rows);
+}
+
 } // namespace
+
+cv::Mat ZVImageConvert::ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator)
+{
+    if (flags != cv::IMREAD_UNCHANGED)
+        flags &= ~cv::IMREAD_LOAD_GDAL;
+    try {
+        const ZVImageFile::Bytes bytes(path);
+        if (!bytes.isValid())
+            return cv::Mat();
+        return decode(bytes, flags, allocator, path);
+    } catch (const std::exception&) {
+        return cv::Mat();
+    }
+}
+
+bool ZVImageConvert::IsReadableImageFile(const QString& path)
+{
+    const ZVImageFile::Bytes bytes(path);
+    return bytes.isValid()
+        && ZVImageFile::contentAccepted(ZVImageFile::kindOf(bytes.data(), bytes.size()), bytes.data(), bytes.size());
+}
 
 bool ZVImageConvert::ReadImage(const QString& path, cv::Mat& out)
 {
     out.release();
-    // OpenCV's own DICOM decoder aborts the process on a cut file; DCMTK reports it instead.
-    if (isDicomFile(path))
-        return GetDicomImage(path, out);
     try {
-        cv::Mat img = cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
-        if (img.empty())
-            return false;
-        if (img.depth() != CV_8U && img.depth() != CV_16U)
-            return false;
-        if (img.channels() == 4)
-            cv::cvtColor(img, img, cv::COLOR_BGRA2BGR);
-        else if (img.channels() == 2)
-            cv::extractChannel(img, img, 0);
-        out = img;
-        return true;
+        const ZVImageFile::Bytes bytes(path);
+        return bytes.isValid() && storedImage(bytes, path, out);
     } catch (const std::exception&) {
         out.release();
         return false;
@@ -232,15 +350,13 @@ bool ZVImageConvert::IsImageSizeMatched(const QList<QString>& paths)
     QSize common;
     for (const QString& path : paths) {
         QSize size;
-        QImageReader reader(path);
-        if (reader.canRead())
-            size = reader.size();
-        if (!size.isValid()) {
-            cv::Mat img;
-            if (!ReadImage(path, img))
-                return false;
-            size = QSize(img.cols, img.rows);
+        try {
+            size = storedSize(path);
+        } catch (const std::exception&) {
+            return false;
         }
+        if (!size.isValid())
+            return false;
         if (!common.isValid())
             common = size;
         else if (size != common)
@@ -295,7 +411,8 @@ cv::Mat ZVImageConvert::ConvertQImageToCv(const QImage& image)
 QImage* ZVImageConvert::GetVideoFrame(const QString& path)
 {
     try {
-        if (!QFileInfo(path).isFile())
+        // FFmpeg also reads single pictures, and would fill a cut one with grey.
+        if (!IsReadableImageFile(path))
             return nullptr;
         // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
         // name with digits that FFmpeg refused as a numbered image sequence.
@@ -313,34 +430,11 @@ QImage* ZVImageConvert::GetVideoFrame(const QString& path)
 bool ZVImageConvert::GetDicomImage(const QString& path, cv::Mat& out)
 {
     out.release();
-    if (!QFileInfo(path).isFile())
-        return false;
     try {
-        DcmFileFormat file;
-        if (file.loadFile(path.toLocal8Bit().constData()).bad() || !firstFrameStored(file.getDataset()))
+        const ZVImageFile::Bytes bytes(path);
+        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom)
             return false;
-        // Only the first frame is shown, so only the first frame is decoded.
-        DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
-        if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
-            return false;
-        const int width = static_cast<int>(image.getWidth());
-        const int height = static_cast<int>(image.getHeight());
-        if (image.isMonochrome()) {
-            image.setMinMaxWindow();
-            const int bits = image.getDepth() > 8 ? 16 : 8;
-            const void* data = image.getOutputData(bits);
-            if (!data)
-                return false;
-            cv::Mat view(height, width, bits == 16 ? CV_16UC1 : CV_8UC1, const_cast<void*>(data));
-            out = view.clone();
-        } else {
-            const void* data = image.getOutputData(8);
-            if (!data)
-                return false;
-            cv::Mat rgb(height, width, CV_8UC3, const_cast<void*>(data));
-            cv::cvtColor(rgb, out, cv::COLOR_RGB2BGR);
-        }
-        return !out.empty();
+        return decodeDicom(bytes.data(), bytes.size(), out);
     } catch (const std::exception&) {
         out.release();
         return false;

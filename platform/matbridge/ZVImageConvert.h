@@ -16,9 +16,25 @@ class QImage;
 class MATBRIDGE_EXPORT ZVImageConvert
 {
 public:
-    // Reads the file at @p path as stored (8 or 16 bits, 1 or 3 channels, alpha dropped) into
-    // @p out without EXIF rotation, DICOM files as GetDicomImage does; returns false and leaves
-    // @p out empty when it cannot be read.
+    // The reading gate: every image file the system decodes goes through it. Returns the image in
+    // @p path as cv::imread(path, flags) gives it (bit-identical for ordinary files), or an empty
+    // matrix for any refusal. Only a regular file (after links) is opened, so a FIFO, socket,
+    // device or folder is refused at once without blocking. A file with the DICOM magic is never
+    // given to OpenCV: its element structure is checked first (every length inside its file, item
+    // or sequence; sequences nested at most 16 deep; no deflated data set) and DCMTK decodes it
+    // (first frame, uncompressed pixels, grey stretched from minimum to maximum), brought to the
+    // type @p flags ask for. A JPEG or PNG whose data ends before its end marker is refused from a
+    // look at its markers, before anything is allocated. GDAL is never used. @p allocator, when
+    // given, allocates the pixels of images that OpenCV decodes from memory.
+    static cv::Mat ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator = nullptr);
+
+    // Returns true when @p path passes the gate's checks without being decoded: a regular file
+    // that is not a cut JPEG or PNG nor a malformed DICOM file.
+    static bool IsReadableImageFile(const QString& path);
+
+    // Reads the file at @p path through the reading gate as stored (8 or 16 bits, 1 or 3
+    // channels, alpha dropped) into @p out without EXIF rotation, DICOM files as GetDicomImage
+    // does; returns false and leaves @p out empty when it cannot be read.
     static bool ReadImage(const QString& path, cv::Mat& out);
 
     // Returns a new display image of @p src owned by the caller (16-bit samples keep their high
@@ -40,7 +56,7 @@ public:
     static void ConvertZVImgToCv8UC3(_tagZVIMG* img, cv::Mat& out);
 
     // Returns true when every listed image file has the same width and height; false when the
-    // list is empty or any file cannot be read.
+    // list is empty or any file is refused by the reading gate or cannot be read.
     static bool IsImageSizeMatched(const QList<QString>& paths);
 
     // Returns @p left and @p right side by side (left first) as one 8-bit BGR image, each
@@ -48,7 +64,8 @@ public:
     static cv::Mat ConnectTwoImage(const cv::Mat& left, const cv::Mat& right);
     static cv::Mat ConnectTwoImage(const QImage& left, const QImage& right);
 
-    // Returns a new image of the first frame of the video at @p path, or null.
+    // Returns a new image of the first frame of the video at @p path, or null (also for anything
+    // the reading gate refuses, such as a FIFO or a cut JPEG).
     static QImage* GetVideoFrame(const QString& path);
 
     // Returns a new 8-bit display image of the DICOM file at @p path, or null.
@@ -56,7 +73,8 @@ public:
 
     // Reads the first frame of the DICOM file at @p path into @p out (8 or 16 bits, 1 or 3
     // channels; grey values windowed from their minimum to their maximum); returns false and
-    // leaves @p out empty when it cannot be read, is compressed or holds fewer pixels than it claims.
+    // leaves @p out empty when it is not a regular file with the DICOM magic, the reading gate
+    // refuses its structure, it is compressed or holds fewer pixels than it claims.
     static bool GetDicomImage(const QString& path, cv::Mat& out);
 
     // Returns @p image as an 8-bit BGR matrix with pixels of its own (empty for a null image).

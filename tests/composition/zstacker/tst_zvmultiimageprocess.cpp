@@ -260,7 +260,8 @@ void tst_ZVMultiImageProcess::jobRefused_data()
         QTest::addRow("%s, one path", name) << int(job) << "one" << 0;
         QTest::addRow("%s, sizes differ", name) << int(job) << "sizes" << 0;
         QTest::addRow("%s, missing file", name) << int(job) << "missing" << 0;
-        QTest::addRow("%s, truncated second file", name) << int(job) << "truncated" << 1;
+        QTest::addRow("%s, truncated second file", name) << int(job) << "truncated" << 0;
+        QTest::addRow("%s, damaged second file", name) << int(job) << "damaged" << 1;
         QTest::addRow("%s, too small to fuse", name) << int(job) << "small" << (job == Job::EDF ? 1 : -1);
     }
 }
@@ -280,10 +281,23 @@ void tst_ZVMultiImageProcess::jobRefused()
     } else if (fault == "missing") {
         worker.m_listImagePath = {good, m_dir->filePath("absent.png")};
     } else if (fault == "truncated") {
-        // The header still gives the size, so the size check passes and the read fails.
+        // The reading gate sees the missing end, so the size check already fails.
         const QString path = write("cut.png", image);
         QFile file(path);
         QVERIFY(file.resize(200));
+        worker.m_listImagePath = {good, path};
+    } else if (fault == "damaged") {
+        // The header still gives the size, so the size check passes and the read fails.
+        const QString path = write("damaged.png", image);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int data = bytes.indexOf("IDAT") + 4;
+        QVERIFY(data > 4);
+        bytes.replace(data, 16, QByteArray(16, '\xff'));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
         worker.m_listImagePath = {good, path};
     } else if (fault == "small") {
         const cv::Mat tiny = ZVTest::texture(16, 16, CV_8UC3, 6);

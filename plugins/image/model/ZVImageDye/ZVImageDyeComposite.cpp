@@ -141,7 +141,7 @@ cv::Mat* ZVImageDye::Composite(QList<QString>* paths, QList<QPoint>* offsets)
         cv::Mat current;
         return composite(paths->size(), *offsets, [&](int i) {
             cv::Mat& slot = i == 0 ? first : current;
-            slot = cv::imread(paths->at(i).toLocal8Bit().constData(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+            slot = ZVImageConvert::ReadImageFile(paths->at(i), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
             return &slot;
         });
     } catch (const cv::Exception&) {

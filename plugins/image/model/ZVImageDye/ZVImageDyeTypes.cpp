@@ -40,6 +40,11 @@ void ZVImageDye::InitFluoDyeType()
 
 void ZVImageDye::LoadCustomDyeType(QMap<QString, QColor>& map, const QString& path)
 {
+    // QSettings would block on a FIFO and read a device without end: only a regular file is read.
+    if (!QFileInfo(path).isFile()) {
+        map.clear();
+        return;
+    }
     QSettings settings(path, QSettings::IniFormat);
     bool ok = false;
     int count = settings.value(QStringLiteral("Number")).toInt(&ok);

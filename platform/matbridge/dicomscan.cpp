@@ -1,0 +1,266 @@
+#include "imagefile_p.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ZVImageFile
+{
+namespace
+{
+
+constexpr uint32_t kUndefinedLength = 0xFFFFFFFFu;
+constexpr uint16_t kDelimiterGroup = 0xFFFE;
+constexpr uint16_t kItem = 0xE000;
+constexpr uint16_t kItemEnd = 0xE00D;
+constexpr uint16_t kSequenceEnd = 0xE0DD;
+
+struct Encoding
+{
+    bool explicitVr;
+    bool bigEndian;
+};
+
+// Items of a sequence hold data sets; items of encapsulated pixel data hold raw fragments.
+enum class Scope { DataSet, Item, Sequence, Fragments };
+
+struct Level
+{
+    Scope scope;
+    // The end of the value, or of the enclosing level when the length is undefined.
+    size_t end;
+    bool undefinedLength;
+    Encoding encoding;
+};
+
+struct Header
+{
+    uint16_t group = 0;
+    uint16_t element = 0;
+    char vr[2] = {0, 0};
+    uint32_t length = 0;
+    size_t size = 0;
+
+    bool is(const char* name) const { return vr[0] == name[0] && vr[1] == name[1]; }
+};
+
+uint16_t read16(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+
+uint32_t read32(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// Only the standard value representations are accepted: for any other the length field's size
+// would be a guess, and a guess that differs from DCMTK's would walk a different structure.
+bool knownVr(const char* vr, bool* longLength)
+{
+    static const char kShort[] = "AEASATCSDADSDTFDFLISLOLTPNSHSLSSSTTMUIULUS";
+    static const char kLong[] = "OBODOFOLOVOWSQSVUCUNURUTUV";
+    for (const char* list : {kShort, kLong}) {
+        for (const char* v = list; *v; v += 2) {
+            if (v[0] == vr[0] && v[1] == vr[1]) {
+                *longLength = list == kLong;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Reads the element header at @p p that must fit before @p end.
+bool readHeader(const uint8_t* data, size_t p, size_t end, Encoding encoding, Header& h)
+{
+    if (end - p < 8)
+        return false;
+    const uint8_t* at = data + p;
+    h.group = read16(at, encoding.bigEndian);
+    h.element = read16(at + 2, encoding.bigEndian);
+    h.vr[0] = h.vr[1] = 0;
+    // Items and delimiters carry no value representation, whatever the transfer syntax.
+    if (!encoding.explicitVr || h.group == kDelimiterGroup) {
+        h.length = read32(at + 4, encoding.bigEndian);
+        h.size = 8;
+        return true;
+    }
+    h.vr[0] = char(at[4]);
+    h.vr[1] = char(at[5]);
+    bool longLength = false;
+    if (!knownVr(h.vr, &longLength))
+        return false;
+    if (!longLength) {
+        h.length = read16(at + 6, encoding.bigEndian);
+        h.size = 8;
+        return true;
+    }
+    if (end - p < 12)
+        return false;
+    h.length = read32(at + 8, encoding.bigEndian);
+    h.size = 12;
+    return true;
+}
+
+bool startsWithItem(const uint8_t* value, uint32_t length, bool bigEndian)
+{
+    return length >= 8 && read16(value, bigEndian) == kDelimiterGroup && read16(value + 2, bigEndian) == kItem;
+}
+
+bool isPixelData(const Header& h)
+{
+    return h.group == 0x7FE0 && h.element == 0x0010;
+}
+
+// Walks the file meta header (always explicit little endian) from @p p; sets @p p past it and
+// @p syntax to the transfer syntax of the data set.
+bool walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string& syntax)
+{
+    const Encoding meta{true, false};
+    bool haveGroupLength = false;
+    uint32_t groupLength = 0;
+    size_t groupStart = 0;
+    while (size - p >= 4 && read16(data + p, false) == 0x0002) {
+        Header h;
+        if (!readHeader(data, p, size, meta, h) || h.is("SQ") || h.length == kUndefinedLength || size - p - h.size < h.length)
+            return false;
+        const uint8_t* value = data + p + h.size;
+        p += h.size + h.length;
+        if (h.element == 0x0000) {
+            if (h.length != 4 || haveGroupLength)
+                return false;
+            haveGroupLength = true;
+            groupLength = read32(value, false);
+            groupStart = p;
+        } else if (h.element == 0x0010) {
+            syntax.assign(reinterpret_cast<const char*>(value), h.length);
+        }
+    }
+    // DCMTK ends the meta header where its group length says; the walk ends it at the first
+    // element of another group. Both must agree, or the data set would be read from elsewhere.
+    if (haveGroupLength && p - groupStart != groupLength)
+        return false;
+    while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' '))
+        syntax.pop_back();
+    return !syntax.empty();
+}
+
+} // namespace
+
+bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth)
+{
+    if (!data || size < 132 || std::memcmp(data + 128, "DICM", 4) != 0)
+        return false;
+    size_t p = 132;
+    std::string syntax;
+    if (!walkMetaHeader(data, size, p, syntax))
+        return false;
+    const DcmXfer xfer(syntax.c_str());
+    // A deflated data set cannot be walked without inflating it first.
+    if (xfer.getXfer() == EXS_Unknown || xfer.getStreamCompression() != ESC_none)
+        return false;
+
+    std::vector<Level> levels;
+    levels.push_back({Scope::DataSet, size, false, {bool(xfer.isExplicitVR()), bool(xfer.isBigEndian())}});
+    int sequences = 0;
+    while (!levels.empty()) {
+        const Level top = levels.back();
+        if (p == top.end) {
+            if (top.undefinedLength)
+                return false; // never closed by its delimiter
+            if (top.scope == Scope::Sequence || top.scope == Scope::Fragments)
+                --sequences;
+            levels.pop_back();
+            continue;
+        }
+        Header h;
+        if (!readHeader(data, p, top.end, top.encoding, h))
+            return false;
+        const size_t value = p + h.size;
+        const size_t room = top.end - value;
+
+        if (top.scope == Scope::Sequence || top.scope == Scope::Fragments) {
+            if (h.group != kDelimiterGroup)
+                return false;
+            if (h.element == kSequenceEnd) {
+                if (!top.undefinedLength)
+                    return false;
+                p = value;
+                --sequences;
+                levels.pop_back();
+                continue;
+            }
+            if (h.element != kItem)
+                return false;
+            p = value;
+            if (h.length == kUndefinedLength) {
+                if (top.scope == Scope::Fragments)
+                    return false;
+                levels.push_back({Scope::Item, top.end, true, top.encoding});
+            } else if (h.length > room) {
+                return false;
+            } else if (top.scope == Scope::Fragments) {
+                p += h.length;
+            } else {
+                levels.push_back({Scope::Item, value + h.length, false, top.encoding});
+            }
+            continue;
+        }
+
+        if (h.group == kDelimiterGroup) {
+            if (h.element != kItemEnd || top.scope != Scope::Item || !top.undefinedLength)
+                return false;
+            p = value;
+            levels.pop_back();
+            continue;
+        }
+        Scope nested = Scope::DataSet;
+        Encoding inner = top.encoding;
+        // An unknown element of undefined length holds items in implicit little endian.
+        const Encoding implicitLittle{false, false};
+        if (h.length == kUndefinedLength) {
+            if (isPixelData(h))
+                nested = Scope::Fragments;
+            else if (!top.encoding.explicitVr || h.is("SQ"))
+                nested = Scope::Sequence;
+            else if (h.is("UN")) {
+                nested = Scope::Sequence;
+                inner = implicitLittle;
+            } else {
+                return false;
+            }
+        } else {
+            if (h.length > room)
+                return false;
+            // Without explicit value representations DCMTK takes sequences from its dictionary
+            // (private ones included), so any value that starts with an item is walked as one.
+            if (top.encoding.explicitVr) {
+                if (h.is("SQ"))
+                    nested = Scope::Sequence;
+                else if (h.is("UN") && startsWithItem(data + value, h.length, false)) {
+                    nested = Scope::Sequence;
+                    inner = implicitLittle;
+                }
+            } else if (!isPixelData(h) && startsWithItem(data + value, h.length, top.encoding.bigEndian)) {
+                nested = Scope::Sequence;
+            }
+        }
+        if (nested == Scope::DataSet) {
+            p = value + h.length;
+            continue;
+        }
+        if (++sequences > maxDepth)
+            return false;
+        const bool undefined = h.length == kUndefinedLength;
+        levels.push_back({nested, undefined ? top.end : value + h.length, undefined, inner});
+        p = value;
+    }
+    return p == size;
+}
+
+} // namespace ZVImageFile
