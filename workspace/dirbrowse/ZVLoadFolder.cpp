@@ -74,7 +74,12 @@ bool ZVLoadFolder::IsRunning() const
 
 bool ZVLoadFolder::IsFinished() const
 {
-    return m_bFinished.load();
+    return m_bFinished.load(std::memory_order_acquire);
+}
+
+int ZVLoadFolder::GetSentCount() const
+{
+    return m_iSentCount.load(std::memory_order_acquire);
 }
 
 QImage ZVLoadFolder::MakeImagePicture(const QString& path)
@@ -130,7 +135,7 @@ void ZVLoadFolder::slotLoadThumbnails()
         loadVideoThumbnail();
     if (m_bRunning)
         loadDicomThumbnail();
-    m_bFinished.store(true);
+    m_bFinished.store(true, std::memory_order_release);
 }
 
 namespace
@@ -158,6 +163,7 @@ void ZVLoadFolder::loadFolderThumbnail()
         const QString name = info.fileName();
         if (!info.isDir() || name == QLatin1String(".") || name == QLatin1String("..") || info.suffix() == QLatin1String("lnk"))
             continue;
+        m_iSentCount.fetch_add(1, std::memory_order_release);
         emit sglAddThumbnail(QDir::cleanPath(info.absoluteFilePath()), nullptr, 0);
     }
 }
@@ -174,6 +180,8 @@ void ZVLoadFolder::sendFiles(const QStringList& patterns, int type, QImage (*mak
             delete picture;
             return;
         }
+        // Counted before it is sent: a receiver that reads the count is ordered after the picture.
+        m_iSentCount.fetch_add(1, std::memory_order_release);
         emit sglAddThumbnail(path, picture, type);
     }
 }

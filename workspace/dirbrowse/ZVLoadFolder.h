@@ -29,6 +29,8 @@ public:
     bool IsRunning() const;
     // Returns true once the four passes have ended, after the last entry was sent. Thread-safe.
     bool IsFinished() const;
+    // Returns the number of entries sent so far. Thread-safe.
+    int GetSentCount() const;
 
     // Returns the picture of the image file @p path as the loader sends it: the size that
     // scaledToWidth(100, Qt::FastTransformation) gives the whole image, null when the file cannot
@@ -54,6 +56,7 @@ private:
     QString m_strFolderPath;
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bFinished{false};
+    std::atomic_int m_iSentCount{0};
 };
 
 #endif // ZVLOADFOLDER_H

@@ -98,6 +98,7 @@ ZVThumbnailScrollArea::~ZVThumbnailScrollArea()
     // from stopped loaders, so their images are deleted, and each notice deletes its loader.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     for (const Loader& l : qAsConst(m_lstStoppingLoaders)) {
+        l.loader->IsFinished();
         delete l.loader;
         delete l.thread;
     }
@@ -127,15 +128,17 @@ void ZVThumbnailScrollArea::stopLoader()
     m_pLoadFolder = nullptr;
 }
 
-bool ZVThumbnailScrollArea::isStoppingLoader(const QObject* object) const
+ZVLoadFolder* ZVThumbnailScrollArea::loaderOf(const QObject* object) const
 {
     if (!object)
-        return false;
+        return nullptr;
+    if (object == m_pLoadFolder)
+        return m_pLoadFolder;
     for (const Loader& l : m_lstStoppingLoaders) {
         if (l.loader == object)
-            return true;
+            return l.loader;
     }
-    return false;
+    return nullptr;
 }
 
 void ZVThumbnailScrollArea::slotLoaderThreadFinished()
@@ -148,6 +151,9 @@ void ZVThumbnailScrollArea::slotLoaderThreadFinished()
             continue;
         m_lstStoppingLoaders.removeAt(i);
         l.thread->wait();
+        // The thread sanitizer does not see Qt's hand-over between the threads; reading the
+        // loader's own flag orders its deletion after everything the loader did.
+        l.loader->IsFinished();
         delete l.loader;
         delete l.thread;
         return;
@@ -200,9 +206,14 @@ void ZVThumbnailScrollArea::deleteAllTiles()
 void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
 {
     std::unique_ptr<QImage> owned(image);
+    ZVLoadFolder* from = loaderOf(sender());
+    // Reading the loader's count orders this thread after the loader's work on the picture for
+    // the thread sanitizer, which does not see the hand-over inside Qt's event queue.
+    if (from)
+        from->GetSentCount();
     // A loader that was replaced may still deliver results, also for the folder that is open
     // again: they are recognised by their sender, not by their folder.
-    if (isStoppingLoader(sender()))
+    if (from && from != m_pLoadFolder)
         return;
     if (m_strCleanFolder.isEmpty() || parentFolder(path) != m_strCleanFolder)
         return;
@@ -300,7 +311,9 @@ void ZVThumbnailScrollArea::slotResizeAll()
 void ZVThumbnailScrollArea::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    calculateColumnCount(event->size().width());
+    // The viewport's resizes arrive here too, narrower by the frame and by a scroll bar that
+    // comes or goes; columns follow the grid's own width, as the tile widths do.
+    calculateColumnCount(width());
     layoutThumbnail();
 }
 

@@ -118,7 +118,7 @@ private:
     };
 
     void stopLoader();
-    bool isStoppingLoader(const QObject* object) const;
+    ZVLoadFolder* loaderOf(const QObject* object) const;
     void removeTiles(const QList<ZVThumbnail*>& tiles);
     void deleteAllTiles();
     void placeAllTiles();

@@ -286,13 +286,16 @@ void tst_ZVFileThumbnail::gridRule()
     QFETCH(int, columns);
     QFETCH(int, tileWidth);
 
+    // Low enough for a scroll bar, whose coming narrows the viewport but not the grid.
     ZVThumbnailScrollArea area;
-    area.resize(width, 400);
+    area.resize(width, 80);
     QVERIFY(ZVTest::showAndWait(&area));
     QCOMPARE(area.width(), width);
     area.SetThumbnailSizeType(type);
     QCOMPARE(area.GetColumnCount(), columns);
     QVERIFY(load(area, tenTiles(), 10));
+    QTRY_VERIFY(area.verticalScrollBar()->isVisible());
+    QCOMPARE(area.GetColumnCount(), columns);
 
     auto* grid = area.GetContentWidget()->findChild<QGridLayout*>();
     QVERIFY(grid);
