@@ -103,6 +103,16 @@ QStringList fileNames(const QList<QString>& paths)
     return names;
 }
 
+// Returns the grid cell (column, row) of @p tile, or (-1, -1) when it is not in the grid.
+QPoint cellOf(const ZVThumbnailScrollArea& area, ZVThumbnail* tile)
+{
+    auto* grid = area.GetContentWidget()->findChild<QGridLayout*>();
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    if (grid && grid->indexOf(tile) >= 0)
+        grid->getItemPosition(grid->indexOf(tile), &row, &column, &rowSpan, &columnSpan);
+    return QPoint(column, row);
+}
+
 void setKeys(bool ctrl, bool shift)
 {
     ZVGlobalClass::s_bCtrlKeyPressed = ctrl;
@@ -304,10 +314,7 @@ void tst_ZVFileThumbnail::gridRule()
         ZVThumbnail* t = area.GetThumbnailList().at(i);
         QCOMPARE(t->minimumWidth(), tileWidth);
         QCOMPARE(t->maximumWidth(), tileWidth);
-        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(t), &row, &column, &rowSpan, &columnSpan);
-        QCOMPARE(row, i / columns);
-        QCOMPARE(column, i % columns);
+        QCOMPARE(cellOf(area, t), QPoint(i % columns, i / columns));
     }
 }
 
@@ -321,14 +328,10 @@ void tst_ZVFileThumbnail::resizeReflows()
 
     area.resize(300, 400);
     QTRY_COMPARE(area.GetColumnCount(), 3);
-    auto* grid = area.GetContentWidget()->findChild<QGridLayout*>();
     for (int i = 0; i < 10; ++i) {
         ZVThumbnail* t = area.GetThumbnailList().at(i);
         QCOMPARE(t->maximumWidth(), 95);
-        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(t), &row, &column, &rowSpan, &columnSpan);
-        QCOMPARE(row, i / 3);
-        QCOMPARE(column, i % 3);
+        QCOMPARE(cellOf(area, t), QPoint(i % 3, i / 3));
     }
 }
 
@@ -666,12 +669,8 @@ void tst_ZVFileThumbnail::deleteFiles()
                  return paths;
              }()),
              answer == 0 ? QStringList({"t5.png", "d0", "t3.png", "t4.png"}) : QStringList({"d0"}));
-    auto* grid = area.GetContentWidget()->findChild<QGridLayout*>();
-    for (int i = 0; i < area.GetThumbnailList().size(); ++i) {
-        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(area.GetThumbnailList().at(i)), &row, &column, &rowSpan, &columnSpan);
-        QCOMPARE(row * 5 + column, i);
-    }
+    for (int i = 0; i < area.GetThumbnailList().size(); ++i)
+        QCOMPARE(cellOf(area, area.GetThumbnailList().at(i)), QPoint(i % 5, i / 5));
 }
 
 void tst_ZVFileThumbnail::deleteUnremovableFile()
