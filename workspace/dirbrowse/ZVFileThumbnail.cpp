@@ -31,7 +31,9 @@ void ZVFileThumbnail::ConnectWithThumbnailList(QWidget* list)
 {
     if (!list)
         return;
-    connect(m_pThumbnailScrollArea, SIGNAL(sglAddToThumbnailList(QString)), list, SLOT(slotAddToThumbnailList(QString)));
+    // Wired once however often the host calls this, so that an image is never opened twice.
+    connect(m_pThumbnailScrollArea, SIGNAL(sglAddToThumbnailList(QString)), list, SLOT(slotAddToThumbnailList(QString)),
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
 
 void ZVFileThumbnail::slotOpenFileDirectory(const QString& path)

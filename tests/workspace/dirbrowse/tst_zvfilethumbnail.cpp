@@ -527,6 +527,7 @@ void tst_ZVFileThumbnail::openAndConnectWithThumbnailList()
     panel.resize(600, 400);
     FakeStrip strip;
     panel.ConnectWithThumbnailList(&strip);
+    panel.ConnectWithThumbnailList(&strip);
     panel.ConnectWithThumbnailList(nullptr);
     QVERIFY(ZVTest::showAndWait(&panel));
     ZVThumbnailScrollArea& area = *panel.GetThumbnailScrollArea();

@@ -76,6 +76,7 @@ private slots:
     void passesInOrder();
     void pictureMatchesScaledToWidth_data();
     void pictureMatchesScaledToWidth();
+    void exifOrientationIgnored();
     void unreadableGivesEmptyPicture_data();
     void unreadableGivesEmptyPicture();
     void hostileCorpus();
@@ -212,6 +213,15 @@ void tst_ZVLoadFolder::pictureMatchesScaledToWidth()
              qPrintable(QColor(centre).name()));
     if (picture.width() >= 8 && picture.height() >= 8)
         QVERIFY(qGray(picture.pixel(0, 0)) > 200);
+}
+
+void tst_ZVLoadFolder::exifOrientationIgnored()
+{
+    // The picture shows the pixels as stored, as every image the system reads.
+    const QByteArray jpeg = ZVBadFiles::jpeg(cv::Mat(480, 640, CV_8UC3, cv::Scalar(40, 140, 220)), false);
+    const QString file = writeBytes(m_dir->filePath(QStringLiteral("turned.jpg")), ZVBadFiles::withExifOrientation(jpeg, 6));
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(ZVLoadFolder::MakeImagePicture(file).size(), pictureSize(QSize(640, 480)));
 }
 
 void tst_ZVLoadFolder::unreadableGivesEmptyPicture_data()
