@@ -60,7 +60,7 @@ QByteArray us(quint16 v)
     return le16(v);
 }
 
-QByteArray metaHeader(const char* syntax)
+QByteArray metaHeader(const QByteArray& syntax)
 {
     QByteArray group = element(0x0002, 0x0001, "OB", QByteArray("\0\1", 2))
         + element(0x0002, 0x0002, "UI", kSecondaryCapture) + element(0x0002, 0x0003, "UI", kInstance)
@@ -120,7 +120,10 @@ QByteArray dicom(const cv::Mat& image, const DicomOptions& options)
     const int samples = options.samplesPerPixel >= 0 ? options.samplesPerPixel : channels;
     const QByteArray photometric = !options.photometric.isEmpty() ? options.photometric
                                                                    : QByteArray(channels == 3 ? "RGB" : "MONOCHROME2");
-    const char* syntax = options.garbageFragments ? kJpegBaseline : implicitVr ? kImplicitLittle : kExplicitLittle;
+    const QByteArray syntax = !options.transferSyntax.isEmpty() ? options.transferSyntax
+        : options.garbageFragments                             ? QByteArray(kJpegBaseline)
+        : implicitVr                                           ? QByteArray(kImplicitLittle)
+                                                               : QByteArray(kExplicitLittle);
 
     auto el = [implicitVr](quint16 group, quint16 elem, const char* vr, const QByteArray& value) {
         return element(group, elem, vr, value, implicitVr);

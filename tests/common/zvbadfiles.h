@@ -31,6 +31,8 @@ struct DicomOptions
     // Implicit VR little endian with sequences of defined length, instead of explicit VR little
     // endian with sequences of undefined length.
     bool implicitVr = false;
+    // The transfer syntax named in the meta header; empty names the one the data set is in.
+    QByteArray transferSyntax;
 };
 
 // Returns the bytes of a DICOM file (preamble, meta header, data set) holding @p image, 8 or 16

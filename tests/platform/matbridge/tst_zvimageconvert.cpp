@@ -1,5 +1,6 @@
 #include "ZVImageConvert.h"
 
+#include "zvbadfiles.h"
 #include "zvtest.h"
 
 #include <QBrush>
@@ -14,6 +15,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -49,14 +51,6 @@ cv::Mat highBytes(const cv::Mat& m)
         for (int x = 0; x < m.cols * m.channels(); ++x)
             out.ptr<uchar>(y)[x] = static_cast<uchar>(m.ptr<ushort>(y)[x] >> 8);
     return out;
-}
-
-QString writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
 }
 
 QByteArray readBytes(const QString& path)
@@ -119,6 +113,41 @@ _tagZVIMG makeRecord(std::vector<uint8_t>& pixels, int width, int height, int ch
     return record;
 }
 
+// Hands out OpenCV's own buffers and counts them; the matrices it allocates name it.
+class CountingAllocator : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        cv::UMatData* u = cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+        if (u) {
+            u->prevAllocator = u->currAllocator = this;
+            ++count;
+        }
+        return u;
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return cv::Mat::getStdAllocator()->allocate(u, flags, usage);
+    }
+    void deallocate(cv::UMatData* u) const override { cv::Mat::getStdAllocator()->deallocate(u); }
+
+    mutable std::atomic<int> count{0};
+};
+
+// Returns @p bytes with the 32-bit little-endian length @p offset bytes after the first
+// occurrence of @p marker raised by @p by.
+QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offset, int by)
+{
+    const int at = bytes.indexOf(marker) + offset;
+    quint32 length = 0;
+    std::memcpy(&length, bytes.constData() + at, 4);
+    length += quint32(by);
+    std::memcpy(bytes.data() + at, &length, 4);
+    return bytes;
+}
+
 } // namespace
 
 class tst_ZVImageConvert : public QObject
@@ -168,6 +197,12 @@ private slots:
     void videoFrame();
     void badFilesGiveNull_data();
     void badFilesGiveNull();
+
+    void readingGateDicom_data();
+    void readingGateDicom();
+    void readingGateJpeg_data();
+    void readingGateJpeg();
+    void readingGateAllocator();
 
     void concurrentCalls();
 
@@ -226,11 +261,11 @@ void tst_ZVImageConvert::readImageBadFile_data()
     }();
 
     QTest::addRow("missing file") << path(QStringLiteral("missing.png"));
-    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.png")), QByteArray());
-    QTest::addRow("truncated png") << writeBytes(path(QStringLiteral("cut.png")), png.left(png.size() / 2));
-    QTest::addRow("png header only") << writeBytes(path(QStringLiteral("header.png")), png.left(40));
-    QTest::addRow("truncated tif") << writeBytes(path(QStringLiteral("cut.tif")), tif.left(tif.size() / 3));
-    QTest::addRow("text with an image suffix") << writeBytes(path(QStringLiteral("text.tif")), QByteArray("not an image\n"));
+    QTest::addRow("zero-byte file") << ZVBadFiles::write(path(QStringLiteral("empty.png")), QByteArray());
+    QTest::addRow("truncated png") << ZVBadFiles::write(path(QStringLiteral("cut.png")), png.left(png.size() / 2));
+    QTest::addRow("png header only") << ZVBadFiles::write(path(QStringLiteral("header.png")), png.left(40));
+    QTest::addRow("truncated tif") << ZVBadFiles::write(path(QStringLiteral("cut.tif")), tif.left(tif.size() / 3));
+    QTest::addRow("text with an image suffix") << ZVBadFiles::write(path(QStringLiteral("text.tif")), QByteArray("not an image\n"));
     QTest::addRow("a folder") << m_dir.path();
     QTest::addRow("empty path") << QString();
 }
@@ -601,7 +636,7 @@ void tst_ZVImageConvert::isImageSizeMatched_data()
     const QString d = write(QStringLiteral("size_d.bmp"), ZVTest::texture(12, 16, CV_8UC3, 4u));
     const QString taller = write(QStringLiteral("size_taller.png"), ZVTest::texture(13, 16, CV_8UC3, 5u));
     const QString wider = write(QStringLiteral("size_wider.tif"), ZVTest::texture(12, 17, CV_8UC3, 6u));
-    const QString empty = writeBytes(path(QStringLiteral("size_empty.png")), QByteArray());
+    const QString empty = ZVBadFiles::write(path(QStringLiteral("size_empty.png")), QByteArray());
     const QString missing = path(QStringLiteral("size_missing.png"));
 
     QTest::addRow("same size in four formats") << QList<QString>{a, b, c, d} << true;
@@ -795,16 +830,16 @@ void tst_ZVImageConvert::badFilesGiveNull_data()
     }
 
     QTest::addRow("missing file") << path(QStringLiteral("missing.dcm"));
-    QTest::addRow("zero-byte file") << writeBytes(path(QStringLiteral("empty.dcm")), QByteArray());
-    QTest::addRow("text") << writeBytes(path(QStringLiteral("text.avi")), QByteArray(4096, 'x'));
+    QTest::addRow("zero-byte file") << ZVBadFiles::write(path(QStringLiteral("empty.dcm")), QByteArray());
+    QTest::addRow("text") << ZVBadFiles::write(path(QStringLiteral("text.avi")), QByteArray(4096, 'x'));
     QTest::addRow("a folder") << m_dir.path();
-    QTest::addRow("truncated dicom") << writeBytes(path(QStringLiteral("cut.dcm")), dicomBytes.left(dicomBytes.size() / 2));
-    QTest::addRow("dicom header only") << writeBytes(path(QStringLiteral("head.dcm")), dicomBytes.left(200));
+    QTest::addRow("truncated dicom") << ZVBadFiles::write(path(QStringLiteral("cut.dcm")), dicomBytes.left(dicomBytes.size() / 2));
+    QTest::addRow("dicom header only") << ZVBadFiles::write(path(QStringLiteral("head.dcm")), dicomBytes.left(200));
     const QString huge = path(QStringLiteral("huge.dcm"));
     QVERIFY(writeDicom(huge, ZVTest::texture(2, 4, CV_16UC1, 7u), 1, cv::Size(65535, 65535)));
     QTest::addRow("dicom header claiming 65535 x 65535 pixels") << huge;
     if (!aviBytes.isEmpty())
-        QTest::addRow("truncated avi") << writeBytes(path(QStringLiteral("cut.avi")), aviBytes.left(200));
+        QTest::addRow("truncated avi") << ZVBadFiles::write(path(QStringLiteral("cut.avi")), aviBytes.left(200));
 }
 
 void tst_ZVImageConvert::badFilesGiveNull()
@@ -824,6 +859,133 @@ void tst_ZVImageConvert::badFilesGiveNull()
     } catch (...) {
         QFAIL("a file reader let an exception out");
     }
+}
+
+void tst_ZVImageConvert::readingGateDicom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    const cv::Mat image = ZVTest::texture(16, 24, CV_8UC1, 51u);
+    const QByteArray whole = ZVBadFiles::dicom(image);
+    const int dataSet = ZVBadFiles::dicomDataSetOffset(whole);
+    QVERIFY(dataSet > 144);
+    auto options = [](int nesting, bool implicitVr, const QByteArray& syntax = QByteArray()) {
+        ZVBadFiles::DicomOptions o;
+        o.nesting = nesting;
+        o.implicitVr = implicitVr;
+        o.transferSyntax = syntax;
+        return o;
+    };
+    const QByteArray sequenceTag("\x08\x00\x40\x11", 4);
+    const QByteArray sequenceEnd("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+
+    QTest::addRow("plain") << whole << true;
+    for (bool implicitVr : {false, true}) {
+        const char* encoding = implicitVr ? "implicit VR" : "explicit VR";
+        QTest::addRow("%s, sequences nested 16 deep", encoding) << ZVBadFiles::dicom(image, options(16, implicitVr)) << true;
+        QTest::addRow("%s, sequences nested 17 deep", encoding) << ZVBadFiles::dicom(image, options(17, implicitVr)) << false;
+    }
+    QTest::addRow("deflated data set") << ZVBadFiles::dicom(image, options(0, false, "1.2.840.10008.1.2.1.99")) << false;
+    QTest::addRow("unknown transfer syntax") << ZVBadFiles::dicom(image, options(0, false, "1.2.3.4")) << false;
+    QByteArray groupLength = whole;
+    groupLength[140] = char(groupLength[140] + 2);
+    QTest::addRow("meta group length that disagrees") << groupLength << false;
+    QByteArray unknownVr = whole;
+    unknownVr.replace(QByteArray("\x08\x00\x60\x00" "CS", 6), QByteArray("\x08\x00\x60\x00" "ZZ", 6));
+    QTest::addRow("unknown value representation") << unknownVr << false;
+    QTest::addRow("pixel data running past the end") << withLongerLength(whole, QByteArray("\xE0\x7F\x10\x00OB\0\0", 8), 8, 2) << false;
+    QTest::addRow("bytes after the last element") << whole + QByteArray(3, '\0') << false;
+    QTest::addRow("item delimiter in the data set")
+        << whole.left(dataSet) + QByteArray("\xFE\xFF\x0D\xE0\0\0\0\0", 8) + whole.mid(dataSet) << false;
+    QByteArray unclosed = ZVBadFiles::dicom(image, options(3, false));
+    unclosed.remove(unclosed.lastIndexOf(sequenceEnd), sequenceEnd.size());
+    QTest::addRow("sequence without its delimiter") << unclosed << false;
+    QTest::addRow("item longer than its sequence")
+        << withLongerLength(ZVBadFiles::dicom(image, options(3, true)), sequenceTag, 12, 4) << false;
+    QTest::addRow("sequence longer than its file")
+        << withLongerLength(ZVBadFiles::dicom(image, options(3, true)), sequenceTag, 4, 1 << 20) << false;
+}
+
+// The element structure of a DICOM file is checked before DCMTK parses it.
+void tst_ZVImageConvert::readingGateDicom()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+
+    const QString file = ZVBadFiles::write(path(QStringLiteral("gate_%1.dcm").arg(QTest::currentDataTag())), bytes);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(ZVImageConvert::IsReadableImageFile(file), readable);
+    QCOMPARE(ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED).empty(), !readable);
+    cv::Mat out;
+    QCOMPARE(ZVImageConvert::GetDicomImage(file, out), readable);
+    QCOMPARE(ZVImageConvert::ReadImage(file, out), readable);
+}
+
+void tst_ZVImageConvert::readingGateJpeg_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    const cv::Mat image = ZVTest::texture(96, 128, CV_8UC3, 52u);
+    const QByteArray whole = ZVBadFiles::jpeg(image, false);
+    // An EXIF block with a complete thumbnail: its end marker lies in the kept part of a cut file.
+    const QByteArray thumbnail = ZVBadFiles::jpeg(ZVTest::texture(8, 8, CV_8UC3, 53u), false);
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + thumbnail;
+    const int length = app1.size() + 2;
+    const QByteArray withThumbnail = whole.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xff) + app1 + whole.mid(2);
+
+    QTest::addRow("whole") << whole << true;
+    QTest::addRow("without its end marker") << whole.left(whole.size() - 2) << false;
+    QTest::addRow("cut in its headers") << whole.left(100) << false;
+    QTest::addRow("end marker only") << QByteArray("\xFF\xD8\xFF\xD9", 4) << false;
+    std::vector<uchar> restarts;
+    QVERIFY(cv::imencode(".jpg", image, restarts, {cv::IMWRITE_JPEG_RST_INTERVAL, 1}));
+    QTest::addRow("restart markers") << QByteArray(reinterpret_cast<const char*>(restarts.data()), int(restarts.size())) << true;
+    QTest::addRow("restart markers, cut")
+        << QByteArray(reinterpret_cast<const char*>(restarts.data()), int(restarts.size() * 3 / 4)) << false;
+    QTest::addRow("with a thumbnail") << withThumbnail << true;
+    QTest::addRow("with a thumbnail, cut") << withThumbnail.left(withThumbnail.size() / 2) << false;
+    const QByteArray progressive = ZVBadFiles::jpeg(image, true);
+    QTest::addRow("progressive, cut before its last scan") << progressive.left(progressive.lastIndexOf("\xFF\xDA")) << false;
+    QTest::addRow("padded after its end marker") << whole + QByteArray(4096, '\xff') << true;
+}
+
+// A JPEG is read only when its stream reaches the end-of-image marker; what is read is what
+// cv::imdecode gives.
+void tst_ZVImageConvert::readingGateJpeg()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+
+    const QString file = ZVBadFiles::write(path(QStringLiteral("gate_%1.jpg").arg(QTest::currentDataTag())), bytes);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(ZVImageConvert::IsReadableImageFile(file), readable);
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_COLOR);
+    if (!readable) {
+        QVERIFY(read.empty());
+        return;
+    }
+    const cv::Mat expected = cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
+    QVERIFY(!expected.empty());
+    ZV_COMPARE_MAT(read, expected, 0);
+}
+
+void tst_ZVImageConvert::readingGateAllocator()
+{
+    // The decoded pixels of an ordinary file come from the given allocator.
+    const QString good = ZVBadFiles::write(path(QStringLiteral("allocated.jpg")), ZVBadFiles::jpeg(ZVTest::texture(32, 48, CV_8UC3, 54u), false));
+    CountingAllocator allocator;
+    const cv::Mat image = ZVImageConvert::ReadImageFile(good, cv::IMREAD_COLOR, &allocator);
+    QVERIFY(!image.empty());
+    QVERIFY(image.u && image.u->currAllocator == &allocator);
+
+    // A cut file that declares 30000 x 30000 pixels is refused before anything is allocated.
+    const QByteArray huge = ZVBadFiles::withJpegSize(ZVBadFiles::jpeg(ZVTest::texture(256, 256, CV_8UC3, 55u), false), 30000, 30000);
+    const QString cut = ZVBadFiles::write(path(QStringLiteral("huge.jpg")), huge.left(2048));
+    CountingAllocator untouched;
+    QVERIFY(ZVImageConvert::ReadImageFile(cut, cv::IMREAD_COLOR, &untouched).empty());
+    QCOMPARE(untouched.count.load(), 0);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
