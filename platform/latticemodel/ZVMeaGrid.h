@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QGraphicsItem>
+#include <QVector>
 
 class QGraphicsScene;
 
@@ -19,7 +20,8 @@ struct _tagZVMEA_GRID_PROP
     QColor colorLine;
 };
 
-// The grid overlay of one view, drawn over the whole scene rectangle from s_property.
+// The grid overlay of one view, drawn over the whole scene rectangle from s_property with a
+// one-pixel line on screen. Only the segments inside the exposed rectangle are drawn.
 class LATTICEMODEL_EXPORT ZVMeaGrid : public QGraphicsItem
 {
 public:
@@ -37,12 +39,22 @@ public:
     static void SaveGridProperty();
     // Sets s_property to the defaults and saves it.
     static void SetDefaultGridProperty();
+    // Returns the default settings: ten rows and columns of solid translucent white lines.
+    static _tagZVMEA_GRID_PROP DefaultGridProperty();
+    // Returns the path of the ini file.
+    static QString GetSettingsPath();
+    // Appends to @p lines the grid segments of @p prop over @p area that lie in @p exposed, each
+    // starting on a whole period @p dashPeriod (scene units) from the area's edge; interior lines
+    // only. Returns false (nothing appended) for counts or an interval of 0 or less.
+    static bool GridLines(const _tagZVMEA_GRID_PROP& prop, const QRectF& area, const QRectF& exposed,
+                          qreal dashPeriod, QVector<QLineF>* lines);
 
     static _tagZVMEA_GRID_PROP s_property; // the settings every grid draws with
     static int s_iSaveCount;               // saves, for tests
 
 private:
     QGraphicsScene* m_pScene;
+    QVector<QLineF> m_vecLines; // reused between paints
 };
 
 #endif // ZVMEAGRID_H

@@ -70,6 +70,22 @@ public:
     static QString FormatLength(double pixels, float scaleFactor);
     // Returns @p squarePixels as a calibrated area text with s_uiPrecision decimals.
     static QString FormatArea(double squarePixels, float scaleFactor);
+    // Returns @p degrees as an angle text with s_uiPrecision decimals.
+    static QString FormatAngle(double degrees);
+    // Returns whether s_tCalibration is applied: a finite length per pixel above 0 and a unit.
+    static bool IsCalibrationApplied();
+    // Returns the applied calibration's length per pixel, or 1.0 without one.
+    static double GetLengthPerPixel();
+    // Returns the precision used for texts: s_uiPrecision, at most 6.
+    static int GetPrecision();
+    // Returns the style new items get when none was saved.
+    static _tagZVGRAPH_DRAW_PROP DefaultDrawProperty();
+    // Returns the path of the ini file that holds the class-wide values.
+    static QString GetSettingsPath();
+    // Makes every label lay its texts out again before it is next drawn.
+    static void InvalidateGraphInfo();
+    // Returns the item being drawn (its first point placed, not yet complete), or null.
+    static ZVMeaGraphItem* GetDrawingItem();
 
     // Sets the style of new items and labels and saves it.
     static inline void SetCurrentDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info);
@@ -95,10 +111,32 @@ public:
 
 protected:
     // Sends ZVMEA_NOTIFY_GRAPHICS_PICKED and ZVMEA_NOTIFY_GRAPHICS_SELECTED for a press in select
-    // or delete mode and leaves the press unaccepted.
+    // or delete mode and leaves the press unaccepted; no item below gets that press.
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     // Takes the scene's scale factor when the item joins a scene.
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // Sets the label's texts; called when they may be out of date. Shows the name only here.
+    virtual void UpdateGraphInfo();
+    // Called after a delete-mode pick took the item out of its scene; does nothing here.
+    virtual void PickedOut();
+    // Chooses the data type named @p name for the metrics-flow value; does nothing here.
+    virtual void SelectDataType(const QString& name);
+    // Places @p points at once; appends them here.
+    virtual void PlaceAllCtrlPoints(const QVector<QPointF>& points);
+    // Marks the label's texts out of date, so that they are set again before the next drawing.
+    void InvalidateOwnGraphInfo();
+    // Sets the label's texts now (UpdateGraphInfo()).
+    void RefreshGraphInfo();
+    // Sets the item being drawn (null when none), for the rubber band and for GetDrawingItem().
+    static void SetDrawingItem(ZVMeaGraphItem* item);
+
+private:
+    friend class ZVMeaItemLabel;
+    void refreshGraphInfo();
+    void pick(QGraphicsSceneMouseEvent* event);
+
+    quint32 m_uiInfoGeneration = 0; // generation of the class-wide values the label shows
+    float m_fInfoScaleFactor = 0.0f; // scale factor the label shows
 };
 
 inline void ZVMeaGraphItem::SetCurrentDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,7 +23,8 @@ struct _tagZVCLASS_CNT
 };
 
 // Manual class counting of one view: the classes with their points, drawn as dots by one item
-// in the view's scene.
+// in the view's scene. A new point repaints only its own dot; counts are the classes' point
+// counts, so totals and tables never walk the points.
 class TALLYSTORE_EXPORT ZVMeaClassCntMgr
 {
 public:
@@ -58,9 +60,14 @@ public:
 
     static bool s_bStartCount; // counting is on, in every view
 
+    // Returns the colour of the @p n-th class made (from 1) in the fixed palette.
+    static QColor PaletteColor(int n);
+    // Returns the rectangle a dot at @p point covers, in scene coordinates.
+    static QRectF DotRect(const QPointF& point);
+
 private:
-    QGraphicsScene* m_pScene;
-    ZVMeaClassCntItem* m_pItem; // draws every point of this manager
+    QPointer<QGraphicsScene> m_pScene;
+    ZVMeaClassCntItem* m_pItem; // draws every point of this manager; the scene owns it once added
 };
 
 #endif // ZVMEACLASSCNTMGR_H

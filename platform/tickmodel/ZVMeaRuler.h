@@ -18,8 +18,10 @@ struct _tagZVMEA_RULER_DRAWPROP
     bool bNoBackground = true;
 };
 
-// The ruler overlay of one view: calibrated ticks along the top and left edges of the scene.
-// A view's measurement manager creates it with the view's scene and adds it to the scene.
+// The ruler overlay of one view: calibrated ticks along the top and left edges of the scene, in
+// the applied calibration's unit (pixels without one) times the view's scale factor. Bands,
+// ticks and numbers keep their size on screen whatever the zoom. A view's measurement manager
+// creates it with the view's scene and adds it to the scene.
 class TICKMODEL_EXPORT ZVMeaRuler : public QGraphicsItem
 {
 public:
@@ -37,6 +39,13 @@ public:
 
     // Loads m_tDrawProp from its ini file (defaults for a missing or broken file).
     static void InitRulerDrawProperty();
+    // Returns the default record: black ticks, white band, no band drawn.
+    static _tagZVMEA_RULER_DRAWPROP DefaultRulerDrawProperty();
+    // Returns the path of the ini file.
+    static QString GetSettingsPath();
+    // Returns the tick step in calibrated units for @p unitsPerPixel and a least gap of
+    // @p minPixels pixels between ticks: 1, 2 or 5 times a power of ten.
+    static double NiceStep(double unitsPerPixel, double minPixels);
     // Saves m_tDrawProp to its ini file.
     static void SaveRulerDrawProperty();
     // Removes every occurrence of @p observer from s_lstObserver.

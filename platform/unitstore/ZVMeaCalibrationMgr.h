@@ -7,10 +7,12 @@
 #include <QList>
 #include <QString>
 
-// The process-wide list of calibrations. Entry 0 is a fixed 1 : 1 pixel calibration that no
-// edit, delete or load replaces. Every change is saved at once (atomically) to the default list
-// in the configuration folder, which LoadCalibrationList() reads. Safe as a static object: the
-// constructor touches no Qt path or file.
+// The process-wide list of calibrations. Entry 0 is a fixed 1 : 1 pixel calibration ("Pixel",
+// unit "px") that no edit, delete or load replaces. Every entry has a unique name, a unit and a
+// length and pixel count above 0; its length per pixel is length / pixels. Every change is
+// saved at once (atomically) to the default list in the configuration folder, which
+// LoadCalibrationList() reads. Safe as a static object: the constructor touches no Qt path or
+// file.
 class UNITSTORE_EXPORT ZVMeaCalibrationMgr
 {
 public:
@@ -40,8 +42,19 @@ public:
     bool SetCalibration(_tagZVCALIBRATION calibration);
     // Returns the path of the default list.
     static QString DefaultListPath();
+    // Returns whether @p calibration may join the list: a name, a unit, a length and pixels above
+    // 0 and finite.
+    static bool IsCalibrationValid(const _tagZVCALIBRATION& calibration);
+
+    static const int kMaxEntries = 10000;       // entries after entry 0 that a list holds
+    static const qint64 kMaxFileSize = 1 << 20; // bytes of the largest list file read
+    static int s_iSaveCount;                    // saves of a list file, for tests
 
     QList<_tagZVCALIBRATION*> m_lstCalibration; // heap records, entry 0 first
+
+private:
+    bool saveDefault();
+    void replaceEntries(QList<_tagZVCALIBRATION*>& entries);
 };
 
 #endif // ZVMEACALIBRATIONMGR_H

@@ -26,7 +26,9 @@ struct _tagZVMEA_SCALE_DRAWPROP
 };
 
 // The scale-bar overlay of one view: a bar of a calibrated length with its caption, in the
-// lower right corner of the scene.
+// lower right corner of the scene. The bar spans m_tDrawProp.iLength units of the applied
+// calibration (pixels without one), taking the view's scale factor into account; a length,
+// bar width or scale factor of 0 or less draws nothing.
 class YARDMODEL_EXPORT ZVMeaScale : public QGraphicsItem
 {
 public:
@@ -54,13 +56,23 @@ public:
     static void SaveScaleDrawProperty();
     // Removes every occurrence of @p observer from s_lstObserver.
     static void DetachObserver(ZVObserver* observer);
+    // Returns the path of the ini file.
+    static QString GetSettingsPath();
+    // Returns the rectangle the bar with its captions takes in a scene of @p sceneRect for a
+    // view scale factor @p factor; empty when nothing is drawn.
+    static QRectF ScaleBarRect(const QRectF& sceneRect, float factor);
 
     static _tagZVMEA_SCALE_DRAWPROP m_tDrawProp; // the style every scale bar draws with
     static QList<ZVObserver*> s_lstObserver;     // panels registered by the measurement manager
     static int s_iSaveCount;                     // saves, for tests
 
+protected:
+    // Takes the new scene's rectangle as the item's own.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     float m_fScaleFactor = 1.0f;
+    QRectF m_rcScene;
 };
 
 #endif // ZVMEASCALE_H

@@ -1,0 +1,26 @@
+#ifndef SHAPEHUB_P_H
+#define SHAPEHUB_P_H
+
+#include <QPointF>
+
+class QGraphicsScene;
+class QGraphicsView;
+class QMouseEvent;
+class ZVMeaGraphItem;
+
+namespace ZVShapeHub
+{
+// Returns the view that shows @p scene: its QObject parent, or null.
+QGraphicsView* viewOf(const QGraphicsScene* scene);
+// Asks the viewport of @p scene's view to repaint and counts the request.
+void repaint(const QGraphicsScene* scene);
+// Returns the scene point of @p e: its position in whole pixels, mapped by @p scene's view.
+QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e);
+// Remembers @p item as the item being drawn when the hit mode says an item is being drawn.
+void noteDrawingItem(ZVMeaGraphItem* item);
+// Destroys @p item; when it was the item being drawn, the hit mode goes back to an armed tool
+// (or to none when no tool is armed).
+void destroyItem(ZVMeaGraphItem* item);
+}
+
+#endif // SHAPEHUB_P_H

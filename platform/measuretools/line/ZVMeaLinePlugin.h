@@ -1,0 +1,20 @@
+#ifndef ZVMEALINEPLUGIN_H
+#define ZVMEALINEPLUGIN_H
+
+#include "ZVMeaToolPlugin.h"
+
+#include <QObject>
+
+// The drawing tool of straight lines: length and angle.
+class ZVMeaLinePlugin : public QObject, public ZVMeaToolPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaLinePlugin.json")
+    Q_INTERFACES(ZVGrpInterface)
+
+public:
+    ZVMeaLinePlugin();
+    ZVMeaGraphItem* CreateGraphicsItem(int kind) override;
+};
+
+#endif // ZVMEALINEPLUGIN_H

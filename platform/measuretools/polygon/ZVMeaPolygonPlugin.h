@@ -1,0 +1,20 @@
+#ifndef ZVMEAPOLYGONPLUGIN_H
+#define ZVMEAPOLYGONPLUGIN_H
+
+#include "ZVMeaToolPlugin.h"
+
+#include <QObject>
+
+// The drawing tool of polygons ended by a double-click: area and perimeter.
+class ZVMeaPolygonPlugin : public QObject, public ZVMeaToolPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaPolygonPlugin.json")
+    Q_INTERFACES(ZVGrpInterface)
+
+public:
+    ZVMeaPolygonPlugin();
+    ZVMeaGraphItem* CreateGraphicsItem(int kind) override;
+};
+
+#endif // ZVMEAPOLYGONPLUGIN_H

@@ -1,0 +1,448 @@
+#include "zvmeafakes.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsRectItem>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace
+{
+// Records, in order, which of the watched scenes had its scale factor written.
+class FactorWatcher : public QObject
+{
+public:
+    void watch(QObject* scene, int index)
+    {
+        scene->installEventFilter(this);
+        m_mapIndex.insert(scene, index);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ZVMEA_SCALE_FACTOR_PROPERTY)
+            m_lstOrder.append(m_mapIndex.value(watched));
+        return false;
+    }
+
+    QMap<QObject*, int> m_mapIndex;
+    QList<int> m_lstOrder;
+};
+
+_tagZVCALIBRATION calibration(const QString& imageSize)
+{
+    _tagZVCALIBRATION c;
+    c.strName = QStringLiteral("10x objective");
+    c.strUnit = QStringLiteral("μm");
+    c.dLength = 100.0;
+    c.dPixels = 400.0;
+    c.dLengthPerPixel = 0.25;
+    c.strImageSize = imageSize;
+    return c;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+}
+
+class tst_ZVMeaPluginsMgrOverlays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void scaleFactor_data();
+    void scaleFactor();
+    void calibrationReachesEveryViewInOrder();
+    void precision_data();
+    void precision();
+    void showOverlays_data();
+    void showOverlays();
+    void showOnOneView();
+    void drawProperties();
+    void repaintRequests();
+    void combinedImage_data();
+    void combinedImage();
+    void combinedImageFailuresKeepTheOldFile_data();
+    void combinedImageFailuresKeepTheOldFile();
+
+private:
+    std::unique_ptr<FakeTool> m_pToolA;
+    CodeRecorder m_tRecorder;
+};
+
+void tst_ZVMeaPluginsMgrOverlays::init()
+{
+    MeaTest::resetClassWideState();
+    m_pToolA.reset(new FakeTool(QStringLiteral("A"), 7, 0));
+    ZVMeaPluginsMgr::m_lstGrpPlugins = {m_pToolA.get()};
+    m_tRecorder = CodeRecorder();
+    ZVMeaPluginsMgr::AttachObserver(&m_tRecorder);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::cleanup()
+{
+    ZVMeaPluginsMgr::DetachObserver(&m_tRecorder);
+    QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
+    QCOMPARE(FakeItem::s_iLive, 0);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::scaleFactor_data()
+{
+    QTest::addColumn<QString>("imageSize");
+    QTest::addColumn<QSizeF>("scene");
+    QTest::addColumn<float>("factor");
+    QTest::newRow("2592x1944 on 1296x972") << "2592x1944" << QSizeF(1296, 972) << 2.0f;
+    QTest::newRow("2592x1944 on 1296x1944: ratios differ") << "2592x1944" << QSizeF(1296, 1944) << 1.0f;
+    QTest::newRow("2592x1944 on 5184x3888") << "2592x1944" << QSizeF(5184, 3888) << 0.5f;
+    QTest::newRow("same size") << "2592x1944" << QSizeF(2592, 1944) << 1.0f;
+    QTest::newRow("ratios 0.0004 apart") << "2593x1944" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("fractional scene") << "1000x500" << QSizeF(400.5, 200.25) << float(1000 / 400.5);
+    QTest::newRow("typed without image") << "" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("0x0") << "0x0" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("abcxdef") << "abcxdef" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("negative sizes") << "-2592x-1944" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("height missing") << "2592x" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("width missing") << "x1944" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("capital X") << "2592X1944" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("three numbers") << "2592x1944x3" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("fraction") << "2592.5x1944" << QSizeF(1296, 972) << 1.0f;
+    QTest::newRow("beyond int") << "99999999999x1944" << QSizeF(1296, 972) << 1.0f;
+}
+
+void tst_ZVMeaPluginsMgrOverlays::scaleFactor()
+{
+    QFETCH(QString, imageSize);
+    QFETCH(QSizeF, scene);
+    QFETCH(float, factor);
+    MeaViewSet set(QRectF(QPointF(0, 0), scene));
+    ZVMeaPluginsMgr* mgr = set.m_pMgr;
+    mgr->CreateLayer(QStringLiteral("one"));
+    _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
+    mgr->GetCurrentLayer()->CreateAutoMeasureGraphics(mgr->m_tGrpOperate, {QPointF(1, 1), QPointF(2, 2)});
+    FakeItem* item = m_pToolA->last();
+    // A factor left over from an earlier calibration is replaced.
+    mgr->m_fScaleFactor = 7.0f;
+    item->m_fScaleFactor = 7.0f;
+    mgr->m_pRuler->SetScaleFactor(7.0f);
+    mgr->m_pScale->SetScaleFactor(7.0f);
+    set.m_pScene->setProperty(ZVMEA_SCALE_FACTOR_PROPERTY, QVariant::fromValue(7.0f));
+
+    ZVMeaPluginsMgr::SetCalibration(calibration(imageSize));
+    QCOMPARE(mgr->m_fScaleFactor, factor);
+    QCOMPARE(item->m_fScaleFactor, factor);
+    QCOMPARE(mgr->m_pRuler->GetScaleFactor(), factor);
+    QCOMPARE(mgr->m_pScale->GetScaleFactor(), factor);
+    QCOMPARE(set.m_pScene->property(ZVMEA_SCALE_FACTOR_PROPERTY), QVariant::fromValue(factor));
+}
+
+void tst_ZVMeaPluginsMgrOverlays::calibrationReachesEveryViewInOrder()
+{
+    std::vector<std::unique_ptr<MeaViewSet>> sets;
+    FactorWatcher watcher;
+    for (int i = 0; i < 3; ++i) {
+        sets.emplace_back(new MeaViewSet(QRectF(0, 0, 1296, 972)));
+        watcher.watch(sets.back()->m_pScene, i);
+    }
+    QList<float> factorsAtCode2;
+    m_tRecorder.m_fnAnswer = [&](int code, void*) {
+        if (code == ZVMEA_NOTIFY_CALIBRATION_CHANGED) {
+            for (const auto& set : sets)
+                factorsAtCode2.append(set->m_pMgr->m_fScaleFactor);
+        }
+    };
+    const int saves = ZVMeaGraphItem::s_iSaveCount;
+    m_tRecorder.m_lstCodes.clear();
+
+    const _tagZVCALIBRATION applied = calibration(QStringLiteral("2592x1944"));
+    ZVMeaPluginsMgr::SetCalibration(applied);
+    QCOMPARE(m_tRecorder.m_lstCodes, QList<int>{ZVMEA_NOTIFY_CALIBRATION_CHANGED});
+    // The panels hear of the calibration first; the views are rescaled afterwards, first view first.
+    QCOMPARE(factorsAtCode2, (QList<float>{1.0f, 1.0f, 1.0f}));
+    QCOMPARE(watcher.m_lstOrder, (QList<int>{0, 1, 2}));
+    for (const auto& set : sets)
+        QCOMPARE(set->m_pMgr->m_fScaleFactor, 2.0f);
+    const _tagZVCALIBRATION& c = ZVMeaGraphItem::s_tCalibration;
+    QCOMPARE(c.strName, applied.strName);
+    QCOMPARE(c.strUnit, QStringLiteral("μm"));
+    QCOMPARE(c.dLength, 100.0);
+    QCOMPARE(c.dPixels, 400.0);
+    QCOMPARE(c.dLengthPerPixel, 0.25);
+    QCOMPARE(c.strImageSize, QStringLiteral("2592x1944"));
+    QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves + 1);
+
+    // Operations on all views visit the last registered first.
+    for (const auto& set : sets)
+        set->m_pScene->setProperty(ZVMEA_SCALE_FACTOR_PROPERTY, QVariant::fromValue(0.0f));
+    watcher.m_lstOrder.clear();
+    ZVMeaPluginsMgr::ShowMeasureRuler(true);
+    QCOMPARE(watcher.m_lstOrder, (QList<int>{2, 1, 0}));
+    m_tRecorder.m_fnAnswer = nullptr;
+}
+
+void tst_ZVMeaPluginsMgrOverlays::precision_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<uint>("stored");
+    QTest::newRow("3") << 3 << 3u;
+    QTest::newRow("0") << 0 << 0u;
+    QTest::newRow("6") << 6 << 6u;
+    QTest::newRow("negative") << -1 << 0u;
+    QTest::newRow("beyond 6") << 9 << 6u;
+}
+
+void tst_ZVMeaPluginsMgrOverlays::precision()
+{
+    QFETCH(int, requested);
+    QFETCH(uint, stored);
+    const int saves = ZVMeaGraphItem::s_iSaveCount;
+    m_tRecorder.m_lstCodes.clear();
+    ZVMeaPluginsMgr::SetPrecision(requested);
+    QCOMPARE(ZVMeaGraphItem::s_uiPrecision, stored);
+    QCOMPARE(m_tRecorder.m_lstCodes, QList<int>{ZVMEA_NOTIFY_PRECISION_CHANGED});
+    QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves + 1);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::showOverlays_data()
+{
+    QTest::addColumn<QString>("overlay");
+    QTest::addColumn<float>("factor");
+    QTest::newRow("ruler") << "ruler" << 2.0f;
+    QTest::newRow("scale bar") << "scale" << 2.0f;
+    QTest::newRow("grid keeps the factors") << "grid" << 1.0f;
+}
+
+void tst_ZVMeaPluginsMgrOverlays::showOverlays()
+{
+    QFETCH(QString, overlay);
+    QFETCH(float, factor);
+    MeaViewSet first(QRectF(0, 0, 1296, 972));
+    MeaViewSet second(QRectF(0, 0, 1296, 972));
+    // Applied without a rescale: only the overlays that measure compute the factor again.
+    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("2592x1944"));
+    auto itemOf = [&overlay](ZVMeaPluginsMgr* mgr) -> QGraphicsItem* {
+        if (overlay == QLatin1String("ruler"))
+            return mgr->m_pRuler;
+        if (overlay == QLatin1String("scale"))
+            return mgr->m_pScale;
+        return mgr->m_pGrid;
+    };
+    auto flag = [&overlay]() {
+        const _tagZVMEA_TOOL_STATE& s = ZVMeaPluginsMgr::m_tMeaToolState;
+        return overlay == QLatin1String("ruler") ? s.bShowRuler : overlay == QLatin1String("scale") ? s.bShowScale : s.bShowGrid;
+    };
+    auto show = [&overlay](bool on) {
+        if (overlay == QLatin1String("ruler"))
+            ZVMeaPluginsMgr::ShowMeasureRuler(on);
+        else if (overlay == QLatin1String("scale"))
+            ZVMeaPluginsMgr::ShowMeasureScale(on);
+        else
+            ZVMeaPluginsMgr::ShowMeasureGrid(on);
+    };
+    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+
+    show(true);
+    QVERIFY(flag());
+    for (MeaViewSet* set : {&first, &second}) {
+        QVERIFY(itemOf(set->m_pMgr)->isVisible());
+        QCOMPARE(set->m_pMgr->m_fScaleFactor, factor);
+    }
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    // A view made afterwards shows it from the start.
+    {
+        MeaViewSet third(QRectF(0, 0, 100, 100));
+        QVERIFY(itemOf(third.m_pMgr)->isVisible());
+    }
+    show(false);
+    QVERIFY(!flag());
+    for (MeaViewSet* set : {&first, &second})
+        QVERIFY(!itemOf(set->m_pMgr)->isVisible());
+}
+
+void tst_ZVMeaPluginsMgrOverlays::showOnOneView()
+{
+    MeaViewSet first(QRectF(0, 0, 1296, 972));
+    MeaViewSet second(QRectF(0, 0, 1296, 972));
+    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("2592x1944"));
+    ZVMeaPluginsMgr::ShowMeasureRuler(true);
+    ZVMeaPluginsMgr::ShowMeasureScale(true);
+    ZVMeaPluginsMgr::ShowMeasureGrid(true);
+    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("1296x972"));
+
+    first.m_pMgr->showRuler(false);
+    first.m_pMgr->showScale(false);
+    first.m_pMgr->showGrid(false);
+    QVERIFY(!first.m_pMgr->m_pRuler->isVisible());
+    QVERIFY(!first.m_pMgr->m_pScale->isVisible());
+    QVERIFY(!first.m_pMgr->m_pGrid->isVisible());
+    QVERIFY(second.m_pMgr->m_pRuler->isVisible());
+    QVERIFY(second.m_pMgr->m_pScale->isVisible());
+    QVERIFY(second.m_pMgr->m_pGrid->isVisible());
+    const _tagZVMEA_TOOL_STATE& s = ZVMeaPluginsMgr::m_tMeaToolState;
+    QVERIFY(!s.bShowRuler && !s.bShowScale && !s.bShowGrid);
+    QCOMPARE(first.m_pMgr->m_fScaleFactor, 1.0f);
+    QCOMPARE(second.m_pMgr->m_fScaleFactor, 2.0f);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::drawProperties()
+{
+    MeaViewSet first(QRectF(0, 0, 200, 100));
+    MeaViewSet second(QRectF(0, 0, 200, 100));
+    _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
+    QList<FakeItem*> items;
+    for (MeaViewSet* set : {&first, &second}) {
+        for (int layer = 0; layer < 2; ++layer) {
+            if (layer)
+                set->m_pMgr->CreateLayer(QStringLiteral("one"));
+            set->m_pMgr->GetCurrentLayer()->CreateAutoMeasureGraphics(set->m_pMgr->m_tGrpOperate, {QPointF(1, 1), QPointF(5, 5)});
+            items.append(m_pToolA->last());
+        }
+    }
+    _tagZVGRAPH_DRAW_PROP red;
+    red.penLine = QPen(Qt::red, 2);
+    _tagZVDATAINFO_DRAW_PROP label;
+    label.brushBackground = QBrush(Qt::cyan);
+
+    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    first.m_pMgr->m_tGrpOperate.pCurGrpItem = nullptr;
+    first.m_pMgr->SetCurrentGraphicsDrawProperty(red, label);
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    for (FakeItem* item : qAsConst(items))
+        QVERIFY(item->m_tGrpDrawProp.penLine != red.penLine);
+
+    first.m_pMgr->m_tGrpOperate.pCurGrpItem = items.at(1);
+    first.m_pMgr->SetCurrentGraphicsDrawProperty(red, label);
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(items.at(1)->m_tGrpDrawProp.penLine, red.penLine);
+    QCOMPARE(items.at(1)->m_pGraphInfo->GetDataInfoDrawProperty().brushBackground, label.brushBackground);
+    QVERIFY(items.at(0)->m_tGrpDrawProp.penLine != red.penLine);
+
+    _tagZVGRAPH_DRAW_PROP blue;
+    blue.penLine = QPen(Qt::blue, 3);
+    repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    first.m_pMgr->setAllLayerDrawProperty(blue, label);
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(items.at(0)->m_tGrpDrawProp.penLine, blue.penLine);
+    QCOMPARE(items.at(1)->m_tGrpDrawProp.penLine, blue.penLine);
+    QVERIFY(items.at(2)->m_tGrpDrawProp.penLine != blue.penLine);
+
+    _tagZVGRAPH_DRAW_PROP green;
+    green.penLine = QPen(Qt::green, 1);
+    ZVMeaPluginsMgr::SetAllMgrDrawProperty(green, label);
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
+    for (FakeItem* item : qAsConst(items))
+        QCOMPARE(item->m_tGrpDrawProp.penLine, green.penLine);
+
+    const int itemSaves = ZVMeaGraphItem::s_iSaveCount;
+    ZVMeaPluginsMgr::SetCurrentDrawProperty(red, label);
+    QCOMPARE(ZVMeaGraphItem::s_tCurGrpDrawProp.penLine, red.penLine);
+    QCOMPARE(ZVMeaGraphInfo::s_tCurDataInfoDrawProp.brushBackground, label.brushBackground);
+    QCOMPARE(ZVMeaGraphItem::s_iSaveCount, itemSaves + 1);
+
+    const int scaleSaves = ZVMeaScale::s_iSaveCount;
+    _tagZVMEA_SCALE_DRAWPROP bar = ZVMeaScale::initScaleDrawProperty();
+    bar.strName = QStringLiteral("Scale 1");
+    bar.iLength = 250;
+    ZVMeaPluginsMgr::SetScaleDrawProperty(bar);
+    QCOMPARE(ZVMeaScale::m_tDrawProp.strName, QStringLiteral("Scale 1"));
+    QCOMPARE(ZVMeaScale::m_tDrawProp.iLength, 250);
+    QCOMPARE(ZVMeaScale::s_iSaveCount, scaleSaves + 1);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::repaintRequests()
+{
+    MeaViewSet a(QRectF(0, 0, 10, 10));
+    MeaViewSet b(QRectF(0, 0, 10, 10));
+    MeaViewSet c(QRectF(0, 0, 10, 10));
+    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    b.m_pMgr->UpdateGraphicsViews();
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    ZVMeaPluginsMgr::UpdateAllGraphicsViews();
+    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 4);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::combinedImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << "scene.png" << QByteArray("png");
+    QTest::newRow("upper-case suffix") << "scene.PNG" << QByteArray("png");
+    QTest::newRow("bmp") << "scene.bmp" << QByteArray("bmp");
+    QTest::newRow("jpg") << "scene.jpg" << QByteArray("jpeg");
+    QTest::newRow("existing file replaced") << "existing.png" << QByteArray("png");
+}
+
+void tst_ZVMeaPluginsMgrOverlays::combinedImage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (name.startsWith(QLatin1String("existing"))) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    MeaViewSet set(QRectF(0, 0, 320.7, 200.2));
+    auto* block = new QGraphicsRectItem(10, 10, 40, 30);
+    block->setBrush(Qt::red);
+    block->setPen(Qt::NoPen);
+    set.m_pScene->addItem(block);
+
+    QVERIFY(set.m_pMgr->SaveGraphicsCombinedImage(path));
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), format);
+    const QImage image = reader.read();
+    QCOMPARE(image.size(), QSize(320, 200));
+    const QColor inside = image.pixelColor(30, 25);
+    QVERIFY2(inside.red() > 230 && inside.green() < 25 && inside.blue() < 25, qPrintable(inside.name()));
+    if (format == "png")
+        QCOMPARE(image.pixelColor(200, 150).alpha(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void tst_ZVMeaPluginsMgrOverlays::combinedImageFailuresKeepTheOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSizeF>("scene");
+    QTest::newRow("unknown suffix") << "scene.xyz" << QSizeF(100, 100);
+    QTest::newRow("format without writer") << "scene.gif" << QSizeF(100, 100);
+    QTest::newRow("no suffix") << "scene" << QSizeF(100, 100);
+    QTest::newRow("empty image") << "scene.png" << QSizeF(0.5, 0.5);
+    QTest::newRow("image too large to allocate") << "scene.png" << QSizeF(6e8, 2);
+    QTest::newRow("folder missing") << "missing/scene.png" << QSizeF(100, 100);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::combinedImageFailuresKeepTheOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QSizeF, scene);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    const bool existing = !name.contains(QLatin1Char('/'));
+    if (existing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    MeaViewSet set(QRectF(QPointF(0, 0), scene));
+    QVERIFY(!set.m_pMgr->SaveGraphicsCombinedImage(path));
+    if (existing)
+        QCOMPARE(readAll(path), QByteArray("old contents"));
+    else
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
+}
+
+ZV_TEST_MAIN(tst_ZVMeaPluginsMgrOverlays)
+#include "tst_zvmeapluginsmgr_overlays.moc"
