@@ -65,11 +65,24 @@ ZVMeaCalibrationTableUI::ZVMeaCalibrationTableUI(QWidget* parent)
     ui->pushButtonCalibration->hide();
     ui->comboBoxUnit->installEventFilter(this);
     ui->gridLayout_3->setContentsMargins(0, 0, 0, 0);
+    reportBrokenDefaultList();
 }
 
 ZVMeaCalibrationTableUI::~ZVMeaCalibrationTableUI()
 {
     delete ui;
+}
+
+void ZVMeaCalibrationTableUI::reportBrokenDefaultList()
+{
+    // The start-up load leaves a default list it cannot read as it is, without a word; the table
+    // panel, made once at start-up, says so. A list not written yet is no fault.
+    const QString path = ZVMeaCalibrationMgr::DefaultListPath();
+    if (!QFileInfo::exists(path))
+        return;
+    ZVMeaCalibrationMgr probe;
+    if (!probe.LoadCalibrationList(path))
+        ZVMessageBox::about(this, tr("Calibration"), tr("The calibration table could not be loaded."));
 }
 
 void ZVMeaCalibrationTableUI::initUI()

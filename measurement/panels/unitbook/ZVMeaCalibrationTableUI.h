@@ -26,7 +26,8 @@ public:
         OPERATE_EDIT = 2
     };
 
-    // Creates the panel with its form, table columns, units, validator and context menu.
+    // Creates the panel with its form, table columns, units, validator and context menu; says so
+    // when the default calibration list exists but cannot be loaded.
     explicit ZVMeaCalibrationTableUI(QWidget* parent = nullptr);
     // Deletes the form.
     ~ZVMeaCalibrationTableUI() override;
@@ -51,6 +52,7 @@ private slots:
 private:
     void initUI();
     void newMenu();
+    void reportBrokenDefaultList();
     void UpdateCalibrationTable();
     void UpdateCurrentCalibration();
     void setCurrentCalibration(int row);

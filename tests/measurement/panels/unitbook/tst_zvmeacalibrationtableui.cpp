@@ -82,6 +82,8 @@ private slots:
     void load();
     void saveAs_data();
     void saveAs();
+    void brokenDefaultList_data();
+    void brokenDefaultList();
     void applyWithoutCheckColumn();
     void drawButton();
     void codes_data();
@@ -166,6 +168,7 @@ void tst_ZVMeaCalibrationTableUI::cleanup()
     QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
     ZVPanelCommon::ResetSeams();
     QLocale::setDefault(m_tLocale);
+    QFile::remove(ZVMeaCalibrationMgr::DefaultListPath());
 }
 
 void tst_ZVMeaCalibrationTableUI::makePanel()
@@ -754,6 +757,50 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QCOMPARE(names, CalibrationTest::names());
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strUnit, QStringLiteral("μm"));
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strImageSize, QStringLiteral("2592x1944"));
+}
+
+void tst_ZVMeaCalibrationTableUI::brokenDefaultList_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("not written yet") << "missing" << QByteArray() << false;
+    QTest::newRow("a good list") << "file" << QByteArray("[Calibration]\n" + iniEntry(1, "A", "1", "2") + "size=1\n") << false;
+    QTest::newRow("an empty list") << "file" << QByteArray("[Calibration]\nsize=0\n") << false;
+    QTest::newRow("not ini") << "file" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+    QTest::newRow("cut before the count") << "file" << QByteArray("[Calibration]\n" + iniEntry(1, "A", "1", "2")) << true;
+    QTest::newRow("over 1 MiB") << "file" << QByteArray((1 << 20) + 1, ';') << true;
+    QTest::newRow("a folder") << "folder" << QByteArray() << true;
+}
+
+// The panel made at start-up tells of a default list that the start-up load could not read; the
+// list, the applied calibration and the file stay as they are.
+void tst_ZVMeaCalibrationTableUI::brokenDefaultList()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, told);
+    addTwo();
+    ZVMeaGraphItem::s_tCalibration = CalibrationTest::entry(2);
+    const QString path = ZVMeaCalibrationMgr::DefaultListPath();
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("file"))
+        QVERIFY(writeFile(path, content));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    const QStringList names = CalibrationTest::names();
+    ZVMessageBox::ClearTestLog();
+
+    makePanel();
+    QCOMPARE(PanelTest::messages(),
+             told ? QStringList{"Calibration: The calibration table could not be loaded."} : QStringList());
+    QCOMPARE(ZVMessageBox::GetTestLog().value(0).parent, told ? static_cast<QWidget*>(m_pPanel.data()) : nullptr);
+    QCOMPARE(CalibrationTest::names(), names);
+    QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
+    if (kind == QLatin1String("file"))
+        QCOMPARE(readFile(path), content);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(path).removeRecursively());
 }
 
 void tst_ZVMeaCalibrationTableUI::applyWithoutCheckColumn()
