@@ -500,7 +500,6 @@ void tst_ZVMeaCalibrationTableUI::edit()
     QCOMPARE(stored.strUnit, QStringLiteral("μm"));
     QCOMPARE(stored.strImageSize, QStringLiteral("2592x1944"));
     QCOMPARE(CalibrationTest::names().size(), 3);
-    const bool edited = storedName != QLatin1String("Sensor") || storedLength != 0.123456;
     // An applied row is applied again, edited or not, unless a duplicate name stopped the edit.
     const bool reapplied = rowApplied && message.isEmpty();
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, reapplied ? storedName : appliedBefore);
@@ -517,7 +516,6 @@ void tst_ZVMeaCalibrationTableUI::edit()
     if (message.isEmpty()) {
         QCOMPARE(table()->currentRow(), row);
         QCOMPARE(table()->item(row, 1)->text(), storedName);
-        Q_UNUSED(edited)
     }
 }
 
