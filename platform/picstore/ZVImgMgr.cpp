@@ -1,8 +1,10 @@
 #include "ZVImgMgr.h"
 
+#include "CZVGraphicsScene.h"
 #include "ZVImgCore.h"
 #include "ZVMeaPluginsMgr.h"
 
+#include <QGraphicsItem>
 #include <QPainter>
 
 namespace
@@ -11,6 +13,16 @@ QList<ZVImgMgr*>& liveManagers()
 {
     static QList<ZVImgMgr*> managers;
     return managers;
+}
+
+bool hasVisibleItems(const QGraphicsScene* scene)
+{
+    const QList<QGraphicsItem*> items = scene->items();
+    for (const QGraphicsItem* item : items) {
+        if (item->isVisible())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -66,7 +78,24 @@ QSize ZVImgMgr::GetImageSize() const
 
 QImage ZVImgMgr::GetMeasuredImage() const
 {
-    return (m_pImgCore && m_pImgCore->m_pImage) ? m_pImgCore->m_pImage->copy() : QImage();
+    if (!m_pImgCore || !m_pImgCore->m_pImage || m_pImgCore->m_pImage->isNull())
+        return QImage();
+    const QImage& image = *m_pImgCore->m_pImage;
+    CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
+    // Without anything drawn over it, the display image itself is the measured image (shared,
+    // not copied).
+    if (!scene || !hasVisibleItems(scene))
+        return image;
+    QImage measured = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (measured.isNull())
+        return QImage();
+    {
+        QPainter painter(&measured);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF area(QPointF(0.0, 0.0), QSizeF(image.size()));
+        scene->render(&painter, area, area, Qt::IgnoreAspectRatio);
+    }
+    return measured;
 }
 
 void ZVImgMgr::SetAllImageChecked(bool checked)
@@ -77,9 +106,8 @@ void ZVImgMgr::SetAllImageChecked(bool checked)
 
 bool ZVImgMgr::SaveImage(const QString& path)
 {
-    if (!m_pImgCore)
+    if (!m_pImgCore || !m_pImgCore->SaveImageEx(path))
         return false;
-    m_pImgCore->SaveImage(path);
     m_pImgCore->m_bModified = false;
     return true;
 }
