@@ -81,21 +81,28 @@ QImage ZVImgMgr::GetMeasuredImage() const
     if (!m_pImgCore || !m_pImgCore->m_pImage || m_pImgCore->m_pImage->isNull())
         return QImage();
     const QImage& image = *m_pImgCore->m_pImage;
-    CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
-    // Without anything drawn over it, the display image itself is the measured image (shared,
-    // not copied).
+    const CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
+    // Without a scene to draw, the display image itself is the measured image (shared, not copied).
     if (!scene || !hasVisibleItems(scene))
         return image;
     QImage measured = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (measured.isNull())
         return QImage();
-    {
-        QPainter painter(&measured);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const QRectF area(QPointF(0.0, 0.0), QSizeF(image.size()));
-        scene->render(&painter, area, area, Qt::IgnoreAspectRatio);
-    }
+    QPainter painter(&measured);
+    DrawMeasurement(&painter, QRectF(measured.rect()));
     return measured;
+}
+
+void ZVImgMgr::DrawMeasurement(QPainter* painter, const QRectF& target) const
+{
+    CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
+    const QSize size = GetImageSize();
+    if (!painter || !scene || size.isEmpty())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    scene->render(painter, target, QRectF(QPointF(0.0, 0.0), QSizeF(size)), Qt::IgnoreAspectRatio);
+    painter->restore();
 }
 
 void ZVImgMgr::SetAllImageChecked(bool checked)

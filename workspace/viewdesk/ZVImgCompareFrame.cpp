@@ -170,5 +170,5 @@ void ZVImgCompareFrame::SaveCompare(const QString& path)
     const ZVImgMgr* rightMgr = right ? right->GetImageManager() : nullptr;
     if (!leftMgr || !rightMgr)
         return;
-    viewdesk_p::saveJoined(path, leftMgr->GetMeasuredImage(), rightMgr->GetMeasuredImage());
+    viewdesk_p::saveJoined(path, viewdesk_p::measuredSide(leftMgr), viewdesk_p::measuredSide(rightMgr));
 }

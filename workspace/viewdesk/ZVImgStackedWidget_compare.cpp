@@ -129,7 +129,7 @@ void ZVImgStackedWidget::SaveCompareImage(const QString& path, const QImage& ima
     const bool side = m_pCompareFrame && m_pCompareFrame->GetImgFrameList().contains(view);
     if (!page && !side)
         return;
-    ZVImgMgr* mgr = view->GetImageManager();
-    if (mgr)
-        viewdesk_p::saveJoined(path, image, mgr->GetMeasuredImage());
+    viewdesk_p::JoinSide left;
+    left.image = image;
+    viewdesk_p::saveJoined(path, left, viewdesk_p::measuredSide(view->GetImageManager()));
 }

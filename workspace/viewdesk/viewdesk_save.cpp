@@ -1,6 +1,10 @@
 #include "viewdesk_save_p.h"
 
+#include "ZVImgCore.h"
+#include "ZVImgMgr.h"
+
 #include <QFileInfo>
+#include <QPainter>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -43,25 +47,52 @@ void toBgr(const QImage& image, cv::Mat dst)
 }
 } // namespace
 
-bool viewdesk_p::saveJoined(const QString& path, const QImage& left, const QImage& right)
+viewdesk_p::JoinSide viewdesk_p::measuredSide(const ZVImgMgr* mgr)
 {
-    if (left.isNull() || right.isNull() || QFileInfo(path).suffix().isEmpty())
+    JoinSide side;
+    const ZVImgCore* core = mgr ? mgr->GetImgCore() : nullptr;
+    if (core && core->m_pImage)
+        side.image = *core->m_pImage;
+    side.measured = mgr;
+    return side;
+}
+
+namespace
+{
+// Puts @p side into @p dst (8-bit BGR of its picture's size): the picture converted in one pass,
+// then the measurement drawn straight onto the same pixels.
+void drawSide(const viewdesk_p::JoinSide& side, cv::Mat dst)
+{
+    toBgr(side.image, dst);
+    if (!side.measured)
+        return;
+    QImage canvas(dst.data, dst.cols, dst.rows, int(dst.step), QImage::Format_BGR888);
+    QPainter painter(&canvas);
+    side.measured->DrawMeasurement(&painter, QRectF(canvas.rect()));
+}
+} // namespace
+
+bool viewdesk_p::saveJoined(const QString& path, const JoinSide& left, const JoinSide& right)
+{
+    if (left.image.isNull() || right.image.isNull() || QFileInfo(path).suffix().isEmpty())
         return false;
     try {
         const std::string file = path.toLocal8Bit().toStdString();
         if (!cv::haveImageWriter(file))
             return false;
-        const int rows = std::max(left.height(), right.height());
-        cv::Mat joined(rows, left.width() + right.width(), CV_8UC3);
-        const cv::Rect leftArea(0, 0, left.width(), left.height());
-        const cv::Rect rightArea(left.width(), 0, right.width(), right.height());
-        toBgr(left, joined(leftArea));
-        toBgr(right, joined(rightArea));
-        // Only what neither image covers is blackened.
-        if (left.height() < rows)
-            joined(cv::Rect(0, left.height(), left.width(), rows - left.height())).setTo(cv::Scalar::all(0));
-        if (right.height() < rows)
-            joined(cv::Rect(left.width(), right.height(), right.width(), rows - right.height())).setTo(cv::Scalar::all(0));
+        const int lw = left.image.width();
+        const int lh = left.image.height();
+        const int rw = right.image.width();
+        const int rh = right.image.height();
+        const int rows = std::max(lh, rh);
+        cv::Mat joined(rows, lw + rw, CV_8UC3);
+        drawSide(left, joined(cv::Rect(0, 0, lw, lh)));
+        drawSide(right, joined(cv::Rect(lw, 0, rw, rh)));
+        // Only what neither picture covers is blackened.
+        if (lh < rows)
+            joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
+        if (rh < rows)
+            joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
         return cv::imwrite(file, joined);
     } catch (const std::exception&) {
         return false;
