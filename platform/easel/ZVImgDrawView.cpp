@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -236,8 +237,12 @@ void ZVImgDrawView::finishCrop(const QPoint& end)
 {
     m_pCropBand->hide();
     ZVImgMgr::s_bCrop = false;
-    const QRectF selected = mapToScene(QRect(m_ptCropStart, end).normalized()).boundingRect();
-    const QRect area = selected.toAlignedRect().intersected(imageRect(m_pImgMgr).toAlignedRect());
+    // The corners of the drag, each at its nearest pixel edge of the image.
+    const QPointF a = mapToScene(m_ptCropStart);
+    const QPointF b = mapToScene(end);
+    const QRect dragged(QPoint(qRound(std::min(a.x(), b.x())), qRound(std::min(a.y(), b.y()))),
+                        QPoint(qRound(std::max(a.x(), b.x())) - 1, qRound(std::max(a.y(), b.y())) - 1));
+    const QRect area = dragged.intersected(imageRect(m_pImgMgr).toAlignedRect());
     ZVImgCore* core = m_pImgMgr ? m_pImgMgr->GetImgCore() : nullptr;
     if (!core || area.width() <= 0 || area.height() <= 0 || !core->BeforeDealing())
         return;

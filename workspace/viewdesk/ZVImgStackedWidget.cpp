@@ -267,6 +267,10 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
         return;
     }
     auto* frame = new ZVImgDrawFrame(QString(), image, mat, this);
+    // The working image itself became the new view (the model's NewView): the image it came
+    // from falls back to its backup, so that is what the park below writes into its pair.
+    if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty())
+        ZVImgCore::s_curImg = ZVImgCore::s_bakImg.clone();
     ActivateControlUI(frame);
     setCurrentIndex(addWidget(frame));
     frame->setImageAdaptiveWindow(size());

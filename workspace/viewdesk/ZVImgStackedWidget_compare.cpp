@@ -84,6 +84,12 @@ void ZVImgStackedWidget::ExitCompare()
     m_pCloseCompareButton->hide();
 }
 
+void ZVImgStackedWidget::slotCloseCompareFrame()
+{
+    ExitCompare();
+    emit sglSetCompareMenuState(true, false);
+}
+
 void ZVImgStackedWidget::ReplaceCompareImageFrame(int key)
 {
     if (!m_pCompareFrame)
