@@ -63,9 +63,14 @@ void ZVImgDrawFrame::setImageAdaptiveWindow(const QSize& size)
     const QSize image = m_pImgMgr->GetImageSize();
     if (image.isEmpty() || size.isEmpty())
         return;
-    const float scale = std::min(float(size.width()) / float(image.width()), float(size.height()) / float(image.height()));
-    if (scale > 0.0f && std::isfinite(scale))
-        SetShowScaling(scale);
+    float scale = std::min(float(size.width()) / float(image.width()), float(size.height()) / float(image.height()));
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return;
+    // Rounded up by a hair, the fitted image would be a fraction wider than the window and call
+    // for a scroll bar.
+    while (double(scale) * image.width() > size.width() || double(scale) * image.height() > size.height())
+        scale = std::nextafter(scale, 0.0f);
+    SetShowScaling(scale);
 }
 
 void ZVImgDrawFrame::SetViewScale(double factor)

@@ -19,6 +19,9 @@ ZVImgCompareChildFrame::ZVImgCompareChildFrame(QWidget* parent)
     m_pCaptionCheckBox->setObjectName(QStringLiteral("checkBoxCaption"));
     m_pCaptionCheckBox->setGeometry(20, 5, 1000, 50);
     m_pCaptionCheckBox->setEnabled(false);
+    SetChecked(false);
+    // An empty side shows no caption.
+    m_pCaptionCheckBox->hide();
 }
 
 ZVImgCompareChildFrame::~ZVImgCompareChildFrame() = default;
@@ -36,6 +39,7 @@ void ZVImgCompareChildFrame::SetImgDrawFrame(ZVImgDrawFrame* frame)
     const QString name = core ? core->GetImageFileName() : QString();
     m_pCaptionCheckBox->setText(name + QLatin1Char(' ') + QString::number(image.width()) + QLatin1Char('x')
                                 + QString::number(image.height()));
+    m_pCaptionCheckBox->show();
     m_pCaptionCheckBox->raise();
     SetChecked(true);
 }

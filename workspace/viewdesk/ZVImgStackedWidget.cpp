@@ -11,10 +11,17 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace
 {
@@ -25,6 +32,21 @@ QString qtSaveFileName(QWidget* parent, const QString& caption, const QString& d
                        QString* selected)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected);
+}
+
+// The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
+QIcon cropIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(0x33, 0x36, 0x3b), 2.5, Qt::SolidLine, Qt::SquareCap));
+    const QPointF first[] = {QPointF(9, 3), QPointF(9, 23), QPointF(29, 23)};
+    const QPointF second[] = {QPointF(3, 9), QPointF(23, 9), QPointF(23, 29)};
+    painter.drawPolyline(first, 3);
+    painter.drawPolyline(second, 3);
+    return QIcon(pixmap);
 }
 
 ZVImgMgr* managerOf(const ZVImgDrawFrame* frame)
@@ -59,16 +81,35 @@ ZVImgStackedWidget::ZVImgStackedWidget(QWidget* parent)
 
     m_pCloseCompareButton = new QPushButton(this);
     m_pCloseCompareButton->setObjectName(QStringLiteral("pushButtonCloseCompare"));
+    m_pCloseCompareButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_pCloseCompareButton->hide();
     connect(m_pCloseCompareButton, SIGNAL(clicked()), this, SLOT(slotCloseCompareFrame()));
 
     m_pZoomLabel = new QLabel(QString(), this);
     m_pZoomLabel->setObjectName(QStringLiteral("zoomNumDisplayLabel"));
+    // Light text with a dark halo reads over bright and dark images alike, level with the save
+    // button.
+    m_pZoomLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pZoomLabel->setContentsMargins(0, 10, 0, 0);
+    // In pixels, as the label's box and the buttons are: the text stays clear of the buttons at
+    // any DPI.
+    QFont font = m_pZoomLabel->font();
+    font.setPixelSize(15);
+    m_pZoomLabel->setFont(font);
+    QPalette palette = m_pZoomLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xf4, 0xf5, 0xf7));
+    m_pZoomLabel->setPalette(palette);
+    auto* halo = new QGraphicsDropShadowEffect(m_pZoomLabel);
+    halo->setOffset(0.0, 0.0);
+    halo->setBlurRadius(6.0);
+    halo->setColor(QColor(0, 0, 0, 230));
+    m_pZoomLabel->setGraphicsEffect(halo);
 
     m_pSaveButton = new QPushButton(QString(), this);
     m_pSaveButton->setFixedSize(30, 30);
     m_pSaveButton->setToolTip(tr("Save Image As..."));
     m_pSaveButton->setObjectName(QStringLiteral("pushButtonSaveImage"));
+    m_pSaveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_pSaveButton->hide();
     connect(m_pSaveButton, SIGNAL(clicked()), this, SLOT(slotSaveImageAs()));
 
@@ -76,6 +117,7 @@ ZVImgStackedWidget::ZVImgStackedWidget(QWidget* parent)
     m_pCropButton->setFixedSize(30, 30);
     m_pCropButton->setToolTip(tr("Image Crop"));
     m_pCropButton->setObjectName(QStringLiteral("pushButtonImageCrop"));
+    m_pCropButton->setIcon(cropIcon());
     m_pCropButton->hide();
     connect(m_pCropButton, SIGNAL(clicked()), this, SLOT(slotImageCrop()));
 

@@ -2,7 +2,6 @@
 #include "ZVImgCompareFrame.h"
 #include "ZVImgDrawView.h"
 #include "ZVMessageBox.h"
-#include "zvpicmodelfixture.h"
 #include "zvtest.h"
 #include "zvviewdesktest.h"
 #include "zvwidgettest.h"
@@ -54,6 +53,7 @@ private slots:
     void zoom_data();
     void zoom();
     void layoutAtWidth1000();
+    void toolsDrawn();
     void newViewDuringCompare();
     void closeActiveViewDuringCompare();
     void saveAs_data();
@@ -70,19 +70,18 @@ private slots:
     void newViewFallsBackToBackup();
 
 private:
-    QString writeImage(const QString& name, unsigned seed, int rows = 48, int cols = 64);
-    int open(const QString& label, unsigned seed);
+    QString writeImage(const QString& name, unsigned seed) { return m_fix.writeImage(name, seed); }
+    int open(const QString& label, unsigned seed) { return m_fix.open(label, seed); }
     ZVImgDrawFrame* frameOfKey(int key) { return m_stack->FindImageFrame(key); }
     ZVImgMgr* mgrOfKey(int key) { return frameOfKey(key) ? frameOfKey(key)->GetImageManager() : nullptr; }
 
-    ZVPicModelFixture m_picmodel;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ZVImgStackedWidget> m_stack;
-    std::unique_ptr<ZVStackRecorder> m_rec;
-    std::unique_ptr<ZVFakeStrip> m_strip;
-    std::unique_ptr<ZVStackObserver> m_observer;
+    ZVStackFixture m_fix;
+    std::unique_ptr<QTemporaryDir>& m_dir = m_fix.dir;
+    std::unique_ptr<ZVImgStackedWidget>& m_stack = m_fix.stack;
+    std::unique_ptr<ZVStackRecorder>& m_rec = m_fix.rec;
+    std::unique_ptr<ZVFakeStrip>& m_strip = m_fix.strip;
+    QHash<QString, cv::Mat>& m_pixels = m_fix.pixels;
     ZVImgStackedWidget::SaveFileDialog m_qtDialog;
-    QHash<QString, cv::Mat> m_pixels;
 };
 
 void tst_ZVImgStackedWidget::initTestCase()
@@ -93,49 +92,17 @@ void tst_ZVImgStackedWidget::initTestCase()
 
 void tst_ZVImgStackedWidget::init()
 {
-    QVERIFY(m_picmodel.reset());
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    QVERIFY(m_fix.start());
     ZVGlobalClass::s_globalDirectory = m_dir->path();
-    m_stack = std::make_unique<ZVImgStackedWidget>();
-    m_stack->resize(800, 600);
-    m_rec = std::make_unique<ZVStackRecorder>(m_stack.get());
-    m_strip = std::make_unique<ZVFakeStrip>(m_stack.get());
-    m_observer = std::make_unique<ZVStackObserver>(m_stack.get());
     ZVMessageBox::ClearTestLog();
     ZVMessageBox::ClearTestAnswers();
     ZVImgMgr::s_bCrop = false;
-    ZVGlobalClass::s_bCtrlKeyPressed = false;
 }
 
 void tst_ZVImgStackedWidget::cleanup()
 {
     ZVImgStackedWidget::s_fnGetSaveFileName = m_qtDialog;
-    m_observer.reset();
-    m_stack.reset();
-    m_rec.reset();
-    m_strip.reset();
-    m_pixels.clear();
-    m_dir.reset();
-    QVERIFY(m_picmodel.reset());
-}
-
-QString tst_ZVImgStackedWidget::writeImage(const QString& name, unsigned seed, int rows, int cols)
-{
-    const cv::Mat pixels = ZVTest::texture(rows, cols, CV_8UC3, seed);
-    const QString path = m_dir->filePath(name);
-    cv::imwrite(path.toStdString(), pixels);
-    m_pixels.insert(name, pixels);
-    return path;
-}
-
-// Opens "<label>.tif" through the fake strip and names its manager @p label for the recorder.
-int tst_ZVImgStackedWidget::open(const QString& label, unsigned seed)
-{
-    const int key = m_strip->open(writeImage(label + QStringLiteral(".tif"), seed));
-    if (ZVImgMgr* mgr = mgrOfKey(key))
-        m_rec->names.insert(mgr, label);
-    return key;
+    QVERIFY(m_fix.stop());
 }
 
 void tst_ZVImgStackedWidget::construction()
@@ -382,6 +349,38 @@ void tst_ZVImgStackedWidget::layoutAtWidth1000()
     QVERIFY(save->isVisible() && crop->isVisible() && !closeCompare->isVisible());
     // The current view is fitted to the new size: 64 x 48 in 1000 x 700.
     QCOMPARE(m_stack->GetCurImgMgr()->GetShowScaling(), 700.0f / 48.0f);
+}
+
+void tst_ZVImgStackedWidget::toolsDrawn()
+{
+    m_fix.open(QStringLiteral("A"), ZVViewdeskTest::specimen(600, 900, 3));
+    m_fix.open(QStringLiteral("B"), ZVViewdeskTest::specimen(480, 640, 4));
+    m_stack->resize(900, 600);
+    // Shown at 900 x 600, B (the current view) is fitted: 640 x 480 at 125 %.
+    QVERIFY(ZVTest::showAndWait(m_stack.get()));
+    const QImage shot = m_stack->grab().toImage();
+    if (qEnvironmentVariableIsSet("ZV_GRAB_DIR"))
+        shot.save(qEnvironmentVariable("ZV_GRAB_DIR") + QStringLiteral("/stack.png"));
+
+    ZV_FIND_CHILD(label, QLabel, m_stack, "zoomNumDisplayLabel");
+    ZV_FIND_CHILD(crop, QPushButton, m_stack, "pushButtonImageCrop");
+    QCOMPARE(label->text(), QStringLiteral("125.00 %"));
+    // The label's text and the crop glyph are drawn over the image.
+    auto dark = [&shot](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += shot.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+        return n;
+    };
+    QVERIFY(dark(label->geometry().adjusted(0, 0, -60, 0)) > 20);
+    // The light text itself.
+    int light = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = label->x(); x < label->x() + 80; ++x)
+            light += shot.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    QVERIFY(light > 20);
+    QVERIFY(dark(crop->geometry().adjusted(6, 6, -6, -6)) > 10);
 }
 
 void tst_ZVImgStackedWidget::newViewDuringCompare()

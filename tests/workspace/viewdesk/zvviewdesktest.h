@@ -8,7 +8,11 @@
 #include "ZVImgStackedWidget.h"
 #include "ZVObserver.h"
 
+#include "zvpicmodelfixture.h"
+#include "zvtest.h"
+
 #include <QHash>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -16,6 +20,7 @@
 #include <QVariant>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <memory>
 
@@ -149,6 +154,26 @@ private:
 
 namespace ZVViewdeskTest
 {
+// Returns a picture like a fluorescence micrograph (8-bit BGR): a dark background with soft
+// coloured cells and brighter nuclei, placed from @p seed.
+inline cv::Mat specimen(int rows, int cols, unsigned seed)
+{
+    cv::Mat image(rows, cols, CV_8UC3, cv::Scalar(18, 12, 10));
+    cv::RNG rng(seed);
+    const int cells = std::max(6, rows * cols / 9000);
+    const cv::Scalar tints[] = {cv::Scalar(60, 200, 70), cv::Scalar(210, 120, 40), cv::Scalar(70, 80, 220)};
+    for (int i = 0; i < cells; ++i) {
+        const cv::Point centre(rng.uniform(0, cols), rng.uniform(0, rows));
+        const int radius = rng.uniform(std::max(4, cols / 40), std::max(6, cols / 16));
+        const cv::Scalar tint = tints[rng.uniform(0, 3)];
+        cv::ellipse(image, centre, cv::Size(radius, int(radius * rng.uniform(0.6, 1.0))), rng.uniform(0.0, 180.0), 0,
+                    360, tint * 0.55, cv::FILLED, cv::LINE_AA);
+        cv::circle(image, centre, std::max(2, radius / 3), tint, cv::FILLED, cv::LINE_AA);
+    }
+    cv::GaussianBlur(image, image, cv::Size(0, 0), std::max(1.0, cols / 400.0));
+    return image;
+}
+
 // Returns the view frame of the stack's page @p index, or null.
 inline ZVImgDrawFrame* frameAt(ZVImgStackedWidget* stack, int index)
 {
@@ -161,5 +186,80 @@ inline ZVImgCore* coreOf(ZVImgDrawFrame* frame)
     return frame && frame->GetImageManager() ? frame->GetImageManager()->GetImgCore() : nullptr;
 }
 } // namespace ZVViewdeskTest
+
+// A stack tested alone, with its recorder, a fake strip and the manager's observer part, over a
+// fresh image model and a temporary folder for the image files.
+class ZVStackFixture
+{
+public:
+    // Starts a new stack of 800 x 600; returns false when no temporary folder can be made.
+    bool start()
+    {
+        if (!m_picmodel.reset())
+            return false;
+        dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            return false;
+        stack = std::make_unique<ZVImgStackedWidget>();
+        stack->resize(800, 600);
+        rec = std::make_unique<ZVStackRecorder>(stack.get());
+        strip = std::make_unique<ZVFakeStrip>(stack.get());
+        observer = std::make_unique<ZVStackObserver>(stack.get());
+        return true;
+    }
+
+    // Deletes the stack and its helpers and resets the image model.
+    bool stop()
+    {
+        observer.reset();
+        stack.reset();
+        rec.reset();
+        strip.reset();
+        pixels.clear();
+        dir.reset();
+        return m_picmodel.reset();
+    }
+
+    // Writes a textured 8-bit BGR image of @p rows x @p cols as @p name; returns its path.
+    QString writeImage(const QString& name, unsigned seed, int rows = 48, int cols = 64)
+    {
+        return writeImage(name, ZVTest::texture(rows, cols, CV_8UC3, seed));
+    }
+
+    // Writes @p image as @p name; returns its path.
+    QString writeImage(const QString& name, const cv::Mat& image)
+    {
+        const QString path = dir->filePath(name);
+        cv::imwrite(path.toStdString(), image);
+        pixels.insert(name, image);
+        return path;
+    }
+
+    // Opens "<label>.tif" through the fake strip, names its manager @p label for the recorder,
+    // and returns its key.
+    int open(const QString& label, unsigned seed, int rows = 48, int cols = 64)
+    {
+        return open(label, ZVTest::texture(rows, cols, CV_8UC3, seed));
+    }
+
+    // Opens @p image as "<label>.tif" likewise.
+    int open(const QString& label, const cv::Mat& image)
+    {
+        const int key = strip->open(writeImage(label + QStringLiteral(".tif"), image));
+        if (ZVImgDrawFrame* frame = stack->FindImageFrame(key))
+            rec->names.insert(frame->GetImageManager(), label);
+        return key;
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ZVImgStackedWidget> stack;
+    std::unique_ptr<ZVStackRecorder> rec;
+    std::unique_ptr<ZVFakeStrip> strip;
+    std::unique_ptr<ZVStackObserver> observer;
+    QHash<QString, cv::Mat> pixels;
+
+private:
+    ZVPicModelFixture m_picmodel;
+};
 
 #endif // ZVVIEWDESKTEST_H
