@@ -80,6 +80,16 @@ bool ZVImgUIMgrEx::IsMerging() const
     return m_pMergeWorker != nullptr;
 }
 
+QObject* ZVImgUIMgrEx::GetMergeWorker() const
+{
+    return m_pMergeWorker;
+}
+
+QThread* ZVImgUIMgrEx::GetMergeThread() const
+{
+    return m_pMergeThread;
+}
+
 void ZVImgUIMgrEx::bindConnections()
 {
     connect(m_pImgStackedWidget, SIGNAL(sglActivateControlUI(ZVImgMgr*)), this,

@@ -58,6 +58,10 @@ public:
     int GetMergeMode() const;
     // Returns whether a merge job is running.
     bool IsMerging() const;
+    // Returns the running merge job's worker, or null.
+    QObject* GetMergeWorker() const;
+    // Returns the running merge job's thread, or null.
+    QThread* GetMergeThread() const;
 
 signals:
     void sglShowFileSystem();

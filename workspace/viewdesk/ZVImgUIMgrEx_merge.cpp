@@ -113,6 +113,12 @@ QString ZVImgUIMgrEx::mergeFailure() const
     }
     if (!ZVImageConvert::IsImageSizeMatched(paths))
         return tr("Image size mismatch. Please reselect the same size image.");
+    // A header that reads is no promise that the pixels do.
+    for (const QString& path : paths) {
+        cv::Mat pixels;
+        if (!ZVImageConvert::ReadImage(path, pixels))
+            return tr("Image open failed.") + QLatin1Char('\n') + QFileInfo(path).fileName();
+    }
     return tr("Image merge failed.");
 }
 
