@@ -90,6 +90,17 @@ cv::Mat onColour8Backup(int resultType, Op op)
     return out;
 }
 
+bool isIdentity(const unsigned char (&tables)[3][256])
+{
+    for (const auto& table : tables) {
+        for (int i = 0; i < kHistSize; ++i) {
+            if (table[i] != i)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void ZVImgCore::calcHistogram(int channel, int* histogram)
@@ -261,8 +272,20 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         level->outShadow = 0;
         level->outHighlight = 255;
 
+        unsigned char tables[3][256];
+        if (!levels.createColorTables(tables))
+            return;
+        if (isIdentity(tables)) {
+            // Levels that change no value give the backup itself, type kept: the round trip
+            // through 8-bit colour would drop the low byte of 16-bit samples with no edit made.
+            cv::Mat out = reusableWorkingImage(s_bakImg.type());
+            s_bakImg.copyTo(out);
+            s_curImg = out;
+            return;
+        }
+
         const cv::Mat result = onColour8Backup(s_bakImg.type(), [&](const cv::Mat& work) {
-            cv::Mat out;
+            cv::Mat out = reusableWorkingImage(CV_8UC3);
             return levels.adjust(work, out) == 0 ? out : cv::Mat();
         });
         if (!result.empty())
