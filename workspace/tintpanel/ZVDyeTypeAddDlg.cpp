@@ -11,6 +11,8 @@ ZVDyeTypeAddDlg::ZVDyeTypeAddDlg(QMap<QString, QColor>& customMap, const QString
 {
     ui->setupUi(this);
     SetFrameLayout(ui->horizontalLayout, title);
+    // The design size leaves the name field a sliver between the form's wide margins.
+    resize(size().expandedTo(sizeHint()));
 }
 
 ZVDyeTypeAddDlg::~ZVDyeTypeAddDlg()

@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
@@ -128,6 +130,11 @@ void ZVDyeUI::initUI()
                        static_cast<QWidget*>(ui->pushButtonMagenta), static_cast<QWidget*>(ui->pushButtonWhite),
                        static_cast<QWidget*>(ui->pushButtonRGB)})
         w->setFixedSize(side, side);
+    // "RGB" on a square of one swatch: a smaller font where the text would be cut off.
+    QFont small = ui->pushButtonRGB->font();
+    while (small.pointSizeF() > 5.0 && QFontMetrics(small).horizontalAdvance(ui->pushButtonRGB->text()) > side - 4)
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    ui->pushButtonRGB->setFont(small);
 
     ui->comboBoxDyeType->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(100));
     for (auto it = ZVImageDye::g_mapFluo.constBegin(); it != ZVImageDye::g_mapFluo.constEnd(); ++it)
@@ -135,6 +142,13 @@ void ZVDyeUI::initUI()
     ui->comboBoxDyeType->setCurrentIndex(78);
     ui->comboBoxDyeType->installEventFilter(this);
     ui->comboBoxCustomDyeType->installEventFilter(this);
+
+    // The form places its controls in a box of fixed size, but the swatches and buttons grow
+    // with the screen's DPI: the box grows with them (never below its design size), so that
+    // nothing is cut off.
+    QWidget* box = ui->gridLayoutWidget;
+    box->resize(box->size().expandedTo(box->sizeHint()));
+    setMinimumSize(minimumSize().expandedTo(QSize(box->geometry().right() + 1, box->geometry().bottom() + 1)));
 }
 
 void ZVDyeUI::bindConnections()
