@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -22,9 +23,9 @@
 namespace
 {
 
-// 16-bit samples become 8 bits by keeping their high byte, as the display does. A plain loop
-// on the calling thread: the callers are often worker threads already, and OpenCV's pool would
-// hide their synchronisation from the thread sanitizer.
+// 16-bit samples become 8 bits by keeping their high byte, as the display does. Loops on the
+// calling thread: the callers are often worker threads already, and OpenCV's pool would hide
+// their synchronisation from the thread sanitizer.
 void highBytes(const cv::Mat& src, cv::Mat& dst)
 {
     cv::Mat out(src.size(), CV_MAKETYPE(CV_8U, src.channels()));
@@ -32,10 +33,43 @@ void highBytes(const cv::Mat& src, cv::Mat& dst)
     for (int y = 0; y < src.rows; ++y) {
         const ushort* s = src.ptr<ushort>(y);
         uchar* d = out.ptr<uchar>(y);
-        for (int x = 0; x < n; ++x)
+        int x = 0;
+#if CV_SIMD
+        const int lanes = cv::v_uint8::nlanes;
+        for (; x + lanes <= n; x += lanes)
+            cv::v_store(d + x, cv::v_pack(cv::vx_load(s + x) >> 8, cv::vx_load(s + x + lanes / 2) >> 8));
+#endif
+        for (; x < n; ++x)
             d[x] = static_cast<uchar>(s[x] >> 8);
     }
     dst = out;
+}
+
+// 16-bit BGR samples straight into the display's 8-bit RGB by their high byte, in one pass with
+// no 8-bit copy in between.
+void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+{
+    for (int y = 0; y < src.rows; ++y) {
+        const ushort* s = src.ptr<ushort>(y);
+        uchar* d = dst.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD
+        const int lanes = cv::v_uint8::nlanes;
+        const int half = lanes / 2;
+        for (; x + lanes <= src.cols; x += lanes) {
+            cv::v_uint16 b0, g0, r0, b1, g1, r1;
+            cv::v_load_deinterleave(s + 3 * x, b0, g0, r0);
+            cv::v_load_deinterleave(s + 3 * (x + half), b1, g1, r1);
+            cv::v_store_interleave(d + 3 * x, cv::v_pack(r0 >> 8, r1 >> 8), cv::v_pack(g0 >> 8, g1 >> 8),
+                                   cv::v_pack(b0 >> 8, b1 >> 8));
+        }
+#endif
+        for (; x < src.cols; ++x) {
+            d[3 * x] = static_cast<uchar>(s[3 * x + 2] >> 8);
+            d[3 * x + 1] = static_cast<uchar>(s[3 * x + 1] >> 8);
+            d[3 * x + 2] = static_cast<uchar>(s[3 * x] >> 8);
+        }
+    }
 }
 
 bool convertChannels(const cv::Mat& src, cv::Mat& dst, int cn)
@@ -81,8 +115,10 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
 {
     if (src.empty() || (src.depth() != CV_8U && src.depth() != CV_16U))
         return nullptr;
+    // 16-bit colour, the common camera frame, is converted in one pass below.
+    const bool colour16 = src.type() == CV_16UC3;
     cv::Mat eight;
-    if (src.depth() == CV_16U)
+    if (src.depth() == CV_16U && !colour16)
         highBytes(src, eight);
     else
         eight = src;
@@ -101,7 +137,9 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
     }
     // Convert straight into the image's own buffer.
     cv::Mat view(eight.rows, eight.cols, CV_8UC(cn == 4 ? 4 : 3), image->bits(), static_cast<size_t>(image->bytesPerLine()));
-    if (cn == 1)
+    if (colour16)
+        bgr16ToRgb8(src, view);
+    else if (cn == 1)
         cv::cvtColor(eight, view, cv::COLOR_GRAY2RGB);
     else if (cn == 3)
         cv::cvtColor(eight, view, cv::COLOR_BGR2RGB);

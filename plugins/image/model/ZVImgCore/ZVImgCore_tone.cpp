@@ -90,6 +90,45 @@ cv::Mat onColour8Backup(int resultType, Op op)
     return out;
 }
 
+// Levels of a 16-bit colour backup in one pass: each sample's high byte (its 8-bit colour
+// rendering) through its channel's table, widened again by 257; the same samples as the round
+// trip through an 8-bit colour copy, without the two copies of a whole frame.
+cv::Mat levels16(const cv::Mat& bak, const unsigned char (&tables)[3][256])
+{
+    ushort wide[3][256];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < kHistSize; ++i)
+            wide[c][i] = static_cast<ushort>(tables[c][i] * 257);
+    }
+    cv::Mat out = reusableWorkingImage(CV_16UC3);
+    if (out.empty())
+        out.create(bak.size(), CV_16UC3);
+    const double stripes = std::max(1.0, static_cast<double>(bak.total()) / 65536.0);
+    cv::parallel_for_(cv::Range(0, bak.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const ushort* s = bak.ptr<ushort>(y);
+            ushort* d = out.ptr<ushort>(y);
+            for (int x = 0; x < bak.cols; ++x, s += 3, d += 3) {
+                d[0] = wide[0][s[0] >> 8];
+                d[1] = wide[1][s[1] >> 8];
+                d[2] = wide[2][s[2] >> 8];
+            }
+        }
+    }, stripes);
+    return out;
+}
+
+bool isIdentity(const unsigned char (&tables)[3][256])
+{
+    for (const auto& table : tables) {
+        for (int i = 0; i < kHistSize; ++i) {
+            if (table[i] != i)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void ZVImgCore::calcHistogram(int channel, int* histogram)
@@ -261,8 +300,24 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         level->outShadow = 0;
         level->outHighlight = 255;
 
+        unsigned char tables[3][256];
+        if (!levels.createColorTables(tables))
+            return;
+        if (isIdentity(tables)) {
+            // Levels that change no value give the backup itself, type kept: the round trip
+            // through 8-bit colour would drop the low byte of 16-bit samples with no edit made.
+            cv::Mat out = reusableWorkingImage(s_bakImg.type());
+            s_bakImg.copyTo(out);
+            s_curImg = out;
+            return;
+        }
+
+        if (s_bakImg.type() == CV_16UC3) {
+            s_curImg = levels16(s_bakImg, tables);
+            return;
+        }
         const cv::Mat result = onColour8Backup(s_bakImg.type(), [&](const cv::Mat& work) {
-            cv::Mat out;
+            cv::Mat out = reusableWorkingImage(CV_8UC3);
             return levels.adjust(work, out) == 0 ? out : cv::Mat();
         });
         if (!result.empty())

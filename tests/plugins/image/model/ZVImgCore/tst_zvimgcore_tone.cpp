@@ -353,6 +353,7 @@ void tst_ZVImgCoreTone::levels_data()
         QTest::addRow("%s, green 0..255", t.name) << t.type << 2 << 0 << 255;
         QTest::addRow("%s, red 100..110", t.name) << t.type << 3 << 100 << 110;
         QTest::addRow("%s, blue span 1 stays identity", t.name) << t.type << 1 << 100 << 101;
+        QTest::addRow("%s, all channels 0..255", t.name) << t.type << 0 << 0 << 255;
     }
 }
 
@@ -367,7 +368,8 @@ void tst_ZVImgCoreTone::levels()
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    // Expected: the chosen level's table on its channels of the 8-bit colour rendering.
+    // Expected: the chosen level's table on its channels of the 8-bit colour rendering; levels
+    // that change no value give the backup itself, of its own type.
     cv::Level level;
     level.shadow = low;
     level.highlight = high;
@@ -384,14 +386,22 @@ void tst_ZVImgCoreTone::levels()
         }
         lut.at<cv::Vec3b>(0, i) = entry;
     }
-    cv::Mat work;
-    ZVImageConvert::ConvertColorMode(backup, work, CV_8UC3);
+    bool identity = true;
+    for (int i = 0; i < 256; ++i)
+        identity = identity && table[i] == i;
     cv::Mat expected;
-    cv::LUT(work, lut, expected);
-    ZVImageConvert::ConvertColorMode(expected, expected, type);
+    if (identity) {
+        expected = backup;
+    } else {
+        cv::Mat work;
+        ZVImageConvert::ConvertColorMode(backup, work, CV_8UC3);
+        cv::LUT(work, lut, expected);
+        ZVImageConvert::ConvertColorMode(expected, expected, type);
+    }
 
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, expected, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, backup, 0);
 }
