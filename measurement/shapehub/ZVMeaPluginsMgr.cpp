@@ -197,7 +197,10 @@ bool ZVMeaPluginsMgr::SetCurrentLayer(int i)
     m_iCurLayer = i;
     CZVGraphicsLayer* layer = m_lstLayers.at(i);
     layer->m_bCurrent = true;
-    layer->SetLayerVisible(true);
+    // Items are hidden only with their layer or when they leave it, so the items of a visible
+    // layer are shown already; a pick makes its layer current and should not visit them all.
+    if (!layer->m_bVisible)
+        layer->SetLayerVisible(true);
     return true;
 }
 
@@ -408,7 +411,9 @@ void ZVMeaPluginsMgr::SetSingleMgrCursor(const QCursor& cursor)
         view->viewport()->setCursor(cursor);
     if (!m_pScene)
         return;
-    const QList<QGraphicsItem*> items = m_pScene->items();
+    // Unsorted: the order of the visit changes nothing, and sorting the items of a scene by
+    // stacking order costs several times more than giving them their cursors.
+    const QList<QGraphicsItem*> items = m_pScene->items(Qt::SortOrder(-1));
     for (int i = items.size() - 1; i >= 0; --i)
         items.at(i)->setCursor(cursor);
 }
