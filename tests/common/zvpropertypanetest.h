@@ -1,0 +1,171 @@
+#ifndef ZVPROPERTYPANETEST_H
+#define ZVPROPERTYPANETEST_H
+
+#include "CZVGraphicsScene.h"
+#include "ZVMeaPluginsMgr.h"
+#include "ZVMeaPropertyPane.h"
+#include "ZVMessageBox.h"
+#include "zvmeaview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+// Helpers of the property panels' tests: image views with their measurement managers, the
+// process-wide measurement state, and the editors of a panel's rows driven as a person does.
+namespace ZVTest
+{
+// Image views of @p image, each with its scene and measurement manager; the managers are
+// destroyed before their views, as the host does.
+class MeaViews
+{
+public:
+    explicit MeaViews(int count, const QRectF& image = QRectF(0, 0, 1296, 972))
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* view = new ZVMeaView;
+            view->resize(320, 240);
+            auto* scene = new CZVGraphicsScene(image, view);
+            view->setScene(scene);
+            auto* mgr = new ZVMeaPluginsMgr(scene);
+            view->setManager(mgr);
+            m_views.emplace_back(view);
+            m_managers.push_back(mgr);
+        }
+    }
+    ~MeaViews()
+    {
+        for (ZVMeaPluginsMgr*& mgr : m_managers)
+            dropManager(mgr);
+    }
+    MeaViews(const MeaViews&) = delete;
+    MeaViews& operator=(const MeaViews&) = delete;
+
+    // Returns the manager of view @p i (null once dropped).
+    ZVMeaPluginsMgr* mgr(int i) const { return m_managers.at(size_t(i)); }
+    // Returns view @p i.
+    ZVMeaView* view(int i) const { return m_views.at(size_t(i)).get(); }
+    // Destroys the manager of view @p i now; the view stays.
+    void dropManager(int i) { dropManager(m_managers.at(size_t(i))); }
+
+private:
+    static void dropManager(ZVMeaPluginsMgr*& mgr)
+    {
+        delete mgr;
+        mgr = nullptr;
+    }
+
+    std::vector<std::unique_ptr<ZVMeaView>> m_views;
+    std::vector<ZVMeaPluginsMgr*> m_managers;
+};
+
+// Puts the process-wide measurement state the property panels read and write back to that of
+// a new process: tool state, channels, the overlays' styles, the draw properties of new
+// graphics, precision, name visibility, the message log and the counters.
+inline void resetPropertyPanelState()
+{
+    ZVMeaPluginsMgr::m_tMeaToolState = _tagZVMEA_TOOL_STATE();
+    ZVMeaGraphItem::s_lstObserver.clear();
+    ZVMeaScale::s_lstObserver.clear();
+    ZVMeaRuler::s_lstObserver.clear();
+    ZVMeaScale::m_tDrawProp = ZVMeaScale::initScaleDrawProperty();
+    ZVMeaRuler::m_tDrawProp = ZVMeaRuler::DefaultRulerDrawProperty();
+    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
+    ZVMeaGraphItem::s_tCurGrpDrawProp = ZVMeaGraphItem::DefaultDrawProperty();
+    ZVMeaGraphInfo::s_tCurDataInfoDrawProp = ZVMeaGraphInfo::DefaultDataInfoDrawProperty();
+    ZVMeaGraphItem::s_uiPrecision = 3;
+    ZVMeaGraphInfo::s_graphNameVisible = false;
+    ZVMeaScale::s_iSaveCount = 0;
+    ZVMeaRuler::s_iSaveCount = 0;
+    ZVMeaGrid::s_iSaveCount = 0;
+    ZVMeaGraphItem::s_iSaveCount = 0;
+    ZVMeaPluginsMgr::s_iRepaintRequests = 0;
+    ZVMessageBox::SetTestMode(true);
+    ZVMessageBox::ClearTestLog();
+    QFile::remove(ZVMeaScale::GetSettingsPath());
+    QFile::remove(ZVMeaRuler::GetSettingsPath());
+    QFile::remove(ZVMeaGrid::GetSettingsPath());
+}
+
+// Returns the bytes of the file @p path, or "<missing>".
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Returns the editor shown for the row of @p key of @p pane, or null.
+inline QWidget* rowEditor(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    QtVariantProperty* row = pane->GetProperty(key);
+    if (!row)
+        return nullptr;
+    const QList<QtBrowserItem*> items = pane->GetPropertyBrowser()->items(row);
+    return items.isEmpty() ? nullptr : pane->GetPropertyBrowser()->editorOf(items.first());
+}
+
+// Returns the editor of the row of @p key as a @p T, or null.
+template <class T>
+T* rowEditorAs(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    return qobject_cast<T*>(rowEditor(pane, key));
+}
+
+// Replaces the text of the row of @p key by typing @p text into its line edit, one key at a
+// time; returns false when the row has no line edit or it takes no input.
+inline bool typeInto(const ZVMeaPropertyPane* pane, const QString& key, const QString& text)
+{
+    auto* edit = rowEditorAs<QLineEdit>(pane, key);
+    if (!edit || !edit->isEnabled())
+        return false;
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+    return true;
+}
+
+// Chooses entry @p index in the drop-down list of the row of @p key; returns false without one.
+inline bool chooseEntry(const ZVMeaPropertyPane* pane, const QString& key, int index)
+{
+    auto* combo = rowEditorAs<QComboBox>(pane, key);
+    if (!combo || !combo->isEnabled() || index < 0 || index >= combo->count())
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+// Clicks the check box of the row of @p key; returns false without one.
+inline bool clickCheck(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    auto* box = rowEditorAs<QCheckBox>(pane, key);
+    if (!box || !box->isEnabled())
+        return false;
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
+    return true;
+}
+
+// Presses the button of the colour or font row of @p key, whose dialog answers @p value (an
+// invalid value cancels it); returns false when the row has no such button.
+inline bool pickValue(const ZVMeaPropertyPane* pane, const QString& key, const QVariant& value)
+{
+    QWidget* editor = rowEditor(pane, key);
+    auto* button = editor ? editor->findChild<QToolButton*>() : nullptr;
+    if (!button || !button->isEnabled())
+        return false;
+    QtVariantEditorFactory::setValueDialog([value](int, const QVariant&, QWidget*) { return value; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
+    return true;
+}
+} // namespace ZVTest
+
+#endif // ZVPROPERTYPANETEST_H
