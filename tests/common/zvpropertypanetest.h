@@ -2,11 +2,13 @@
 #define ZVPROPERTYPANETEST_H
 
 #include "CZVGraphicsScene.h"
+#include "ZVGlobalClass.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMeaPropertyPane.h"
 #include "ZVMessageBox.h"
 #include "zvmeaview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -165,6 +167,87 @@ inline bool pickValue(const ZVMeaPropertyPane* pane, const QString& key, const Q
     QTest::mouseClick(button, Qt::LeftButton);
     QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
     return true;
+}
+
+// Edits the row of @p key through its editor: types the text of @p input into a line edit,
+// chooses entry @p input of a list, clicks a check box (@p input unused), or answers the colour
+// or font dialog with @p input. Returns false when the row has no editor that takes input.
+inline bool editRow(const ZVMeaPropertyPane* pane, const QString& key, const QVariant& input)
+{
+    QWidget* editor = rowEditor(pane, key);
+    if (qobject_cast<QLineEdit*>(editor))
+        return typeInto(pane, key, input.toString());
+    if (qobject_cast<QComboBox*>(editor))
+        return chooseEntry(pane, key, input.toInt());
+    if (qobject_cast<QCheckBox*>(editor))
+        return clickCheck(pane, key);
+    return pickValue(pane, key, input);
+}
+
+// Sets the application font to @p pointSize points while it lives (0 keeps Qt's own): the
+// panels' fixed heights are made for a desktop font of 9 points, Qt's offscreen default is 12.
+class ApplicationFontSize
+{
+public:
+    explicit ApplicationFontSize(int pointSize)
+        : m_font(QApplication::font())
+    {
+        if (pointSize > 0) {
+            QFont font = m_font;
+            font.setPointSize(pointSize);
+            QApplication::setFont(font);
+        }
+    }
+    ~ApplicationFontSize() { QApplication::setFont(m_font); }
+    ApplicationFontSize(const ApplicationFontSize&) = delete;
+    ApplicationFontSize& operator=(const ApplicationFontSize&) = delete;
+
+private:
+    QFont m_font;
+};
+
+// Shows @p panel as a dock would, 300 pixels wide at 96 DPI (scaled) and as high as its layout
+// asks, and returns what it draws; with ZV_GRAB_DIR set, also saves it there as @p name + the
+// DPI + ".png".
+inline QImage grabPanel(QWidget* panel, const QString& name)
+{
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel))
+        return QImage();
+    panel->resize(ZVGlobalClass::GetDpiTransfer(300), panel->sizeHint().height());
+    QCoreApplication::processEvents();
+    const QImage shot = panel->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("ZV_GRAB_DIR"))
+        shot.save(qEnvironmentVariable("ZV_GRAB_DIR") + QLatin1Char('/') + name + QString::number(panel->logicalDpiY())
+                  + QStringLiteral("dpi.png"));
+    return shot;
+}
+
+// Returns the colour that @p shot of @p panel shows in the middle of the swatch of the colour row
+// of @p key.
+inline QColor swatchColor(const ZVMeaPropertyPane* panel, const QImage& shot, const QString& key)
+{
+    QWidget* editor = rowEditor(panel, key);
+    if (!editor || !editor->isVisible())
+        return QColor();
+    const int side = editor->fontMetrics().height() - 4;
+    const QPoint centre = editor->mapTo(panel, QPoint(2 + side / 2, editor->height() / 2));
+    return shot.pixelColor(centre * shot.devicePixelRatio());
+}
+
+// Returns whether the editor of the row of @p key lies wholly inside the tree's fixed height.
+inline bool rowFitsTree(const ZVMeaPropertyPane* panel, const QString& key)
+{
+    QWidget* editor = rowEditor(panel, key);
+    return editor && editor->mapTo(panel->GetPropertyBrowser(), QPoint(0, editor->height())).y()
+                         <= panel->GetPropertyBrowser()->height();
+}
+
+// Returns the number of widgets below @p widget once the deferred deletions have run.
+inline int widgetCount(const QWidget* widget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return widget->findChildren<QWidget*>().size();
 }
 } // namespace ZVTest
 

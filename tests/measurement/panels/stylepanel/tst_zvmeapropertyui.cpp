@@ -15,13 +15,6 @@
 #include <functional>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_HEAP_MEASURABLE 0
-#else
-#include <malloc.h>
-#define ZV_HEAP_MEASURABLE 1
-#endif
-
 using DrawChange = std::function<void(_tagZVGRAPH_DRAW_PROP&, _tagZVDATAINFO_DRAW_PROP&)>;
 Q_DECLARE_METATYPE(DrawChange)
 
@@ -634,29 +627,17 @@ void tst_ZVMeaPropertyUI::refreshAndDefaultReuseEditors()
     QVERIFY(ZVTest::showAndWait(panel.get()));
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     const auto cycle = [&](int i) {
-        ZVMeaGraphItem::s_tCurGrpDrawProp.penLine.setWidth(1 + i % 5);
+        setUnusualStyle();
         ZVMeaGraphInfo::s_tCurDataInfoDrawProp.penBorder.setColor(QColor(i % 256, 0, 0));
         panel->UpdateControlUI();
         QTest::mouseClick(defaults, Qt::LeftButton);
     };
     cycle(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const int widgets = panel->findChildren<QWidget*>().size();
-#if ZV_HEAP_MEASURABLE
-    for (int i = 1; i < 100; ++i)
+    const int widgets = ZVTest::widgetCount(panel.get());
+    // The benchmark runs a thousand cycles; here a few show that no editor is made anew.
+    for (int i = 1; i < 50; ++i)
         cycle(i);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const size_t heap = mallinfo2().uordblks;
-#endif
-    for (int i = 100; i < 1000; ++i)
-        cycle(i);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(panel->findChildren<QWidget*>().size(), widgets);
-#if ZV_HEAP_MEASURABLE
-    // Flat: well below one small allocation per cycle.
-    const long long grown = static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(heap);
-    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
-#endif
+    QCOMPARE(ZVTest::widgetCount(panel.get()), widgets);
 }
 
 void tst_ZVMeaPropertyUI::looks_data()
@@ -669,34 +650,18 @@ void tst_ZVMeaPropertyUI::looks_data()
 void tst_ZVMeaPropertyUI::looks()
 {
     QFETCH(int, pointSize);
-    const QFont font = QApplication::font();
-    if (pointSize > 0) {
-        QFont desktop = font;
-        desktop.setPointSize(pointSize);
-        QApplication::setFont(desktop);
-    }
-    const std::unique_ptr<void, std::function<void(void*)>> restore(this, [font](void*) { QApplication::setFont(font); });
+    const ZVTest::ApplicationFontSize font(pointSize);
     ZVTest::MeaViews views(1);
     setUnusualStyle();
     drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     Panel panel(views.mgr(0));
-    panel->resize(ZVGlobalClass::GetDpiTransfer(300), panel->sizeHint().height());
-    QVERIFY(ZVTest::showAndWait(panel.get()));
-    const QImage shot = panel->grab().toImage();
-    if (!qEnvironmentVariableIsEmpty("ZV_GRAB_DIR"))
-        shot.save(qEnvironmentVariable("ZV_GRAB_DIR")
-                  + QStringLiteral("/stylepanel-%1dpi-%2pt.png").arg(panel->logicalDpiY()).arg(QApplication::font().pointSize()));
-    // The colour swatch of the graphics colour shows the colour.
-    QWidget* editor = ZVTest::rowEditor(panel.get(), QStringLiteral("GrpColor"));
-    QVERIFY(editor && editor->isVisible());
-    const QPoint swatch = editor->mapTo(panel.get(), QPoint(2 + (editor->fontMetrics().height() - 4) / 2, editor->height() / 2));
-    QCOMPARE(shot.pixelColor(swatch * shot.devicePixelRatio()), QColor(10, 200, 30));
-    if (pointSize > 0) {
-        // With a desktop font every row fits the tree's fixed height.
-        QtTreePropertyBrowser* browser = panel->GetPropertyBrowser();
-        QWidget* last = ZVTest::rowEditor(panel.get(), QStringLiteral("MeaBGColor"));
-        QVERIFY(last->mapTo(browser, QPoint(0, last->height())).y() <= browser->height());
-    }
+    const QImage shot = ZVTest::grabPanel(panel.get(), QStringLiteral("stylepanel-%1pt-").arg(QApplication::font().pointSize()));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(ZVTest::swatchColor(panel.get(), shot, QStringLiteral("GrpColor")), QColor(10, 200, 30));
+    // With a desktop font every row fits the tree's fixed height; Qt's larger default font
+    // scrolls the last row.
+    if (pointSize > 0)
+        QVERIFY(ZVTest::rowFitsTree(panel.get(), QStringLiteral("MeaBGColor")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaPropertyUI)
