@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -132,6 +133,20 @@ inline bool typeInto(const ZVMeaPropertyPane* pane, const QString& key, const QS
         QTest::keyClick(edit, Qt::Key_Backspace);
     else
         QTest::keyClicks(edit, text);
+    return true;
+}
+
+// Replaces the text of the row of @p key by pasting @p text into its line edit: one edit with the
+// whole text. Returns false when the row has no line edit or it takes no input.
+inline bool pasteInto(const ZVMeaPropertyPane* pane, const QString& key, const QString& text)
+{
+    auto* edit = rowEditorAs<QLineEdit>(pane, key);
+    if (!edit || !edit->isEnabled() || text.isEmpty())
+        return false;
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     return true;
 }
 
