@@ -3,11 +3,13 @@
 
 #include "CZVGraphicsScene.h"
 #include "ZVMeaPluginsMgr.h"
+#include "zvbench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -97,6 +99,27 @@ inline void addCycles(const std::string& name, QWidget* panel, std::function<voi
         }
         state.SetLabel(std::to_string(cycles) + " refresh and Default cycles");
     })->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+// Runs the memory benchmark of panel class @p Pane activated for one view: each cycle calls
+// @p change (which alters the stored settings), refreshes the panel and presses its Default
+// button.
+template <class Pane>
+int runCycles(int argc, char** argv, const std::string& name, const std::function<void(int)>& change)
+{
+    const auto config = privateConfig();
+    QApplication app(argc, argv);
+    Views views(1);
+    Pane panel;
+    panel.ActivateControlUI(views.mgr(0));
+    auto* defaults = panel.template findChild<QPushButton*>(QStringLiteral("pushButtonDefault"));
+    if (!defaults)
+        return 1;
+    addCycles(name, &panel, [&](int i) {
+        change(i);
+        panel.UpdateControlUI();
+        defaults->click();
+    });
+    return BenchRatio::run(argc, argv, {});
 }
 } // namespace BenchPanels
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,39 @@ private:
     std::vector<std::unique_ptr<ZVMeaView>> m_views;
     std::vector<ZVMeaPluginsMgr*> m_managers;
 };
+
+// A property panel as the host has it: registered with the measurement channel and, given a
+// manager, activated for that manager's view.
+template <class Pane>
+class HostedPanel
+{
+public:
+    explicit HostedPanel(ZVMeaPluginsMgr* mgr)
+        : m_pPane(new Pane)
+    {
+        ZVMeaPluginsMgr::AttachObserver(m_pPane.get());
+        if (mgr)
+            m_pPane->ActivateControlUI(mgr);
+    }
+    Pane* operator->() const { return m_pPane.get(); }
+    Pane* get() const { return m_pPane.get(); }
+
+private:
+    std::unique_ptr<Pane> m_pPane;
+};
+
+// Returns a calibration of 0.25 units per pixel made on an image of @p imageSize ("2592x1944").
+inline _tagZVCALIBRATION calibrationOf(const QString& imageSize)
+{
+    _tagZVCALIBRATION calibration;
+    calibration.strName = QStringLiteral("10x");
+    calibration.strUnit = QStringLiteral("μm");
+    calibration.dLength = 100;
+    calibration.dPixels = 400;
+    calibration.dLengthPerPixel = 0.25;
+    calibration.strImageSize = imageSize;
+    return calibration;
+}
 
 // Puts the process-wide measurement state the property panels read and write back to that of
 // a new process: tool state, channels, the overlays' styles, the draw properties of new
@@ -263,6 +297,18 @@ inline int widgetCount(const QWidget* widget)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return widget->findChildren<QWidget*>().size();
+}
+
+// Runs @p cycle once, then @p cycles times more, and returns whether @p panel then has as many
+// widgets as after the first: its editors are reused, none is made anew. (The benchmarks run a
+// thousand cycles and measure the heap; a few show the reuse here.)
+inline bool editorsReused(const QWidget* panel, const std::function<void()>& cycle, int cycles = 50)
+{
+    cycle();
+    const int widgets = widgetCount(panel);
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    return widgetCount(panel) == widgets;
 }
 } // namespace ZVTest
 

@@ -49,22 +49,9 @@ QString enabledRows(const ZVMeaGridUI* pane)
     return state;
 }
 
-// The grid panel as the host has it: registered with the channel and activated for a view.
-struct Panel
-{
-    explicit Panel(ZVMeaPluginsMgr* mgr)
-        : pane(new ZVMeaGridUI)
-    {
-        ZVMeaPluginsMgr::AttachObserver(pane.get());
-        if (mgr)
-            pane->ActivateControlUI(mgr);
-    }
-    ZVMeaGridUI* operator->() const { return pane.get(); }
-    ZVMeaGridUI* get() const { return pane.get(); }
-
-    std::unique_ptr<ZVMeaGridUI> pane;
-};
 } // namespace
+
+using Panel = ZVTest::HostedPanel<ZVMeaGridUI>;
 
 class tst_ZVMeaGridUI : public QObject
 {
@@ -399,13 +386,7 @@ void tst_ZVMeaGridUI::defaultButton()
 void tst_ZVMeaGridUI::showGrid()
 {
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
-    _tagZVCALIBRATION calibration;
-    calibration.strUnit = QStringLiteral("μm");
-    calibration.dLength = 100;
-    calibration.dPixels = 400;
-    calibration.dLengthPerPixel = 0.25;
-    calibration.strImageSize = QStringLiteral("2592x1944");
-    ZVMeaGraphItem::s_tCalibration = calibration;
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowGrid = true;
     Panel panel(views.mgr(2));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowGrid");
@@ -455,12 +436,7 @@ void tst_ZVMeaGridUI::refreshAndDefaultReuseEditors()
         panel->UpdateControlUI();
         QTest::mouseClick(defaults, Qt::LeftButton);
     };
-    cycle();
-    const int widgets = ZVTest::widgetCount(panel.get());
-    // The benchmark runs a thousand cycles; here a few show that no editor is made anew.
-    for (int i = 1; i < 50; ++i)
-        cycle();
-    QCOMPARE(ZVTest::widgetCount(panel.get()), widgets);
+    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
 }
 
 void tst_ZVMeaGridUI::looks()

@@ -54,22 +54,6 @@ void setUnusualStyle()
     ZVMeaGraphItem::s_uiPrecision = 5;
 }
 
-// The draw-property panel as the host has it: made by its plug-in's code path, registered with
-// the channel and activated for the first view.
-struct Panel
-{
-    explicit Panel(ZVMeaPluginsMgr* mgr)
-        : pane(new ZVMeaPropertyUI)
-    {
-        ZVMeaPluginsMgr::AttachObserver(pane.get());
-        if (mgr)
-            pane->ActivateControlUI(mgr);
-    }
-    ZVMeaPropertyUI* operator->() const { return pane.get(); }
-    ZVMeaPropertyUI* get() const { return pane.get(); }
-
-    std::unique_ptr<ZVMeaPropertyUI> pane;
-};
 
 // Makes a complete line on @p mgr's view, the manager's current graphics.
 ZVMeaGraphItem* drawLine(ZVMeaPluginsMgr* mgr, const QPointF& from, const QPointF& to)
@@ -79,6 +63,8 @@ ZVMeaGraphItem* drawLine(ZVMeaPluginsMgr* mgr, const QPointF& from, const QPoint
     return mgr->m_tGrpOperate.pCurGrpItem;
 }
 } // namespace
+
+using Panel = ZVTest::HostedPanel<ZVMeaPropertyUI>;
 
 class tst_ZVMeaPropertyUI : public QObject
 {
@@ -632,12 +618,8 @@ void tst_ZVMeaPropertyUI::refreshAndDefaultReuseEditors()
         panel->UpdateControlUI();
         QTest::mouseClick(defaults, Qt::LeftButton);
     };
-    cycle(0);
-    const int widgets = ZVTest::widgetCount(panel.get());
-    // The benchmark runs a thousand cycles; here a few show that no editor is made anew.
-    for (int i = 1; i < 50; ++i)
-        cycle(i);
-    QCOMPARE(ZVTest::widgetCount(panel.get()), widgets);
+    int i = 0;
+    QVERIFY(ZVTest::editorsReused(panel.get(), [&]() { cycle(i++); }));
 }
 
 void tst_ZVMeaPropertyUI::looks_data()

@@ -39,22 +39,9 @@ _tagZVMEA_RULER_DRAWPROP ruler(const QColor& ticks, const QColor& band, bool noB
     return prop;
 }
 
-// The ruler panel as the host has it: registered with the channel and activated for a view.
-struct Panel
-{
-    explicit Panel(ZVMeaPluginsMgr* mgr)
-        : pane(new ZVMeaRulerUI)
-    {
-        ZVMeaPluginsMgr::AttachObserver(pane.get());
-        if (mgr)
-            pane->ActivateControlUI(mgr);
-    }
-    ZVMeaRulerUI* operator->() const { return pane.get(); }
-    ZVMeaRulerUI* get() const { return pane.get(); }
-
-    std::unique_ptr<ZVMeaRulerUI> pane;
-};
 } // namespace
+
+using Panel = ZVTest::HostedPanel<ZVMeaRulerUI>;
 
 class tst_ZVMeaRulerUI : public QObject
 {
@@ -246,14 +233,7 @@ void tst_ZVMeaRulerUI::defaultButton()
 void tst_ZVMeaRulerUI::showRuler()
 {
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
-    _tagZVCALIBRATION calibration;
-    calibration.strName = QStringLiteral("10x");
-    calibration.strUnit = QStringLiteral("μm");
-    calibration.dLength = 100;
-    calibration.dPixels = 400;
-    calibration.dLengthPerPixel = 0.25;
-    calibration.strImageSize = QStringLiteral("2592x1944");
-    ZVMeaGraphItem::s_tCalibration = calibration;
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowRuler = true;
     Panel panel(views.mgr(1));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowRuler");
@@ -299,12 +279,7 @@ void tst_ZVMeaRulerUI::refreshAndDefaultReuseEditors()
         panel->UpdateControlUI();
         QTest::mouseClick(defaults, Qt::LeftButton);
     };
-    cycle();
-    const int widgets = ZVTest::widgetCount(panel.get());
-    // The benchmark runs a thousand cycles; here a few show that no editor is made anew.
-    for (int i = 1; i < 50; ++i)
-        cycle();
-    QCOMPARE(ZVTest::widgetCount(panel.get()), widgets);
+    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
 }
 
 void tst_ZVMeaRulerUI::looks()

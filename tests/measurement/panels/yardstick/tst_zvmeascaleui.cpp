@@ -49,22 +49,9 @@ _tagZVMEA_SCALE_DRAWPROP unusualScale()
     return prop;
 }
 
-// The scale-bar panel as the host has it: registered with the channel and activated for a view.
-struct Panel
-{
-    explicit Panel(ZVMeaPluginsMgr* mgr)
-        : pane(new ZVMeaScaleUI)
-    {
-        ZVMeaPluginsMgr::AttachObserver(pane.get());
-        if (mgr)
-            pane->ActivateControlUI(mgr);
-    }
-    ZVMeaScaleUI* operator->() const { return pane.get(); }
-    ZVMeaScaleUI* get() const { return pane.get(); }
-
-    std::unique_ptr<ZVMeaScaleUI> pane;
-};
 } // namespace
+
+using Panel = ZVTest::HostedPanel<ZVMeaScaleUI>;
 
 class tst_ZVMeaScaleUI : public QObject
 {
@@ -384,14 +371,7 @@ void tst_ZVMeaScaleUI::defaultButton()
 void tst_ZVMeaScaleUI::showScale()
 {
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
-    _tagZVCALIBRATION calibration;
-    calibration.strName = QStringLiteral("10x");
-    calibration.strUnit = QStringLiteral("μm");
-    calibration.dLength = 100;
-    calibration.dPixels = 400;
-    calibration.dLengthPerPixel = 0.25;
-    calibration.strImageSize = QStringLiteral("2592x1944");
-    ZVMeaGraphItem::s_tCalibration = calibration;
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowScale = true;
     Panel panel(views.mgr(0));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowScale");
@@ -445,12 +425,7 @@ void tst_ZVMeaScaleUI::refreshAndDefaultReuseEditors()
         panel->UpdateControlUI();
         QTest::mouseClick(defaults, Qt::LeftButton);
     };
-    cycle();
-    const int widgets = ZVTest::widgetCount(panel.get());
-    // The benchmark runs a thousand cycles; here a few show that no editor is made anew.
-    for (int i = 1; i < 50; ++i)
-        cycle();
-    QCOMPARE(ZVTest::widgetCount(panel.get()), widgets);
+    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
 }
 
 void tst_ZVMeaScaleUI::looks()
