@@ -70,6 +70,9 @@ public:
     static QString FormatLength(double pixels, float scaleFactor);
     // Returns @p squarePixels as a calibrated area text with s_uiPrecision decimals.
     static QString FormatArea(double squarePixels, float scaleFactor);
+    // Returns the short symbol labels show for @p type ("L" length, "∠" angle, "A" area, "P"
+    // perimeter, "W" width, "H" height, "R" radius, "N" pixels), translated.
+    static QString GetDataTypeSymbol(_tagZVGRAPH_DATA_TYPE type);
     // Returns @p degrees as an angle text with s_uiPrecision decimals.
     static QString FormatAngle(double degrees);
     // Returns whether s_tCalibration is applied: a finite length per pixel above 0 and a unit.

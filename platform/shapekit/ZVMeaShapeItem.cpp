@@ -194,7 +194,7 @@ QString ZVMeaShapeItem::GetValueLine(_tagZVGRAPH_DATA_TYPE type) const
         unit = QLatin1Char(' ') + GetLengthUnit();
         break;
     }
-    return s_mapDataTypeString.value(type) + QStringLiteral(": ") + value + unit;
+    return GetDataTypeSymbol(type) + QStringLiteral(" = ") + value + unit;
 }
 
 qreal ZVMeaShapeItem::PickDistance()
