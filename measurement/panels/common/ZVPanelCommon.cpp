@@ -57,7 +57,17 @@ QString ZVPanelCommon::DefaultExportName(const QString& stem)
 
 QString ZVPanelCommon::FixedWidthField(const QString& text, int width)
 {
-    return text.rightJustified(width, QLatin1Char(' '));
+    QString field;
+    field.reserve(qMax(width, text.size()));
+    AppendFixedWidthField(field, text, width);
+    return field;
+}
+
+void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int width)
+{
+    for (int blanks = width - text.size(); blanks > 0; --blanks)
+        out.append(QLatin1Char(' '));
+    out.append(text);
 }
 
 QString ZVPanelCommon::FilterSuffix(const QString& filter)
