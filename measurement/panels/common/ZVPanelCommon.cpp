@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace
 {
 QString qtSaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
@@ -65,9 +67,12 @@ QString ZVPanelCommon::FixedWidthField(const QString& text, int width)
 
 void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int width)
 {
-    for (int blanks = width - text.size(); blanks > 0; --blanks)
-        out.append(QLatin1Char(' '));
-    out.append(text);
+    const int blanks = qMax(0, width - text.size());
+    const int at = out.size();
+    out.resize(at + blanks + text.size());
+    QChar* field = out.data() + at;
+    std::fill_n(field, blanks, QLatin1Char(' '));
+    std::copy_n(text.constData(), text.size(), field + blanks);
 }
 
 QString ZVPanelCommon::FilterSuffix(const QString& filter)

@@ -14,11 +14,15 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <climits>
+
 namespace
 {
 // Field widths of the text file and of the clipboard text.
 const int kFileFieldWidth = 23;
 const int kClipboardFieldWidth = 24;
+// Characters of the text file encoded and written at a time.
+const int kFileChunkChars = 16384;
 // A row whose first cell is no type number would add an icon per distinct text: the cache is
 // dropped when it grows past this.
 const int kMaxTypeIcons = 256;
@@ -124,7 +128,7 @@ QStringList ZVMeaDataUI::headerTexts() const
     return texts;
 }
 
-QString ZVMeaDataUI::fixedWidthText(int width) const
+bool ZVMeaDataUI::writeFixedWidthText(int width, int chunkChars, const std::function<bool(QString&)>& take) const
 {
     // The table's size is taken first; the rows come afresh from the manager, at most as many
     // as the table shows.
@@ -134,18 +138,25 @@ QString ZVMeaDataUI::fixedWidthText(int width) const
     const QList<QStringList> rows = managerRows();
     const int lines = qMin(rowCount, rows.size());
 
+    const qint64 lineChars = qint64(columns) * width + 2;
+    const qint64 wanted = qMin(qint64(lines + 1) * lineChars, qint64(chunkChars) + lineChars);
     QString text;
-    text.reserve((lines + 1) * (columns * width + 2));
+    text.reserve(int(qMin<qint64>(wanted, INT_MAX / 4)));
     for (const QString& label : header)
         ZVPanelCommon::AppendFixedWidthField(text, label, width);
     text.append(QLatin1String("\r\n"));
     for (int r = 0; r < lines; ++r) {
         const QStringList& row = rows.at(r);
         for (int c = 0; c < columns; ++c)
-            ZVPanelCommon::AppendFixedWidthField(text, row.value(c), width);
+            ZVPanelCommon::AppendFixedWidthField(text, c < row.size() ? row.at(c) : QString(), width);
         text.append(QLatin1String("\r\n"));
+        if (text.size() >= chunkChars) {
+            if (!take(text))
+                return false;
+            text.truncate(0);
+        }
     }
-    return text;
+    return text.isEmpty() || take(text);
 }
 
 QTextCodec* ZVMeaDataUI::TextExportCodec(int language)
@@ -159,16 +170,19 @@ QTextCodec* ZVMeaDataUI::TextExportCodec(int language)
     return codec ? codec : QTextCodec::codecForName("UTF-8");
 }
 
-QByteArray ZVMeaDataUI::EncodeText(const QString& text, QTextCodec* codec)
+bool ZVMeaDataUI::writeTextFile(QFile& file, QTextCodec* codec) const
 {
     // "μm" is written with the Greek letter; the Windows code pages hold only the micro sign,
     // which is what a reader of the file expects to see rather than "?".
-    if (text.contains(kGreekMu) && !codec->canEncode(kGreekMu) && codec->canEncode(kMicroSign)) {
-        QString micro = text;
-        micro.replace(kGreekMu, kMicroSign);
-        return codec->fromUnicode(micro);
-    }
-    return codec->fromUnicode(text);
+    const bool micro = !codec->canEncode(kGreekMu) && codec->canEncode(kMicroSign);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    // The text is encoded and written a piece at a time, as a text stream would.
+    return writeFixedWidthText(kFileFieldWidth, kFileChunkChars, [&](QString& piece) {
+        if (micro)
+            piece.replace(kGreekMu, kMicroSign);
+        const QByteArray bytes = codec->fromUnicode(piece.constData(), piece.size(), &state);
+        return file.write(bytes) == bytes.size();
+    });
 }
 
 QString ZVMeaDataUI::askSavePath(const QString& filter)
@@ -198,8 +212,7 @@ void ZVMeaDataUI::on_pushButtonExportToTXT_clicked()
         ZVMessageBox::about(this, tr("Warning"), tr("Can't open file for writting!"));
         return;
     }
-    const QByteArray bytes = EncodeText(fixedWidthText(kFileFieldWidth), TextExportCodec(ZVGlobalClass::s_curLang));
-    bool written = file.write(bytes) == bytes.size() && file.flush();
+    bool written = writeTextFile(file, TextExportCodec(ZVGlobalClass::s_curLang)) && file.flush();
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (!written) {
@@ -212,5 +225,10 @@ void ZVMeaDataUI::on_pushButtonExportToTXT_clicked()
 
 void ZVMeaDataUI::on_pushButtonCopy_clicked()
 {
-    QApplication::clipboard()->setText(fixedWidthText(kClipboardFieldWidth), QClipboard::Clipboard);
+    QString text;
+    writeFixedWidthText(kClipboardFieldWidth, INT_MAX, [&text](QString& all) {
+        text.swap(all);
+        return true;
+    });
+    QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }

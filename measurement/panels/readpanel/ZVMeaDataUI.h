@@ -8,6 +8,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
+class QFile;
 class QTextCodec;
 class Ui_ZVMeaDataUI;
 
@@ -35,8 +38,6 @@ public:
     // Returns the text codec of the text export under the user-interface language @p language
     // (a QLocale country): Windows-1252 for 74 and 106, Windows-1250 for 172, else UTF-8.
     static QTextCodec* TextExportCodec(int language);
-    // Returns @p text in @p codec; "μ" (U+03BC) becomes the micro sign where the codec has only that.
-    static QByteArray EncodeText(const QString& text, QTextCodec* codec);
 
 private slots:
     void on_pushButtonExportToExcel_clicked();
@@ -46,7 +47,8 @@ private slots:
 private:
     QList<QStringList> managerRows() const;
     QStringList headerTexts() const;
-    QString fixedWidthText(int width) const;
+    bool writeFixedWidthText(int width, int chunkChars, const std::function<bool(QString&)>& take) const;
+    bool writeTextFile(QFile& file, QTextCodec* codec) const;
     QString askSavePath(const QString& filter);
     const QIcon& typeIcon(const QString& number);
 
