@@ -161,6 +161,8 @@ private slots:
     void fieldWidths();
     void codePages_data();
     void codePages();
+    void longExport_data();
+    void longExport();
     void codecNames_data();
     void codecNames();
     void reversedTableExportsInManagerOrder();
@@ -298,6 +300,36 @@ void tst_ZVMeaDataUI::codePages()
     // The clipboard holds the text itself, whatever the language.
     f.click("pushButtonCopy");
     QVERIFY(QApplication::clipboard()->text().endsWith(text + QStringLiteral("\r\n")));
+}
+
+void tst_ZVMeaDataUI::longExport_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("initial language") << 225;
+    QTest::newRow("France") << 74;
+}
+
+void tst_ZVMeaDataUI::longExport()
+{
+    QFETCH(int, language);
+    // Enough rows for the file to be written in several pieces.
+    DataPanelFixture f;
+    const int count = 900;
+    QString expected = line({QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Value")}, 23);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Item %1").arg(i);
+        const QString value = QStringLiteral("%1 μm é").arg(i * 0.25, 0, 'f', 2);
+        PanelTest::addItem(f.view.m_pMgr, f.tools.tool(QStringLiteral("Line")), 1, {{QString(), name, value}});
+        expected += line({QStringLiteral("1"), name, value}, 23);
+    }
+    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
+    QCOMPARE(f.table->rowCount(), count);
+    QVERIFY(expected.size() > 3 * 16384);
+
+    ZVGlobalClass::s_curLang = language;
+    f.click("pushButtonExportToTXT");
+    const QByteArray bytes = language == 225 ? expected.toUtf8() : QString(expected).replace(QChar(0x03BC), QChar(0x00B5)).toLatin1();
+    QCOMPARE(readFile(f.path), bytes);
 }
 
 void tst_ZVMeaDataUI::codecNames_data()
