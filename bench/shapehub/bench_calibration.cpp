@@ -5,16 +5,11 @@ namespace
 
 using namespace ShapeBench;
 
-constexpr int kViews = 4;
-std::vector<std::unique_ptr<MeaSet>> g_mea;
-std::vector<std::unique_ptr<PlainSet>> g_plain;
+ViewPairs g_views;
 
 void setUp()
 {
-    while (g_mea.size() < size_t(kViews)) {
-        g_mea.emplace_back(new MeaSet);
-        g_plain.emplace_back(new PlainSet(g_mea.back().get()));
-    }
+    g_views.make(4);
 }
 
 _tagZVCALIBRATION calibration(double lengthPerPixel)
@@ -38,7 +33,7 @@ void BM_MeaSetCalibration(benchmark::State& state)
     for (auto _ : state) {
         odd = !odd;
         ZVMeaPluginsMgr::SetCalibration(calibration(odd ? 0.5 : 0.25));
-        for (const auto& set : g_mea)
+        for (const auto& set : g_views.m_vecMea)
             redraw(set->m_pView, image);
     }
     state.SetLabel("4 views x 10000 labelled lines");
@@ -55,7 +50,7 @@ void BM_PlainRelabelRedraw(benchmark::State& state)
     for (auto _ : state) {
         odd = !odd;
         const double factor = (odd ? 0.5 : 0.25) * 2.0;
-        for (const auto& set : g_plain) {
+        for (const auto& set : g_views.m_vecPlain) {
             for (int i = 0; i < kLines; ++i) {
                 const QLineF& l = lines[size_t(i)];
                 set->m_lstLabels.at(i)->setText(QStringLiteral("Line %1\n%2 %3\n%4°")
@@ -76,8 +71,5 @@ BENCHMARK(BM_PlainRelabelRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return ShapeBench::run(argc, argv, {{"BM_MeaSetCalibration", "BM_PlainRelabelRedraw", 1.5}}, [] {
-        g_plain.clear();
-        g_mea.clear();
-    });
+    return ShapeBench::run(argc, argv, {{"BM_MeaSetCalibration", "BM_PlainRelabelRedraw", 1.5}}, [] { g_views.clear(); });
 }

@@ -24,19 +24,31 @@ void BM_MeaDataInfo(benchmark::State& state)
     state.SetLabel("10000 lines");
 }
 
-// The same rows (number, name, length and angle texts) built with QString::number.
+// The same rows built with QString::number: number, name, then one cell per data type, the
+// length and the angle filled.
 void BM_PlainRows(benchmark::State& state)
 {
     setUp();
     const std::vector<QLineF>& lines = segments();
-    const uint precision = ZVMeaGraphItem::s_uiPrecision;
+    const int precision = int(ZVMeaGraphItem::s_uiPrecision);
+    const QList<_tagZVGRAPH_DATA_TYPE> types = ZVMeaGraphItem::s_mapDataTypeString.keys();
+    const QString name = QStringLiteral("Line");
     for (auto _ : state) {
         QList<QStringList> rows;
         for (int i = 0; i < kLines; ++i) {
             const QLineF& l = lines[size_t(i)];
-            rows.append(QStringList{QString::number(int(ZVGRAPH_TYPE_LINE)), QStringLiteral("Line ") + QString::number(i + 1),
-                                    QString::number(l.length(), 'f', int(precision)),
-                                    QString::number(l.angle(), 'f', int(precision))});
+            QStringList row;
+            row.reserve(2 + types.size());
+            row << QString::number(int(ZVGRAPH_TYPE_LINE)) << name + QString::number(i + 1);
+            for (_tagZVGRAPH_DATA_TYPE type : types) {
+                if (type == ZVGRAPH_DATA_LENGTH)
+                    row << QString::number(l.length(), 'f', precision);
+                else if (type == ZVGRAPH_DATA_ANGLE)
+                    row << QString::number(l.angle(), 'f', precision);
+                else
+                    row << QString();
+            }
+            rows.append(row);
         }
         benchmark::DoNotOptimize(rows.size());
     }

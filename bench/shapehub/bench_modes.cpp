@@ -5,16 +5,11 @@ namespace
 
 using namespace ShapeBench;
 
-constexpr int kViews = 4;
-std::vector<std::unique_ptr<MeaSet>> g_mea;
-std::vector<std::unique_ptr<PlainSet>> g_plain;
+ViewPairs g_views;
 
 void setUp()
 {
-    while (g_mea.size() < size_t(kViews)) {
-        g_mea.emplace_back(new MeaSet);
-        g_plain.emplace_back(new PlainSet(g_mea.back().get()));
-    }
+    g_views.make(4);
 }
 
 // One mode switch per iteration, tool and select mode in turn, on four views.
@@ -40,7 +35,7 @@ void BM_PlainSetCursor(benchmark::State& state)
     for (auto _ : state) {
         tool = !tool;
         const QCursor cursor(tool ? Qt::CrossCursor : Qt::OpenHandCursor);
-        for (const auto& set : g_plain) {
+        for (const auto& set : g_views.m_vecPlain) {
             set->m_pView->viewport()->setCursor(cursor);
             for (QGraphicsLineItem* line : qAsConst(set->m_lstLines))
                 line->setCursor(cursor);
@@ -58,8 +53,5 @@ BENCHMARK(BM_PlainSetCursor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return ShapeBench::run(argc, argv, {{"BM_MeaModeSwitch", "BM_PlainSetCursor", 1.2}}, [] {
-        g_plain.clear();
-        g_mea.clear();
-    });
+    return ShapeBench::run(argc, argv, {{"BM_MeaModeSwitch", "BM_PlainSetCursor", 1.2}}, [] { g_views.clear(); });
 }

@@ -164,6 +164,29 @@ inline void redraw(QGraphicsView* view, QImage& image)
     view->render(&painter, QRectF(), QRect(0, 0, kWidth, kHeight));
 }
 
+// Views with labelled lines, each with its plain twin, made on first use.
+class ViewPairs
+{
+public:
+    // Makes @p count pairs unless they exist.
+    void make(size_t count)
+    {
+        while (m_vecMea.size() < count) {
+            m_vecMea.emplace_back(new MeaSet);
+            m_vecPlain.emplace_back(new PlainSet(m_vecMea.back().get()));
+        }
+    }
+    // Destroys every pair.
+    void clear()
+    {
+        m_vecPlain.clear();
+        m_vecMea.clear();
+    }
+
+    std::vector<std::unique_ptr<MeaSet>> m_vecMea;
+    std::vector<std::unique_ptr<PlainSet>> m_vecPlain;
+};
+
 // Sends a press and a release of the left button at scene point @p at to @p view; the
 // measurement manager @p mgr, when given, gets the press first, as the host's view forwards it.
 inline void click(QGraphicsView* view, ZVMeaPluginsMgr* mgr, const QPointF& at)
@@ -200,12 +223,7 @@ inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const
         std::fprintf(stderr, "no line tool in %s/plugins/measure/graphics\n", qPrintable(QCoreApplication::applicationDirPath()));
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    BenchRatio::Reporter reporter(std::move(pairs));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    BenchRatio::run(argc, argv, std::move(pairs));
     // Views and managers go before the application object.
     if (cleanUp)
         cleanUp();

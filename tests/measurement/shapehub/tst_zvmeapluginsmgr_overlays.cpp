@@ -81,6 +81,12 @@ QRect differing(const QImage& a, const QImage& b, int* count)
     return box;
 }
 
+bool writeOldFile(const QString& path)
+{
+    QFile old(path);
+    return old.open(QIODevice::WriteOnly) && old.write("old contents") > 0;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -424,11 +430,8 @@ void tst_ZVMeaPluginsMgrOverlays::combinedImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    if (name.startsWith(QLatin1String("existing"))) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    if (name.startsWith(QLatin1String("existing")))
+        QVERIFY(writeOldFile(path));
     MeaViewSet set(QRectF(0, 0, 320.7, 200.2));
     auto* block = new QGraphicsRectItem(10, 10, 40, 30);
     block->setBrush(Qt::red);
@@ -467,11 +470,8 @@ void tst_ZVMeaPluginsMgrOverlays::combinedImageFailuresKeepTheOldFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
     const bool existing = !name.contains(QLatin1Char('/'));
-    if (existing) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    if (existing)
+        QVERIFY(writeOldFile(path));
     MeaViewSet set(QRectF(QPointF(0, 0), scene));
     QVERIFY(!set.m_pMgr->SaveGraphicsCombinedImage(path));
     if (existing)

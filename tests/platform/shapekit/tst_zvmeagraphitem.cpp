@@ -503,7 +503,7 @@ void tst_ZVMeaGraphItem::badSettings_data()
     const qreal width = ZVMeaGraphItem::DefaultDrawProperty().penLine.widthF();
     QTest::newRow("missing") << QByteArray() << 3u << color << width << 0.0;
     QTest::newRow("empty") << QByteArray("") << 3u << color << width << 0.0;
-    QTest::newRow("not ini") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24) << 3u << color << width << 0.0;
+    QTest::newRow("not ini") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20) << 3u << color << width << 0.0;
     QTest::newRow("broken section header") << QByteArray("[Measure\nPrecision=5\n") << 3u << color << width << 0.0;
     QTest::newRow("cut in a key") << QByteArray("[Measure]\nPrecision=5\n[Graphics]\nLineCol") << 5u << color << width << 0.0;
     QTest::newRow("precision 7") << QByteArray("[Measure]\nPrecision=7\n") << 3u << color << width << 0.0;

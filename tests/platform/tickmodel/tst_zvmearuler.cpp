@@ -183,7 +183,7 @@ void tst_ZVMeaRuler::settings_data()
 
     const _tagZVMEA_RULER_DRAWPROP d = ZVMeaRuler::DefaultRulerDrawProperty();
     QTest::newRow("missing") << QByteArray() << d.colorRuler << d.colorBackground << d.bNoBackground;
-    QTest::newRow("not ini") << QByteArray("\x01\x02garbage\xff", 11) << d.colorRuler << d.colorBackground << d.bNoBackground;
+    QTest::newRow("not ini") << QByteArray("\x01\x02garbage\xff", 10) << d.colorRuler << d.colorBackground << d.bNoBackground;
     QTest::newRow("broken section") << QByteArray("[Ruler\nRulerColor=#ff0000\n") << d.colorRuler << d.colorBackground << d.bNoBackground;
     QTest::newRow("bad values") << QByteArray("[Ruler]\nRulerColor=#12\nBackgroundColor=blue\nNoBackground=maybe\n")
                                 << d.colorRuler << d.colorBackground << d.bNoBackground;
