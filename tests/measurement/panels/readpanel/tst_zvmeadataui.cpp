@@ -455,9 +455,7 @@ void tst_ZVMeaDataUI::disabledPanel()
 
 void tst_ZVMeaDataUI::withoutManager_data()
 {
-    QTest::addColumn<bool>("viewClosed");
-    QTest::newRow("before the first activation") << false;
-    QTest::newRow("after the view closed") << true;
+    PanelTest::addManagerLossRows();
 }
 
 void tst_ZVMeaDataUI::withoutManager()
@@ -590,14 +588,7 @@ void tst_ZVMeaDataUI::workbookReadBack()
 
 void tst_ZVMeaDataUI::destroyedPanelIsSafe()
 {
-    MeaViewSet view(QRectF(0, 0, 100, 100));
-    auto* panel = new ZVMeaDataUI;
-    ZVMeaPluginsMgr::AttachObserver(panel);
-    panel->ActivateControlUI(view.m_pMgr);
-    delete panel;
-    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
-    for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, nullptr);
+    PanelTest::destroyThenBroadcast<ZVMeaDataUI>();
 }
 
 void tst_ZVMeaDataUI::grab()
@@ -625,9 +616,7 @@ void tst_ZVMeaDataUI::grab()
     auto* copy = f.panel->findChild<QPushButton*>(QStringLiteral("pushButtonCopy"));
     QVERIFY(copy->geometry().right() > f.panel->width() - 20);
     QVERIFY(copy->mapTo(f.panel, QPoint(0, copy->height())).y() <= f.table->mapTo(f.panel, QPoint(0, 0)).y());
-    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("data_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI")))));
+    QVERIFY(PanelTest::saveGrab(shot, QStringLiteral("data")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaDataUI)

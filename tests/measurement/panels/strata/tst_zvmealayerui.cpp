@@ -491,9 +491,7 @@ void tst_ZVMeaLayerUI::dialogForm()
 
 void tst_ZVMeaLayerUI::withoutManager_data()
 {
-    QTest::addColumn<bool>("viewClosed");
-    QTest::newRow("before the first activation") << false;
-    QTest::newRow("after the view closed") << true;
+    PanelTest::addManagerLossRows();
 }
 
 void tst_ZVMeaLayerUI::withoutManager()
@@ -562,14 +560,7 @@ void tst_ZVMeaLayerUI::everyCode()
 
 void tst_ZVMeaLayerUI::destroyedPanelIsSafe()
 {
-    MeaViewSet view(QRectF(0, 0, 100, 100));
-    auto* panel = new ZVMeaLayerUI;
-    ZVMeaPluginsMgr::AttachObserver(panel);
-    panel->ActivateControlUI(view.m_pMgr);
-    delete panel;
-    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
-    for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, nullptr);
+    PanelTest::destroyThenBroadcast<ZVMeaLayerUI>();
 }
 
 void tst_ZVMeaLayerUI::grab()
@@ -584,16 +575,21 @@ void tst_ZVMeaLayerUI::grab()
     QVERIFY(!shot.isNull());
     // The whole table, headers and rows, fits the panel without a vertical scroll bar.
     QVERIFY(!f.table->verticalScrollBar()->isVisible());
-    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
-    if (!dir.isEmpty()) {
-        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("layer_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI")))));
-        DialogRun run;
-        ZVTest::onNextModal([&](QWidget* modal) {
-            modal->grab().save(QDir(dir).filePath(QStringLiteral("layerdialog_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI"))));
-            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
-        });
-        QTest::mouseClick(f.button("pushButtonNew"), Qt::LeftButton);
-    }
+    QVERIFY(PanelTest::saveGrab(shot, QStringLiteral("layer")));
+    // The name dialog shows its whole line edit at every density.
+    int editWidth = 0;
+    int editHint = 0;
+    bool saved = false;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        editWidth = edit->width();
+        editHint = edit->sizeHint().width();
+        saved = PanelTest::saveGrab(modal->grab(), QStringLiteral("layerdialog"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    });
+    QTest::mouseClick(f.button("pushButtonNew"), Qt::LeftButton);
+    QVERIFY(saved);
+    QVERIFY2(editWidth >= editHint, qPrintable(QStringLiteral("%1 < %2").arg(editWidth).arg(editHint)));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaLayerUI)
