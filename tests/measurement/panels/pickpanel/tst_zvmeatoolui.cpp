@@ -146,37 +146,6 @@ struct ToolPanelFixture
     QPushButton draw; // a Draw button of another panel
 };
 
-// Payloads for every code of the measurement channel.
-struct Payloads
-{
-    explicit Payloads(ZVMeaGraphItem* item)
-        : item(item)
-    {
-        draw.setCheckable(true);
-        draw.setChecked(true);
-        draw.setToolTip(QStringLiteral("Calibration"));
-    }
-    void* of(int code)
-    {
-        switch (code) {
-        case ZVMEA_NOTIFY_GRAPHICS_PICKED:
-        case ZVMEA_NOTIFY_CALIBRATION_LINE:
-            return item;
-        case ZVMEA_NOTIFY_CALIBRATION_PIXELS:
-            return &pixels;
-        case ZVMEA_NOTIFY_TOOL_BUTTON:
-            return &draw;
-        case ZVMEA_NOTIFY_ACTIVATE_TOOL:
-            return &name;
-        default:
-            return nullptr;
-        }
-    }
-    ZVMeaGraphItem* item;
-    double pixels = 120.5;
-    QPushButton draw;
-    QString name = QStringLiteral("Rectangle");
-};
 } // namespace
 
 class tst_ZVMeaToolUI : public QObject
@@ -559,9 +528,7 @@ void tst_ZVMeaToolUI::clearAll()
 
 void tst_ZVMeaToolUI::withoutManager_data()
 {
-    QTest::addColumn<bool>("viewClosed");
-    QTest::newRow("before the first activation") << false;
-    QTest::newRow("after the view closed") << true;
+    PanelTest::addManagerLossRows();
 }
 
 void tst_ZVMeaToolUI::withoutManager()
@@ -640,7 +607,7 @@ void tst_ZVMeaToolUI::everyCode()
     const QStringList checkedBefore = f.checked();
     const int layerBefore = f.view.m_pMgr->GetCurrentLayerIdx();
 
-    Payloads payloads(item);
+    PanelTest::Payloads payloads(item);
     ZVMeaGraphItem::sNotify(code, typed ? payloads.of(code) : nullptr);
 
     const bool answered = QList<int>{0, 4, 5, 6, 10, 11}.contains(code) && (typed || code == 4 || code == 10 || code == 11);
@@ -655,17 +622,7 @@ void tst_ZVMeaToolUI::everyCode()
 
 void tst_ZVMeaToolUI::destroyedPanelIsSafe()
 {
-    PanelTest::ToolSet tools(standardTools());
-    MeaViewSet view(QRectF(0, 0, 300, 200));
-    FakeItem* item = PanelTest::addItem(view.m_pMgr, tools.tool(QStringLiteral("Line")), 1, {{QStringLiteral("1")}});
-    auto* panel = new ZVMeaToolUI;
-    ZVMeaPluginsMgr::AttachObserver(panel);
-    panel->ActivateControlUI(view.m_pMgr);
-    delete panel;
-    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
-    Payloads payloads(item);
-    for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, payloads.of(code));
+    PanelTest::destroyThenBroadcast<ZVMeaToolUI>();
 }
 
 void tst_ZVMeaToolUI::lostDrawButton()
@@ -715,9 +672,7 @@ void tst_ZVMeaToolUI::grab()
             QVERIFY2(f.panel->rect().contains(r), qPrintable(child->objectName() + child->toolTip()));
         }
     }
-    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("tool_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI")))));
+    QVERIFY(PanelTest::saveGrab(shot, QStringLiteral("tool")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaToolUI)
