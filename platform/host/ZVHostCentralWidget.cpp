@@ -1,0 +1,102 @@
+#include "ZVHostCentralWidget.h"
+
+#include "ZVGlobalClass.h"
+#include "ZVImgUIMgrEx.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ZVHostCentralWidget::SaveFileDialog ZVHostCentralWidget::s_fnGetSaveFileName =
+    [](QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, start, filter);
+    };
+
+ZVHostCamStack::ZVHostCamStack(QWidget* parent)
+    : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("CameraStack"));
+    auto* page = new QLabel(tr("No camera connected"), this);
+    page->setObjectName(QStringLiteral("labelNoCamera"));
+    page->setAlignment(Qt::AlignCenter);
+    addWidget(page);
+}
+
+ZVHostCentralWidget::ZVHostCentralWidget(QWidget* imageStack, QWidget* parent)
+    : QStackedWidget(parent)
+    , m_pImageStack(imageStack)
+    , m_pCamStack(new ZVHostCamStack(this))
+{
+    setObjectName(QStringLiteral("CentralWidget"));
+    if (m_pImageStack)
+        addWidget(m_pImageStack);
+    addWidget(m_pCamStack);
+    ShowImageViews(true);
+}
+
+ZVHostCentralWidget::~ZVHostCentralWidget()
+{
+    // The workspace manager owns its stack for the whole process.
+    if (m_pImageStack) {
+        removeWidget(m_pImageStack);
+        m_pImageStack->hide();
+        m_pImageStack->setParent(nullptr);
+    }
+}
+
+void ZVHostCentralWidget::ShowImageViews(bool show)
+{
+    if (show && m_pImageStack)
+        setCurrentWidget(m_pImageStack);
+    else
+        setCurrentWidget(m_pCamStack);
+}
+
+void ZVHostCentralWidget::SetCompareMenuState(bool enabled, bool checked)
+{
+    emit sglSetCompareMenuState(enabled, checked);
+}
+
+void ZVHostCentralWidget::slotSaveCompare()
+{
+    if (!ZVImgIsComparing())
+        return;
+    const QString start = ZVGlobalClass::GetGlobalDirectory() + QStringLiteral("/Compare.png");
+    const QString path = s_fnGetSaveFileName(this, tr("Save Compare"), start,
+                                             tr("PNG Files(*.png);; TIFF Files(*.tif *.tiff);; JPEG Files(*.jpg *.jpeg);; "
+                                                "BMP Files(*.bmp)"));
+    if (path.isEmpty())
+        return;
+    ZVImgSaveCompareImage(path);
+}
+
+void ZVHostCentralWidget::slotExitCompare()
+{
+    ZVImgExitCompare();
+    emit sglCompareChanged(false);
+}
+
+void ZVHostCentralWidget::slotCompare(int key)
+{
+    ShowImageViews(true);
+    ZVImgCompare(key);
+    emit sglCompareChanged(ZVImgIsComparing());
+}
+
+void ZVHostCentralWidget::slotCompare(const QString& path, void* image, int key)
+{
+    ShowImageViews(true);
+    ZVImgCompare(path, image, key);
+    emit sglCompareChanged(ZVImgIsComparing());
+}
+
+void ZVHostCentralWidget::slotReplaceCompareImageFrame(int key)
+{
+    ZVImgReplaceCompareImageFrame(key);
+}
+
+void ZVHostCentralWidget::slotReplaceCompareImageFrame(const QString& path, void* image)
+{
+    ZVImgReplaceCompareImageFrame(path, image);
+}

@@ -1,0 +1,27 @@
+#ifndef ZVHOSTDYEUI_H
+#define ZVHOSTDYEUI_H
+
+#include "host_export.h"
+
+#include "ZVDyeUI.h"
+
+// The host's dye panel: a chosen colour dyes the active view's image as a preview, Apply offers
+// the dyed image as a new view and Cancel brings the image back.
+class HOST_EXPORT ZVHostDyeUI : public ZVDyeUI
+{
+    Q_OBJECT
+
+public:
+    // Creates the panel; it acts on the active view of the workspace's stack.
+    explicit ZVHostDyeUI(QWidget* parent = nullptr);
+
+protected:
+    // Dyes the active image's backup with (@p r, @p g, @p b) into its working image and redraws.
+    void DyedTarget(int r, int g, int b, bool optimize) override;
+    // Offers the dyed working image as a new view; the image itself falls back to its backup.
+    void DyeApply() override;
+    // Brings the working image back to the backup and redraws.
+    void DyeCancel() override;
+};
+
+#endif // ZVHOSTDYEUI_H
