@@ -1,0 +1,242 @@
+#include "zvhostfixture.h"
+
+#include "ZVControlInterface.h"
+#include "ZVFileThumbnail.h"
+#include "ZVGlobalClass.h"
+#include "ZVHostSample.h"
+#include "ZVHostWindow.h"
+#include "ZVImgCore.h"
+#include "ZVImgDrawFrame.h"
+#include "ZVImgMgr.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVThumbnail.h"
+#include "ZVThumbnailFrame.h"
+#include "ZVThumbnailList.h"
+#include "ZVThumbnailScrollArea.h"
+#include "zvwidgettest.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QtTest>
+
+ZVHostFixture::ZVHostFixture() = default;
+
+ZVHostFixture::~ZVHostFixture()
+{
+    stop();
+}
+
+bool ZVHostFixture::start(QString* why)
+{
+    ZVMessageBox::SetTestMode(true);
+    m_pDir.reset(new QTemporaryDir);
+    if (!m_pDir->isValid()) {
+        *why = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QString error;
+    if (!ZVHostSample::Write(sampleFolder(), &error)) {
+        *why = error;
+        return false;
+    }
+    m_pWindow = new ZVHostWindow;
+    m_pWindow->resize(1440, 900);
+    if (!ZVTest::showAndWait(m_pWindow)) {
+        *why = QStringLiteral("the window was never shown");
+        return false;
+    }
+    return true;
+}
+
+void ZVHostFixture::stop()
+{
+    if (!m_pWindow)
+        return;
+    ZVGetThumbnailList()->closeAllImage();
+    delete m_pWindow.data();
+}
+
+QString ZVHostFixture::sampleFolder() const
+{
+    return m_pDir->filePath(QStringLiteral("sample"));
+}
+
+QString ZVHostFixture::samplePath(const QString& name) const
+{
+    return QDir(sampleFolder()).filePath(name);
+}
+
+QString ZVHostFixture::scratch(const QString& name) const
+{
+    const QString path = m_pDir->filePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString ZVHostFixture::tempImageFolder()
+{
+    return ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+}
+
+QStringList ZVHostFixture::tempImageFiles()
+{
+    return QDir(tempImageFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+ZVThumbnailScrollArea* ZVHostFixture::grid() const
+{
+    return m_pWindow->GetFileThumbnail()->GetThumbnailScrollArea();
+}
+
+bool ZVHostFixture::openFolder(const QString& folder, int expected, QString* why)
+{
+    m_pWindow->OpenFolder(folder);
+    ZVThumbnailScrollArea* area = grid();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        if (area->IsLoadFinished() && area->GetThumbnailList().size() >= expected)
+            return true;
+        QTest::qWait(20);
+    }
+    *why = QStringLiteral("%1 of %2 tiles after a minute").arg(area->GetThumbnailList().size()).arg(expected);
+    return false;
+}
+
+ZVThumbnail* ZVHostFixture::browserTile(const QString& name) const
+{
+    for (ZVThumbnail* tile : grid()->GetThumbnailList()) {
+        if (QFileInfo(tile->GetPath()).fileName() == name)
+            return tile;
+    }
+    return nullptr;
+}
+
+ZVThumbnailFrame* ZVHostFixture::stripTile(const QString& path) const
+{
+    for (ZVThumbnailFrame* tile : ZVGetThumbnailList()->GetImageThumbnails()) {
+        if (tile->GetImagePath() == path)
+            return tile;
+    }
+    return nullptr;
+}
+
+bool ZVHostFixture::openView(const QString& name, QString* why)
+{
+    ZVThumbnail* tile = browserTile(name);
+    if (!tile) {
+        *why = QStringLiteral("no browser tile %1").arg(name);
+        return false;
+    }
+    const QString path = tile->GetPath();
+    if (!stripTile(path))
+        QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    if (!stripTile(path)) {
+        *why = QStringLiteral("%1 did not join the strip").arg(name);
+        return false;
+    }
+    if (!clickStripTile(path) || !frameOf(path)) {
+        *why = QStringLiteral("%1 opened no view").arg(name);
+        return false;
+    }
+    return true;
+}
+
+bool ZVHostFixture::clickStripTile(const QString& path)
+{
+    ZVThumbnailFrame* tile = stripTile(path);
+    if (!tile)
+        return false;
+    ZVGetThumbnailList()->ensureWidgetVisible(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    return true;
+}
+
+bool ZVHostFixture::selectTiles(const QStringList& names)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        ZVThumbnail* tile = browserTile(names.at(i));
+        if (!tile)
+            return false;
+        grid()->ensureWidgetVisible(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier, QPoint(5, 5));
+    }
+    return grid()->GetSelectedThumbnailList().size() == names.size();
+}
+
+ZVImgDrawFrame* ZVHostFixture::frameOf(const QString& path) const
+{
+    for (ZVImgDrawFrame* frame : m_pWindow->GetImageFrames()) {
+        ZVImgMgr* mgr = frame->GetImageManager();
+        if (mgr && mgr->m_pImgCore && mgr->m_pImgCore->m_strFilePath == path)
+            return frame;
+    }
+    return nullptr;
+}
+
+ZVImgMgr* ZVHostFixture::activeManager() const
+{
+    return ZVImgGetImageStack()->GetCurImgMgr();
+}
+
+cv::Mat ZVHostFixture::activePixels() const
+{
+    ZVImgMgr* mgr = activeManager();
+    if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing())
+        return cv::Mat();
+    return ZVImgCore::s_curImg.clone();
+}
+
+bool ZVHostFixture::trigger(const QString& name)
+{
+    QAction* action = m_pWindow->GetAction(name);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+QWidget* ZVHostFixture::imagePanel(const QString& controlName) const
+{
+    for (ZVControlInterface* plugin : qAsConst(ZVImgUIMgrEx::GetInstance()->m_lstControlPlugins)) {
+        if (plugin->GetControlUIInformation().controlName == controlName)
+            return plugin->GetControlUI();
+    }
+    return nullptr;
+}
+
+QPushButton* ZVHostFixture::imagePanelButton(const QString& controlName, const QString& name) const
+{
+    QWidget* panel = imagePanel(controlName);
+    return panel ? panel->findChild<QPushButton*>(name) : nullptr;
+}
+
+QWidget* ZVHostFixture::measurePanel(const QString& controlName) const
+{
+    for (ZVControlInterface* plugin : m_pWindow->GetMeasurePlugins()) {
+        if (plugin->GetControlUIInformation().controlName == controlName)
+            return plugin->GetControlUI();
+    }
+    return nullptr;
+}
+
+QStringList ZVHostFixture::messages(int kind)
+{
+    QStringList texts;
+    for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog()) {
+        if (call.kind != kind)
+            continue;
+        texts << (call.title.isEmpty() ? call.text : call.title + QStringLiteral(" / ") + call.text);
+    }
+    return texts;
+}
+
+void ZVHostFixture::clearMessages()
+{
+    ZVMessageBox::ClearTestLog();
+    ZVMessageBox::ClearTestAnswers();
+}
