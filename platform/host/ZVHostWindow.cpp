@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,7 +39,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -106,10 +109,16 @@ ZVHostWindow::ZVHostWindow(QWidget* parent)
     createToolBar();
     createStatusBar();
 
+    // No view is active yet: every panel waits, disabled.
+    ZVImgUIMgrEx::GetInstance()->slotActivateControlUI(nullptr);
     // Merge results reach the host on the image channel.
     ZVImgCore::s_ObserverList.append(static_cast<ZVObserver*>(this));
     qApp->installEventFilter(this);
-    resize(1440, 900);
+    // Room for the views and both dock columns, within the screen.
+    QSize size(ZVGlobalClass::GetDpiTransfer(1440), ZVGlobalClass::GetDpiTransfer(900));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
 }
 
 ZVHostWindow::~ZVHostWindow()
@@ -203,8 +212,6 @@ void ZVHostWindow::wireMeasurement()
         if (tab >= 0 && !title.isEmpty())
             m_pTableTabs->setTabText(tab, title);
     }
-    // No view is active yet: the panels wait disabled.
-    ZVMeaActivateControlUI(nullptr);
 }
 
 QDockWidget* ZVHostWindow::addDock(const QString& name, const QString& title, QWidget* widget, Qt::DockWidgetArea area)
@@ -247,9 +254,35 @@ void ZVHostWindow::createDocks()
     // The side columns run the full height; the data dock sits under the views only.
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-    resizeDocks({opened, folder}, {ZVGlobalClass::GetDpiTransfer(150), ZVGlobalClass::GetDpiTransfer(340)}, Qt::Horizontal);
-    resizeDocks({measure}, {ZVGlobalClass::GetDpiTransfer(430)}, Qt::Horizontal);
-    resizeDocks({m_mapDocks.value(QStringLiteral("dockData"))}, {ZVGlobalClass::GetDpiTransfer(200)}, Qt::Vertical);
+}
+
+void ZVHostWindow::sizeDocks()
+{
+    // A panel column is never narrower than its panels: nothing of them is cut off.
+    for (const char* name : {"dockMeasure", "dockImage", "dockDye"}) {
+        auto* column = qobject_cast<QScrollArea*>(m_mapDocks.value(QString::fromLatin1(name))->widget());
+        if (!column || !column->widget())
+            continue;
+        const int frame = 2 * column->frameWidth();
+        const QWidget* panels = column->widget();
+        const int least = std::max(panels->minimumSizeHint().width(), panels->minimumWidth());
+        column->setMinimumWidth(least + column->verticalScrollBar()->sizeHint().width() + frame);
+    }
+    const auto dock = [this](const char* name) { return m_mapDocks.value(QString::fromLatin1(name)); };
+    resizeDocks({dock("dockOpened"), dock("dockFolder")}, {ZVGlobalClass::GetDpiTransfer(150), ZVGlobalClass::GetDpiTransfer(340)},
+                Qt::Horizontal);
+    resizeDocks({dock("dockMeasure")}, {ZVGlobalClass::GetDpiTransfer(430)}, Qt::Horizontal);
+    resizeDocks({dock("dockData")}, {ZVGlobalClass::GetDpiTransfer(200)}, Qt::Vertical);
+}
+
+void ZVHostWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The docks take their designed widths once the window has its own size.
+    if (!m_bDocksSized) {
+        m_bDocksSized = true;
+        sizeDocks();
+    }
 }
 
 QAction* ZVHostWindow::addAction(const QString& name, const QString& text, const QString& icon, const char* slot,
@@ -621,7 +654,6 @@ void ZVHostWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // Every view goes, and with it each model's temporary files.
-    m_bClosing = true;
     ZVGetThumbnailList()->closeAllImage();
     if (m_pMeaPanelMgr)
         m_pMeaPanelMgr->saveConfig();

@@ -101,6 +101,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -137,6 +138,7 @@ private:
     void wireWorkspace();
     void wireMeasurement();
     void createDocks();
+    void sizeDocks();
     void createActions();
     void createMenus();
     void createToolBar();
@@ -166,7 +168,7 @@ private:
     QLabel* m_pStatusZoom = nullptr;
     QLabel* m_pStatusMerge = nullptr;
     int m_iMergeMode = 17;
-    bool m_bClosing = false;
+    bool m_bDocksSized = false;
 };
 
 #endif // ZVHOSTWINDOW_H

@@ -116,7 +116,10 @@ int main(int argc, char** argv)
     if (folder.isEmpty() && !images.isEmpty())
         folder = QFileInfo(images.first()).absolutePath();
 
-    window.show();
+    if (window.size() == QSize(size.value(0).toInt(), size.value(1).toInt()))
+        window.show();
+    else
+        window.showMaximized();
     if (!folder.isEmpty())
         window.OpenFolder(folder);
     if (!images.isEmpty())

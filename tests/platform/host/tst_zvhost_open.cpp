@@ -264,8 +264,12 @@ void tst_ZVHostOpen::strangeFilesNeverEndTheProgram()
         m_host.grid()->ensureWidgetVisible(tile);
         QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QVERIFY2(!m_host.stripTile(info.absoluteFilePath()), qPrintable(info.fileName()));
-        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About),
-                 QStringList{QStringLiteral("Warning / Out of memory. Image open failed.")});
+        // The strip tells why: a file it cannot read, or one too large for the memory.
+        const QStringList told = ZVHostFixture::messages(ZVMessageBox::About);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first() == QLatin1String("Warning / Image open failed.")
+                     || told.first() == QLatin1String("Warning / Out of memory. Image open failed."),
+                 qPrintable(info.fileName() + QStringLiteral(": ") + told.first()));
     }
     // The program goes on: the good picture still opens.
     QVERIFY2(m_host.openView(QStringLiteral("zz_good.png"), &why), qPrintable(why));

@@ -44,7 +44,8 @@ bool ZVHostFixture::start(QString* why)
         return false;
     }
     m_pWindow = new ZVHostWindow;
-    m_pWindow->resize(1440, 900);
+    // The same room at every resolution: 1600 x 1000 at 96 DPI.
+    m_pWindow->resize(ZVGlobalClass::GetDpiTransfer(1600), ZVGlobalClass::GetDpiTransfer(1000));
     if (!ZVTest::showAndWait(m_pWindow)) {
         *why = QStringLiteral("the window was never shown");
         return false;
@@ -153,6 +154,8 @@ bool ZVHostFixture::clickStripTile(const QString& path)
         return false;
     ZVGetThumbnailList()->ensureWidgetVisible(tile);
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    // Widgets placed by the click show from the event loop, as after a user's click.
+    QCoreApplication::processEvents();
     return true;
 }
 

@@ -1,0 +1,139 @@
+#include "ZVHostSample.h"
+#include "ZVHostWindow.h"
+#include "ZVThumbnailList.h"
+#include "zvhostfixture.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDockWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace
+{
+// The spread of grey levels in @p rect of @p image: 0 for a flat area.
+int spread(const QImage& image, const QRect& rect)
+{
+    const QImage grey = image.copy(rect).convertToFormat(QImage::Format_Grayscale8);
+    int low = 255;
+    int high = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            low = std::min<int>(low, row[x]);
+            high = std::max<int>(high, row[x]);
+        }
+    }
+    return high - low;
+}
+} // namespace
+
+// What a user sees first: the window with the sample folder, three views and the panels, at
+// the resolution the test runs at. The pictures go to ZVHOST_RENDER_DIR when it is set.
+class tst_ZVHostLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyPanelTabIsDrawn_data();
+    void everyPanelTabIsDrawn();
+    void buttonsWithoutTextShowAnIcon();
+
+private:
+    QString render(const QString& name, const QImage& image) const;
+
+    ZVHostFixture m_host;
+};
+
+void tst_ZVHostLook::initTestCase()
+{
+    QString why;
+    QVERIFY2(m_host.start(&why), qPrintable(why));
+    QVERIFY2(m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why), qPrintable(why));
+    for (const char* name : {"stitch_tile_01.png", "edf_focus_03.png", "hdr_frame_02.png"})
+        QVERIFY2(m_host.openView(QString::fromLatin1(name), &why), qPrintable(why));
+}
+
+void tst_ZVHostLook::cleanupTestCase()
+{
+    m_host.stop();
+}
+
+QString tst_ZVHostLook::render(const QString& name, const QImage& image) const
+{
+    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
+    if (folder.isEmpty())
+        folder = m_host.scratch(QStringLiteral("render"));
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("zvhost_%1_%2dpi.png").arg(name).arg(qEnvironmentVariableIntValue("QT_FONT_DPI")));
+    image.save(path);
+    return path;
+}
+
+void tst_ZVHostLook::everyPanelTabIsDrawn_data()
+{
+    QTest::addColumn<QString>("dock");
+    QTest::newRow("measurement panels") << "dockMeasure";
+    QTest::newRow("image panels") << "dockImage";
+    QTest::newRow("dye panel") << "dockDye";
+}
+
+void tst_ZVHostLook::everyPanelTabIsDrawn()
+{
+    QFETCH(QString, dock);
+    ZVHostWindow* window = m_host.window();
+    QDockWidget* shown = window->GetDock(dock);
+    QVERIFY(shown);
+    shown->raise();
+    QTRY_VERIFY(shown->widget()->isVisible());
+    const QImage picture = window->grab().toImage();
+    render(dock, picture);
+
+    // The docks, the strip, the browser and the view each draw something, none is left blank.
+    for (const char* name : {"dockFolder", "dockOpened", "dockData"}) {
+        QDockWidget* other = window->GetDock(QString::fromLatin1(name));
+        const QRect area(other->mapTo(window, QPoint(0, 0)), other->size());
+        QVERIFY2(spread(picture, area) > 40, name);
+    }
+    const QRect panel(shown->mapTo(window, QPoint(0, 0)), shown->size());
+    QVERIFY(spread(picture, panel) > 40);
+    QWidget* view = window->centralWidget();
+    QVERIFY(spread(picture, QRect(view->mapTo(window, QPoint(0, 0)), view->size())) > 40);
+}
+
+void tst_ZVHostLook::buttonsWithoutTextShowAnIcon()
+{
+    ZVHostWindow* window = m_host.window();
+    QStringList blank;
+    for (const char* name : {"dockMeasure", "dockImage", "dockDye"}) {
+        window->GetDock(QString::fromLatin1(name))->raise();
+        QCoreApplication::processEvents();
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->text().isEmpty() || qobject_cast<QTabBar*>(button->parentWidget()))
+                continue;
+            if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button))
+                continue;
+            // The tool panel's divider is a line, not a button to press.
+            if (button->objectName() == QLatin1String("MeasureToolDivideLine"))
+                continue;
+            // Colour swatches show their colour; the check mark of a tile shows only when asked.
+            if (button->styleSheet().contains(QLatin1String("background-color")))
+                continue;
+            auto* tool = qobject_cast<QToolButton*>(button);
+            if (tool && tool->arrowType() != Qt::NoArrow)
+                continue;
+            if (button->icon().isNull())
+                blank << QStringLiteral("%1 (%2)").arg(button->objectName(), button->metaObject()->className());
+        }
+    }
+    blank.removeDuplicates();
+    QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral(", "))));
+}
+
+ZV_TEST_MAIN(tst_ZVHostLook)
+#include "tst_zvhost_look.moc"
