@@ -1,0 +1,351 @@
+#include "ZVHostDyeUI.h"
+#include "ZVHostSample.h"
+#include "ZVHostWindow.h"
+#include "ZVImageConvert.h"
+#include "ZVImgCore.h"
+#include "ZVImgDrawFrame.h"
+#include "ZVImgDrawView.h"
+#include "ZVImgMgr.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVThumbnailFrame.h"
+#include "ZVThumbnailList.h"
+#include "zvhostfixture.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace
+{
+const char* const c_smooth = "CTRL_PLUGIN_IMG_SMOOTH";
+const QString c_question = QStringLiteral("Warning / Do you want to save the changes?");
+
+cv::Mat readFile(const QString& path)
+{
+    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+cv::Mat median5(const cv::Mat& image)
+{
+    cv::Mat out;
+    cv::medianBlur(image, out, 5);
+    return out;
+}
+} // namespace
+
+// Adjusting an image through the image panels and keeping or dropping the change: the save
+// question when a view or the window closes, saving, and the new views that image operations
+// make.
+class tst_ZVHostAdjust : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void smoothApplyThenClose_data();
+    void smoothApplyThenClose();
+    void savedViewNoLongerAsks();
+    void operationsOpenNewViews_data();
+    void operationsOpenNewViews();
+    void dyePreviewApplyAndCancel();
+    void closingTheWindowAsksOncePerView();
+
+private:
+    // Smooths the active image with the median filter of radius 2 and applies it, as a user
+    // does on the smoothing panel.
+    void smoothAndApply();
+
+    ZVHostFixture m_host;
+    QString m_savePath;
+    int m_iSaveDialogs = 0;
+};
+
+void tst_ZVHostAdjust::initTestCase()
+{
+    QString why;
+    QVERIFY2(m_host.start(&why), qPrintable(why));
+    QVERIFY2(m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why), qPrintable(why));
+    ZVImgStackedWidget::s_fnGetSaveFileName = [this](QWidget*, const QString& caption, const QString&, const QString&,
+                                                     QString*) {
+        ++m_iSaveDialogs;
+        Q_UNUSED(caption)
+        return m_savePath;
+    };
+}
+
+void tst_ZVHostAdjust::init()
+{
+    m_savePath.clear();
+    m_iSaveDialogs = 0;
+    ZVHostFixture::clearMessages();
+}
+
+void tst_ZVHostAdjust::cleanup()
+{
+    ZVGetThumbnailList()->closeAllImage();
+}
+
+void tst_ZVHostAdjust::cleanupTestCase()
+{
+    m_host.stop();
+    QCOMPARE(ZVHostFixture::tempImageFiles(), QStringList());
+}
+
+void tst_ZVHostAdjust::smoothAndApply()
+{
+    QWidget* panel = m_host.imagePanel(QString::fromLatin1(c_smooth));
+    QVERIFY(panel && panel->isEnabled());
+    ZV_FIND_CHILD(start, QCheckBox, panel, "checkBox");
+    ZV_FIND_CHILD(method, QComboBox, panel, "comboBox");
+    ZV_FIND_CHILD(apply, QPushButton, panel, "pushButtonApply");
+    method->setCurrentIndex(2);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(start->isChecked());
+    QVERIFY(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+}
+
+void tst_ZVHostAdjust::smoothApplyThenClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("save") << 1 << true << true;
+    QTest::newRow("do not save") << 0 << true << false;
+    QTest::newRow("save, dialog cancelled") << 1 << false << false;
+}
+
+void tst_ZVHostAdjust::smoothApplyThenClose()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, chooseFile);
+    QFETCH(bool, written);
+    QString why;
+    const QString source = m_host.samplePath(QStringLiteral("stitch_tile_04.png"));
+    QVERIFY2(m_host.openView(QStringLiteral("stitch_tile_04.png"), &why), qPrintable(why));
+    const cv::Mat original = readFile(source);
+    smoothAndApply();
+    const cv::Mat smoothed = median5(original);
+    ZV_COMPARE_MAT(m_host.activePixels(), smoothed, 0);
+    QVERIFY(m_host.activeManager()->m_pImgCore->m_bModified);
+
+    const QString target = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("%1.png").arg(answer));
+    QFile::remove(target);
+    m_savePath = chooseFile ? target : QString();
+    ZVMessageBox::QueueTestAnswer(answer);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
+
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList{c_question});
+    QCOMPARE(m_iSaveDialogs, answer == 1 ? 1 : 0);
+    // The view is gone with its strip tile, whatever was answered.
+    QVERIFY(!m_host.frameOf(source));
+    QVERIFY(!m_host.frameOf(target));
+    QVERIFY(!m_host.stripTile(source));
+    QCOMPARE(QFileInfo::exists(target), written);
+    if (written)
+        ZV_COMPARE_MAT(readFile(target), smoothed, 0);
+    // The user's file itself is never touched.
+    ZV_COMPARE_MAT(readFile(source), original, 0);
+}
+
+void tst_ZVHostAdjust::savedViewNoLongerAsks()
+{
+    QString why;
+    const QString source = m_host.samplePath(QStringLiteral("edf_focus_01.png"));
+    QVERIFY2(m_host.openView(QStringLiteral("edf_focus_01.png"), &why), qPrintable(why));
+    smoothAndApply();
+    const cv::Mat smoothed = median5(readFile(source));
+
+    m_savePath = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("focus.tif"));
+    QFile::remove(m_savePath);
+    QVERIFY(m_host.trigger(QStringLiteral("actionSaveImageAs")));
+    QCOMPARE(m_iSaveDialogs, 1);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList{QStringLiteral("Save / Save image success.")});
+    ZV_COMPARE_MAT(readFile(m_savePath), smoothed, 0);
+    QVERIFY(!m_host.activeManager()->m_pImgCore->m_bModified);
+    QCOMPARE(m_host.activeManager()->m_pImgCore->m_strFilePath, m_savePath);
+
+    // Closing asks nothing now, and the saved file opens with the saved pixels.
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList());
+    QCOMPARE(m_iSaveDialogs, 1);
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
+    QCOMPARE(m_host.window()->OpenImages({m_savePath}), 1);
+    ZV_COMPARE_MAT(m_host.activePixels(), smoothed, 0);
+}
+
+void tst_ZVHostAdjust::operationsOpenNewViews_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("views");
+    QTest::newRow("colour mode: mono 8-bit") << "actionColorMono8" << 1;
+    QTest::newRow("colour mode: colour 16-bit") << "actionColorColor16" << 1;
+    QTest::newRow("split channels") << "actionSplitChannels" << 3;
+    QTest::newRow("crop") << "crop" << 1;
+}
+
+void tst_ZVHostAdjust::operationsOpenNewViews()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, views);
+    QString why;
+    const QString source = m_host.samplePath(QStringLiteral("hdr_frame_02.png"));
+    QVERIFY2(m_host.openView(QStringLiteral("hdr_frame_02.png"), &why), qPrintable(why));
+    const cv::Mat original = readFile(source);
+    ZVImgDrawFrame* frame = m_host.frameOf(source);
+
+    QList<cv::Mat> expected;
+    cv::Point cropOrigin;
+    if (operation == QLatin1String("actionSplitChannels")) {
+        std::vector<cv::Mat> planes;
+        cv::split(original, planes);
+        expected = {planes[0], planes[1], planes[2]};
+        QVERIFY(m_host.trigger(operation));
+    } else if (operation == QLatin1String("crop")) {
+        // The crop button, then a drag over the view, as a user crops.
+        ZV_FIND_CHILD(crop, QPushButton, ZVImgGetImageStack(), "pushButtonImageCrop");
+        QTest::mouseClick(crop, Qt::LeftButton);
+        QVERIFY(ZVImgMgr::s_bCrop);
+        ZVImgDrawView* view = frame->GetImgDrawView();
+        const QPoint from = view->mapFromScene(QPointF(100, 60));
+        const QPoint to = view->mapFromScene(QPointF(300, 210));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        const QRectF chosen(view->mapToScene(from), view->mapToScene(to));
+        cropOrigin = cv::Point(qRound(chosen.left()), qRound(chosen.top()));
+        expected = {original(cv::Rect(cropOrigin.x, cropOrigin.y, qRound(chosen.width()), qRound(chosen.height())))};
+    } else {
+        cv::Mat converted;
+        ZVImageConvert::ConvertColorMode(original, converted, m_host.window()->GetAction(operation)->data().toInt());
+        expected = {converted};
+        QVERIFY(m_host.trigger(operation));
+    }
+
+    // Each new image is a view of its own with its strip tile, the last one in front.
+    const QList<ZVImgDrawFrame*> frames = m_host.window()->GetImageFrames();
+    QCOMPARE(frames.size(), 1 + views);
+    QCOMPARE(ZVGetThumbnailList()->GetOpenedThumbnails().size(), 1 + views);
+    QCOMPARE(m_host.window()->GetCurrentFrame(), frames.last());
+    for (int i = 0; i < views; ++i) {
+        ZVImgCore* core = frames.at(1 + i)->GetImageManager()->m_pImgCore;
+        const cv::Mat pixels = core->GetMat();
+        QVERIFY(core->m_strFilePath.isEmpty());
+        if (operation == QLatin1String("crop")) {
+            // The drag lands on whole pixels at the view's scale: the cut agrees within one
+            // pixel in place and size, and holds the source's pixels there.
+            QVERIFY(std::abs(pixels.cols - expected.at(i).cols) <= 1 && std::abs(pixels.rows - expected.at(i).rows) <= 1);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const cv::Rect at(cropOrigin.x + dx, cropOrigin.y + dy, pixels.cols, pixels.rows);
+                    found = (at & cv::Rect(0, 0, original.cols, original.rows)) == at
+                        && cv::norm(pixels, original(at), cv::NORM_INF) == 0;
+                }
+            }
+            QVERIFY(found);
+            continue;
+        }
+        ZV_COMPARE_MAT(pixels, expected.at(i), 0);
+    }
+    // The source view keeps its image.
+    ZV_COMPARE_MAT(frame->GetImageManager()->m_pImgCore->GetMat(), original, 0);
+    ZVImgMgr::s_bCrop = false;
+}
+
+void tst_ZVHostAdjust::dyePreviewApplyAndCancel()
+{
+    QString why;
+    QVERIFY2(m_host.openView(QStringLiteral("edf_focus_04.png"), &why), qPrintable(why));
+    // A grey image to dye, made by the workspace itself.
+    QVERIFY(m_host.trigger(QStringLiteral("actionColorMono8")));
+    ZVImgMgr* grey = m_host.activeManager();
+    const cv::Mat original = m_host.activePixels();
+    QCOMPARE(original.channels(), 1);
+
+    ZVHostDyeUI* dye = m_host.window()->GetDyeUI();
+    ZV_FIND_CHILD(green, QPushButton, dye, "pushButtonGreen");
+    ZV_FIND_CHILD(apply, QPushButton, dye, "pushButtonApply");
+    ZV_FIND_CHILD(cancel, QPushButton, dye, "pushButtonCancel");
+    QTest::mouseClick(green, Qt::LeftButton);
+    const cv::Mat dyed = m_host.activePixels();
+    QCOMPARE(dyed.channels(), 3);
+    // Green: the blue and red planes stay dark, the green plane carries the picture.
+    std::vector<cv::Mat> planes;
+    cv::split(dyed, planes);
+    QCOMPARE(cv::countNonZero(planes[0]), 0);
+    QCOMPARE(cv::countNonZero(planes[2]), 0);
+    QVERIFY(cv::countNonZero(planes[1]) > 0);
+
+    // Cancel brings the grey image back.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ZV_COMPARE_MAT(m_host.activePixels(), original, 0);
+
+    // Apply offers the dyed image as a new view; the grey one keeps its pixels.
+    const int before = m_host.window()->GetImageFrames().size();
+    QTest::mouseClick(green, Qt::LeftButton);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(m_host.window()->GetImageFrames().size(), before + 1);
+    QVERIFY(m_host.activeManager() != grey);
+    ZV_COMPARE_MAT(m_host.activePixels(), dyed, 0);
+    ZV_COMPARE_MAT(grey->m_pImgCore->GetMat(), original, 0);
+}
+
+void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
+{
+    QString why;
+    const QStringList names{"stitch_tile_01.png", "stitch_tile_02.png", "stitch_tile_03.png"};
+    for (const QString& name : names)
+        QVERIFY2(m_host.openView(name, &why), qPrintable(why));
+    // The first two are smoothed and applied, then left for the third: both are parked.
+    QMap<QString, cv::Mat> smoothed;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = m_host.samplePath(names.at(i));
+        QVERIFY(m_host.clickStripTile(path));
+        smoothAndApply();
+        smoothed.insert(path, median5(readFile(path)));
+    }
+    QVERIFY(m_host.clickStripTile(m_host.samplePath(names.at(2))));
+    QVERIFY(!ZVHostFixture::tempImageFiles().isEmpty());
+
+    // Yes to the first question and a cancelled save dialog: nothing is lost, the window stays.
+    ZVMessageBox::QueueTestAnswer(1);
+    m_savePath.clear();
+    QVERIFY(!m_host.window()->close());
+    QVERIFY(m_host.window()->isVisible());
+    QCOMPARE(m_host.window()->GetImageFrames().size(), 3);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), 1);
+
+    // Now: save the first, discard the second; the unchanged third asks nothing.
+    ZVHostFixture::clearMessages();
+    ZVMessageBox::QueueTestAnswer(1);
+    ZVMessageBox::QueueTestAnswer(0);
+    m_savePath = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("quit.png"));
+    QFile::remove(m_savePath);
+    m_iSaveDialogs = 0;
+    QVERIFY(m_host.window()->close());
+    const QStringList asked = ZVHostFixture::messages(ZVMessageBox::Information);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.at(0).contains(names.at(0)));
+    QVERIFY(asked.at(1).contains(names.at(1)));
+    QCOMPARE(m_iSaveDialogs, 1);
+    // The parked image was saved with its adjusted pixels, and nothing is left behind.
+    ZV_COMPARE_MAT(readFile(m_savePath), smoothed[m_host.samplePath(names.at(0))], 0);
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
+    QCOMPARE(ZVHostFixture::tempImageFiles(), QStringList());
+}
+
+ZV_TEST_MAIN(tst_ZVHostAdjust)
+#include "tst_zvhost_adjust.moc"
