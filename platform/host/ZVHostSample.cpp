@@ -12,15 +12,15 @@
 namespace
 {
 const int kSceneCols = 1280;
-const int kSceneRows = 672;
+const int kSceneRows = 608;
 const int kTileCols = 512;
 const int kTileRows = 384;
 const int kStepX = 384;
-const int kStepY = 288;
+const int kStepY = 224;
 const int kFocusFrames = 5;
 const int kNoisyFrames = 6;
 const cv::Rect kFocusRect(320, 96, 640, 480);
-const cv::Rect kFramesRect(160, 160, 640, 480);
+const cv::Rect kFramesRect(560, 32, 640, 480);
 
 // A smooth random field of @p size in -1..1.
 cv::Mat smoothField(cv::RNG& rng, cv::Size size, double sigma)

@@ -16,7 +16,7 @@
 class HOST_EXPORT ZVHostSample
 {
 public:
-    // Returns the scene the tiles are cut from (1280 x 672 pixels).
+    // Returns the scene the tiles are cut from (1280 x 608 pixels).
     static cv::Mat Scene();
     // Returns the rectangles of the tiles in the scene, in the order of their files: each one
     // overlaps the one before it.

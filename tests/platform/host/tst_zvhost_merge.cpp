@@ -1,0 +1,179 @@
+#include "ZVFileThumbnail.h"
+#include "ZVHostSample.h"
+#include "ZVHostWindow.h"
+#include "ZVImageStitching.h"
+#include "ZVImgCore.h"
+#include "ZVImgDrawFrame.h"
+#include "ZVImgMgr.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVMultiImageProcess.h"
+#include "ZVThumbnailList.h"
+#include "ZVThumbnailScrollArea.h"
+#include "zvhostfixture.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QPushButton>
+
+#include <opencv2/imgproc.hpp>
+
+// Merging from the folder browser: the merge mode from the Merge menu, a selection of tiles,
+// the Merge button, the progress notices and the result as a new view.
+class tst_ZVHostMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void mergeModeShowsTheButton();
+    void mergeSelection_data();
+    void mergeSelection();
+    void fewerThanTwoImages_data();
+    void fewerThanTwoImages();
+
+private:
+    QPushButton* mergeButton() const;
+
+    ZVHostFixture m_host;
+};
+
+void tst_ZVHostMerge::initTestCase()
+{
+    QString why;
+    QVERIFY2(m_host.start(&why), qPrintable(why));
+    QVERIFY2(m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why), qPrintable(why));
+}
+
+void tst_ZVHostMerge::init()
+{
+    ZVHostFixture::clearMessages();
+}
+
+void tst_ZVHostMerge::cleanup()
+{
+    ZVGetThumbnailList()->closeAllImage();
+    m_host.grid()->slotDeselectAll();
+}
+
+void tst_ZVHostMerge::cleanupTestCase()
+{
+    m_host.stop();
+}
+
+QPushButton* tst_ZVHostMerge::mergeButton() const
+{
+    return m_host.window()->GetFileThumbnail()->findChild<QPushButton*>(QStringLiteral("pushButtonMerge"));
+}
+
+void tst_ZVHostMerge::mergeModeShowsTheButton()
+{
+    QPushButton* merge = mergeButton();
+    QVERIFY(merge);
+    QDockWidget* folder = m_host.window()->GetDock(QStringLiteral("dockFolder"));
+    folder->hide();
+    QVERIFY(m_host.trigger(QStringLiteral("actionMergeEDF")));
+    QCOMPARE(ZVImgUIMgrEx::GetInstance()->GetMergeMode(), 15);
+    QVERIFY(!merge->isHidden());
+    // The workspace asks the host to show its folder browser.
+    QVERIFY(folder->isVisible());
+    QVERIFY(m_host.window()->GetAction(QStringLiteral("actionMergeEDF"))->isChecked());
+    QVERIFY(m_host.trigger(QStringLiteral("actionMergeOff")));
+    QCOMPARE(ZVImgUIMgrEx::GetInstance()->GetMergeMode(), 17);
+    QVERIFY(merge->isHidden());
+}
+
+void tst_ZVHostMerge::mergeSelection_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("progress");
+    QTest::newRow("stitching the tiles") << "actionMergeStitching" << "tile" << "Image Stitching ";
+    QTest::newRow("EDF of the focus series") << "actionMergeEDF" << "focus" << "EDF ";
+    QTest::newRow("HDR of the frame series") << "actionMergeHDR" << "frame" << "HDR ";
+}
+
+void tst_ZVHostMerge::mergeSelection()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, series);
+    QFETCH(QString, progress);
+    const QStringList names = ZVHostSample::SeriesNames(series);
+    QList<QString> paths;
+    for (const QString& name : names)
+        paths << m_host.samplePath(name);
+
+    // What the composition workers make of the same files, run here.
+    cv::Mat expected;
+    if (series == QLatin1String("tile")) {
+        ZVImageStitching worker;
+        worker.m_listImagePath = paths;
+        worker.slotStartStitching();
+        expected = worker.m_matResult.clone();
+    } else {
+        ZVMultiImageProcess worker;
+        worker.m_listImagePath = paths;
+        series == QLatin1String("focus") ? worker.slotStartEDF() : worker.slotStartHDR();
+        expected = worker.m_matResult.clone();
+    }
+    QVERIFY(!expected.empty());
+
+    QVERIFY(m_host.trigger(action));
+    QVERIFY(m_host.selectTiles(names));
+    QPushButton* merge = mergeButton();
+    QVERIFY(merge->isVisible() && merge->isEnabled());
+    QSignalSpy finished(ZVImgUIMgrEx::GetInstance(), SIGNAL(sglMergeFinished()));
+    QVERIFY(finished.isValid());
+    QTest::mouseClick(merge, Qt::LeftButton);
+    QVERIFY(!merge->isEnabled());
+    QVERIFY(finished.wait(120000));
+    QVERIFY(merge->isEnabled());
+
+    // The progress, one notice per image, then the result in front as a new view.
+    QStringList texts;
+    for (int k = 1; k <= names.size(); ++k)
+        texts << progress + QStringLiteral("%1/%2").arg(k).arg(names.size());
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Fade), texts);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList());
+    QCOMPARE(m_host.window()->GetImageFrames().size(), 1);
+    QCOMPARE(ZVGetThumbnailList()->GetOpenedThumbnails().size(), 1);
+    ZVImgMgr* result = m_host.activeManager();
+    QVERIFY(result);
+    QCOMPARE(result, m_host.window()->GetCurrentFrame()->GetImageManager());
+    ZV_COMPARE_MAT(m_host.activePixels(), expected, 0);
+    if (series == QLatin1String("tile")) {
+        // The six tiles, cut from one scene, give that scene back.
+        ZV_COMPARE_MAT(expected, ZVHostSample::Scene(), 0);
+    }
+    QVERIFY(!ZVImgUIMgrEx::GetInstance()->IsMerging());
+}
+
+void tst_ZVHostMerge::fewerThanTwoImages_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("one tile") << QStringList{"stitch_tile_01.png"};
+    QTest::newRow("nothing selected") << QStringList();
+}
+
+void tst_ZVHostMerge::fewerThanTwoImages()
+{
+    QFETCH(QStringList, names);
+    QVERIFY(m_host.trigger(QStringLiteral("actionMergeStitching")));
+    QVERIFY(m_host.selectTiles(names));
+    QPushButton* merge = mergeButton();
+    QTest::mouseClick(merge, Qt::LeftButton);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About),
+             QStringList{QStringLiteral("Warning / Please Choose Two Or More Than Two Images.")});
+    QVERIFY(merge->isEnabled());
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
+    QVERIFY(!ZVImgUIMgrEx::GetInstance()->IsMerging());
+}
+
+ZV_TEST_MAIN(tst_ZVHostMerge)
+#include "tst_zvhost_merge.moc"
