@@ -106,6 +106,8 @@ void ZVMeaDataUI::UpdateObserver(int code, void* data)
     Q_UNUSED(data)
     switch (code) {
     case ZVMEA_NOTIFY_CALIBRATION_CHANGED:
+    // The calibration panel puts a calibration it adds in force at once: the units follow it.
+    case ZVMEA_NOTIFY_CALIBRATION_ADDED:
         setHorizontalHeaderLabels();
         break;
     case ZVMEA_NOTIFY_PRECISION_CHANGED:

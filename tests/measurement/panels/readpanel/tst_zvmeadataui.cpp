@@ -408,7 +408,8 @@ void tst_ZVMeaDataUI::codes_data()
     QTest::addColumn<bool>("headersRead");
     QTest::addColumn<bool>("rowsRead");
     for (int code = 0; code <= 15; ++code) {
-        QTest::addRow("code %d", code) << code << (code == ZVMEA_NOTIFY_CALIBRATION_CHANGED)
+        const bool calibration = code == ZVMEA_NOTIFY_CALIBRATION_CHANGED || code == ZVMEA_NOTIFY_CALIBRATION_ADDED;
+        QTest::addRow("code %d", code) << code << calibration
                                        << (code == ZVMEA_NOTIFY_PRECISION_CHANGED || code == ZVMEA_NOTIFY_GRAPHICS_CHANGED);
     }
 }
