@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 ZVHostFixture::ZVHostFixture() = default;
@@ -33,6 +34,11 @@ ZVHostFixture::~ZVHostFixture()
 bool ZVHostFixture::start(QString* why)
 {
     ZVMessageBox::SetTestMode(true);
+    // Every run starts from no configuration (panel profiles, calibrations, favourites): the
+    // folder is the test's own.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty() && qEnvironmentVariableIsSet("ZV_TEST_MODE"))
+        QDir(config).removeRecursively();
     m_pDir.reset(new QTemporaryDir);
     if (!m_pDir->isValid()) {
         *why = QStringLiteral("no temporary folder");
