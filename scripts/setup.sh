@@ -9,6 +9,7 @@ packages=(
   libopencv-stitching-dev
   libxlsxwriter-dev libdcmtk-dev libbenchmark-dev
   fonts-dejavu-core
+  xvfb xauth
 )
 
 missing=()

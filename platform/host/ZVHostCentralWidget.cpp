@@ -29,9 +29,25 @@ ZVHostCentralWidget::ZVHostCentralWidget(QWidget* imageStack, QWidget* parent)
     , m_pCamStack(new ZVHostCamStack(this))
 {
     setObjectName(QStringLiteral("CentralWidget"));
-    if (m_pImageStack)
+    auto* welcome = new QLabel(this);
+    m_pWelcome = welcome;
+    welcome->setObjectName(QStringLiteral("labelWelcome"));
+    welcome->setAlignment(Qt::AlignCenter);
+    welcome->setWordWrap(true);
+    welcome->setTextFormat(Qt::RichText);
+    welcome->setText(
+        tr("<p style='font-size:15pt; font-weight:600;'>No image open</p>"
+           "<p><b>Double-click</b> pictures in <b>Folder</b> to bring them into <b>Opened</b>,<br>"
+           "then <b>click</b> one there to view it.</p>"
+           "<p>To merge, choose a mode in the <b>Merge</b> menu, select pictures<br>"
+           "(Ctrl-click, or drag a frame around them) and press <b>Merge</b>.</p>"));
+    if (m_pImageStack) {
         addWidget(m_pImageStack);
+        connect(m_pImageStack, SIGNAL(currentChanged(int)), this, SLOT(slotImagePagesChanged()));
+        connect(m_pImageStack, SIGNAL(sglActivateControlUI(ZVImgMgr*)), this, SLOT(slotImagePagesChanged()));
+    }
     addWidget(m_pCamStack);
+    addWidget(m_pWelcome);
     ShowImageViews(true);
 }
 
@@ -47,10 +63,19 @@ ZVHostCentralWidget::~ZVHostCentralWidget()
 
 void ZVHostCentralWidget::ShowImageViews(bool show)
 {
-    if (show && m_pImageStack)
-        setCurrentWidget(m_pImageStack);
-    else
+    m_bImageSide = show;
+    slotImagePagesChanged();
+}
+
+void ZVHostCentralWidget::slotImagePagesChanged()
+{
+    auto* stack = qobject_cast<QStackedWidget*>(m_pImageStack);
+    if (!m_bImageSide)
         setCurrentWidget(m_pCamStack);
+    else if (stack && stack->count() > 0)
+        setCurrentWidget(stack);
+    else
+        setCurrentWidget(m_pWelcome);
 }
 
 void ZVHostCentralWidget::SetCompareMenuState(bool enabled, bool checked)

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QLabel;
-
 // The host's camera views: no camera is connected to the stand-in, so it shows one empty page.
 // The strip listens to its compare state.
 class HOST_EXPORT ZVHostCamStack : public QStackedWidget
@@ -25,8 +23,8 @@ signals:
 };
 
 // The host's central widget: the image view stack of the workspace and the camera stack, one
-// shown at a time. It serves the strip's compare requests through the workspace's compare
-// functions.
+// shown at a time, and a page that tells a newcomer what to do while no image is open. It
+// serves the strip's compare requests through the workspace's compare functions.
 class HOST_EXPORT ZVHostCentralWidget : public QStackedWidget
 {
     Q_OBJECT
@@ -47,7 +45,9 @@ public:
     QWidget* GetImageStack() const { return m_pImageStack; }
     // Returns the camera stack.
     ZVHostCamStack* GetCamStack() const { return m_pCamStack; }
-    // Shows the image views (true) or the camera views.
+    // Returns the page shown while no image is open.
+    QWidget* GetWelcomePage() const { return m_pWelcome; }
+    // Shows the image views (true; the welcome page while there are none) or the camera views.
     void ShowImageViews(bool show);
     // Sets the compare state of the strip's menu to @p enabled and @p checked.
     void SetCompareMenuState(bool enabled, bool checked);
@@ -71,9 +71,14 @@ public slots:
     // Puts a new view of @p path and @p image (a QImage*, taken over) into the compare's active side.
     void slotReplaceCompareImageFrame(const QString& path, void* image);
 
+private slots:
+    void slotImagePagesChanged();
+
 private:
     QWidget* m_pImageStack;
     ZVHostCamStack* m_pCamStack;
+    QWidget* m_pWelcome;
+    bool m_bImageSide = true;
 };
 
 #endif // ZVHOSTCENTRALWIDGET_H

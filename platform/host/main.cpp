@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -42,17 +43,40 @@ void endSplash(QProcess* splash)
     }
 }
 
-// Writes the screen, or the window when the platform has no screen to grab, to @p path.
+// Writes the screen, or the window when the platform has no screen to grab, to @p path, and
+// prints where the window and its docks lie in the picture ("name x y width height").
 bool grab(ZVHostWindow& window, const QString& path, bool screen)
 {
     QPixmap picture;
+    QPoint origin = window.mapToGlobal(QPoint(0, 0));
     if (screen) {
-        if (QScreen* primary = QGuiApplication::primaryScreen())
+        if (QScreen* primary = QGuiApplication::primaryScreen()) {
             picture = primary->grabWindow(0);
+            origin -= primary->geometry().topLeft();
+        }
     }
-    if (picture.isNull())
+    if (picture.isNull()) {
         picture = window.grab();
-    return !picture.isNull() && picture.save(path);
+        origin = QPoint(0, 0);
+    }
+    if (picture.isNull() || !picture.save(path))
+        return false;
+    const auto place = [&window, origin](const char* name, const QWidget* widget) {
+        if (!widget || !widget->isVisible())
+            return;
+        // Docks behind another dock's tab are kept outside the window.
+        const QPoint inWindow = widget == &window ? QPoint(0, 0) : widget->mapTo(&window, QPoint(0, 0));
+        if (!QRect(inWindow, widget->size()).intersects(window.rect()))
+            return;
+        const QPoint at = inWindow + origin;
+        std::printf("zvhost: %s %d %d %d %d\n", name, at.x(), at.y(), widget->width(), widget->height());
+    };
+    place("window", &window);
+    place("central", window.centralWidget());
+    for (const char* name : {"dockFolder", "dockOpened", "dockMeasure", "dockImage", "dockDye", "dockData"})
+        place(name, window.GetDock(QString::fromLatin1(name)));
+    std::fflush(stdout);
+    return true;
 }
 } // namespace
 

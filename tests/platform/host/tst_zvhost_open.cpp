@@ -101,7 +101,9 @@ void tst_ZVHostOpen::startUpWiresEveryPart()
     // The workspace's stack and the camera stack share the central widget; the images show.
     ZVHostCentralWidget* central = window->GetCentralWidget();
     QCOMPARE(window->centralWidget(), central);
-    QCOMPARE(central->currentWidget(), static_cast<QWidget*>(ZVImgGetImageStack()));
+    // No image yet: the page that says what to do.
+    QCOMPARE(central->GetImageStack(), static_cast<QWidget*>(ZVImgGetImageStack()));
+    QCOMPARE(central->currentWidget(), central->GetWelcomePage());
     QCOMPARE(central->GetCamStack()->parentWidget(), static_cast<QWidget*>(central));
 
     // The image panels of the workspace, in their dock, waiting for a view.
@@ -181,6 +183,7 @@ void tst_ZVHostOpen::threeTilesGiveThreeViews()
     QCOMPARE(m_host.window()->GetImageFrames().size(), 3);
     QCOMPARE(ZVGetThumbnailList()->GetOpenedThumbnails().size(), 3);
     QCOMPARE(ZVGetThumbnailList()->GetImageThumbnails().size(), 3);
+    QCOMPARE(m_host.window()->GetCentralWidget()->currentWidget(), static_cast<QWidget*>(ZVImgGetImageStack()));
     // The last opened is in front, active, and the panels work on it.
     const QString last = m_host.samplePath(names.last());
     QCOMPARE(m_host.window()->GetCurrentFrame(), m_host.frameOf(last));
