@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLocale>
 #include <QTextCodec>
 #include <QUrl>
 
@@ -94,7 +95,9 @@ void ZVMeaDataUI::UpdateControlUI()
     for (int i = n; i >= 1; --i) {
         const QStringList& row = rows.at(i - 1);
         const int r = n - i;
-        table->setItem(r, 0, new QTableWidgetItem(typeIcon(row.value(0)), QString()));
+        auto* type = new QTableWidgetItem;
+        type->setIcon(typeIcon(row.value(0)));
+        table->setItem(r, 0, type);
         for (int j = 1; j < columns; ++j)
             table->setItem(r, j, new QTableWidgetItem(row.value(j)));
     }
