@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace
 {
 constexpr int c_items = 10000;
@@ -23,7 +25,7 @@ double residentBytes()
     if (!statm.open(QIODevice::ReadOnly))
         return 0.0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 : 0.0;
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 
 void refreshAfterRename(benchmark::State& state)
