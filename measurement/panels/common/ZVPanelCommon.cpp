@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -65,7 +66,20 @@ QString ZVPanelCommon::DefaultExportName(const QString& stem)
 
 QString ZVPanelCommon::FixedWidthField(const QString& text, int width)
 {
-    return text.rightJustified(width, QLatin1Char(' '));
+    QString field;
+    field.reserve(qMax(width, text.size()));
+    AppendFixedWidthField(field, text, width);
+    return field;
+}
+
+void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int width)
+{
+    const int blanks = qMax(0, width - text.size());
+    const int at = out.size();
+    out.resize(at + blanks + text.size());
+    QChar* field = out.data() + at;
+    std::fill_n(field, blanks, QLatin1Char(' '));
+    std::copy_n(text.constData(), text.size(), field + blanks);
 }
 
 QString ZVPanelCommon::FilterSuffix(const QString& filter)

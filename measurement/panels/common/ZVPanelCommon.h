@@ -25,6 +25,8 @@ public:
     static QString DefaultExportName(const QString& stem);
     // Returns @p text preceded by blanks up to @p width characters; a longer text stays whole.
     static QString FixedWidthField(const QString& text, int width);
+    // Appends FixedWidthField(@p text, @p width) to @p out without a temporary string.
+    static void AppendFixedWidthField(QString& out, const QString& text, int width);
     // Returns the suffix of the first pattern of @p filter ("Excel(*.xlsx)" gives "xlsx"), or empty.
     static QString FilterSuffix(const QString& filter);
     // Returns the number that @p text gives in the user's locale (without group separators), else

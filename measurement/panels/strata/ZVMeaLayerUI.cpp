@@ -9,6 +9,19 @@
 
 #include <QPointer>
 
+namespace
+{
+// A box that only shows the manager's state: a click goes to the panel, which asks the manager
+// and refreshes, rather than to the box itself.
+QTableWidgetItem* checkItem(bool checked)
+{
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    return item;
+}
+} // namespace
+
 ZVMeaLayerUI::ZVMeaLayerUI(QWidget* parent)
     : ZVMeaPane(parent)
     , ui(new Ui_ZVMeaLayerUI)
@@ -51,12 +64,8 @@ void ZVMeaLayerUI::UpdateControlUI()
     for (int i = 0; i < layers.size(); ++i) {
         const _tagZVMEA_LAYER_PROP& layer = layers.at(i);
         table->setItem(i, 2, new QTableWidgetItem(layer.strName));
-        auto* current = new QTableWidgetItem;
-        current->setData(Qt::CheckStateRole, layer.bCurrent ? Qt::Checked : Qt::Unchecked);
-        table->setItem(i, 0, current);
-        auto* visible = new QTableWidgetItem;
-        visible->setData(Qt::CheckStateRole, layer.bVisible ? Qt::Checked : Qt::Unchecked);
-        table->setItem(i, 1, visible);
+        table->setItem(i, 0, checkItem(layer.bCurrent));
+        table->setItem(i, 1, checkItem(layer.bVisible));
     }
     if (table->rowCount() > 0)
         table->setFixedHeight(table->rowHeight(0) * (table->rowCount() + 2));

@@ -60,6 +60,9 @@ void tst_ZVPanelCommon::fixedWidthField()
     QFETCH(int, blanks);
     const QString text(length, QLatin1Char('x'));
     QCOMPARE(ZVPanelCommon::FixedWidthField(text, width), QString(blanks, QLatin1Char(' ')) + text);
+    QString line = QStringLiteral("ab");
+    ZVPanelCommon::AppendFixedWidthField(line, text, width);
+    QCOMPARE(line, QStringLiteral("ab") + QString(blanks, QLatin1Char(' ')) + text);
 }
 
 void tst_ZVPanelCommon::filterSuffix_data()

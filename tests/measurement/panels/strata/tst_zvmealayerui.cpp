@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -62,10 +64,18 @@ struct LayerPanelFixture
                          + QString::number(layer.bVisible));
         return texts;
     }
-    // Clicks the centre of cell (@p row, @p column).
-    void clickCell(int row, int column)
+    // Clicks cell (@p row, @p column): its centre, or the check box it shows.
+    void clickCell(int row, int column, bool onBox = false)
     {
-        const QRect rect = table->visualRect(table->model()->index(row, column));
+        const QModelIndex index = table->model()->index(row, column);
+        QRect rect = table->visualRect(index);
+        if (onBox) {
+            QStyleOptionViewItem option;
+            option.initFrom(table);
+            option.rect = rect;
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            rect = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+        }
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
     QPushButton* button(const char* name) const { return panel->findChild<QPushButton*>(QLatin1String(name)); }
@@ -124,6 +134,8 @@ private slots:
     void deleteRow();
     void cellClicks_data();
     void cellClicks();
+    void staleCellClick_data();
+    void staleCellClick();
     void proposals_data();
     void proposals();
     void okRefusals_data();
@@ -275,25 +287,34 @@ void tst_ZVMeaLayerUI::cellClicks_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("onBox");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<bool>("repainted");
 
     // Layers: Background, Layer01 (current), Layer02 (hidden), Layer03.
-    QTest::newRow("visible of the background") << 0 << 1
+    QTest::newRow("the box of visible of another layer")
+        << 3 << 1 << true << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 0"} << true;
+    QTest::newRow("the box of visible of the background")
+        << 0 << 1 << true << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 1"} << true;
+    QTest::newRow("the box of current of a hidden layer")
+        << 2 << 0 << true << QStringList{"Background 0 1", "Layer01 0 1", "Layer02 1 1", "Layer03 0 1"} << false;
+    QTest::newRow("a name") << 3 << 2 << false << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 1"}
+                            << false;
+    QTest::newRow("visible of the background") << 0 << 1 << false
                                                << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 1"}
                                                << true;
     QTest::newRow("visible of the current layer")
-        << 1 << 1 << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 1"} << true;
-    QTest::newRow("visible of another layer") << 3 << 1
+        << 1 << 1 << false << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 1"} << true;
+    QTest::newRow("visible of another layer") << 3 << 1 << false
                                               << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 0", "Layer03 0 0"}
                                               << true;
-    QTest::newRow("visible of a hidden layer") << 2 << 1
+    QTest::newRow("visible of a hidden layer") << 2 << 1 << false
                                                << QStringList{"Background 0 1", "Layer01 1 1", "Layer02 0 1", "Layer03 0 1"}
                                                << true;
-    QTest::newRow("current of a hidden layer") << 2 << 0
+    QTest::newRow("current of a hidden layer") << 2 << 0 << false
                                                << QStringList{"Background 0 1", "Layer01 0 1", "Layer02 1 1", "Layer03 0 1"}
                                                << false;
-    QTest::newRow("current of the background") << 0 << 0
+    QTest::newRow("current of the background") << 0 << 0 << false
                                                << QStringList{"Background 1 1", "Layer01 0 1", "Layer02 0 0", "Layer03 0 1"}
                                                << false;
 }
@@ -302,6 +323,7 @@ void tst_ZVMeaLayerUI::cellClicks()
 {
     QFETCH(int, row);
     QFETCH(int, column);
+    QFETCH(bool, onBox);
     QFETCH(QStringList, rows);
     QFETCH(bool, repainted);
 
@@ -311,12 +333,34 @@ void tst_ZVMeaLayerUI::cellClicks()
     QVERIFY(ZVTest::showAndWait(&f.host));
 
     const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    f.clickCell(row, column);
+    f.clickCell(row, column, onBox);
     QCOMPARE(f.rows(), rows);
     QCOMPARE(f.layers(), rows);
     QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests > repaints, repainted);
     QCOMPARE(f.table->currentRow(), row);
     QCOMPARE(f.table->currentColumn(), column);
+}
+
+void tst_ZVMeaLayerUI::staleCellClick_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("current") << 0;
+    QTest::newRow("visible") << 1;
+}
+
+void tst_ZVMeaLayerUI::staleCellClick()
+{
+    QFETCH(int, column);
+    LayerPanelFixture f({"Background", "Layer01", "Layer02", "Layer03"}, 1);
+    QVERIFY(ZVTest::showAndWait(&f.host));
+    // The manager lost two layers; no refresh came yet.
+    f.view.m_pMgr->DeleteLayer(3);
+    f.view.m_pMgr->DeleteLayer(2);
+    QCOMPARE(f.table->rowCount(), 4);
+
+    f.clickCell(3, column);
+    QCOMPARE(f.rows(), (QStringList{"Background 0 1", "Layer01 1 1"}));
+    QCOMPARE(f.layers(), f.rows());
 }
 
 void tst_ZVMeaLayerUI::proposals_data()
@@ -447,9 +491,7 @@ void tst_ZVMeaLayerUI::dialogForm()
 
 void tst_ZVMeaLayerUI::withoutManager_data()
 {
-    QTest::addColumn<bool>("viewClosed");
-    QTest::newRow("before the first activation") << false;
-    QTest::newRow("after the view closed") << true;
+    PanelTest::addManagerLossRows();
 }
 
 void tst_ZVMeaLayerUI::withoutManager()
@@ -518,14 +560,7 @@ void tst_ZVMeaLayerUI::everyCode()
 
 void tst_ZVMeaLayerUI::destroyedPanelIsSafe()
 {
-    MeaViewSet view(QRectF(0, 0, 100, 100));
-    auto* panel = new ZVMeaLayerUI;
-    ZVMeaPluginsMgr::AttachObserver(panel);
-    panel->ActivateControlUI(view.m_pMgr);
-    delete panel;
-    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
-    for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, nullptr);
+    PanelTest::destroyThenBroadcast<ZVMeaLayerUI>();
 }
 
 void tst_ZVMeaLayerUI::grab()
@@ -540,16 +575,21 @@ void tst_ZVMeaLayerUI::grab()
     QVERIFY(!shot.isNull());
     // The whole table, headers and rows, fits the panel without a vertical scroll bar.
     QVERIFY(!f.table->verticalScrollBar()->isVisible());
-    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
-    if (!dir.isEmpty()) {
-        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("layer_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI")))));
-        DialogRun run;
-        ZVTest::onNextModal([&](QWidget* modal) {
-            modal->grab().save(QDir(dir).filePath(QStringLiteral("layerdialog_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI"))));
-            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
-        });
-        QTest::mouseClick(f.button("pushButtonNew"), Qt::LeftButton);
-    }
+    QVERIFY(PanelTest::saveGrab(shot, QStringLiteral("layer")));
+    // The name dialog shows its whole line edit at every density.
+    int editWidth = 0;
+    int editHint = 0;
+    bool saved = false;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        editWidth = edit->width();
+        editHint = edit->sizeHint().width();
+        saved = PanelTest::saveGrab(modal->grab(), QStringLiteral("layerdialog"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    });
+    QTest::mouseClick(f.button("pushButtonNew"), Qt::LeftButton);
+    QVERIFY(saved);
+    QVERIFY2(editWidth >= editHint, qPrintable(QStringLiteral("%1 < %2").arg(editWidth).arg(editHint)));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaLayerUI)
