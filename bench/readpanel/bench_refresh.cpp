@@ -1,12 +1,16 @@
 // The data panel's refresh, which runs on every code 9 and 13 (a rename sends one per
 // keystroke): 10 000 complete line items, against refilling a QTableWidget with the same rows
-// from precomputed texts. A third run reports the resident size that 100 refreshes add.
+// from precomputed texts. The refresh runs after a rename of one item (the common case) and
+// after a switch to another view whose lengths and angles all differ (every such cell is
+// rewritten), and into an emptied table (every item is made anew). A last run reports the resident size that 100 refreshes add.
 #include "zvbenchmeasurements.h"
 
 #include "zvbench_ratio.h"
 
 #include <QApplication>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace
 {
@@ -21,14 +25,30 @@ double residentBytes()
     if (!statm.open(QIODevice::ReadOnly))
         return 0.0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 : 0.0;
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 
-void panelRefresh(benchmark::State& state)
+void refreshAfterRename(benchmark::State& state)
 {
-    for (auto _ : state)
+    ZVMeaGraphItem* item = g_data->manager(0)->m_lstLayers.at(1)->m_lstGrpItems.at(4321);
+    int keystroke = 0;
+    g_data->panel()->ActivateControlUI(g_data->manager(0));
+    for (auto _ : state) {
+        item->SetGraphicsName(QStringLiteral("Renamed").left(1 + keystroke++ % 7), -1);
         g_data->panel()->UpdateControlUI();
-    state.SetLabel("10000 line items, 2 layers");
+    }
+    state.SetLabel("10000 line items, one renamed");
+}
+
+void refreshAfterViewSwitch(benchmark::State& state)
+{
+    int view = 0;
+    for (auto _ : state) {
+        view = 1 - view;
+        // The activation refreshes the panel with the other view's rows.
+        g_data->panel()->ActivateControlUI(g_data->manager(view));
+    }
+    state.SetLabel("10000 line items, the other view's");
 }
 
 void tableRefill(benchmark::State& state)
@@ -58,18 +78,32 @@ void tableRefill(benchmark::State& state)
     state.SetLabel("10000 rows of texts");
 }
 
+void refreshIntoEmptyTable(benchmark::State& state)
+{
+    auto* table = g_data->panel()->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    g_data->panel()->ActivateControlUI(g_data->manager(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->setRowCount(0);
+        state.ResumeTiming();
+        g_data->panel()->UpdateControlUI();
+    }
+    state.SetLabel("10000 line items, all items new");
+}
+
 void residentGrowth(benchmark::State& state)
 {
-    g_data->panel()->UpdateControlUI();
+    g_data->panel()->ActivateControlUI(g_data->manager(1));
+    g_data->panel()->ActivateControlUI(g_data->manager(0));
     const double before = residentBytes();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
-            g_data->panel()->UpdateControlUI();
+            g_data->panel()->ActivateControlUI(g_data->manager(i % 2));
     }
     const double after = residentBytes();
     state.counters["rss_MiB"] = after / (1024.0 * 1024.0);
     state.counters["growth_%"] = before > 0.0 ? (after - before) * 100.0 / before : 0.0;
-    state.SetLabel("100 refreshes; goal: growth below 5 %");
+    state.SetLabel("100 refreshes switching views; goal: growth below 5 %");
 }
 } // namespace
 
@@ -80,10 +114,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchMeasurements data(c_items);
     g_data = &data;
-    benchmark::RegisterBenchmark("refresh_data_panel", panelRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("refresh_after_rename", refreshAfterRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("refresh_after_view_switch", refreshAfterViewSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("refresh_into_empty_table", refreshIntoEmptyTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
     benchmark::RegisterBenchmark("refill_table_widget", tableRefill)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
     benchmark::RegisterBenchmark("resident_after_100_refreshes", residentGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
-    const int result = BenchRatio::run(argc, argv, {{"refresh_data_panel", "refill_table_widget", 1.5}});
+    const int result = BenchRatio::run(argc, argv,
+                                       {{"refresh_after_rename", "refill_table_widget", 1.5},
+                                        {"refresh_after_view_switch", "refill_table_widget", 1.5},
+                                        {"refresh_into_empty_table", "refill_table_widget", 1.5}});
     g_data = nullptr;
     return result;
 }

@@ -5,7 +5,7 @@
 #include "ZVMeaDataUI.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMeaShapes.h"
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QGraphicsView>
 #include <QTableWidget>
@@ -13,11 +13,11 @@
 #include <memory>
 
 // The line tool of the benchmarks: real line items measuring length and angle.
-class BenchLineTool : public ZVMeaToolPlugin
+class BenchLineTool : public ZVMeaShapeTool
 {
 public:
     BenchLineTool()
-        : ZVMeaToolPlugin(ZVGRAPH_TYPE_LINE, 0, 1, 0, "Line", {ZVGRAPH_DATA_LENGTH, ZVGRAPH_DATA_ANGLE})
+        : ZVMeaShapeTool(ZVGRAPH_TYPE_LINE, 0, 1, 0, "Line", {ZVGRAPH_DATA_LENGTH, ZVGRAPH_DATA_ANGLE})
     {
     }
     ZVMeaGraphItem* CreateGraphicsItem(int kind) override
@@ -28,38 +28,44 @@ public:
 };
 
 // A view of 2592 x 1944 with @p count complete line items spread over two layers, and a data
-// panel (not registered on the measurement channel) activated with its manager.
+// panel (not registered on the measurement channel) activated with its manager. A second view
+// holds as many lines of other lengths and angles.
 class BenchMeasurements
 {
 public:
     explicit BenchMeasurements(int count)
     {
         ZVMeaPluginsMgr::m_lstGrpPlugins = {&m_tool};
-        m_view.resize(800, 600);
-        m_pScene = new CZVGraphicsScene(QRectF(0, 0, 2592, 1944), &m_view);
-        m_view.setScene(m_pScene);
-        m_pMgr = std::make_unique<ZVMeaPluginsMgr>(m_pScene);
         _tagZVGRAPH_OPERATE::pCurGrpPlugin = &m_tool;
-        for (int i = 0; i < count; ++i) {
-            if (i == count / 2)
-                m_pMgr->CreateLayer(QStringLiteral("Layer02"));
-            const QPointF a(i % 2500, (i / 2500) * 400 + 10);
-            m_pMgr->CreateAutoMeasureGraphics({a, a + QPointF(37.5 + i % 50, 12.25 + i % 30)});
+        for (int v = 0; v < 2; ++v) {
+            m_views[v].resize(800, 600);
+            auto* scene = new CZVGraphicsScene(QRectF(0, 0, 2592, 1944), &m_views[v]);
+            m_views[v].setScene(scene);
+            m_pMgrs[v] = std::make_unique<ZVMeaPluginsMgr>(scene);
+            for (int i = 0; i < count; ++i) {
+                if (i == count / 2)
+                    m_pMgrs[v]->CreateLayer(QStringLiteral("Layer02"));
+                const QPointF a(i % 2500, (i / 2500) * 400 + 10);
+                m_pMgrs[v]->CreateAutoMeasureGraphics({a, a + QPointF(37.5 + i % 50 + v * 3.5, 12.25 + i % 30 + v)});
+            }
         }
         m_pPanel = new ZVMeaDataUI(&m_host);
         m_pPanel->resize(905, 300);
-        m_pPanel->ActivateControlUI(m_pMgr.get());
-        m_pMgr->GetAllGraphicsDataInfo(m_lstRows);
+        m_pPanel->ActivateControlUI(m_pMgrs[0].get());
+        m_pMgrs[0]->GetAllGraphicsDataInfo(m_lstRows);
     }
     ~BenchMeasurements()
     {
         delete m_pPanel;
-        m_pMgr.reset();
+        m_pMgrs[1].reset();
+        m_pMgrs[0].reset();
         ZVMeaPluginsMgr::m_lstGrpPlugins.clear();
         _tagZVGRAPH_OPERATE::pCurGrpPlugin = nullptr;
     }
 
     ZVMeaDataUI* panel() const { return m_pPanel; }
+    // Returns the manager of view @p v (0 or 1).
+    ZVMeaPluginsMgr* manager(int v) const { return m_pMgrs[v].get(); }
     // Returns the data rows in the manager's order, computed once.
     const QList<QStringList>& rows() const { return m_lstRows; }
     // Returns the panel's header texts.
@@ -74,9 +80,8 @@ public:
 
 private:
     BenchLineTool m_tool;
-    QGraphicsView m_view;
-    CZVGraphicsScene* m_pScene = nullptr;
-    std::unique_ptr<ZVMeaPluginsMgr> m_pMgr;
+    QGraphicsView m_views[2];
+    std::unique_ptr<ZVMeaPluginsMgr> m_pMgrs[2];
     QWidget m_host;
     ZVMeaDataUI* m_pPanel = nullptr;
     QList<QStringList> m_lstRows;

@@ -335,12 +335,7 @@ ZVMeaGraphItem::~ZVMeaGraphItem()
 void ZVMeaGraphItem::SetDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info)
 {
     prepareGeometryChange();
-    m_tGrpDrawProp.penLine = graph.penLine;
-    m_tGrpDrawProp.brushLine = graph.brushLine;
-    m_tGrpDrawProp.penAux = graph.penAux;
-    m_tGrpDrawProp.brushAux = graph.brushAux;
-    m_tGrpDrawProp.iAux = graph.iAux;
-    m_tGrpDrawProp.usAux = graph.usAux;
+    m_tGrpDrawProp = graph;
     if (m_pGraphInfo)
         m_pGraphInfo->SetDataInfoDrawProperty(info);
     update();

@@ -30,7 +30,8 @@ public:
     // Returns the item's data rows; the first cell of the first row is its number, then its
     // name and one value per shown data type.
     virtual QList<QStringList> GetGraphicsDataInfo() = 0;
-    // Names the item "<tool> <number>" with @p number, or @p name keeping the number (-1).
+    // Names the item @p name, or its tool's name followed by the number ("Line1") when @p name is
+    // empty; @p number replaces the number, -1 keeps it.
     virtual void SetGraphicsName(const QString& name, int number) = 0;
     // Returns the item's metrics-flow record (same address on every call), or null.
     virtual ZVMEAMetricsFlowData* GetMetricsFlowData() = 0;

@@ -131,10 +131,7 @@ _tagZVDATAINFO_DRAW_PROP ZVMeaGraphInfo::GetDataInfoDrawProperty() const
 
 void ZVMeaGraphInfo::SetDataInfoDrawProperty(const _tagZVDATAINFO_DRAW_PROP& prop)
 {
-    m_tDrawProp.penBorder = prop.penBorder;
-    m_tDrawProp.brushBackground = prop.brushBackground;
-    m_tDrawProp.fontText = prop.fontText;
-    m_tDrawProp.bNoBackground = prop.bNoBackground;
+    m_tDrawProp = prop;
     layout();
 }
 

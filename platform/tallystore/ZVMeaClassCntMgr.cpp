@@ -28,8 +28,11 @@ QString tr(const char* text)
 class ZVMeaClassCntItem : public QGraphicsItem
 {
 public:
-    ZVMeaClassCntItem(const QList<_tagZVCLASS_CNT>* classes, const QRectF& area)
+    // Draws @p classes over @p area; @p owner is cleared when the item is destroyed, also by its
+    // scene (QGraphicsScene::clear or the scene's own end).
+    ZVMeaClassCntItem(const QList<_tagZVCLASS_CNT>* classes, const QRectF& area, ZVMeaClassCntItem** owner)
         : m_pClasses(classes)
+        , m_ppOwner(owner)
         , m_rcScene(area)
         , m_rcArea(area.adjusted(-kDotRadius - 1, -kDotRadius - 1, kDotRadius + 1, kDotRadius + 1))
         , m_iColumns(std::max(1, static_cast<int>(std::ceil(area.width() / kCell))))
@@ -38,6 +41,12 @@ public:
         setAcceptedMouseButtons(Qt::NoButton);
         setFlag(ItemUsesExtendedStyleOption);
         setZValue(kZValue);
+    }
+
+    ~ZVMeaClassCntItem() override
+    {
+        if (m_ppOwner)
+            *m_ppOwner = nullptr;
     }
 
     // The whole scene, fixed: a new dot then repaints only its own rectangle.
@@ -172,6 +181,7 @@ private:
     }
 
     const QList<_tagZVCLASS_CNT>* m_pClasses;
+    ZVMeaClassCntItem** m_ppOwner;
     QRectF m_rcScene;
     QRectF m_rcArea;
     int m_iColumns;
@@ -189,16 +199,15 @@ ZVMeaClassCntMgr::ZVMeaClassCntMgr(QGraphicsScene* scene)
     , m_pItem(nullptr)
 {
     if (scene) {
-        m_pItem = new ZVMeaClassCntItem(&m_lstClass, scene->sceneRect());
+        m_pItem = new ZVMeaClassCntItem(&m_lstClass, scene->sceneRect(), &m_pItem);
         scene->addItem(m_pItem);
     }
 }
 
 ZVMeaClassCntMgr::~ZVMeaClassCntMgr()
 {
-    // A scene destroyed first has deleted the item with itself.
-    if (m_pScene)
-        delete m_pItem;
+    // An item its scene deleted has cleared m_pItem.
+    delete m_pItem;
 }
 
 void ZVMeaClassCntMgr::NewClassType()
@@ -221,7 +230,7 @@ void ZVMeaClassCntMgr::DeleteClass(int row)
     if (row < m_iCurClass)
         --m_iCurClass;
     m_iCurClass = std::max(0, std::min(m_iCurClass, m_lstClass.size() - 1));
-    if (m_pScene && m_pItem)
+    if (m_pItem)
         m_pItem->ClassesChanged();
 }
 
@@ -229,7 +238,7 @@ void ZVMeaClassCntMgr::DeleteAll()
 {
     m_lstClass.clear();
     m_iCurClass = 0;
-    if (m_pScene && m_pItem)
+    if (m_pItem)
         m_pItem->ClassesChanged();
 }
 
@@ -238,7 +247,7 @@ void ZVMeaClassCntMgr::SetClassColor(int row, QColor color)
     if (row < 0 || row >= m_lstClass.size())
         return;
     m_lstClass[row].color = color;
-    if (!m_lstClass.at(row).vecPoints.isEmpty() && m_pScene && m_pItem)
+    if (!m_lstClass.at(row).vecPoints.isEmpty() && m_pItem)
         m_pItem->update();
 }
 
@@ -257,7 +266,7 @@ void ZVMeaClassCntMgr::AddPoint(const QPointF& point)
         return;
     QVector<QPointF>& points = m_lstClass[m_iCurClass].vecPoints;
     points.append(point);
-    if (m_pScene && m_pItem)
+    if (m_pItem)
         m_pItem->PointAdded(m_iCurClass, points.size() - 1, point);
 }
 

@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -100,6 +103,70 @@ inline _tagZVCALIBRATION calibrationOf(const QString& imageSize)
     calibration.dLengthPerPixel = 0.25;
     calibration.strImageSize = imageSize;
     return calibration;
+}
+
+// Returns the rows of @p pane as its tree shows them: "key=Label" per top-level row, or
+// "Group: key=Label, ..." per heading with its rows.
+inline QStringList shownRows(const ZVMeaPropertyPane* pane)
+{
+    QStringList shown;
+    const auto describe = [pane](QtBrowserItem* item) {
+        return pane->GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName();
+    };
+    for (QtBrowserItem* item : pane->GetPropertyBrowser()->topLevelItems()) {
+        if (item->property()->hasValue()) {
+            shown.append(describe(item));
+            continue;
+        }
+        QStringList rows;
+        for (QtBrowserItem* child : item->children())
+            rows.append(describe(child));
+        shown.append(item->property()->propertyName() + QStringLiteral(": ") + rows.join(QStringLiteral(", ")));
+    }
+    return shown;
+}
+
+// Returns an empty string when @p pane has the form of the overlay panels, else the first
+// difference: named @p className with the title "Form", no frame caption, a vertical layout
+// "verticalLayout" (spacing 3, no margins) of a row with the unchecked check box @p checkBox
+// (text @p checkText) between two spacers, the tree at index 1 with the fixed height @p height
+// (for 96 DPI, scaled), and a row with "pushButtonDefault" ("Default") between two spacers. The
+// spacers are 40 x 20, expanding sideways.
+inline QString overlayFormDifference(const ZVMeaPropertyPane* pane, const QString& className, const QString& checkBox,
+                                     const QString& checkText, int height)
+{
+    if (pane->objectName() != className || pane->windowTitle() != QLatin1String("Form"))
+        return QStringLiteral("name or title: %1, %2").arg(pane->objectName(), pane->windowTitle());
+    if (pane->GetFrameTitle() != QLatin1String("") || pane->GetFrameTitle().isNull())
+        return QStringLiteral("frame caption: %1").arg(pane->GetFrameTitle());
+    auto* layout = pane->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    if (!layout || layout->spacing() != 3 || layout->contentsMargins() != QMargins() || layout->count() != 3)
+        return QStringLiteral("verticalLayout missing or not 3 items, spacing 3, no margins");
+    if (layout->indexOf(pane->GetPropertyBrowser()) != 1)
+        return QStringLiteral("the tree is not at index 1");
+    const int fixed = ZVGlobalClass::GetDpiTransfer(height);
+    if (pane->GetPropertyBrowser()->minimumHeight() != fixed || pane->GetPropertyBrowser()->maximumHeight() != fixed)
+        return QStringLiteral("tree height %1, expected %2").arg(pane->GetPropertyBrowser()->maximumHeight()).arg(fixed);
+    auto* box = pane->findChild<QCheckBox*>(checkBox);
+    auto* defaults = pane->findChild<QPushButton*>(QStringLiteral("pushButtonDefault"));
+    if (!box || box->text() != checkText || box->isChecked())
+        return QStringLiteral("no unchecked check box %1 \"%2\"").arg(checkBox, checkText);
+    if (!defaults || defaults->text() != QLatin1String("Default"))
+        return QStringLiteral("no button pushButtonDefault \"Default\"");
+    const QWidget* centred[] = {box, defaults};
+    for (int i = 0; i < 2; ++i) {
+        QLayout* row = layout->itemAt(i * 2)->layout();
+        if (!row || row->count() != 3 || row->indexOf(const_cast<QWidget*>(centred[i])) != 1)
+            return QStringLiteral("row %1 does not centre its widget").arg(i * 2);
+        for (int j : {0, 2}) {
+            QSpacerItem* spacer = row->itemAt(j)->spacerItem();
+            if (!spacer || spacer->sizeHint() != QSize(40, 20)
+                || spacer->sizePolicy().horizontalPolicy() != QSizePolicy::Expanding
+                || spacer->sizePolicy().verticalPolicy() != QSizePolicy::Minimum)
+                return QStringLiteral("row %1, item %2 is no 40 x 20 expanding spacer").arg(i * 2).arg(j);
+        }
+    }
+    return QString();
 }
 
 // Puts the process-wide measurement state the property panels read and write back to that of

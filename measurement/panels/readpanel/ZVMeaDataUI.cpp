@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLocale>
 #include <QTextCodec>
 #include <QUrl>
 
@@ -87,18 +88,41 @@ void ZVMeaDataUI::UpdateControlUI()
     QTableWidget* table = ui->tableWidget;
     const bool updates = table->updatesEnabled();
     table->setUpdatesEnabled(false);
-    table->clearContents();
+    // A refresh comes with every rename keystroke and precision step: the rows that stay keep
+    // their items and take only the texts that changed, so such a refresh touches few cells.
     table->setRowCount(rows.size());
     const int columns = table->columnCount();
     const int n = rows.size();
     for (int i = n; i >= 1; --i) {
         const QStringList& row = rows.at(i - 1);
         const int r = n - i;
-        table->setItem(r, 0, new QTableWidgetItem(typeIcon(row.value(0)), QString()));
+        setTypeCell(r, row.value(0));
         for (int j = 1; j < columns; ++j)
-            table->setItem(r, j, new QTableWidgetItem(row.value(j)));
+            setTextCell(r, j, row.value(j));
     }
     table->setUpdatesEnabled(updates);
+}
+
+void ZVMeaDataUI::setTypeCell(int row, const QString& number)
+{
+    const QIcon& icon = typeIcon(number);
+    QTableWidgetItem* item = ui->tableWidget->item(row, 0);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setIcon(icon);
+        ui->tableWidget->setItem(row, 0, item);
+    } else if (item->icon().cacheKey() != icon.cacheKey()) {
+        item->setIcon(icon);
+    }
+}
+
+void ZVMeaDataUI::setTextCell(int row, int column, const QString& text)
+{
+    QTableWidgetItem* item = ui->tableWidget->item(row, column);
+    if (!item)
+        ui->tableWidget->setItem(row, column, new QTableWidgetItem(text));
+    else if (item->text() != text)
+        item->setText(text);
 }
 
 void ZVMeaDataUI::UpdateObserver(int code, void* data)

@@ -51,6 +51,8 @@ private:
     bool writeTextFile(QFile& file, QTextCodec* codec) const;
     QString askSavePath(const QString& filter);
     const QIcon& typeIcon(const QString& number);
+    void setTypeCell(int row, const QString& number);
+    void setTextCell(int row, int column, const QString& text);
 
     Ui_ZVMeaDataUI* ui;
     QHash<QString, QIcon> m_hashTypeIcons; // one icon per type number

@@ -4,6 +4,7 @@
 #include "ui_ZVMeaPropertyUI.h"
 
 #include <QFont>
+#include <QPointer>
 
 namespace
 {
@@ -163,8 +164,12 @@ void ZVMeaPropertyUI::renameCurrentGraphics(const QString& name)
 {
     ZVMeaPluginsMgr* mgr = GetMeaPluginsMgr();
     if (!(mgr && mgr->m_tGrpOperate.pCurGrpItem) && !name.isEmpty()) {
+        const QPointer<ZVMeaPropertyUI> alive(this);
         ZVMessageBox::about(this, tr("Graphics Name"),
                             tr("No graphics has been selected. The Graphics name can't be edited."));
+        // The message runs an event loop, in which the panel may have gone with its parent.
+        if (!alive)
+            return;
         // Emptying the row comes back here as a rename to nothing, which re-enables the row
         // through the broadcast; the row is disabled after it, so this call has the last word.
         SetPropertyValue(QStringLiteral("GrpName"), QStringLiteral(""));

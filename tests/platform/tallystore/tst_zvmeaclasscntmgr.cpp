@@ -328,15 +328,26 @@ void tst_ZVMeaClassCntMgr::dotsAfterChanges()
         QCOMPARE(draw(QPointF(500, 300)), QColor(0, 0, 255));
 }
 
+// The scene deletes the dots' item (destroyed first, or cleared): the manager goes on counting.
 void tst_ZVMeaClassCntMgr::sceneGoesFirst()
 {
-    auto* scene = new QGraphicsScene(0, 0, 100, 100);
-    ZVMeaClassCntMgr mgr(scene);
-    fill(mgr, {2});
-    delete scene;
-    mgr.AddPoint(QPointF(5, 5));
-    mgr.DeleteAll();
-    QCOMPARE(mgr.GetTotalCount(), 0);
+    for (const bool cleared : {false, true}) {
+        auto* scene = new QGraphicsScene(0, 0, 100, 100);
+        {
+            ZVMeaClassCntMgr mgr(scene);
+            fill(mgr, {2});
+            if (cleared)
+                scene->clear();
+            else
+                delete scene;
+            mgr.AddPoint(QPointF(5, 5));
+            mgr.DeleteClass(0);
+            mgr.DeleteAll();
+            QCOMPARE(mgr.GetTotalCount(), 0);
+        }
+        if (cleared)
+            delete scene;
+    }
 }
 
 void tst_ZVMeaClassCntMgr::saveToExcel()

@@ -40,15 +40,15 @@ public:
 };
 
 // What a tool of the panel tests is: name, graph type and button cell (row counted from 1).
-struct PanelToolSpec
+struct PanelToolEntry
 {
     QString name;
     int graphType;
     int row;
     int column;
 };
-Q_DECLARE_METATYPE(PanelToolSpec)
-Q_DECLARE_METATYPE(QList<PanelToolSpec>)
+Q_DECLARE_METATYPE(PanelToolEntry)
+Q_DECLARE_METATYPE(QList<PanelToolEntry>)
 
 namespace PanelTest
 {
@@ -57,20 +57,20 @@ namespace PanelTest
 class ToolSet
 {
 public:
-    explicit ToolSet(const QList<PanelToolSpec>& specs = {})
+    explicit ToolSet(const QList<PanelToolEntry>& entries = {})
     {
         ZVMeaPluginsMgr::m_lstGrpPlugins.clear();
-        for (const PanelToolSpec& spec : specs)
-            add(spec);
+        for (const PanelToolEntry& entry : entries)
+            add(entry);
     }
     ~ToolSet() { ZVMeaPluginsMgr::m_lstGrpPlugins.clear(); }
     ToolSet(const ToolSet&) = delete;
     ToolSet& operator=(const ToolSet&) = delete;
 
     // Adds and registers a tool; its counter index is its position.
-    PanelTool* add(const PanelToolSpec& spec)
+    PanelTool* add(const PanelToolEntry& entry)
     {
-        m_tools.push_back(std::make_unique<PanelTool>(spec.name, spec.graphType, int(m_tools.size()), spec.row, spec.column));
+        m_tools.push_back(std::make_unique<PanelTool>(entry.name, entry.graphType, int(m_tools.size()), entry.row, entry.column));
         ZVMeaPluginsMgr::m_lstGrpPlugins.append(m_tools.back().get());
         ZVMeaPluginsMgr::m_bLoadGrpPlugins = true;
         return m_tools.back().get();

@@ -99,36 +99,20 @@ void tst_ZVMeaGridUI::plugin()
 void tst_ZVMeaGridUI::layout()
 {
     ZVMeaGridUI pane;
-    QCOMPARE(pane.objectName(), QStringLiteral("ZVMeaGridUI"));
-    QCOMPARE(pane.windowTitle(), QStringLiteral("Form"));
+    const QString difference = ZVTest::overlayFormDifference(&pane, QStringLiteral("ZVMeaGridUI"),
+                                                             QStringLiteral("checkBoxShowGrid"), QStringLiteral("Show Grid"), 145);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     ZV_FIND_CHILD(container, QWidget, &pane, "verticalLayoutWidget");
-    ZV_FIND_CHILD(layout, QVBoxLayout, &pane, "verticalLayout");
     ZV_FIND_CHILD(top, QHBoxLayout, &pane, "horizontalLayout");
     ZV_FIND_CHILD(bottom, QHBoxLayout, &pane, "horizontalLayout_2");
+    ZV_FIND_CHILD(layout, QVBoxLayout, &pane, "verticalLayout");
     QCOMPARE(layout->parentWidget(), container);
-    QCOMPARE(layout->spacing(), 3);
-    QCOMPARE(layout->contentsMargins(), QMargins());
     QCOMPARE(top->spacing(), 6);
-    QCOMPARE(layout->indexOf(pane.GetPropertyBrowser()), 1);
     QCOMPARE(layout->itemAt(0)->layout(), top);
     QCOMPARE(layout->itemAt(2)->layout(), bottom);
-    QCOMPARE(pane.GetPropertyBrowser()->height(), ZVGlobalClass::GetDpiTransfer(145));
-    ZV_FIND_CHILD(show, QCheckBox, &pane, "checkBoxShowGrid");
-    ZV_FIND_CHILD(defaults, QPushButton, &pane, "pushButtonDefault");
-    QCOMPARE(show->text(), QStringLiteral("Show Grid"));
-    QVERIFY(!show->isChecked());
-    QCOMPARE(defaults->text(), QStringLiteral("Default"));
-    QCOMPARE(top->indexOf(show), 1);
-    QCOMPARE(bottom->indexOf(defaults), 1);
-    QCOMPARE(pane.GetFrameTitle(), QString(QLatin1String("")));
-
-    QStringList rows;
-    for (QtBrowserItem* item : pane.GetPropertyBrowser()->topLevelItems()) {
-        rows.append(pane.GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName());
-        QVERIFY(item->children().isEmpty());
-    }
-    QCOMPARE(rows, QStringList({"Type=Type", "Row=Row", "Column=Column", "LineInterval=Line Interval(pixels)",
-                                "LineStyle=Line Style", "LineColor=Line Color"}));
+    QCOMPARE(ZVTest::shownRows(&pane), QStringList({"Type=Type", "Row=Row", "Column=Column",
+                                                    "LineInterval=Line Interval(pixels)", "LineStyle=Line Style",
+                                                    "LineColor=Line Color"}));
     QCOMPARE(pane.GetProperty(QStringLiteral("Type"))->attributeValue(QStringLiteral("enumNames")).toStringList(),
              QStringList({"Line Number", "Line Interval"}));
     QCOMPARE(pane.GetProperty(QStringLiteral("LineStyle"))->attributeValue(QStringLiteral("enumNames")).toStringList(),

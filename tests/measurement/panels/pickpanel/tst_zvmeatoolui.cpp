@@ -17,7 +17,7 @@
 namespace
 {
 // The tools most cases use: the calibration line (no button) and three drawing tools.
-QList<PanelToolSpec> standardTools()
+QList<PanelToolEntry> standardTools()
 {
     return {{QStringLiteral("Calibration"), 0, 1, 0},
             {QStringLiteral("Line"), 1, 1, 0},
@@ -235,7 +235,7 @@ void tst_ZVMeaToolUI::form()
 
 void tst_ZVMeaToolUI::gridCells_data()
 {
-    QTest::addColumn<QList<PanelToolSpec>>("tools");
+    QTest::addColumn<QList<PanelToolEntry>>("tools");
     QTest::addColumn<QStringList>("toolCells");
     QTest::addColumn<QString>("divider");
     QTest::addColumn<QStringList>("modeCells");
@@ -247,27 +247,27 @@ void tst_ZVMeaToolUI::gridCells_data()
             cells.append(QStringLiteral("%1,%2,1,1").arg(row).arg(c));
         return cells;
     };
-    QTest::newRow("no plug-in") << QList<PanelToolSpec>() << QStringList() << "0,0,1,1" << modes(1) << "2,0,2,5";
-    QTest::newRow("row 1 column 2") << QList<PanelToolSpec>{{QStringLiteral("Line"), 1, 1, 2}}
+    QTest::newRow("no plug-in") << QList<PanelToolEntry>() << QStringList() << "0,0,1,1" << modes(1) << "2,0,2,5";
+    QTest::newRow("row 1 column 2") << QList<PanelToolEntry>{{QStringLiteral("Line"), 1, 1, 2}}
                                     << QStringList{QStringLiteral("Line 0,2,1,1")} << "1,0,1,3" << modes(2) << "3,0,2,5";
     QTest::newRow("divider below the largest row")
-        << QList<PanelToolSpec>{{QStringLiteral("A"), 1, 1, 0}, {QStringLiteral("B"), 2, 3, 1}, {QStringLiteral("C"), 3, 2, 6}}
+        << QList<PanelToolEntry>{{QStringLiteral("A"), 1, 1, 0}, {QStringLiteral("B"), 2, 3, 1}, {QStringLiteral("C"), 3, 2, 6}}
         << QStringList{QStringLiteral("A 0,0,1,1"), QStringLiteral("B 2,1,1,1"), QStringLiteral("C 1,6,1,1")} << "3,0,1,7"
         << modes(4) << "5,0,2,7";
     QTest::newRow("no button for type 0")
-        << QList<PanelToolSpec>{{QStringLiteral("Calibration"), 0, 2, 0}, {QStringLiteral("Line"), 1, 1, 0}}
+        << QList<PanelToolEntry>{{QStringLiteral("Calibration"), 0, 2, 0}, {QStringLiteral("Line"), 1, 1, 0}}
         << QStringList{QStringLiteral("Line 0,0,1,1")} << "1,0,1,1" << modes(2) << "3,0,2,5";
-    QTest::newRow("only type 0") << QList<PanelToolSpec>{{QStringLiteral("Calibration"), 0, 3, 0}} << QStringList()
+    QTest::newRow("only type 0") << QList<PanelToolEntry>{{QStringLiteral("Calibration"), 0, 3, 0}} << QStringList()
                                  << "0,0,1,1" << modes(1) << "2,0,2,5";
     QTest::newRow("cells out of range clamped")
-        << QList<PanelToolSpec>{{QStringLiteral("Low"), 1, 0, -3}, {QStringLiteral("Far"), 2, 1000000, 1000000}}
+        << QList<PanelToolEntry>{{QStringLiteral("Low"), 1, 0, -3}, {QStringLiteral("Far"), 2, 1000000, 1000000}}
         << QStringList{QStringLiteral("Low 0,0,1,1"), QStringLiteral("Far 63,63,1,1")} << "64,0,1,64" << modes(65)
         << "66,0,2,64";
 }
 
 void tst_ZVMeaToolUI::gridCells()
 {
-    QFETCH(QList<PanelToolSpec>, tools);
+    QFETCH(QList<PanelToolEntry>, tools);
     QFETCH(QStringList, toolCells);
     QFETCH(QString, divider);
     QFETCH(QStringList, modeCells);

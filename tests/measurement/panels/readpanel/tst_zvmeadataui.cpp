@@ -167,6 +167,7 @@ private slots:
     void codecNames();
     void reversedTableExportsInManagerOrder();
     void iconPerTypeNumber();
+    void refreshFollowsEveryChange();
     void codes_data();
     void codes();
     void disabledPanel();
@@ -400,6 +401,48 @@ void tst_ZVMeaDataUI::iconPerTypeNumber()
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
     QCOMPARE(f.table->item(0, 0)->icon().cacheKey(), line);
     QVERIFY(f.table->item(0, 0)->text().isEmpty());
+}
+
+void tst_ZVMeaDataUI::refreshFollowsEveryChange()
+{
+    DataPanelFixture f;
+    const auto types = [&f]() {
+        // Returns the type column as one letter per distinct icon, in order of first appearance.
+        QString letters;
+        QList<qint64> keys;
+        for (int r = 0; r < f.table->rowCount(); ++r) {
+            const qint64 key = f.table->item(r, 0)->icon().cacheKey();
+            if (!keys.contains(key))
+                keys.append(key);
+            letters += QChar('a' + keys.indexOf(key));
+        }
+        return letters;
+    };
+    f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
+    FakeItem* b = f.add(QStringLiteral("Rect"), 1, QStringLiteral("B"), QStringLiteral("2"));
+    f.add(QStringLiteral("Line"), 1, QStringLiteral("C"), QString());
+    QCOMPARE(f.rows(), (QStringList{"|C|", "|B|2", "|A|1"}));
+    QCOMPARE(types(), QStringLiteral("aba"));
+
+    // A rename, then a value that empties: only those cells change.
+    b->m_lstRows = {{QString(), QStringLiteral("Bee"), QString()}};
+    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
+    QCOMPARE(f.rows(), (QStringList{"|C|", "|Bee|", "|A|1"}));
+
+    // A new measurement on top moves every row down.
+    f.add(QStringLiteral("Rect"), 2, QStringLiteral("D"), QStringLiteral("4"));
+    QCOMPARE(f.rows(), (QStringList{"|D|4", "|C|", "|Bee|", "|A|1"}));
+    QCOMPARE(types(), QStringLiteral("abab"));
+
+    // Another view with fewer rows, then back.
+    MeaViewSet other(QRectF(0, 0, 50, 50));
+    PanelTest::addItem(other.m_pMgr, f.tools.tool(QStringLiteral("Line")), 1, {{QString(), QStringLiteral("X"), QStringLiteral("9")}});
+    f.panel->ActivateControlUI(other.m_pMgr);
+    QCOMPARE(f.rows(), QStringList{"|X|9"});
+    f.panel->ActivateControlUI(f.view.m_pMgr);
+    QCOMPARE(f.rows(), (QStringList{"|D|4", "|C|", "|Bee|", "|A|1"}));
+    QCOMPARE(types(), QStringLiteral("abab"));
+    QCOMPARE(f.table->item(0, 0)->icon().cacheKey(), f.table->item(2, 0)->icon().cacheKey());
 }
 
 void tst_ZVMeaDataUI::codes_data()

@@ -140,14 +140,7 @@ void tst_ZVMeaPropertyUI::layout()
     QCOMPARE(applyAll->text(), QStringLiteral("Apply To All"));
     QCOMPARE(defaults->text(), QStringLiteral("Default"));
 
-    QStringList shown;
-    for (QtBrowserItem* group : pane.GetPropertyBrowser()->topLevelItems()) {
-        QStringList rows;
-        for (QtBrowserItem* item : group->children())
-            rows.append(pane.GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName());
-        shown.append(group->property()->propertyName() + QStringLiteral(": ") + rows.join(QStringLiteral(", ")));
-    }
-    QCOMPARE(shown, QStringList({"Global: GrpName=Name, ShowName=Show Name, precision=Precision",
+    QCOMPARE(ZVTest::shownRows(&pane), QStringList({"Global: GrpName=Name, ShowName=Show Name, precision=Precision",
                                  "Graphics: GrpLWidth=Line Width, GrpLStyle=Line Style, GrpColor=Graphics Color",
                                  "Text: MeaFontProp=Font, MeaBDColor=Font Color, NoBackground=No Background, "
                                  "MeaBGColor=Background Color"}));

@@ -85,24 +85,11 @@ void tst_ZVMeaRulerUI::plugin()
 void tst_ZVMeaRulerUI::layout()
 {
     ZVMeaRulerUI pane;
-    QCOMPARE(pane.objectName(), QStringLiteral("ZVMeaRulerUI"));
-    QCOMPARE(pane.windowTitle(), QStringLiteral("Form"));
-    ZV_FIND_CHILD(layout, QVBoxLayout, &pane, "verticalLayout");
-    QCOMPARE(layout->spacing(), 3);
-    QCOMPARE(layout->indexOf(pane.GetPropertyBrowser()), 1);
-    QCOMPARE(pane.GetPropertyBrowser()->height(), ZVGlobalClass::GetDpiTransfer(90));
-    ZV_FIND_CHILD(show, QCheckBox, &pane, "checkBoxShowRuler");
-    ZV_FIND_CHILD(defaults, QPushButton, &pane, "pushButtonDefault");
-    QCOMPARE(show->text(), QStringLiteral("Show Ruler"));
-    QVERIFY(!show->isChecked());
-    QCOMPARE(defaults->text(), QStringLiteral("Default"));
-    QCOMPARE(pane.GetFrameTitle(), QString(QLatin1String("")));
-    QStringList rows;
-    for (QtBrowserItem* item : pane.GetPropertyBrowser()->topLevelItems()) {
-        rows.append(pane.GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName());
-        QVERIFY(item->children().isEmpty());
-    }
-    QCOMPARE(rows, QStringList({"RulerColor=Ruler Color", "NoBackground=No Background", "BackgroundColor=Background Color"}));
+    const QString difference = ZVTest::overlayFormDifference(&pane, QStringLiteral("ZVMeaRulerUI"),
+                                                             QStringLiteral("checkBoxShowRuler"), QStringLiteral("Show Ruler"), 90);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(ZVTest::shownRows(&pane),
+             QStringList({"RulerColor=Ruler Color", "NoBackground=No Background", "BackgroundColor=Background Color"}));
 }
 
 void tst_ZVMeaRulerUI::edits_data()

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -100,44 +99,13 @@ void tst_ZVMeaScaleUI::plugin()
 void tst_ZVMeaScaleUI::layout()
 {
     ZVMeaScaleUI pane;
-    QCOMPARE(pane.objectName(), QStringLiteral("ZVMeaScaleUI"));
-    QCOMPARE(pane.windowTitle(), QStringLiteral("Form"));
-    ZV_FIND_CHILD(layout, QVBoxLayout, &pane, "verticalLayout");
-    QCOMPARE(layout->spacing(), 3);
-    QCOMPARE(layout->contentsMargins(), QMargins());
-    QCOMPARE(layout->count(), 3);
-    QCOMPARE(layout->indexOf(pane.GetPropertyBrowser()), 1);
-    QCOMPARE(pane.GetPropertyBrowser()->height(), ZVGlobalClass::GetDpiTransfer(260));
-    ZV_FIND_CHILD(show, QCheckBox, &pane, "checkBoxShowScale");
-    ZV_FIND_CHILD(defaults, QPushButton, &pane, "pushButtonDefault");
-    QCOMPARE(show->text(), QStringLiteral("Show Scale"));
-    QVERIFY(!show->isChecked());
-    QCOMPARE(defaults->text(), QStringLiteral("Default"));
-    // Each button row centres its widget between two spacers.
-    for (int i : {0, 2}) {
-        QLayout* row = layout->itemAt(i)->layout();
-        QVERIFY(row);
-        QCOMPARE(row->count(), 3);
-        for (int j : {0, 2}) {
-            QSpacerItem* spacer = row->itemAt(j)->spacerItem();
-            QVERIFY(spacer);
-            QCOMPARE(spacer->sizeHint(), QSize(40, 20));
-            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        }
-    }
-    QCOMPARE(pane.GetFrameTitle(), QString(QLatin1String("")));
-
-    QStringList shown;
-    for (QtBrowserItem* group : pane.GetPropertyBrowser()->topLevelItems()) {
-        QStringList rows;
-        for (QtBrowserItem* item : group->children())
-            rows.append(pane.GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName());
-        shown.append(group->property()->propertyName() + QStringLiteral(": ") + rows.join(QStringLiteral(", ")));
-    }
-    QCOMPARE(shown, QStringList({"Scale: Name=Name, Length=Length, ScaleColor=Color, ScaleWidth=Width",
-                                 "Shape: TextColor=Text Color, TextFont=Text Font, BorderColor=Border Color, "
-                                 "BorderWidth=Border Width, NoBackground=No Background, BackgroundColor=Background Color"}));
+    const QString difference = ZVTest::overlayFormDifference(&pane, QStringLiteral("ZVMeaScaleUI"),
+                                                             QStringLiteral("checkBoxShowScale"), QStringLiteral("Show Scale"), 260);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(ZVTest::shownRows(&pane),
+             QStringList({"Scale: Name=Name, Length=Length, ScaleColor=Color, ScaleWidth=Width",
+                          "Shape: TextColor=Text Color, TextFont=Text Font, BorderColor=Border Color, "
+                          "BorderWidth=Border Width, NoBackground=No Background, BackgroundColor=Background Color"}));
     QCOMPARE(pane.GetProperty(QStringLiteral("ScaleWidth"))->attributeValue(QStringLiteral("enumNames")).toStringList(),
              QStringList({"1", "2", "3", "4", "5", "10", "15"}));
     QCOMPARE(pane.GetProperty(QStringLiteral("BorderWidth"))->attributeValue(QStringLiteral("enumNames")).toStringList(),
