@@ -1,0 +1,158 @@
+// How the GUI thread answers while the real window's folder browser loads a folder of 1000
+// camera-size JPEGs: the longest gap between the ticks of a 10 ms timer, next to the same timer
+// on an idle event loop. The pictures are made once into the build tree (or the folder that
+// ZVHOST_BENCH_JPEGS names) and kept for later runs.
+
+#include "ZVFileThumbnail.h"
+#include "ZVHostSample.h"
+#include "ZVHostWindow.h"
+#include "ZVThumbnailScrollArea.h"
+#include "zvbench_ratio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace
+{
+const int kPictures = 1000;
+const cv::Size kCamera(2048, 1536);
+
+ZVHostWindow* g_pWindow = nullptr;
+QString g_strFolder;
+QString g_strEmpty;
+
+QString pictureName(int i)
+{
+    return QStringLiteral("camera_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// Writes the missing pictures: the sample scene at camera size, shifted and lit a little
+// differently in each.
+bool makePictures(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    cv::Mat scene;
+    cv::resize(ZVHostSample::Scene(), scene, kCamera, 0, 0, cv::INTER_CUBIC);
+    std::atomic<bool> ok{true};
+    cv::parallel_for_(cv::Range(0, kPictures), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const QString path = QDir(folder).filePath(pictureName(i));
+            if (QFile::exists(path))
+                continue;
+            cv::Mat picture;
+            const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, (i * 37) % 200 - 100, 0, 1, (i * 53) % 150 - 75);
+            cv::warpAffine(scene, picture, shift, kCamera, cv::INTER_NEAREST, cv::BORDER_REFLECT);
+            picture.convertTo(picture, -1, 1.0, (i % 21) - 10);
+            const QString part = path + QStringLiteral(".part");
+            if (!cv::imwrite(part.toStdString(), picture, {cv::IMWRITE_JPEG_QUALITY, 90}) || !QFile::rename(part, path))
+                ok = false;
+        }
+    });
+    return ok;
+}
+
+// Runs the event loop until @p done answers true (asked at every tick) or @p limitMs pass, and
+// returns the longest gap between the ticks of a 10 ms timer, in milliseconds.
+double longestGap(const std::function<bool()>& done, qint64 limitMs)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done() || now / 1000000 > limitMs)
+            loop.quit();
+    });
+    clock.start();
+    tick.start();
+    loop.exec();
+    return double(longest) / 1e6;
+}
+
+bool folderShown(const QString& folder, int tiles)
+{
+    ZVThumbnailScrollArea* grid = g_pWindow->GetFileThumbnail()->GetThumbnailScrollArea();
+    return QDir(grid->GetCurrentFolder()) == QDir(folder) && grid->IsLoadFinished()
+        && grid->GetThumbnailList().size() >= tiles;
+}
+
+void BM_FolderLoadGap(benchmark::State& state)
+{
+    double worst = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_pWindow->OpenFolder(g_strEmpty);
+        longestGap([]() { return folderShown(g_strEmpty, 0); }, 60000);
+        state.ResumeTiming();
+        g_pWindow->OpenFolder(g_strFolder);
+        const double gap = longestGap([]() { return folderShown(g_strFolder, kPictures); }, 600000);
+        if (!folderShown(g_strFolder, kPictures))
+            state.SkipWithError("the folder did not load within ten minutes");
+        worst = std::max(worst, gap);
+    }
+    state.counters["max_gap_ms"] = worst;
+    state.counters["goal_ms"] = 50;
+    state.SetLabel("1000 JPEGs of 2048x1536");
+}
+
+void BM_IdleGap(benchmark::State& state)
+{
+    double worst = 0.0;
+    for (auto _ : state)
+        worst = std::max(worst, longestGap([]() { return false; }, 3000));
+    state.counters["max_gap_ms"] = worst;
+    state.SetLabel("idle event loop, 3 s");
+}
+} // namespace
+
+BENCHMARK(BM_FolderLoadGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_IdleGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zvhost-bench"));
+
+    g_strFolder = qEnvironmentVariable("ZVHOST_BENCH_JPEGS");
+    if (g_strFolder.isEmpty())
+        g_strFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-data/camera1000"));
+    g_strFolder = QDir(g_strFolder).absolutePath();
+    std::printf("pictures in %s\n", qPrintable(g_strFolder));
+    if (!makePictures(g_strFolder)) {
+        std::fprintf(stderr, "cannot write the pictures into %s\n", qPrintable(g_strFolder));
+        return 1;
+    }
+    QTemporaryDir empty;
+    g_strEmpty = empty.path();
+
+    ZVHostWindow window;
+    g_pWindow = &window;
+    window.show();
+    QCoreApplication::processEvents();
+    const int code = BenchRatio::run(argc, argv, {}, {{"BM_FolderLoadGap", "max_gap_ms", "goal_ms"}});
+    window.close();
+    return code;
+}
