@@ -88,8 +88,6 @@ ZVHostWindow::ZVHostWindow(QWidget* parent)
     setWindowTitle(tr("ZV Imaging"));
     setWindowIcon(QIcon(iconPath(QStringLiteral("app"))));
     setDockNestingEnabled(true);
-    if (qApp->styleSheet().isEmpty())
-        qApp->setStyleSheet(StyleSheet());
 
     // The process-wide state that only the host writes: the language of the user's locale and
     // the folder where save dialogs start.
@@ -109,6 +107,10 @@ ZVHostWindow::ZVHostWindow(QWidget* parent)
     createToolBar();
     createStatusBar();
 
+    // The style sheet comes once the widgets exist: each is polished once, not at every step of
+    // its making.
+    if (qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(StyleSheet());
     // No view is active yet: every panel waits, disabled.
     ZVImgUIMgrEx::GetInstance()->slotActivateControlUI(nullptr);
     // Merge results reach the host on the image channel.
@@ -237,12 +239,12 @@ void ZVHostWindow::createDocks()
     ZVImgSetBottomControlUIPanel(m_pTableTabs);
     QDockWidget* image = addDock(QStringLiteral("dockImage"), tr("Adjust"), m_pImagePanels, Qt::RightDockWidgetArea);
 
-    auto* dyeArea = new QScrollArea(this);
-    dyeArea->setObjectName(QStringLiteral("DyePanelArea"));
-    dyeArea->setWidgetResizable(true);
-    m_pDyeUI = new ZVHostDyeUI(dyeArea);
-    dyeArea->setWidget(m_pDyeUI);
-    QDockWidget* dye = addDock(QStringLiteral("dockDye"), tr("Dye"), dyeArea, Qt::RightDockWidgetArea);
+    // The dye panel, with its hundreds of fluorophores, is made when its tab is first shown.
+    m_pDyeArea = new QScrollArea(this);
+    m_pDyeArea->setObjectName(QStringLiteral("DyePanelArea"));
+    m_pDyeArea->setWidgetResizable(true);
+    QDockWidget* dye = addDock(QStringLiteral("dockDye"), tr("Dye"), m_pDyeArea, Qt::RightDockWidgetArea);
+    connect(dye, SIGNAL(visibilityChanged(bool)), this, SLOT(slotDyeDockShown(bool)));
 
     QDockWidget* measure =
         addDock(QStringLiteral("dockMeasure"), tr("Measure"), m_pMeaPanelMgr->GetLeftControlUIPanel(), Qt::RightDockWidgetArea);
@@ -256,18 +258,41 @@ void ZVHostWindow::createDocks()
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 }
 
-void ZVHostWindow::sizeDocks()
+void ZVHostWindow::fitColumn(QScrollArea* column)
 {
     // A panel column is never narrower than its panels: nothing of them is cut off.
-    for (const char* name : {"dockMeasure", "dockImage", "dockDye"}) {
-        auto* column = qobject_cast<QScrollArea*>(m_mapDocks.value(QString::fromLatin1(name))->widget());
-        if (!column || !column->widget())
-            continue;
-        const int frame = 2 * column->frameWidth();
-        const QWidget* panels = column->widget();
-        const int least = std::max(panels->minimumSizeHint().width(), panels->minimumWidth());
-        column->setMinimumWidth(least + column->verticalScrollBar()->sizeHint().width() + frame);
+    if (!column || !column->widget())
+        return;
+    const int frame = 2 * column->frameWidth();
+    const QWidget* panels = column->widget();
+    const int least = std::max(panels->minimumSizeHint().width(), panels->minimumWidth());
+    column->setMinimumWidth(least + column->verticalScrollBar()->sizeHint().width() + frame);
+}
+
+ZVHostDyeUI* ZVHostWindow::GetDyeUI()
+{
+    if (!m_pDyeUI) {
+        m_pDyeUI = new ZVHostDyeUI(m_pDyeArea);
+        m_pDyeArea->setWidget(m_pDyeUI);
+        fitColumn(m_pDyeArea);
+        // The dock column widens at once to the panel made inside it.
+        QDockWidget* dock = GetDock(QStringLiteral("dockDye"));
+        if (dock->width() < m_pDyeArea->minimumWidth())
+            resizeDocks({dock}, {m_pDyeArea->minimumWidth()}, Qt::Horizontal);
     }
+    return m_pDyeUI;
+}
+
+void ZVHostWindow::slotDyeDockShown(bool visible)
+{
+    if (visible)
+        GetDyeUI();
+}
+
+void ZVHostWindow::sizeDocks()
+{
+    for (const char* name : {"dockMeasure", "dockImage", "dockDye"})
+        fitColumn(qobject_cast<QScrollArea*>(m_mapDocks.value(QString::fromLatin1(name))->widget()));
     const auto dock = [this](const char* name) { return m_mapDocks.value(QString::fromLatin1(name)); };
     resizeDocks({dock("dockOpened"), dock("dockFolder")}, {ZVGlobalClass::GetDpiTransfer(150), ZVGlobalClass::GetDpiTransfer(340)},
                 Qt::Horizontal);

@@ -18,6 +18,7 @@ class QAction;
 class QActionGroup;
 class QDockWidget;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class ZVControlInterface;
 class ZVCtrlUIMgr;
@@ -32,9 +33,10 @@ class ZVThumbnailFrame;
 // start-up: the workspace manager (which loads the image panels), the central widget with the
 // view stack and the camera stack, the folder browser and the strip of opened images with their
 // connections, the measurement environment and panels, the fluorescence panel on the image
-// channel, and the dye panel. The window then offers the system's functions through its menus,
-// tool bar and docks; it adds no image operation of its own. One window per process: the
-// workspace, the strip and the measurement panels are process-wide.
+// channel, and a dock for the dye panel (made when the dock is first shown). The window then
+// offers the system's functions through its menus, tool bar and docks; it adds no image
+// operation of its own. One window per process: the workspace, the strip and the measurement
+// panels are process-wide.
 class HOST_EXPORT ZVHostWindow : public QMainWindow, public ZVObserver
 {
     Q_OBJECT
@@ -78,8 +80,8 @@ public:
     ZVFileThumbnail* GetFileThumbnail() const { return m_pFileThumbnail; }
     // Returns the central widget.
     ZVHostCentralWidget* GetCentralWidget() const { return m_pCentralWidget; }
-    // Returns the dye panel.
-    ZVHostDyeUI* GetDyeUI() const { return m_pDyeUI; }
+    // Returns the dye panel, made on first use (at the latest when its dock is first shown).
+    ZVHostDyeUI* GetDyeUI();
     // Returns the loaded measurement plug-ins, in the order of their panels.
     QList<ZVControlInterface*> GetMeasurePlugins() const;
     // Returns the dock named @p name ("dockFolder", "dockOpened", "dockImage", "dockDye",
@@ -133,12 +135,14 @@ private slots:
     void slotMergeRequested(const QList<QString>& paths);
     void slotMergeFinished();
     void slotRefreshStatus();
+    void slotDyeDockShown(bool visible);
 
 private:
     void wireWorkspace();
     void wireMeasurement();
     void createDocks();
     void sizeDocks();
+    void fitColumn(QScrollArea* column);
     void createActions();
     void createMenus();
     void createToolBar();
@@ -154,6 +158,7 @@ private:
     ZVHostCentralWidget* m_pCentralWidget = nullptr;
     ZVFileThumbnail* m_pFileThumbnail = nullptr;
     ZVHostDyeUI* m_pDyeUI = nullptr;
+    QScrollArea* m_pDyeArea = nullptr;
     ZVCtrlUIMgr* m_pMeaPanelMgr = nullptr;
     QTabWidget* m_pTableTabs = nullptr;
     QPointer<QWidget> m_pStrip;

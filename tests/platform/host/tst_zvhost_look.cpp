@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -91,6 +93,10 @@ void tst_ZVHostLook::everyPanelTabIsDrawn()
     QVERIFY(shown);
     shown->raise();
     QTRY_VERIFY(shown->widget()->isVisible());
+    // The column shows its panels whole: no sideways scrolling.
+    auto* column = qobject_cast<QScrollArea*>(shown->widget());
+    QVERIFY(column);
+    QTRY_VERIFY(!column->horizontalScrollBar()->isVisible());
     const QImage picture = window->grab().toImage();
     render(dock, picture);
 
