@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -56,8 +58,11 @@ bool makePictures(const QString& folder)
             const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, (i * 37) % 200 - 100, 0, 1, (i * 53) % 150 - 75);
             cv::warpAffine(scene, picture, shift, kCamera, cv::INTER_NEAREST, cv::BORDER_REFLECT);
             picture.convertTo(picture, -1, 1.0, (i % 21) - 10);
-            const QString part = path + QStringLiteral(".part");
-            if (!cv::imwrite(part.toStdString(), picture, {cv::IMWRITE_JPEG_QUALITY, 90}) || !QFile::rename(part, path))
+            std::vector<uchar> bytes;
+            QSaveFile file(path);
+            if (!cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 90}) || !file.open(QIODevice::WriteOnly)
+                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
+                || !file.commit())
                 ok = false;
         }
     });
