@@ -29,11 +29,6 @@ namespace
 const char* const c_smooth = "CTRL_PLUGIN_IMG_SMOOTH";
 const QString c_question = QStringLiteral("Warning / Do you want to save the changes?");
 
-cv::Mat readFile(const QString& path)
-{
-    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-}
-
 cv::Mat median5(const cv::Mat& image)
 {
     cv::Mat out;
@@ -135,7 +130,7 @@ void tst_ZVHostAdjust::smoothApplyThenClose()
     QString why;
     const QString source = m_host.samplePath(QStringLiteral("stitch_tile_04.png"));
     QVERIFY2(m_host.openView(QStringLiteral("stitch_tile_04.png"), &why), qPrintable(why));
-    const cv::Mat original = readFile(source);
+    const cv::Mat original = ZVHostFixture::readImage(source);
     smoothAndApply();
     const cv::Mat smoothed = median5(original);
     ZV_COMPARE_MAT(m_host.activePixels(), smoothed, 0);
@@ -155,9 +150,9 @@ void tst_ZVHostAdjust::smoothApplyThenClose()
     QVERIFY(!m_host.stripTile(source));
     QCOMPARE(QFileInfo::exists(target), written);
     if (written)
-        ZV_COMPARE_MAT(readFile(target), smoothed, 0);
+        ZV_COMPARE_MAT(ZVHostFixture::readImage(target), smoothed, 0);
     // The user's file itself is never touched.
-    ZV_COMPARE_MAT(readFile(source), original, 0);
+    ZV_COMPARE_MAT(ZVHostFixture::readImage(source), original, 0);
 }
 
 void tst_ZVHostAdjust::savedViewNoLongerAsks()
@@ -166,14 +161,14 @@ void tst_ZVHostAdjust::savedViewNoLongerAsks()
     const QString source = m_host.samplePath(QStringLiteral("edf_focus_01.png"));
     QVERIFY2(m_host.openView(QStringLiteral("edf_focus_01.png"), &why), qPrintable(why));
     smoothAndApply();
-    const cv::Mat smoothed = median5(readFile(source));
+    const cv::Mat smoothed = median5(ZVHostFixture::readImage(source));
 
     m_savePath = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("focus.tif"));
     QFile::remove(m_savePath);
     QVERIFY(m_host.trigger(QStringLiteral("actionSaveImageAs")));
     QCOMPARE(m_iSaveDialogs, 1);
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList{QStringLiteral("Save / Save image success.")});
-    ZV_COMPARE_MAT(readFile(m_savePath), smoothed, 0);
+    ZV_COMPARE_MAT(ZVHostFixture::readImage(m_savePath), smoothed, 0);
     QVERIFY(!m_host.activeManager()->m_pImgCore->m_bModified);
     QCOMPARE(m_host.activeManager()->m_pImgCore->m_strFilePath, m_savePath);
 
@@ -203,7 +198,7 @@ void tst_ZVHostAdjust::operationsOpenNewViews()
     QString why;
     const QString source = m_host.samplePath(QStringLiteral("hdr_frame_02.png"));
     QVERIFY2(m_host.openView(QStringLiteral("hdr_frame_02.png"), &why), qPrintable(why));
-    const cv::Mat original = readFile(source);
+    const cv::Mat original = ZVHostFixture::readImage(source);
     ZVImgDrawFrame* frame = m_host.frameOf(source);
 
     QList<cv::Mat> expected;
@@ -315,7 +310,7 @@ void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
         const QString path = m_host.samplePath(names.at(i));
         QVERIFY(m_host.clickStripTile(path));
         smoothAndApply();
-        smoothed.insert(path, median5(readFile(path)));
+        smoothed.insert(path, median5(ZVHostFixture::readImage(path)));
     }
     QVERIFY(m_host.clickStripTile(m_host.samplePath(names.at(2))));
     QVERIFY(!ZVHostFixture::tempImageFiles().isEmpty());
@@ -342,7 +337,7 @@ void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
     QVERIFY(asked.at(1).contains(names.at(1)));
     QCOMPARE(m_iSaveDialogs, 1);
     // The parked image was saved with its adjusted pixels, and nothing is left behind.
-    ZV_COMPARE_MAT(readFile(m_savePath), smoothed[m_host.samplePath(names.at(0))], 0);
+    ZV_COMPARE_MAT(ZVHostFixture::readImage(m_savePath), smoothed[m_host.samplePath(names.at(0))], 0);
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
     QCOMPARE(ZVHostFixture::tempImageFiles(), QStringList());
 }

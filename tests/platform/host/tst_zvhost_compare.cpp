@@ -21,11 +21,6 @@
 
 namespace
 {
-cv::Mat readFile(const QString& path)
-{
-    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-}
-
 // @p left and @p right side by side, top-aligned on black.
 cv::Mat joined(const cv::Mat& left, const cv::Mat& right)
 {
@@ -119,7 +114,7 @@ void tst_ZVHostCompare::compareTwoViewsAndSave()
     QFile::remove(m_savePath);
     save->trigger();
     QCOMPARE(m_iSaveDialogs, 1);
-    ZV_COMPARE_MAT(readFile(m_savePath), joined(readFile(left), readFile(right)), 0);
+    ZV_COMPARE_MAT(ZVHostFixture::readImage(m_savePath), joined(ZVHostFixture::readImage(left), ZVHostFixture::readImage(right)), 0);
 
     // Ending the compare brings both views back.
     QVERIFY(m_host.trigger(QStringLiteral("actionCompare")));
@@ -128,7 +123,7 @@ void tst_ZVHostCompare::compareTwoViewsAndSave()
     QVERIFY(!save->isEnabled());
     QCOMPARE(m_host.window()->GetImageFrames().size(), 2);
     QCOMPARE(m_host.window()->GetCurrentFrame(), m_host.frameOf(left));
-    ZV_COMPARE_MAT(m_host.activePixels(), readFile(left), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::readImage(left), 0);
 }
 
 void tst_ZVHostCompare::compareFromTheStripMenu()
@@ -148,7 +143,7 @@ void tst_ZVHostCompare::compareFromTheStripMenu()
     m_savePath = QDir(m_host.scratch(QStringLiteral("compare"))).filePath(QStringLiteral("frames.tif"));
     QFile::remove(m_savePath);
     stripAction(QStringLiteral("Save Compare"))->trigger();
-    ZV_COMPARE_MAT(readFile(m_savePath), joined(readFile(second), readFile(first)), 0);
+    ZV_COMPARE_MAT(ZVHostFixture::readImage(m_savePath), joined(ZVHostFixture::readImage(second), ZVHostFixture::readImage(first)), 0);
 
     ZV_FIND_CHILD(close, QPushButton, ZVImgGetImageStack(), "pushButtonCloseCompare");
     QVERIFY(close->isVisible());

@@ -16,21 +16,6 @@
 
 namespace
 {
-// The spread of grey levels in @p rect of @p image: 0 for a flat area.
-int spread(const QImage& image, const QRect& rect)
-{
-    const QImage grey = image.copy(rect).convertToFormat(QImage::Format_Grayscale8);
-    int low = 255;
-    int high = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            low = std::min<int>(low, row[x]);
-            high = std::max<int>(high, row[x]);
-        }
-    }
-    return high - low;
-}
 } // namespace
 
 // What a user sees first: the window with the sample folder, three views and the panels, at
@@ -104,12 +89,12 @@ void tst_ZVHostLook::everyPanelTabIsDrawn()
     for (const char* name : {"dockFolder", "dockOpened", "dockData"}) {
         QDockWidget* other = window->GetDock(QString::fromLatin1(name));
         const QRect area(other->mapTo(window, QPoint(0, 0)), other->size());
-        QVERIFY2(spread(picture, area) > 40, name);
+        QVERIFY2(ZVHostFixture::greySpread(picture, area) > 40, name);
     }
     const QRect panel(shown->mapTo(window, QPoint(0, 0)), shown->size());
-    QVERIFY(spread(picture, panel) > 40);
+    QVERIFY(ZVHostFixture::greySpread(picture, panel) > 40);
     QWidget* view = window->centralWidget();
-    QVERIFY(spread(picture, QRect(view->mapTo(window, QPoint(0, 0)), view->size())) > 40);
+    QVERIFY(ZVHostFixture::greySpread(picture, QRect(view->mapTo(window, QPoint(0, 0)), view->size())) > 40);
 }
 
 void tst_ZVHostLook::buttonsWithoutTextShowAnIcon()

@@ -32,27 +32,10 @@
 
 namespace
 {
-cv::Mat readFile(const QString& path)
-{
-    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-}
-
 // Whether the picture @p image shows more than one flat colour.
 bool drawn(const QImage& image)
 {
-    if (image.isNull())
-        return false;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    int low = 255;
-    int high = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            low = std::min<int>(low, row[x]);
-            high = std::max<int>(high, row[x]);
-        }
-    }
-    return high - low > 30;
+    return ZVHostFixture::greySpread(image, image.rect()) > 30;
 }
 } // namespace
 
@@ -190,7 +173,7 @@ void tst_ZVHostOpen::threeTilesGiveThreeViews()
     QCOMPARE(m_host.activeManager(), m_host.frameOf(last)->GetImageManager());
     QVERIFY(m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"))->isEnabled());
     QVERIFY(m_host.measurePanel(QStringLiteral("CTRL_PLUGIN_MEA_TOOL"))->isEnabled());
-    ZV_COMPARE_MAT(m_host.activePixels(), readFile(last), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::readImage(last), 0);
     // Each view draws its image.
     QVERIFY(drawn(m_host.window()->GetCurrentFrame()->grab().toImage()));
 }
@@ -203,7 +186,7 @@ void tst_ZVHostOpen::switchingViewsKeepsEveryImage()
     QMap<QString, cv::Mat> expected;
     for (const QString& name : names) {
         QVERIFY2(m_host.openView(name, &why), qPrintable(why));
-        expected.insert(m_host.samplePath(name), readFile(m_host.samplePath(name)));
+        expected.insert(m_host.samplePath(name), ZVHostFixture::readImage(m_host.samplePath(name)));
     }
 
     // The first image turned, the second mirrored, each through the window's actions.
@@ -276,7 +259,7 @@ void tst_ZVHostOpen::strangeFilesNeverEndTheProgram()
     }
     // The program goes on: the good picture still opens.
     QVERIFY2(m_host.openView(QStringLiteral("zz_good.png"), &why), qPrintable(why));
-    ZV_COMPARE_MAT(m_host.activePixels(), readFile(good), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::readImage(good), 0);
     QFile::setPermissions(QDir(folder).filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                                  | QFileDevice::ExeOwner);
 }

@@ -1,4 +1,5 @@
 #include "ZVHostSample.h"
+#include "zvhostfixture.h"
 #include "zvtest.h"
 
 #include <QDir>
@@ -12,21 +13,6 @@
 
 namespace
 {
-// The spread of grey levels in @p rect of @p image: 0 for a flat area.
-int spread(const QImage& image, const QRect& rect)
-{
-    const QImage grey = image.copy(rect).convertToFormat(QImage::Format_Grayscale8);
-    int low = 255;
-    int high = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            low = std::min<int>(low, row[x]);
-            high = std::max<int>(high, row[x]);
-        }
-    }
-    return high - low;
-}
 
 // The share of the pixels in @p rect of @p image that have the stained pink of the sample.
 double stainedShare(const QImage& image, const QRect& rect)
@@ -112,7 +98,7 @@ void tst_ZVHostXvfb::windowDocksAndThumbnailsAreDrawn()
     for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
         const QRect area = it.value() & picture.rect();
         QVERIFY2(!area.isEmpty(), qPrintable(it.key()));
-        QVERIFY2(spread(picture, area) > 40, qPrintable(it.key()));
+        QVERIFY2(ZVHostFixture::greySpread(picture, area) > 40, qPrintable(it.key()));
     }
     // The folder's thumbnails, the strip's tiles and the view show the sample's stained tissue.
     QVERIFY(stainedShare(picture, places.value(QStringLiteral("dockFolder"))) > 0.08);

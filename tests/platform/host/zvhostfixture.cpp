@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <opencv2/imgcodecs.hpp>
+
 ZVHostFixture::ZVHostFixture() = default;
 
 ZVHostFixture::~ZVHostFixture()
@@ -65,6 +67,11 @@ void ZVHostFixture::stop()
         return;
     ZVGetThumbnailList()->closeAllImage();
     delete m_pWindow.data();
+}
+
+ZVHostWindow* ZVHostFixture::window() const
+{
+    return m_pWindow.data();
 }
 
 QString ZVHostFixture::sampleFolder() const
@@ -231,6 +238,28 @@ QWidget* ZVHostFixture::measurePanel(const QString& controlName) const
             return plugin->GetControlUI();
     }
     return nullptr;
+}
+
+cv::Mat ZVHostFixture::readImage(const QString& path)
+{
+    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+int ZVHostFixture::greySpread(const QImage& image, const QRect& rect)
+{
+    const QImage grey = image.copy(rect).convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return 0;
+    int low = 255;
+    int high = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            low = std::min<int>(low, row[x]);
+            high = std::max<int>(high, row[x]);
+        }
+    }
+    return high - low;
 }
 
 QStringList ZVHostFixture::messages(int kind)

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QImage;
+class QRect;
 class QPushButton;
 class ZVHostWindow;
 class ZVImgDrawFrame;
@@ -35,7 +37,8 @@ public:
     // Closes every view without a question and deletes the window.
     void stop();
 
-    ZVHostWindow* window() const { return m_pWindow.data(); }
+    // Returns the window, or null before start() and after stop().
+    ZVHostWindow* window() const;
     // Returns the sample folder.
     QString sampleFolder() const;
     // Returns the path of the sample file @p name.
@@ -76,6 +79,11 @@ public:
     QWidget* imagePanel(const QString& controlName) const;
     // Returns the panel of the measurement plug-in @p controlName, or null.
     QWidget* measurePanel(const QString& controlName) const;
+
+    // Returns the image file @p path as stored (depth and channels unchanged).
+    static cv::Mat readImage(const QString& path);
+    // Returns the spread of grey levels in @p rect of @p image: 0 for a flat area.
+    static int greySpread(const QImage& image, const QRect& rect);
 
     // Returns the texts of the recorded message boxes of @p kind ("Warning / text"), oldest first.
     static QStringList messages(int kind);
