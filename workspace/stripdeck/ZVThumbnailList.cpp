@@ -440,8 +440,10 @@ void ZVThumbnailList::resizeThumbnail(int width)
 
 void ZVThumbnailList::resizeEvent(QResizeEvent* event)
 {
+    // The scroll area passes on its viewport's resize events: the width is the viewport's, and
+    // a scroll bar that comes and goes resizes it again at the same strip height.
     QScrollArea::resizeEvent(event);
-    const int h = event->size().height();
+    const int h = height();
     if (h == m_iLastHeight) {
         if (m_iSameHeightCount++ >= 4) {
             m_iThumbnailWidth = ZVGlobalClass::GetDpiTransfer(86);
