@@ -57,25 +57,42 @@ struct Pair
     double goal;
 };
 
-// The console reporter, followed by the ratio of each operation's real time to its baseline's.
+// A figure that an operation reports in its counter @p counter, to stay at or below the value of
+// its counter @p goalCounter (a peak memory against the memory allowed, say).
+struct Limit
+{
+    std::string operation;
+    std::string counter;
+    std::string goalCounter;
+};
+
+// The console reporter, followed by the ratio of each operation's real time to its baseline's
+// and by each limited figure beside its goal.
 class Reporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit Reporter(std::vector<Pair> pairs)
+    explicit Reporter(std::vector<Pair> pairs, std::vector<Limit> limits = {})
         : m_pairs(std::move(pairs))
+        , m_limits(std::move(limits))
     {
     }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         // With repetitions, the fastest one stands for the operation: the least disturbed by
-        // other work on the machine.
+        // other work on the machine. A limited figure counts at its largest.
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
             const double t = run.GetAdjustedRealTime();
             keepFastest(m_runs, run.run_name.str(), t);
             keepFastest(m_functions, run.run_name.function_name, t);
+            for (const auto& counter : run.counters) {
+                const std::string key = run.run_name.function_name + '\n' + counter.first;
+                const auto seen = m_figures.find(key);
+                if (seen == m_figures.end() || counter.second.value > seen->second)
+                    m_figures[key] = counter.second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -83,15 +100,26 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %-40s %8s %6s\n", "operation", "baseline", "ratio", "goal");
+        std::printf("\n%-34s %-40s %8s %7s\n", "operation", "baseline", "ratio", "goal");
         for (const Pair& p : m_pairs) {
             const double op = timeOf(p.operation);
             const double base = timeOf(p.baseline);
             if (op <= 0.0 || base <= 0.0)
                 continue;
             const double ratio = op / base;
-            std::printf("%-34s %-40s %7.2fx %5.1fx %s\n", p.operation.c_str(), p.baseline.c_str(), ratio, p.goal,
+            std::printf("%-34s %-40s %7.2fx %6.2fx %s\n", p.operation.c_str(), p.baseline.c_str(), ratio, p.goal,
                         ratio <= p.goal ? "reached" : "NOT reached");
+        }
+        if (m_limits.empty())
+            return;
+        std::printf("\n%-34s %-24s %12s %12s\n", "operation", "figure", "value", "goal");
+        for (const Limit& l : m_limits) {
+            const auto value = m_figures.find(l.operation + '\n' + l.counter);
+            const auto goal = m_figures.find(l.operation + '\n' + l.goalCounter);
+            if (value == m_figures.end() || goal == m_figures.end())
+                continue;
+            std::printf("%-34s %-24s %12.1f %12.1f %s\n", l.operation.c_str(), l.counter.c_str(), value->second,
+                        goal->second, value->second <= goal->second ? "reached" : "NOT reached");
         }
     }
 
@@ -116,6 +144,8 @@ private:
     std::vector<Pair> m_pairs;
     std::map<std::string, double> m_runs;      // by full run name
     std::map<std::string, double> m_functions; // by function name
+    std::vector<Limit> m_limits;
+    std::map<std::string, double> m_figures;   // largest value of each operation's counter
 };
 
 // Registers @p fn under @p name, timed by wall clock since the kernels run on several threads.
@@ -129,16 +159,17 @@ void add(const std::string& name, const std::string& label, Fn fn, benchmark::Ti
     })->UseRealTime()->Unit(unit);
 }
 
-// Runs the registered benchmarks and prints the ratios; ZV_BENCH_THREADS=<n> sets OpenCV's
-// thread count (for both sides of every pair), which steadies the ratios on a busy machine.
-inline int run(int argc, char** argv, std::vector<Pair> pairs)
+// Runs the registered benchmarks and prints the ratios and the limited figures;
+// ZV_BENCH_THREADS=<n> sets OpenCV's thread count (for both sides of every pair), which steadies
+// the ratios on a busy machine.
+inline int run(int argc, char** argv, std::vector<Pair> pairs, std::vector<Limit> limits = {})
 {
     if (const char* threads = std::getenv("ZV_BENCH_THREADS"))
         cv::setNumThreads(std::atoi(threads));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Reporter reporter(std::move(pairs));
+    Reporter reporter(std::move(pairs), std::move(limits));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,6 @@
 #include "ZVImageStitching.h"
 #include "ZVStitchingAlgorithm.h"
+#include "zvbench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -10,14 +11,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -150,58 +150,57 @@ double placementError(const cv::Mat& pano, const Fixture& f)
     return worst;
 }
 
-struct Outcome
-{
-    double secondsPerTile = 0.0;
-    double peakMb = 0.0;
-    double errorPx = -1.0;
-    double targetMb = 0.0;
-    double resultMb = 0.0;
-    double panoramaPagesMb = 0.0;
-};
-Outcome g_quilt;
-Outcome g_stitcher;
-
 const char* kLabel = "3x4 tiles 2448x2048 8U C3, snake, 30% overlap";
+
+// Sets the counters of a whole-job benchmark: seconds per tile, the peak memory and the largest
+// placement error of @p result.
+void jobCounters(benchmark::State& state, double peakKb, const cv::Mat& result)
+{
+    const double tiles = double(fixture().paths.size());
+    state.SetLabel(kLabel);
+    state.counters["s_per_tile"] =
+        benchmark::Counter(tiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    state.counters["error_px"] = placementError(result, fixture());
+}
 
 void BM_QuiltMergeJob(benchmark::State& state)
 {
     Fixture& f = fixture();
+    // A job of two tiles first, so that the peak leaves out what the process sets up once (thread
+    // pools, code and tables loaded on first use); the heap then gives back what that job freed.
+    {
+        ZVImageStitching warmUp;
+        warmUp.m_listImagePath = f.paths.mid(0, 2);
+        warmUp.slotStartStitching();
+    }
+    malloc_trim(0);
     cv::Mat result;
     double panoramaBytes = 0.0;
+    double panoramaPagesMb = 0.0;
     double peakKb = 0.0;
-    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const long base = resetPeak();
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
         ZVImageStitching worker;
         worker.m_listImagePath = f.paths;
         void* done = nullptr;
         QObject::connect(&worker, &ZVImageStitching::sglMultiImageProcessFinished, [&](void* dst) { done = dst; });
         worker.slotStartStitching();
         benchmark::DoNotOptimize(done);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         peakKb = std::max(peakKb, double(procStatusKb("VmHWM") - base));
         panoramaBytes = double(worker.m_matPanorama.total() * worker.m_matPanorama.elemSize());
-        g_quilt.resultMb = double(worker.m_matResult.total() * worker.m_matResult.elemSize()) / (1024.0 * 1024.0);
-        g_quilt.panoramaPagesMb = residentMb(worker.m_matPanorama);
+        panoramaPagesMb = residentMb(worker.m_matPanorama);
+        // The receiver's copy, as the workspace makes it.
         if (done)
-            result = worker.m_matResult.clone();
+            result = static_cast<cv::Mat*>(done)->clone();
         state.ResumeTiming();
     }
-    const double tiles = double(f.paths.size());
-    state.SetLabel(kLabel);
-    state.counters["s_per_tile"] = benchmark::Counter(tiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_MB"] = peakKb / 1024.0;
-    g_quilt.secondsPerTile = seconds / (tiles * double(state.iterations()));
-    g_quilt.peakMb = peakKb / 1024.0;
-    g_quilt.targetMb = (panoramaBytes + 3.0 * kTileCols * kTileRows * 3) / (1024.0 * 1024.0);
-    g_quilt.errorPx = placementError(result, f);
-    state.counters["target_MB"] = g_quilt.targetMb;
-    state.counters["error_px"] = g_quilt.errorPx;
+    jobCounters(state, peakKb, result);
+    state.counters["goal_MB"] = (panoramaBytes + 3.0 * kTileCols * kTileRows * 3) / (1024.0 * 1024.0);
+    state.counters["panorama_resident_MB"] = panoramaPagesMb;
 }
 
 void BM_CvStitcherScans(benchmark::State& state)
@@ -209,12 +208,10 @@ void BM_CvStitcherScans(benchmark::State& state)
     Fixture& f = fixture();
     cv::Mat result;
     double peakKb = 0.0;
-    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const long base = resetPeak();
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
         std::vector<cv::Mat> tiles;
         for (const QString& p : f.paths)
             tiles.push_back(cv::imread(p.toLocal8Bit().toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION));
@@ -222,7 +219,6 @@ void BM_CvStitcherScans(benchmark::State& state)
         cv::Mat pano;
         const cv::Stitcher::Status status = stitcher->stitch(tiles, pano);
         benchmark::DoNotOptimize(pano.data);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         peakKb = std::max(peakKb, double(procStatusKb("VmHWM") - base));
         if (status == cv::Stitcher::OK)
@@ -231,52 +227,39 @@ void BM_CvStitcherScans(benchmark::State& state)
             state.SkipWithError("cv::Stitcher failed");
         state.ResumeTiming();
     }
-    const double tiles = double(f.paths.size());
-    state.SetLabel(kLabel);
-    state.counters["s_per_tile"] = benchmark::Counter(tiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_MB"] = peakKb / 1024.0;
-    g_stitcher.secondsPerTile = seconds / (tiles * double(std::max<int64_t>(1, state.iterations())));
-    g_stitcher.peakMb = peakKb / 1024.0;
-    g_stitcher.errorPx = placementError(result, f);
-    state.counters["error_px"] = g_stitcher.errorPx;
+    jobCounters(state, peakKb, result);
 }
+
 // A sweep of tiles placed side by side at the job's horizontal step, growing the panorama by one
 // tile width whenever a tile reaches its right edge; @p grow adds the border.
 template <typename Grow>
-double sweep(benchmark::State& state, Grow grow)
+void sweep(benchmark::State& state, Grow grow)
 {
     const int tiles = int(state.range(0));
     const cv::Mat tile = fixture().scene(cv::Rect(0, 0, kTileCols, kTileRows)).clone();
     double width = 0.0;
-    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         cv::Mat pano = cv::Mat::zeros(2 * kTileRows, 2 * kTileCols, CV_8UC3);
         cv::Point pos(kTileCols - kTileCols / 2, kTileRows - kTileRows / 2);
         tile.copyTo(pano(cv::Rect(pos, tile.size())));
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
         for (int i = 1; i < tiles; ++i) {
             grow(pano, pos);
             pos.x += kStepX;
             tile.copyTo(pano(cv::Rect(pos, tile.size())));
         }
         benchmark::DoNotOptimize(pano.data);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         width = pano.cols;
     }
     state.SetLabel(std::to_string(tiles) + " tiles 2448x2048 8U C3 in a row, 30% overlap");
     state.counters["panorama_cols"] = width;
-    return seconds / double(std::max<int64_t>(1, state.iterations()));
 }
-
-double g_sweepQuilt = 0.0;
-double g_sweepBaseline = 0.0;
 
 void BM_QuiltGrowthSweep(benchmark::State& state)
 {
     ZVStitchingAlgorithm alg;
-    g_sweepQuilt = sweep(state, [&](cv::Mat& pano, cv::Point& pos) {
+    sweep(state, [&](cv::Mat& pano, cv::Point& pos) {
         cv::Point tl, br;
         alg.BorderExpand(pano, kTileRows, kTileCols, kStepX, 0, kTileRows, kTileCols, pano.cols, pano.rows, pos, pano,
                          pos, tl, br, tl, br);
@@ -286,7 +269,7 @@ void BM_QuiltGrowthSweep(benchmark::State& state)
 // Baseline: a new, bordered copy of the whole panorama (cv::copyMakeBorder) at every growth.
 void BM_CopyMakeBorderSweep(benchmark::State& state)
 {
-    g_sweepBaseline = sweep(state, [](cv::Mat& pano, cv::Point& pos) {
+    sweep(state, [](cv::Mat& pano, cv::Point& pos) {
         if (pos.x + kStepX + kTileCols >= pano.cols)
             cv::copyMakeBorder(pano, pano, 0, 0, 0, kTileCols, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     });
@@ -300,23 +283,10 @@ BENCHMARK(BM_CopyMakeBorderSweep)->Arg(30)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_quilt.secondsPerTile > 0.0 && g_stitcher.secondsPerTile > 0.0) {
-        std::printf("\nper tile: quilt %.3f s, cv::Stitcher (SCANS) %.3f s, speed-up %.1fx (goal >= 5x)\n",
-                    g_quilt.secondsPerTile, g_stitcher.secondsPerTile, g_stitcher.secondsPerTile / g_quilt.secondsPerTile);
-        std::printf("peak memory: quilt %.0f MB (goal <= panorama + 3 tiles = %.0f MB), cv::Stitcher %.0f MB\n",
-                    g_quilt.peakMb, g_quilt.targetMb, g_stitcher.peakMb);
-        std::printf("  held at the end of the job: panorama pages %.0f MB, cut result %.0f MB, reference tile %.0f MB\n",
-                    g_quilt.panoramaPagesMb, g_quilt.resultMb, double(kTileCols) * kTileRows * 3 / (1024.0 * 1024.0));
-        std::printf("largest placement error against the known offsets: quilt %.1f px, cv::Stitcher %.1f px\n",
-                    g_quilt.errorPx, g_stitcher.errorPx);
-    }
-    if (g_sweepQuilt > 0.0 && g_sweepBaseline > 0.0)
-        std::printf("30-tile sweep, growth and placement: quilt %.2f s, copy at every growth %.2f s, %.1fx\n",
-                    g_sweepQuilt, g_sweepBaseline, g_sweepBaseline / g_sweepQuilt);
-    return 0;
+    // The job against cv::Stitcher: five times as fast; a sweep's growth: no slower than a copy at
+    // every growth; the job's peak: the panorama and three tiles.
+    return BenchRatio::run(argc, argv,
+                           {{"BM_QuiltMergeJob", "BM_CvStitcherScans", 0.2},
+                            {"BM_QuiltGrowthSweep", "BM_CopyMakeBorderSweep", 1.0}},
+                           {{"BM_QuiltMergeJob", "peak_MB", "goal_MB"}});
 }

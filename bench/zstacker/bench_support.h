@@ -95,13 +95,7 @@ inline int runWithRatios(int argc, char** argv, std::vector<BenchRatio::Pair> pa
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     cv::Mat::setDefaultAllocator(&allocator());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    BenchRatio::Reporter reporter(std::move(pairs));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatio::run(argc, argv, std::move(pairs));
 }
 
 inline cv::Mat randomFrame(int rows, int cols, unsigned seed)

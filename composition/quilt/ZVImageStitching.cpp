@@ -2,11 +2,11 @@
 
 #include "ZVImageConvert.h"
 #include "ZVStitchingAlgorithm.h"
-#include "stitchacceptance_p.h"
-#include "stitchmemory_p.h"
-#include "stitchparallel_p.h"
+#include "quilt_acceptance_p.h"
+#include "quilt_contentbox_p.h"
+#include "quilt_memory_p.h"
+#include "quilt_parallel_p.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <opencv2/imgcodecs.hpp>
 
@@ -30,7 +30,7 @@ namespace
 cv::Mat readColour(const QString& path)
 {
     return ZVImageConvert::ReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
-                                         ZVStitchMem::fullyWrittenAllocator());
+                                         quilt_p::fullyWrittenAllocator());
 }
 
 // The content box as a rectangle inside @p panorama, or an empty one when it does not fit.
@@ -128,17 +128,21 @@ bool ZVImageStitching::runStitching()
             return false;
         }
         if (stitchStep(img)) {
-            // The job's overlap check never reads the previous frame, so the first image is let go
-            // once it is no longer the reference tile: one tile less in memory.
-            if (m_matResult.data != m_matPrevTile.data)
-                m_matResult.release();
+            // The placed tile's region of the panorama holds the reference tile's pixels, so the
+            // reference tile is that region and the image's own buffer goes with it; the job's
+            // overlap check never reads the previous frame, so the first image goes as well.
+            const stitchflags& flags = alg->m_tStitchFlags;
+            m_matPrevTile = m_matPanorama(cv::Rect(flags.nPosX, flags.nPosY, img.cols, img.rows));
+            m_matResult.release();
         }
         emit sglMultiImageProcessStatus(QObject::tr("Image Stitching ") + QString::number(k) + QLatin1Char('/')
                                         + total);
     }
 
-    // The working buffers are let go before the cut, which needs room for a copy of the content,
-    // and the heaps hand back what they leave free.
+    // The result is the content box of the panorama itself, not a copy: the receiver copies it.
+    // The reference tile and the working buffers go before it is handed over, and the heaps give
+    // back what they leave free, so that the receiver's copy finds the room.
+    m_matPrevTile.release();
     alg->releaseWorkspace();
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -148,11 +152,7 @@ bool ZVImageStitching::runStitching()
         m_matResult.release();
         return false;
     }
-    cv::Mat result;
-    result.allocator = ZVStitchMem::fullyWrittenAllocator();
-    result.create(box.size(), m_matPanorama.type());
-    ZVStitchPar::copyRows(m_matPanorama(box), result);
-    m_matResult = result;
+    m_matResult = m_matPanorama(box);
     return true;
 }
 
@@ -179,8 +179,8 @@ bool ZVImageStitching::stitchStep(cv::Mat& img)
 
 bool ZVImageStitching::isAccepted(int frameRows, int frameCols) const
 {
-    return ZVStitchAccept::isAccepted(m_pStitchingAlgorithm->m_tStitchFlags, frameRows, frameCols,
-                                      m_pStitchingAlgorithm->m_nScaleDivisor, m_fMinOverlap, m_fMaxOverlap);
+    return quilt_p::isAccepted(m_pStitchingAlgorithm->m_tStitchFlags, frameRows, frameCols,
+                               m_pStitchingAlgorithm->m_nScaleDivisor, m_fMinOverlap, m_fMaxOverlap);
 }
 
 void ZVImageStitching::describe(_tagZVIMG* src, const cv::Mat& image)
@@ -212,6 +212,9 @@ _tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scal
             if (first.empty())
                 return nullptr;
             alg->SetParameter(scaleDivisor, cornerParam, checkMode, 1);
+            // The records describe lines without gaps: the panorama grows in whole rows, so it never
+            // needs a compacted copy.
+            alg->m_bContinuousPanorama = true;
             alg->JudgeImageChannel(first, first);
             m_pImgHeader = new _tagZVIMG;
             m_matResult = first;
@@ -234,9 +237,6 @@ _tagZVIMG* ZVImageStitching::Stitching(_tagZVIMG* frame, int checkMode, int scal
             flags.nOffsetY = 0;
         }
         m_matResult = img;
-        // The record describes lines without gaps, so a panorama inside a larger buffer is compacted.
-        if (!m_matPanorama.empty() && !m_matPanorama.isContinuous())
-            m_matPanorama = m_matPanorama.clone();
         describe(frame, m_matPanorama);
         return m_pImgHeader;
     } catch (const std::exception&) {
@@ -432,17 +432,8 @@ void ZVImageStitching::findCutPoint(cv::Mat* img)
 {
     if (!img)
         return;
-    auto axis = [](int a, int e, int& lo, int& hi) {
-        if (a < lo) {
-            if (e < hi)
-                lo = a;
-        } else if (a > lo) {
-            if (e > hi)
-                hi = e;
-        }
-    };
-    axis(m_ptSparePos.x, m_ptSparePos.x + img->cols, m_ptSpareTopLeft.x, m_ptSpareBottomRight.x);
-    axis(m_ptSparePos.y, m_ptSparePos.y + img->rows, m_ptSpareTopLeft.y, m_ptSpareBottomRight.y);
+    quilt_p::extendAxis(m_ptSparePos.x, m_ptSparePos.x + img->cols, m_ptSpareTopLeft.x, m_ptSpareBottomRight.x);
+    quilt_p::extendAxis(m_ptSparePos.y, m_ptSparePos.y + img->rows, m_ptSpareTopLeft.y, m_ptSpareBottomRight.y);
     m_ptSpareCutTopLeft = m_ptSpareTopLeft;
     m_ptSpareCutBottomRight = m_ptSpareBottomRight;
 }

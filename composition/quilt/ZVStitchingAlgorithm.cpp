@@ -1,7 +1,8 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchmemory_p.h"
-#include "stitchparallel_p.h"
-#include "stitchworkspace_p.h"
+#include "quilt_contentbox_p.h"
+#include "quilt_memory_p.h"
+#include "quilt_parallel_p.h"
+#include "quilt_workspace_p.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -19,7 +20,7 @@ namespace
 cv::Mat zeroedMat(int rows, int cols, int type)
 {
     cv::Mat m;
-    m.allocator = ZVStitchMem::zeroedAllocator();
+    m.allocator = quilt_p::zeroedAllocator();
     m.create(rows, cols, type);
     return m;
 }
@@ -59,7 +60,7 @@ size_t endOfNonZero(const uchar* p, size_t from, size_t n)
 void copyCovered(const cv::Mat& src, cv::Mat& dst)
 {
     const size_t rowBytes = size_t(src.cols) * src.elemSize();
-    ZVStitchPar::forRanges(src.rows, 64, [&](int r0, int r1) {
+    quilt_p::forRanges(src.rows, 64, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             const uchar* s = src.ptr<uchar>(r);
             const size_t first = firstNonZero(s, rowBytes);
@@ -76,8 +77,9 @@ void copyCovered(const cv::Mat& src, cv::Mat& dst)
 // gets spare room in proportion to the new extent, so that a long sweep copies a geometric series
 // instead of the whole panorama at every image. Spare room is never written before it
 // joins a region, and the buffer's pages are zero until written, so unused room costs address
-// space but no memory.
-cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, int left, int right)
+// space but no memory. With @p wholeRows the buffer has room above and below only, so that the
+// region stays continuous (lines without gaps).
+cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, int left, int right, bool wholeRows)
 {
     if (!latest.empty() && pano.u == latest.u && pano.data == latest.data && pano.rows == latest.rows
         && pano.cols == latest.cols && pano.type() == latest.type() && pano.step[0] == latest.step[0]) {
@@ -97,8 +99,8 @@ cv::Mat growPanorama(cv::Mat& latest, const cv::Mat& pano, int top, int bottom, 
     // A side that grew gets room for as much again; the others half as much, for a sweep that turns.
     int spareTop = top > 0 ? rows : rows / 2;
     int spareBottom = bottom > 0 ? rows : rows / 2;
-    int spareLeft = left > 0 ? cols : cols / 2;
-    int spareRight = right > 0 ? cols : cols / 2;
+    int spareLeft = wholeRows ? 0 : left > 0 ? cols : cols / 2;
+    int spareRight = wholeRows ? 0 : right > 0 ? cols : cols / 2;
     if (int64_t(rows) + spareTop + spareBottom > std::numeric_limits<int>::max()
         || int64_t(cols) + spareLeft + spareRight > std::numeric_limits<int>::max())
         spareTop = spareBottom = spareLeft = spareRight = 0;
@@ -135,17 +137,6 @@ Growth growthFor(int64_t nx, int64_t ny, int rows, int cols, int testRows, int t
     else if (nx + testCols >= panoCols)
         g.right = cols;
     return g;
-}
-
-// One axis of the content-box rule: the box [lo, hi) takes in the extent [a, e).
-void extendAxis(int a, int e, int& lo, int& hi)
-{
-    if (a >= lo && e <= hi)
-        return;
-    if (a < lo && e < hi)
-        lo = a;
-    else if (a > lo && e > hi)
-        hi = e;
 }
 
 // Returns the gray version of an 8-bit image (itself when it has one channel), or an empty
@@ -236,7 +227,7 @@ bool overlapRects(cv::Point position, int offsetX, int offsetY, const cv::Mat& p
 // The brightness and sharpness differences of two overlaps as CalacOverLapImageBright and
 // CalacOverLapImageDefinition measure them, the gray and half-size images made once for both and
 // kept in the workspace's buffers.
-void overlapDifferences(const cv::Mat& first, const cv::Mat& second, ZVStitchWorkspace& work, float& bright,
+void overlapDifferences(const cv::Mat& first, const cv::Mat& second, quilt_p::Workspace& work, float& bright,
                         float& sharp)
 {
     const float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -257,22 +248,22 @@ void overlapDifferences(const cv::Mat& first, const cv::Mat& second, ZVStitchWor
     const cv::Mat laplace(3, 3, CV_32F, const_cast<float*>(lk));
     // The check runs before the registration of the same step, so it borrows the registration's
     // buffers, one set per overlap image.
-    ZVStitchPar::forEach(2, [&](int i) {
-        ZVStitchWorkspace::Detection& c = work.detection[i];
+    quilt_p::forEach(2, [&](int i) {
+        quilt_p::Workspace::Detection& c = work.detection[i];
         const cv::Mat& in = *inputs[i];
         cv::Mat gray = in;
         if (in.channels() != 1) {
-            gray = ZVStitchMem::scratchMat(c.gray, in.rows, in.cols, CV_8UC1);
+            gray = quilt_p::scratchMat(c.gray, in.rows, in.cols, CV_8UC1);
             cv::cvtColor(in, gray, cv::COLOR_RGB2GRAY);
         }
         const int hr = first.rows / 2;
         const int hc = first.cols / 2;
-        cv::Mat half = ZVStitchMem::scratchMat(c.half, hr, hc, CV_8UC1);
+        cv::Mat half = quilt_p::scratchMat(c.half, hr, hc, CV_8UC1);
         cv::resize(gray, half, half.size(), 0, 0, cv::INTER_LINEAR);
         // The second image is placed first, so that the storage has room for both before either is used.
         cv::Mat response =
-            ZVStitchMem::scratchMat(c.response, hr, hc, CV_8UC1, ZVStitchMem::scratchBytes(hr, hc, CV_8UC1));
-        smoothed[i] = ZVStitchMem::scratchMat(c.response, hr, hc, CV_8UC1);
+            quilt_p::scratchMat(c.response, hr, hc, CV_8UC1, quilt_p::scratchBytes(hr, hc, CV_8UC1));
+        smoothed[i] = quilt_p::scratchMat(c.response, hr, hc, CV_8UC1);
         cv::filter2D(half, smoothed[i], CV_8U, k, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
         cv::filter2D(smoothed[i], smoothed[i], CV_8U, kt, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
         cv::filter2D(half, response, CV_8U, laplace, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
@@ -312,6 +303,7 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm()
     , m_nCheckMode(0)
     , m_nStrict(1)
     , m_tStitchFlags{0, 0, 0, 0, 0, 0}
+    , m_bContinuousPanorama(false)
 {
 }
 
@@ -332,6 +324,7 @@ ZVStitchingAlgorithm::ZVStitchingAlgorithm(const ZVStitchingAlgorithm& other)
     , m_nCheckMode(other.m_nCheckMode)
     , m_nStrict(other.m_nStrict)
     , m_tStitchFlags(other.m_tStitchFlags)
+    , m_bContinuousPanorama(other.m_bContinuousPanorama)
 {
 }
 
@@ -355,6 +348,7 @@ ZVStitchingAlgorithm& ZVStitchingAlgorithm::operator=(const ZVStitchingAlgorithm
     m_nCheckMode = other.m_nCheckMode;
     m_nStrict = other.m_nStrict;
     m_tStitchFlags = other.m_tStitchFlags;
+    m_bContinuousPanorama = other.m_bContinuousPanorama;
     // The spare room of a panorama buffer belongs to one object: two objects growing into the
     // same room would find each other's pixels in what should be new, uncovered border.
     m_matPanoramaStore.release();
@@ -363,10 +357,10 @@ ZVStitchingAlgorithm& ZVStitchingAlgorithm::operator=(const ZVStitchingAlgorithm
 
 ZVStitchingAlgorithm::~ZVStitchingAlgorithm() = default;
 
-ZVStitchWorkspace& ZVStitchingAlgorithm::workspace()
+quilt_p::Workspace& ZVStitchingAlgorithm::workspace()
 {
     if (!m_pWorkspace)
-        m_pWorkspace = std::make_unique<ZVStitchWorkspace>();
+        m_pWorkspace = std::make_unique<quilt_p::Workspace>();
     return *m_pWorkspace;
 }
 
@@ -581,13 +575,13 @@ void ZVStitchingAlgorithm::StitchingImage_imageblend(cv::Mat panorama, cv::Mat i
     cv::Mat fused;
     TwoImageFusion(oldContent, image, fused);
     cv::Mat target = panorama(region);
-    ZVStitchPar::copyRows(fused, target);
+    quilt_p::copyRows(fused, target);
     tileOut = fused;
 
     positionOut = region.tl();
     int lx = topLeft.x, hx = bottomRight.x, ly = topLeft.y, hy = bottomRight.y;
-    extendAxis(region.x, region.x + cols, lx, hx);
-    extendAxis(region.y, region.y + rows, ly, hy);
+    quilt_p::extendAxis(region.x, region.x + cols, lx, hx);
+    quilt_p::extendAxis(region.y, region.y + rows, ly, hy);
     topLeftOut = cv::Point(lx, ly);
     bottomRightOut = cv::Point(hx, hy);
     panoramaOut = panorama;
@@ -603,7 +597,8 @@ void ZVStitchingAlgorithm::BorderExpand(cv::Mat panorama, int imageRows, int ima
                                panoramaCols, panoramaRows);
     if (g.top || g.bottom || g.left || g.right) {
         if (!panorama.empty() && g.top >= 0 && g.bottom >= 0 && g.left >= 0 && g.right >= 0)
-            panorama = growPanorama(m_matPanoramaStore, panorama, g.top, g.bottom, g.left, g.right);
+            panorama = growPanorama(m_matPanoramaStore, panorama, g.top, g.bottom, g.left, g.right,
+                                    m_bContinuousPanorama);
         const cv::Point shift(g.left, g.top);
         position += shift;
         topLeft += shift;
@@ -620,8 +615,8 @@ void ZVStitchingAlgorithm::outputImageCoordate(cv::Point topLeft, cv::Point bott
                                                cv::Point& bottomRightOut)
 {
     int lx = topLeft.x, hx = bottomRight.x, ly = topLeft.y, hy = bottomRight.y;
-    extendAxis(position.x, position.x + imageCols, lx, hx);
-    extendAxis(position.y, position.y + imageRows, ly, hy);
+    quilt_p::extendAxis(position.x, position.x + imageCols, lx, hx);
+    quilt_p::extendAxis(position.y, position.y + imageRows, ly, hy);
     topLeftOut = cv::Point(lx, ly);
     bottomRightOut = cv::Point(hx, hy);
 }
@@ -634,7 +629,7 @@ void ZVStitchingAlgorithm::JudgeImageChannel(cv::Mat image, cv::Mat& output)
         const size_t rowBytes = size_t(image.cols) * image.elemSize();
         // Multi-channel pixels are taken as three bytes; never past the end of a row.
         const size_t bytes = one ? rowBytes : std::min(rowBytes, size_t(image.cols) * 3);
-        ZVStitchPar::forRanges(image.rows, 64, [&](int r0, int r1) {
+        quilt_p::forRanges(image.rows, 64, [&](int r0, int r1) {
             for (int r = r0; r < r1; ++r) {
                 uchar* p = image.ptr<uchar>(r);
                 for (size_t i = 0; i < bytes; ++i)

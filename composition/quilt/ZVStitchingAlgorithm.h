@@ -8,7 +8,11 @@
 #include <memory>
 #include <vector>
 
-struct ZVStitchWorkspace;
+namespace quilt_p
+{
+struct AlgorithmState;
+struct Workspace;
+}
 
 // The per-step record that registration, checks and placement pass on to one another.
 struct stitchflags
@@ -130,15 +134,18 @@ public:
 
 private:
     friend class ZVImageStitching;
+    friend struct quilt_p::AlgorithmState;
 
     // Returns the working buffers kept from one image to the next, creating them on first use.
-    ZVStitchWorkspace& workspace();
+    quilt_p::Workspace& workspace();
     // Lets go of the working buffers; they are made again when next needed.
     void releaseWorkspace();
 
     // The last panorama handed out by growth: a region of a larger buffer with spare room to grow into.
     cv::Mat m_matPanoramaStore;
-    std::unique_ptr<ZVStitchWorkspace> m_pWorkspace;
+    // True when the panorama must stay continuous, so that growth leaves no room beside its rows.
+    bool m_bContinuousPanorama;
+    std::unique_ptr<quilt_p::Workspace> m_pWorkspace;
 };
 
 #endif // ZVSTITCHINGALGORITHM_H

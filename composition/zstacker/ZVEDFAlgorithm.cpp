@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
-#include "ZVEDFAlgorithm_p.h"
+#include "composition_divide_p.h"
+#include "zstacker_fusion_p.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -7,10 +8,10 @@
 #include <exception>
 #include <vector>
 
-using ZVEDFPrivate::fusionBlockSize;
-using ZVEDFPrivate::fusionCrop;
-using ZVEDFPrivate::fusionCropUsable;
-using ZVEDFPrivate::guardedDivide;
+using zstacker_p::fusionBlockSize;
+using zstacker_p::fusionCrop;
+using zstacker_p::fusionCropUsable;
+using composition_p::guardedDivide;
 
 namespace
 {
@@ -126,6 +127,14 @@ int ZVEDFAlgorithm::cvFunFuse_V10_CPU(const cv::Mat& src1, const cv::Mat& src2, 
         const cv::Rect crop2 = fusionCrop(src2.cols, src2.rows, n);
         if (crop1.size() != crop2.size() || !fusionCropUsable(crop1, n))
             return -1;
+        // The result goes into dst's pixels only when no other header holds them (asked before this
+        // function takes views of its own) and they have the result's size and type; otherwise
+        // dst gets a buffer of its own, so that no image sharing its pixels, src1 among them,
+        // sees them change.
+        const int outType = CV_MAKETYPE(CV_8U, cn);
+        cv::Mat out;
+        if (dst.u && dst.u->refcount == 1 && dst.size() == crop1.size() && dst.type() == outType)
+            out = dst;
 
         // Gaussian levels of 8-bit images stay within 0..255 and pyrDown and pyrUp round the same
         // way at every depth, so the levels are kept in 8 bits. Of each band level only the
@@ -155,7 +164,8 @@ int ZVEDFAlgorithm::cvFunFuse_V10_CPU(const cv::Mat& src1, const cv::Mat& src2, 
             return -1;
         low.convertTo(low, type16, 1.0, 0.0);
         if (levels == 0) {
-            low.convertTo(dst, CV_MAKETYPE(CV_8U, cn), 1.0, 0.0);
+            low.convertTo(out, outType, 1.0, 0.0);
+            dst = out;
             return 0;
         }
         for (int k = levels - 1; k >= 1; --k) {
@@ -167,12 +177,10 @@ int ZVEDFAlgorithm::cvFunFuse_V10_CPU(const cv::Mat& src1, const cv::Mat& src2, 
             levels2[i + 1].release();
             masks[i].release();
         }
-        // Each band of rows of the sources is read before the same rows of dst are written, so a
-        // dst that is src1 receives the result in src1's own pixels, over its crop; the level-0
-        // views keep the sources' pixels alive if dst is given a new buffer instead.
-        if (&dst == &src1)
-            dst = levels1[0];
-        collapseLevel(low, levels1[0], levels1[1], levels2[0], levels2[1], masks[0], dst, CV_MAKETYPE(CV_8U, cn));
+        // Each band of rows of the sources is read before the same rows of the result are written,
+        // so a dst that is an uncropped source alone may receive the result in its own pixels.
+        collapseLevel(low, levels1[0], levels1[1], levels2[0], levels2[1], masks[0], out, outType);
+        dst = out;
         return 0;
     } catch (const std::exception&) {
         return -1;

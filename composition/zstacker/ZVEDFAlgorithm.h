@@ -16,7 +16,7 @@ public:
     // Constructs an empty object; every operation is static.
     ZVEDFAlgorithm() {}
 
-    // Fuses @p src1 and @p src2 over @p levels levels into @p dst (may be @p src1); returns 0, or -1 leaving @p dst untouched.
+    // Fuses @p src1 and @p src2 over @p levels levels into @p dst (may be @p src1), never into pixels another header shares; returns 0, or -1 leaving @p dst untouched.
     static int cvFunFuse_V10_CPU(const cv::Mat& src1, const cv::Mat& src2, cv::Mat& dst, double&, cv::Mat&,
                                  cv::Mat&, int levels, int areaLimit, int, int);
 

@@ -1,6 +1,6 @@
 #include "ZVMultiImageProcess.h"
 #include "ZVEDFAlgorithm.h"
-#include "ZVEDFAlgorithm_p.h"
+#include "zstacker_fusion_p.h"
 #include "ZVImageConvert.h"
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -11,7 +11,6 @@
 #include <deque>
 #include <exception>
 #include <future>
-#include <string>
 #include <vector>
 
 namespace
@@ -184,7 +183,7 @@ bool runHdr(ZVMultiImageProcess& worker)
 bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
 {
     int n = 0;
-    if (!ZVEDFPrivate::fusionBlockSize(levels, &n))
+    if (!zstacker_p::fusionBlockSize(levels, &n))
         return false;
     if (!ZVImgRecordIsUsable(src) || !ZVImgRecordIsUsable(dst))
         return false;
@@ -201,9 +200,9 @@ bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
     } else if (dst->ucBytesPerSample == 2 && quint64(dst->usWidth) * dst->usHeight * 3u > 0xffffffffu) {
         return false;
     }
-    const cv::Rect srcCrop = ZVEDFPrivate::fusionCrop(src->usWidth, src->usHeight, n);
-    const cv::Rect dstCrop = ZVEDFPrivate::fusionCrop(dst->usWidth, dst->usHeight, n);
-    return srcCrop.size() == dstCrop.size() && ZVEDFPrivate::fusionCropUsable(dstCrop, n);
+    const cv::Rect srcCrop = zstacker_p::fusionCrop(src->usWidth, src->usHeight, n);
+    const cv::Rect dstCrop = zstacker_p::fusionCrop(dst->usWidth, dst->usHeight, n);
+    return srcCrop.size() == dstCrop.size() && zstacker_p::fusionCropUsable(dstCrop, n);
 }
 
 // Keeps the high byte of every sample, packing the lines without gaps. Lines are read at the
@@ -305,8 +304,8 @@ void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)
         // Frames whose sides are not multiples of 2^levels get the fused centre in the matching
         // centre region; their border keeps its previous content.
         int n = 0;
-        ZVEDFPrivate::fusionBlockSize(levels, &n);
-        const cv::Rect centre = ZVEDFPrivate::fusionCrop(dstImage.cols, dstImage.rows, n);
+        zstacker_p::fusionBlockSize(levels, &n);
+        const cv::Rect centre = zstacker_p::fusionCrop(dstImage.cols, dstImage.rows, n);
         fused.copyTo(dstImage(centre));
     } catch (const std::exception&) {
     }

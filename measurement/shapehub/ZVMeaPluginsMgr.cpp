@@ -2,9 +2,7 @@
 
 #include "shapehub_p.h"
 #include "ZVLoadPlugins.h"
-#include "ZVMeaGraphInfo.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
@@ -81,13 +79,18 @@ void noteDrawingItem(ZVMeaGraphItem* item)
         g_pDrawingItem = item;
 }
 
-void destroyItem(ZVMeaGraphItem* item)
+void forgetItem(ZVMeaGraphItem* item)
 {
     if (item && item == g_pDrawingItem) {
         g_pDrawingItem = nullptr;
         if (hitMode() == ZVMEA_HIT_DRAWING)
             hitMode() = ZVMeaPluginsMgr::m_tMeaToolState.bTool ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE;
     }
+}
+
+void destroyItem(ZVMeaGraphItem* item)
+{
+    forgetItem(item);
     delete item;
 }
 }
@@ -129,12 +132,9 @@ ZVMeaPluginsMgr::ZVMeaPluginsMgr(CZVGraphicsScene* scene, QObject* parent)
 
 ZVMeaPluginsMgr::~ZVMeaPluginsMgr()
 {
-    SetCurrentLayer(0);
-    for (int i = m_lstLayers.size() - 1; i >= 1; --i)
-        DeleteLayer(i);
-    releaseCurrentItem();
-    clearUndoList();
-    ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
+    // The same steps as DeleteAllLayers, ZVMEA_NOTIFY_GRAPHICS_CHANGED included, while this
+    // manager is still registered.
+    DeleteAllLayers();
 
     const int registered = m_tMeaMgrList.lastIndexOf(this);
     if (registered >= 0)
@@ -197,7 +197,10 @@ bool ZVMeaPluginsMgr::SetCurrentLayer(int i)
     m_iCurLayer = i;
     CZVGraphicsLayer* layer = m_lstLayers.at(i);
     layer->m_bCurrent = true;
-    layer->SetLayerVisible(true);
+    // Items are hidden only with their layer or when they leave it, so the items of a visible
+    // layer are shown already; a pick makes its layer current and should not visit them all.
+    if (!layer->m_bVisible)
+        layer->SetLayerVisible(true);
     return true;
 }
 
@@ -278,11 +281,7 @@ void ZVMeaPluginsMgr::releaseCurrentItem()
 {
     // The item being drawn may stay on the background layer; forgetting it ends its drawing
     // just as destroying it would.
-    if (m_tGrpOperate.pCurGrpItem && m_tGrpOperate.pCurGrpItem == g_pDrawingItem) {
-        g_pDrawingItem = nullptr;
-        if (hitMode() == ZVMEA_HIT_DRAWING)
-            hitMode() = m_tMeaToolState.bTool ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE;
-    }
+    ZVShapeHub::forgetItem(m_tGrpOperate.pCurGrpItem);
     m_tGrpOperate.pCurGrpItem = nullptr;
 }
 
@@ -360,40 +359,31 @@ void ZVMeaPluginsMgr::SetGraphicsDataType(int k, const QString& name)
     list.at(k)->pGrpItem->SetGraphicsDataType(name);
 }
 
-void ZVMeaPluginsMgr::applyMode(Qt::CursorShape shape, int mode)
+void ZVMeaPluginsMgr::applyMode(bool _tagZVMEA_TOOL_STATE::*flag, bool on, Qt::CursorShape shape, int mode)
 {
-    SetCursor(QCursor(shape));
-    hitMode() = mode;
+    SetCursor(QCursor(on ? shape : Qt::ArrowCursor));
+    hitMode() = on ? mode : ZVMEA_HIT_NONE;
+    if (on) {
+        m_tMeaToolState.bTool = false;
+        m_tMeaToolState.bSelect = false;
+        m_tMeaToolState.bDelete = false;
+    }
+    m_tMeaToolState.*flag = on;
 }
 
 void ZVMeaPluginsMgr::SetGraphicsToolState(bool on)
 {
-    applyMode(on ? Qt::CrossCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bTool = on;
-    if (on) {
-        m_tMeaToolState.bSelect = false;
-        m_tMeaToolState.bDelete = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bTool, on, Qt::CrossCursor, ZVMEA_HIT_TOOL);
 }
 
 void ZVMeaPluginsMgr::SetGraphicsSelectState(bool on)
 {
-    applyMode(on ? Qt::OpenHandCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_SELECT : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bSelect = on;
-    if (on) {
-        m_tMeaToolState.bTool = false;
-        m_tMeaToolState.bDelete = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bSelect, on, Qt::OpenHandCursor, ZVMEA_HIT_SELECT);
 }
 
 void ZVMeaPluginsMgr::SetGraphicsDeleteState(bool on)
 {
-    applyMode(on ? Qt::ForbiddenCursor : Qt::ArrowCursor, on ? ZVMEA_HIT_DELETE : ZVMEA_HIT_NONE);
-    m_tMeaToolState.bDelete = on;
-    if (on) {
-        m_tMeaToolState.bTool = false;
-        m_tMeaToolState.bSelect = false;
-    }
+    applyMode(&_tagZVMEA_TOOL_STATE::bDelete, on, Qt::ForbiddenCursor, ZVMEA_HIT_DELETE);
 }
 
 void ZVMeaPluginsMgr::SetCursor(const QCursor& cursor)
@@ -408,7 +398,9 @@ void ZVMeaPluginsMgr::SetSingleMgrCursor(const QCursor& cursor)
         view->viewport()->setCursor(cursor);
     if (!m_pScene)
         return;
-    const QList<QGraphicsItem*> items = m_pScene->items();
+    // Unsorted: the order of the visit changes nothing, and sorting the items of a scene by
+    // stacking order costs several times more than giving them their cursors.
+    const QList<QGraphicsItem*> items = m_pScene->items(Qt::SortOrder(-1));
     for (int i = items.size() - 1; i >= 0; --i)
         items.at(i)->setCursor(cursor);
 }

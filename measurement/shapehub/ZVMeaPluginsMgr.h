@@ -204,7 +204,7 @@ public:
     static int s_iRepaintRequests;                // viewport repaints asked for, for tests
 
 private:
-    static void applyMode(Qt::CursorShape shape, int hitMode);
+    static void applyMode(bool _tagZVMEA_TOOL_STATE::*flag, bool on, Qt::CursorShape shape, int hitMode);
     void releaseCurrentItem();
     void clearUndoList();
     void prepareDrawingLayer(const QString& background, const QString& first);

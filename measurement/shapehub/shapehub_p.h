@@ -18,6 +18,9 @@ void repaint(const QGraphicsScene* scene);
 QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e);
 // Remembers @p item as the item being drawn when the hit mode says an item is being drawn.
 void noteDrawingItem(ZVMeaGraphItem* item);
+// Forgets @p item as the item being drawn; when it was, the hit mode goes back to an armed tool
+// (or to none when no tool is armed).
+void forgetItem(ZVMeaGraphItem* item);
 // Destroys @p item; when it was the item being drawn, the hit mode goes back to an armed tool
 // (or to none when no tool is armed).
 void destroyItem(ZVMeaGraphItem* item);

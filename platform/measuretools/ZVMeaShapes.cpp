@@ -40,8 +40,9 @@ double ZVMeaLineItem::MeasureValue(_tagZVGRAPH_DATA_TYPE type) const
     case ZVGRAPH_DATA_LENGTH:
         return std::hypot(d.x(), d.y());
     case ZVGRAPH_DATA_ANGLE:
-        // Image rows grow downwards; angles are counted as on paper, counter-clockwise.
-        return d.isNull() ? 0.0 : std::atan2(-d.y(), d.x()) * 180.0 / kPi;
+        // Image rows grow downwards; angles are counted as on paper, counter-clockwise, in
+        // (-180, 180]: 0.0 - y turns a negative zero positive, so a line to the left gives 180.
+        return d.isNull() ? 0.0 : std::atan2(0.0 - d.y(), d.x()) * 180.0 / kPi;
     default:
         return std::nan("");
     }

@@ -193,6 +193,12 @@ QPen readPen(const QSettings& s, const QString& prefix, const QPen& fallback, in
     pen.setColor(ZVMeaSettings::ReadColor(s, prefix + QLatin1String("Color"), fallback.color()));
     pen.setWidthF(ZVMeaSettings::ReadDouble(s, prefix + QLatin1String("Width"), 0.0, 100.0, fallback.widthF()));
     pen.setStyle(readPenStyle(s, prefix + QLatin1String("Style"), lowestStyle, fallback.style()));
+    const int cap = ZVMeaSettings::ReadInt(s, prefix + QLatin1String("Cap"), Qt::FlatCap, Qt::RoundCap, fallback.capStyle());
+    if (cap == Qt::FlatCap || cap == Qt::SquareCap || cap == Qt::RoundCap)
+        pen.setCapStyle(static_cast<Qt::PenCapStyle>(cap));
+    const int join = ZVMeaSettings::ReadInt(s, prefix + QLatin1String("Join"), Qt::MiterJoin, Qt::RoundJoin, fallback.joinStyle());
+    if (join == Qt::MiterJoin || join == Qt::BevelJoin || join == Qt::RoundJoin)
+        pen.setJoinStyle(static_cast<Qt::PenJoinStyle>(join));
     return pen;
 }
 
@@ -207,6 +213,8 @@ void writePen(QSettings& s, const QString& prefix, const QPen& pen)
     s.setValue(prefix + QLatin1String("Color"), ZVMeaSettings::ColorText(pen.color()));
     s.setValue(prefix + QLatin1String("Width"), pen.widthF());
     s.setValue(prefix + QLatin1String("Style"), static_cast<int>(pen.style()));
+    s.setValue(prefix + QLatin1String("Cap"), static_cast<int>(pen.capStyle()));
+    s.setValue(prefix + QLatin1String("Join"), static_cast<int>(pen.joinStyle()));
 }
 
 void writeBrush(QSettings& s, const QString& prefix, const QBrush& brush)

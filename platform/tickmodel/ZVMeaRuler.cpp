@@ -13,7 +13,7 @@
 
 namespace
 {
-// Sizes on screen, in device pixels.
+// Sizes on screen, in device pixels at 96 DPI; they grow with the device's resolution.
 constexpr qreal kBand = 22.0;      // thickness of each ruler band
 constexpr qreal kMajorGap = 90.0;  // least distance between numbered ticks
 constexpr qreal kMinorGap = 6.0;   // least distance between small ticks
@@ -81,7 +81,9 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     const qreal lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
     if (area.width() <= 0 || area.height() <= 0 || exposed.isEmpty() || !(lod > 0) || !std::isfinite(lod))
         return;
-    const qreal px = 1.0 / lod; // one device pixel in scene units
+    const QPaintDevice* device = painter->device();
+    const qreal dpiScale = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
+    const qreal px = dpiScale / lod; // one pixel at 96 DPI, in scene units
     const qreal band = kBand * px;
     double unitsPerPixel = static_cast<double>(m_fScaleFactor) * ZVMeaGraphItem::GetLengthPerPixel();
     if (!std::isfinite(unitsPerPixel) || unitsPerPixel <= 0.0)
@@ -110,11 +112,11 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
             painter->drawRect(left.intersected(exposed).adjusted(0, top.height(), 0, 0).intersected(exposed));
     }
 
-    QPen pen(m_tDrawProp.colorRuler, 0);
+    QPen pen(m_tDrawProp.colorRuler, std::max<qreal>(1.0, std::round(dpiScale)));
     pen.setCosmetic(true);
     painter->setPen(pen);
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(qRound(kFontPixels * dpiScale));
     painter->setFont(font);
 
     auto tickLength = [&](long long k) {
@@ -153,7 +155,7 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
             const qreal x = area.left() + k * majorPixels;
             painter->save();
             painter->translate(x + textMargin, area.top() + band - textMargin);
-            painter->scale(px, px);
+            painter->scale(1.0 / lod, 1.0 / lod);
             painter->drawText(QPointF(0, 0), numberText(k * step, step));
             painter->restore();
         }
@@ -165,7 +167,7 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
             const qreal y = area.top() + k * majorPixels;
             painter->save();
             painter->translate(area.left() + band - textMargin, y - textMargin);
-            painter->scale(px, px);
+            painter->scale(1.0 / lod, 1.0 / lod);
             painter->rotate(-90.0);
             painter->drawText(QPointF(0, 0), numberText(k * step, step));
             painter->restore();
@@ -173,7 +175,7 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     }
     if (topShown && leftShown && exposed.intersects(QRectF(area.topLeft(), QSizeF(band, band)))) {
         painter->translate(area.left() + textMargin, area.top() + band - textMargin);
-        painter->scale(px, px);
+        painter->scale(1.0 / lod, 1.0 / lod);
         painter->drawText(QPointF(0, 0), ZVMeaGraphItem::GetLengthUnit());
     }
     painter->restore();

@@ -1,5 +1,7 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchregistration_p.h"
+#include "quilt_feather_p.h"
+#include "quilt_registration_p.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -18,15 +20,10 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace
 {
-// A smooth, textured 8-bit scene: seeded noise blurred and stretched to the full range.
+// A smooth gray scene stretched to the full range.
 cv::Mat scene(int rows, int cols, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC1, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 2.0);
-    cv::Mat out;
-    cv::normalize(blurred, out, 0, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC1, seed, 2.0, 0);
 }
 
 std::vector<cv::Point> corners(ZVStitchingAlgorithm& algo, const cv::Mat& gray)
@@ -113,7 +110,7 @@ void tst_Registration::cornerBudget()
     QFETCH(int, cornerParam);
     QFETCH(int, divisor);
     QFETCH(int, budget);
-    QCOMPARE(ZVStitchReg::cornerBudget(cornerParam, divisor), budget);
+    QCOMPARE(quilt_p::cornerBudget(cornerParam, divisor), budget);
 }
 
 void tst_Registration::cornerOfQuadrant_data()
@@ -174,7 +171,7 @@ void tst_Registration::cornerSelection()
     ZVStitchingAlgorithm algo;
     algo.SetParameter(divisor, cornerParam, 0, 1);
     const std::vector<cv::Point> kept = corners(algo, gray);
-    const int budget = ZVStitchReg::cornerBudget(cornerParam, divisor);
+    const int budget = quilt_p::cornerBudget(cornerParam, divisor);
     QCOMPARE(kept.size(), std::min(all.size(), size_t(budget)));
     if (all.size() <= size_t(7 * budget))
         QVERIFY(std::equal(kept.begin(), kept.end(), all.begin()));
@@ -614,7 +611,7 @@ void tst_Registration::fusionRounding()
     QFETCH(int, newByte);
     QFETCH(int, weight);
     QFETCH(int, fused);
-    QCOMPARE(int(ZVStitchReg::featherBlend(oldByte, newByte, weight)), fused);
+    QCOMPARE(int(quilt_p::featherBlend(oldByte, newByte, weight)), fused);
 }
 
 void tst_Registration::fusionBlendsInPlace_data()

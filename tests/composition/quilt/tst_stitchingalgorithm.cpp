@@ -1,5 +1,6 @@
 #include "ZVStitchingAlgorithm.h"
-#include "stitchacceptance_p.h"
+#include "quilt_acceptance_p.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -12,18 +13,14 @@
 Q_DECLARE_METATYPE(cv::Point)
 Q_DECLARE_METATYPE(cv::Size)
 Q_DECLARE_METATYPE(cv::Rect)
+Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 namespace
 {
-// A smooth, textured 8-bit three-channel image with edges everywhere.
+// A finely textured three-channel image with edges everywhere and no 0 byte.
 cv::Mat textured(int rows, int cols, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC3, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 1.5);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC3, seed, 1.5);
 }
 
 stitchflags record(int count, int dx, int dy, int ok)
@@ -62,6 +59,8 @@ private slots:
     void placementRefusedOutsidePanorama_data();
     void placementRefusedOutsidePanorama();
     void growthReusesSpareRoom();
+    void growthMatchesExactGrowth_data();
+    void growthMatchesExactGrowth();
     void copiesGrowApart();
     void acceptance_data();
     void acceptance();
@@ -374,6 +373,84 @@ void tst_StitchingAlgorithm::growthReusesSpareRoom()
     QCOMPARE(countNonZeroBytes(outside), 0);
 }
 
+void tst_StitchingAlgorithm::growthMatchesExactGrowth_data()
+{
+    QTest::addColumn<std::vector<cv::Point>>("offsets");
+    // Tiles of 32 x 24; each offset moves the next tile from the last placed one.
+    auto repeat = [](cv::Point offset, int times) { return std::vector<cv::Point>(size_t(times), offset); };
+    QTest::newRow("down") << repeat({0, 17}, 14);
+    QTest::newRow("down and left") << repeat({-11, 17}, 14);
+    QTest::newRow("down and right") << repeat({11, 17}, 14);
+    QTest::newRow("up") << repeat({0, -17}, 14);
+    QTest::newRow("up and left") << repeat({-11, -17}, 14);
+    QTest::newRow("left") << repeat({-23, 0}, 14);
+    std::vector<cv::Point> turns = repeat({0, 17}, 6);
+    for (const cv::Point& p : {cv::Point(23, 0), cv::Point(0, -17), cv::Point(-23, 0), cv::Point(0, 17)})
+        for (int i = 0; i < 5; ++i)
+            turns.push_back(p);
+    QTest::newRow("down, then around") << turns;
+    std::vector<cv::Point> snake;
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 4; ++i)
+            snake.emplace_back(row % 2 == 0 ? 23 : -23, 0);
+        snake.emplace_back(0, 17);
+    }
+    QTest::newRow("snake downwards") << snake;
+}
+
+void tst_StitchingAlgorithm::growthMatchesExactGrowth()
+{
+    QFETCH(std::vector<cv::Point>, offsets);
+    // Every step is done twice: by the algorithm, whose panorama grows into spare room, and by
+    // the plain rule, which adds one tile's rows or columns with cv::copyMakeBorder; sizes,
+    // positions, boxes and pixels agree after every step.
+    ZVStitchingAlgorithm a;
+    ZVStitchingAlgorithm fuser;
+    cv::Mat first = textured(24, 32, 1);
+    cv::Point tl, br;
+    cv::Mat pano;
+    a.StitchingImage_offset(0, first, first, first, tl, br, pano, a.m_tStitchFlags);
+    cv::Mat exact = pano.clone();
+    cv::Point pos(a.m_tStitchFlags.nPosX, a.m_tStitchFlags.nPosY);
+    cv::Point exactPos = pos, exactTl = tl, exactBr = br;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const cv::Point d = offsets[i];
+        cv::Mat img = textured(24, 32, unsigned(10 + i));
+        const cv::Mat imgBefore = img.clone();
+
+        const int nx = exactPos.x + d.x, ny = exactPos.y + d.y;
+        const int top = ny <= 0 ? 24 : 0;
+        const int bottom = ny > 0 && ny + 24 >= exact.rows ? 24 : 0;
+        const int left = nx <= 0 ? 32 : 0;
+        const int right = nx > 0 && nx + 32 >= exact.cols ? 32 : 0;
+        cv::copyMakeBorder(exact, exact, top, bottom, left, right, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        const cv::Point shift(left, top);
+        const cv::Rect region(exactPos + shift + d, cv::Size(32, 24));
+        cv::Mat fused = imgBefore.clone();
+        cv::Mat out;
+        fuser.TwoImageFusion(exact(region).clone(), fused, out);
+        out.copyTo(exact(region));
+        exactPos = region.tl();
+        exactTl += shift;
+        exactBr += shift;
+        exactTl = cv::Point(std::min(exactTl.x, region.x), std::min(exactTl.y, region.y));
+        exactBr = cv::Point(std::max(exactBr.x, region.br().x), std::max(exactBr.y, region.br().y));
+
+        stitchflags f = a.m_tStitchFlags;
+        f.nOffsetX = d.x;
+        f.nOffsetY = d.y;
+        f.nPosX = pos.x;
+        f.nPosY = pos.y;
+        cv::Mat tile;
+        a.StitchingImage_imageblend(pano, img, f, tl, br, pos, tl, br, pos, pano, tile);
+        const QByteArray step = QByteArray::number(int(i));
+        QVERIFY2(pano.size() == exact.size(), step.constData());
+        QVERIFY2(pos == exactPos, step.constData());
+        QVERIFY2(tl == exactTl && br == exactBr, step.constData());
+        ZV_COMPARE_MAT(pano, exact, 0);
+    }
+}
+
 void tst_StitchingAlgorithm::copiesGrowApart()
 {
     // Two objects go on from one grown panorama; what the first writes where its panorama grows
@@ -444,7 +521,7 @@ void tst_StitchingAlgorithm::acceptance()
     QFETCH(int, cols);
     QFETCH(int, divisor);
     QFETCH(bool, accepted);
-    QCOMPARE(ZVStitchAccept::isAccepted(record(count, dx, dy, ok), rows, cols, divisor, 0.1f, 0.9f), accepted);
+    QCOMPARE(quilt_p::isAccepted(record(count, dx, dy, ok), rows, cols, divisor, 0.1f, 0.9f), accepted);
 }
 
 void tst_StitchingAlgorithm::overlapExtraction_data()

@@ -1,4 +1,5 @@
 #include "ZVStitchingAlgorithm.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -290,15 +291,10 @@ cv::Point3i consensus(const std::vector<cv::Point>& first, const std::vector<cv:
 
 namespace
 {
-// A textured 8-bit scene with corners at many scales.
+// A finely textured scene.
 cv::Mat scene(int rows, int cols, int type, unsigned seed)
 {
-    cv::Mat noise = ZVTest::texture(rows, cols, type, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 1.5);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, type, seed, 1.5);
 }
 
 // Runs @p check once with a single thread and once with OpenCV's default count.
@@ -323,6 +319,7 @@ private slots:
     void feather_data();
     void feather();
     void featherMixedChannels();
+    void featherFarFromFrame();
     void registration_data();
     void registration();
     void overlapCheck_data();
@@ -453,6 +450,18 @@ void tst_StitchingReference::featherMixedChannels()
     ZV_COMPARE_MAT(weight, Plain::weights(oldBefore, freshBefore), 0);
     ZV_COMPARE_MAT(old, oldBefore, 0);
     ZV_COMPARE_MAT(fresh, freshBefore, 0);
+}
+
+// A tile large enough for the new image's distances to its frame to reach the covered value 255.
+void tst_StitchingReference::featherFarFromFrame()
+{
+    cv::Mat old = cv::Mat::zeros(2560, 2600, CV_8UC1);
+    old.colRange(0, 700).setTo(90);
+    const cv::Mat fresh(2560, 2600, CV_8UC1, cv::Scalar(200));
+    ZVStitchingAlgorithm algo;
+    cv::Mat weight;
+    algo.WeightofTwoAreaFun(old, fresh, weight);
+    ZV_COMPARE_MAT(weight, Plain::weights(old, fresh), 0);
 }
 
 void tst_StitchingReference::registration_data()

@@ -1,5 +1,7 @@
 #include "ZVImageStitching.h"
 #include "ZVStitchingAlgorithm.h"
+#include "quilt_state_p.h"
+#include "zvstitchscene.h"
 #include "zvtest.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -12,23 +14,21 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 Q_DECLARE_METATYPE(cv::Point)
+Q_DECLARE_METATYPE(cv::Size)
 Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 namespace
 {
-// A smooth, textured 8-bit BGR scene with no 0 byte, rich enough in corners to register tiles.
+// A BGR scene with no 0 byte, rich enough in corners to register tiles.
 cv::Mat scene(int rows, int cols, unsigned seed)
 {
-    const cv::Mat noise = ZVTest::texture(rows, cols, CV_8UC3, seed);
-    cv::Mat blurred;
-    cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 2.0);
-    cv::Mat out;
-    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
-    return out;
+    return ZVStitchScene::scene(rows, cols, CV_8UC3, seed);
 }
 
 // A camera record over @p bgr's pixels, its producer's bytes filled with a recognisable pattern.
@@ -96,6 +96,12 @@ private slots:
     void mergeJobRefused();
     void liveFrames_data();
     void liveFrames();
+    void liveStillness_data();
+    void liveStillness();
+    void liveAfterCutEdge_data();
+    void liveAfterCutEdge();
+    void liveSweepHoldsOnePanorama_data();
+    void liveSweepHoldsOnePanorama();
     void liveFirstFrameRecord();
     void liveWithoutPanorama();
     void liveRefusesForeignFrames();
@@ -105,8 +111,13 @@ private slots:
     void spareExtend();
 
 private:
-    // Runs a merge job over @p paths on a worker thread; returns the worker after its finished signal.
-    ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver);
+    // Hands the frame of @p world at @p origin (scaled by @p divisor) to @p s's live panorama in
+    // check mode @p checkMode; returns whether the frame was placed.
+    bool liveCall(ZVImageStitching& s, const cv::Mat& world, cv::Point origin, int divisor, int checkMode);
+    // Runs a merge job over @p paths on a worker thread; returns the worker after its finished
+    // signal. @p atFinish, when given, runs on the worker's thread as the signal is emitted.
+    ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver,
+                             const std::function<void(ZVImageStitching*)>& atFinish = {});
     QString writeTile(const cv::Mat& tile, const QString& name);
 
     QTemporaryDir m_dir;
@@ -127,11 +138,15 @@ QString tst_ZVImageStitching::writeTile(const cv::Mat& tile, const QString& name
     return path;
 }
 
-ZVImageStitching* tst_ZVImageStitching::runJob(const QList<QString>& paths, Receiver& receiver)
+ZVImageStitching* tst_ZVImageStitching::runJob(const QList<QString>& paths, Receiver& receiver,
+                                               const std::function<void(ZVImageStitching*)>& atFinish)
 {
     auto* thread = new QThread;
     auto* worker = new ZVImageStitching;
     worker->m_listImagePath = paths;
+    if (atFinish)
+        QObject::connect(worker, &ZVImageStitching::sglMultiImageProcessFinished, worker,
+                         [worker, atFinish](void*) { atFinish(worker); }, Qt::DirectConnection);
     QObject::connect(thread, SIGNAL(started()), worker, SLOT(slotStartStitching()));
     QObject::connect(worker, SIGNAL(sglMultiImageProcessStatus(QString)), &receiver, SLOT(onStatus(QString)));
     QObject::connect(worker, SIGNAL(sglMultiImageProcessFinished(void*)), &receiver, SLOT(onFinished(void*)));
@@ -165,34 +180,49 @@ void tst_ZVImageStitching::newObject()
 void tst_ZVImageStitching::mergeJob_data()
 {
     QTest::addColumn<std::vector<cv::Point>>("origins");
-    QTest::addColumn<int>("blank");
+    QTest::addColumn<QList<int>>("blank");
     QTest::addColumn<QRect>("expected");
     // Tiles of 200 x 150; 60 columns and 44 rows are 30 % of a tile.
-    QTest::newRow("row of three") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}} << -1
+    QTest::newRow("row of three") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}} << QList<int>()
                                   << QRect(0, 0, 320, 150);
-    QTest::newRow("snake of four") << std::vector<cv::Point>{{100, 100}, {160, 100}, {160, 144}, {100, 144}} << -1
-                                   << QRect(100, 100, 260, 194);
-    QTest::newRow("leftwards and up") << std::vector<cv::Point>{{200, 200}, {140, 200}, {140, 156}} << -1
+    QTest::newRow("snake of four") << std::vector<cv::Point>{{100, 100}, {160, 100}, {160, 144}, {100, 144}}
+                                   << QList<int>() << QRect(100, 100, 260, 194);
+    QTest::newRow("leftwards and up") << std::vector<cv::Point>{{200, 200}, {140, 200}, {140, 156}} << QList<int>()
                                       << QRect(140, 156, 260, 194);
-    QTest::newRow("blank second tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {60, 0}} << 1
+    QTest::newRow("blank second tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {60, 0}} << QList<int>{1}
                                                << QRect(0, 0, 260, 150);
+    // Every later tile refused: the result is the first tile, its 0 bytes raised to 2.
+    QTest::newRow("every later tile refused") << std::vector<cv::Point>{{0, 0}, {60, 0}, {120, 0}, {120, 44}}
+                                              << QList<int>{1, 2, 3} << QRect(0, 0, 200, 150);
 }
 
 void tst_ZVImageStitching::mergeJob()
 {
     QFETCH(std::vector<cv::Point>, origins);
-    QFETCH(int, blank);
+    QFETCH(QList<int>, blank);
     QFETCH(QRect, expected);
     const cv::Size tile(200, 150);
     QList<QString> paths;
+    std::vector<cv::Mat> tiles;
     for (size_t i = 0; i < origins.size(); ++i) {
         cv::Mat img = m_scene(cv::Rect(origins[i], tile)).clone();
-        if (int(i) == blank)
+        if (blank.contains(int(i)))
             img.setTo(cv::Scalar(128, 128, 128));
+        // 0 bytes where nothing is placed over the first tile.
+        if (i == 0 && blank.size() == int(origins.size()) - 1)
+            img(cv::Rect(10, 20, 3, 2)).setTo(cv::Scalar(0, 40, 0));
         paths << writeTile(img, QString("%1-%2.png").arg(QTest::currentDataTag()).arg(i));
+        img.reshape(1).setTo(2, img.reshape(1) == 0);
+        tiles.push_back(img);
     }
+    // What the worker holds as it hands over its result.
+    bool prevTileHeld = true, workspaceHeld = true, resultInPanorama = false;
     Receiver receiver;
-    ZVImageStitching* worker = runJob(paths, receiver);
+    ZVImageStitching* worker = runJob(paths, receiver, [&](ZVImageStitching* w) {
+        prevTileHeld = !w->m_matPrevTile.empty();
+        workspaceHeld = quilt_p::AlgorithmState::holdsWorkspace(*w->m_pStitchingAlgorithm);
+        resultInPanorama = !w->m_matResult.empty() && w->m_matResult.u == w->m_matPanorama.u;
+    });
     QStringList texts;
     const int n = int(origins.size());
     for (int k = 1; k <= n; ++k)
@@ -208,11 +238,15 @@ void tst_ZVImageStitching::mergeJob()
     // uncovered (0) elsewhere.
     cv::Mat layout = cv::Mat::zeros(box.size(), CV_8UC3);
     for (size_t i = 0; i < origins.size(); ++i) {
-        if (int(i) != blank)
-            m_scene(cv::Rect(origins[i], tile)).copyTo(layout(cv::Rect(origins[i] - box.tl(), tile)));
+        if (!blank.contains(int(i)))
+            tiles[i].copyTo(layout(cv::Rect(origins[i] - box.tl(), tile)));
     }
     ZV_COMPARE_MAT(result, layout, 0);
     QCOMPARE(worker->GetCurSize(), cv::Size(box.width, box.height));
+    // The result is a region of the panorama, and nothing else of the job is held any longer.
+    QVERIFY(resultInPanorama);
+    QVERIFY(!prevTileHeld);
+    QVERIFY(!workspaceHeld);
     delete worker;
 }
 
@@ -270,6 +304,7 @@ void tst_ZVImageStitching::liveFrames_data()
     QTest::addColumn<int>("divisor");
     QTest::newRow("full size") << 1;
     QTest::newRow("divisor 2") << 2;
+    QTest::newRow("divisor 3") << 3;
 }
 
 void tst_ZVImageStitching::liveFrames()
@@ -374,6 +409,177 @@ void tst_ZVImageStitching::liveFrames()
     verifyHeader(again, src, s.m_matResult);
     QCOMPARE(s.CutEdge(again), s.m_pImgHeader);
     verifyHeader(again, src, s.m_matResult);
+}
+
+bool tst_ZVImageStitching::liveCall(ZVImageStitching& s, const cv::Mat& world, cv::Point origin, int divisor,
+                                    int checkMode)
+{
+    cv::Mat frame = world(cv::Rect(origin * divisor, cv::Size(200 * divisor, 150 * divisor))).clone();
+    _tagZVIMG rec = frameRecord(frame);
+    const int placedBefore = s.m_nStitchIndex;
+    const bool first = !s.m_pImgHeader;
+    _tagZVIMG* header = s.Stitching(&rec, checkMode, divisor, 8);
+    if (!header || header != s.m_pImgHeader)
+        return false;
+    if (first)
+        return true;
+    // The record describes the whole panorama, placed or not.
+    const bool described = int(header->usWidth) == s.m_matPanorama.cols && int(header->usHeight) == s.m_matPanorama.rows
+                           && header->pData == s.m_matPanorama.data;
+    return described && s.m_nStitchIndex > placedBefore && s.m_nStitchIndex > 1;
+}
+
+void tst_ZVImageStitching::liveStillness_data()
+{
+    QTest::addColumn<int>("divisor");
+    QTest::newRow("full size") << 1;
+    QTest::newRow("divisor 2") << 2;
+    QTest::newRow("divisor 3") << 3;
+}
+
+void tst_ZVImageStitching::liveStillness()
+{
+    QFETCH(int, divisor);
+    // A camera that moves to the next field and stops there: a frame that differs from the one
+    // before is refused as motion; the same frame again is still and is placed. A still frame
+    // over the last placed one is refused by the overlap bounds.
+    struct Step
+    {
+        cv::Point origin;
+        bool still;
+        bool placed;
+    };
+    const std::vector<Step> steps{{{0, 0}, true, false},   {{60, 0}, false, false}, {{60, 0}, true, true},
+                                  {{60, 44}, false, false}, {{60, 44}, true, true},  {{60, 44}, true, false},
+                                  {{120, 44}, false, false}, {{120, 44}, true, true}};
+    const cv::Mat world = divisor == 1 ? m_scene : scene(400 * divisor, 520 * divisor, 17);
+    ZVImageStitching s;
+    std::vector<cv::Point> placed{steps[0].origin};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const cv::Point origin = steps[i].origin + cv::Point(100, 100);
+        const bool wasPlaced = liveCall(s, world, origin, divisor, 1);
+        if (i == 0) {
+            QVERIFY(wasPlaced);
+            continue;
+        }
+        QCOMPARE(s.m_pStitchingAlgorithm->m_nCheckMode, 1);
+        QCOMPARE(s.m_pStitchingAlgorithm->m_nMotionThreshold, 5);
+        QVERIFY2(s.m_pStitchingAlgorithm->m_tStitchFlags.nOverlapOk == (steps[i].still ? 1 : 0),
+                 qPrintable(QString("frame %1").arg(i)));
+        QVERIFY2(wasPlaced == steps[i].placed, qPrintable(QString("frame %1").arg(i)));
+        if (wasPlaced)
+            placed.push_back(steps[i].origin);
+    }
+    QCOMPARE(s.m_nStitchIndex, int(placed.size()));
+    cv::Rect box(placed[0], cv::Size(200, 150));
+    for (const cv::Point& o : placed)
+        box |= cv::Rect(o, cv::Size(200, 150));
+    const cv::Size size = s.GetCurSize();
+    QVERIFY2(std::abs(size.width - box.width) <= 2 && std::abs(size.height - box.height) <= 2,
+             qPrintable(QString("%1 x %2").arg(size.width).arg(size.height)));
+    if (divisor != 1)
+        return;
+    // At full size the placements are exact: the cut panorama is the scene where frames were placed.
+    QVERIFY(s.CutEdge());
+    cv::Mat layout = cv::Mat::zeros(box.size(), CV_8UC3);
+    for (const cv::Point& o : placed)
+        m_scene(cv::Rect(o + cv::Point(100, 100), cv::Size(200, 150))).copyTo(layout(cv::Rect(o - box.tl(), cv::Size(200, 150))));
+    ZV_COMPARE_MAT(s.m_matResult, layout, 0);
+}
+
+void tst_ZVImageStitching::liveAfterCutEdge_data()
+{
+    QTest::addColumn<int>("checkMode");
+    QTest::addColumn<int>("divisor");
+    QTest::newRow("overlap check, full size") << 0 << 1;
+    QTest::newRow("overlap check, divisor 3") << 0 << 3;
+    QTest::newRow("stillness check, full size") << 1 << 1;
+    QTest::newRow("stillness check, divisor 3") << 1 << 3;
+}
+
+void tst_ZVImageStitching::liveAfterCutEdge()
+{
+    QFETCH(int, checkMode);
+    QFETCH(int, divisor);
+    // After a cut the previous frame is the cut panorama, of another size than the frames: the
+    // stillness check cannot compare them and refuses the next frame; the live panorama goes on.
+    const cv::Mat world = divisor == 1 ? m_scene : scene(400 * divisor, 520 * divisor, 17);
+    const bool still = checkMode != 0;
+    ZVImageStitching s;
+    QVERIFY(liveCall(s, world, {100, 100}, divisor, checkMode));
+    if (still)
+        QVERIFY(!liveCall(s, world, {160, 100}, divisor, checkMode));
+    QVERIFY(liveCall(s, world, {160, 100}, divisor, checkMode));
+    QVERIFY(s.CutEdge());
+    const cv::Size cut = s.m_matResult.size();
+    QVERIFY(cut != cv::Size(200, 150));
+
+    if (still) {
+        QVERIFY(!liveCall(s, world, {160, 144}, divisor, checkMode));
+        QCOMPARE(s.m_pStitchingAlgorithm->m_tStitchFlags.nOverlapOk, 0);
+    }
+    QVERIFY(liveCall(s, world, {160, 144}, divisor, checkMode));
+    QCOMPARE(s.m_nStitchIndex, 3);
+    QCOMPARE(s.m_matResult.size(), cv::Size(200 * divisor, 150 * divisor));
+    verifyHeader(s.m_pImgHeader, *s.m_pImgHeader, s.m_matPanorama);
+    const cv::Size size = s.GetCurSize();
+    QVERIFY2(std::abs(size.width - 260) <= 2 && std::abs(size.height - 194) <= 2,
+             qPrintable(QString("%1 x %2").arg(size.width).arg(size.height)));
+    QVERIFY(s.CutEdge());
+    QCOMPARE(s.m_matResult.size(), size);
+}
+
+void tst_ZVImageStitching::liveSweepHoldsOnePanorama_data()
+{
+    QTest::addColumn<cv::Size>("tile");
+    QTest::addColumn<std::vector<cv::Point>>("origins");
+    QTest::addColumn<int>("growths");
+    // Frames moved by 30 % of a frame, along one axis or in steps along both; every sweep grows
+    // the panorama twice on one side at least.
+    auto sweep = [](cv::Point step, int frames) {
+        std::vector<cv::Point> origins;
+        const cv::Point start(step.x < 0 ? -step.x * (frames - 1) : 0, step.y < 0 ? -step.y * (frames - 1) : 0);
+        for (int k = 0; k < frames; ++k)
+            origins.push_back(start + step * k);
+        return origins;
+    };
+    QTest::newRow("right") << cv::Size(200, 150) << sweep({60, 0}, 6) << 2;
+    QTest::newRow("left") << cv::Size(200, 150) << sweep({-60, 0}, 6) << 2;
+    QTest::newRow("down") << cv::Size(200, 150) << sweep({0, 44}, 7) << 2;
+    QTest::newRow("up") << cv::Size(200, 150) << sweep({0, -44}, 7) << 2;
+    std::vector<cv::Point> stairs{{0, 0}, {60, 0}, {60, 44}, {120, 44}, {120, 88}, {180, 88}, {180, 132}};
+    QTest::newRow("stairs down and right") << cv::Size(200, 150) << stairs << 2;
+    std::reverse(stairs.begin(), stairs.end());
+    QTest::newRow("stairs up and left") << cv::Size(200, 150) << stairs << 2;
+}
+
+void tst_ZVImageStitching::liveSweepHoldsOnePanorama()
+{
+    QFETCH(cv::Size, tile);
+    QFETCH(std::vector<cv::Point>, origins);
+    QFETCH(int, growths);
+    const cv::Mat world = scene(520, 520, 17);
+    ZVImageStitching s;
+    cv::Size grownFrom;
+    int grown = 0;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        cv::Mat frame = world(cv::Rect(origins[i], tile)).clone();
+        _tagZVIMG rec = frameRecord(frame);
+        _tagZVIMG* header = s.Stitching(&rec, 0, 1, 8);
+        QVERIFY(header);
+        if (i == 0)
+            continue;
+        QCOMPARE(s.m_nStitchIndex, int(i) + 1);
+        verifyHeader(header, rec, s.m_matPanorama);
+        QVERIFY(s.m_matPanorama.isContinuous());
+        // The algorithm keeps no panorama buffer besides the one the record describes.
+        const cv::Mat& store = quilt_p::AlgorithmState::panoramaStore(*s.m_pStitchingAlgorithm);
+        QVERIFY2(store.empty() || store.u == s.m_matPanorama.u, qPrintable(QString("frame %1").arg(i)));
+        if (i > 1 && s.m_matPanorama.size() != grownFrom)
+            ++grown;
+        grownFrom = s.m_matPanorama.size();
+    }
+    QCOMPARE(grown, growths);
 }
 
 void tst_ZVImageStitching::liveFirstFrameRecord()

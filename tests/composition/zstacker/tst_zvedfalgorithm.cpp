@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
-#include "ZVEDFAlgorithm_p.h"
+#include "composition_divide_p.h"
+#include "tiedframes.h"
 #include "zvtest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -8,6 +9,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::Size)
 
 namespace
 {
@@ -149,6 +151,8 @@ private slots:
     void fuseTiesGoToFirst();
     void fuseMatchesStepwise_data();
     void fuseMatchesStepwise();
+    void fuseDestinationBuffer_data();
+    void fuseDestinationBuffer();
     void fuseRefused_data();
     void fuseRefused();
 };
@@ -157,21 +161,26 @@ void tst_ZVEDFAlgorithm::guardedDivide_data()
 {
     QTest::addColumn<float>("num");
     QTest::addColumn<float>("den");
+    QTest::addColumn<float>("scale");
     QTest::addColumn<float>("expected");
-    QTest::addRow("ordinary quotient") << 6.f << 3.f << 2.f;
-    QTest::addRow("single-precision quotient") << 1.f << 3.f << 1.f / 3.f;
-    QTest::addRow("zero divisor") << 5.f << 0.f << 0.f;
-    QTest::addRow("negative over zero") << -5.f << 0.f << 0.f;
-    QTest::addRow("zero over zero") << 0.f << 0.f << 0.f;
-    QTest::addRow("zero over negative zero") << 0.f << -0.f << 0.f;
+    QTest::addRow("ordinary quotient") << 6.f << 3.f << 1.f << 2.f;
+    QTest::addRow("single-precision quotient") << 1.f << 3.f << 1.f << 1.f / 3.f;
+    QTest::addRow("zero divisor") << 5.f << 0.f << 1.f << 0.f;
+    QTest::addRow("negative over zero") << -5.f << 0.f << 1.f << 0.f;
+    QTest::addRow("zero over zero") << 0.f << 0.f << 1.f << 0.f;
+    QTest::addRow("zero over negative zero") << 0.f << -0.f << 1.f << 0.f;
+    // Scaled before the division, in single precision, as the feather weights are.
+    QTest::addRow("scaled quotient") << 0.6f << 1.4f << 255.f << (0.6f * 255.f) / 1.4f;
+    QTest::addRow("scaled, zero divisor") << 0.6f << 0.f << 255.f << 0.f;
 }
 
 void tst_ZVEDFAlgorithm::guardedDivide()
 {
     QFETCH(float, num);
     QFETCH(float, den);
+    QFETCH(float, scale);
     QFETCH(float, expected);
-    const cv::Mat q = ZVEDFPrivate::guardedDivide(scalarImage(2, 3, num), scalarImage(2, 3, den));
+    const cv::Mat q = composition_p::guardedDivide(scalarImage(2, 3, num), scalarImage(2, 3, den), scale);
     QVERIFY(cv::checkRange(q));
     ZV_COMPARE_MAT(q, scalarImage(2, 3, expected), 0);
     // Scaled to 16-bit levels, as the blend is, a zero divisor gives 0, never -32768.
@@ -364,19 +373,7 @@ void tst_ZVEDFAlgorithm::fuseFocusPair()
 
 void tst_ZVEDFAlgorithm::fuseTiesGoToFirst()
 {
-    // The second image differs by a fine checkerboard in planes 0 and 2 only: the Gaussian levels
-    // below the finest stay equal and plane 1, which decides every pixel, is identical, so every
-    // focus value ties.
-    cv::Mat first;
-    ZVTest::texture(64, 64, CV_8UC3, 21).convertTo(first, CV_8UC3, 200.0 / 255.0, 28.0);
-    cv::Mat second = first.clone();
-    for (int y = 0; y < second.rows; ++y)
-        for (int x = 0; x < second.cols; ++x) {
-            const int d = (x + y) % 2 == 0 ? 20 : -20;
-            cv::Vec3b& px = second.at<cv::Vec3b>(y, x);
-            px[0] = cv::saturate_cast<uchar>(px[0] + d);
-            px[2] = cv::saturate_cast<uchar>(px[2] - d);
-        }
+    const auto [first, second] = tiedFrames();
     QVERIFY(meanAbsDiff(first, second) > 10.0);
 
     cv::Mat fused;
@@ -422,6 +419,61 @@ void tst_ZVEDFAlgorithm::fuseMatchesStepwise()
     cv::Mat accumulated = src1.clone();
     QCOMPARE(fuse(accumulated, src2, accumulated, levels, areaLimit), 0);
     ZV_COMPARE_MAT(accumulated, expected, 0);
+}
+
+void tst_ZVEDFAlgorithm::fuseDestinationBuffer_data()
+{
+    QTest::addColumn<cv::Size>("size");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("keepsBuffer");
+    // 64 x 64 is a multiple of the block at 5 levels; 100 x 70 is cropped to 96 x 64.
+    QTest::addRow("first source, whole, alone") << cv::Size(64, 64) << "first" << false << true;
+    QTest::addRow("first source, whole, shared") << cv::Size(64, 64) << "first" << true << false;
+    QTest::addRow("first source, cropped, alone") << cv::Size(100, 70) << "first" << false << false;
+    QTest::addRow("first source, cropped, shared") << cv::Size(100, 70) << "first" << true << false;
+    QTest::addRow("second source, whole, alone") << cv::Size(64, 64) << "second" << false << true;
+    QTest::addRow("second source, whole, shared") << cv::Size(64, 64) << "second" << true << false;
+    QTest::addRow("view of the first source's crop") << cv::Size(100, 70) << "view" << true << false;
+    QTest::addRow("separate image of the result's size") << cv::Size(100, 70) << "separate" << false << true;
+}
+
+void tst_ZVEDFAlgorithm::fuseDestinationBuffer()
+{
+    QFETCH(cv::Size, size);
+    QFETCH(QString, destination);
+    QFETCH(bool, shared);
+    QFETCH(bool, keepsBuffer);
+    const int levels = 5;
+    cv::Mat first = noise(size.height, size.width, CV_8UC3, 31);
+    cv::Mat second = noise(size.height, size.width, CV_8UC3, 32);
+    const cv::Mat expected = stepwiseFusion(first, second, levels, 1000);
+    const cv::Mat firstBefore = first.clone();
+    const cv::Mat secondBefore = second.clone();
+
+    cv::Mat separate(expected.size(), expected.type(), cv::Scalar::all(7));
+    cv::Mat view = first(cv::Rect((size.width - expected.cols) / 2, (size.height - expected.rows) / 2,
+                                  expected.cols, expected.rows));
+    cv::Mat& dst = destination == "first" ? first : destination == "second" ? second
+                                                  : destination == "view" ? view : separate;
+    if (destination != "view")
+        view.release();
+    // Another header on the destination's pixels, as a caller that keeps the old image holds.
+    cv::Mat other = shared ? dst : cv::Mat();
+    const cv::Mat otherBefore = other.clone();
+    const uchar* data = dst.data;
+
+    QCOMPARE(fuse(first, second, dst, levels), 0);
+    ZV_COMPARE_MAT(dst, expected, 0);
+    QCOMPARE(dst.data == data, keepsBuffer);
+    if (!keepsBuffer)
+        QVERIFY(!dst.isSubmatrix() && dst.isContinuous());
+    if (shared)
+        ZV_COMPARE_MAT(other, otherBefore, 0);
+    if (&dst != &first)
+        ZV_COMPARE_MAT(first, firstBefore, 0);
+    if (&dst != &second)
+        ZV_COMPARE_MAT(second, secondBefore, 0);
 }
 
 void tst_ZVEDFAlgorithm::fuseRefused_data()

@@ -1,5 +1,6 @@
 #include "ZVEDFAlgorithm.h"
 #include "ZVMultiImageProcess.h"
+#include "tiedframes.h"
 #include "zvtest.h"
 
 #include <QFile>
@@ -102,6 +103,8 @@ private slots:
     void cutToFourMultiplier();
     void edfJob_data();
     void edfJob();
+    void edfJobFoldsInOrder_data();
+    void edfJobFoldsInOrder();
     void hdrJob_data();
     void hdrJob();
     void jobRefused_data();
@@ -200,6 +203,60 @@ void tst_ZVMultiImageProcess::edfJob()
         texts << args.at(0).toString();
     QCOMPARE(texts, QStringList({"EDF 1/3", "EDF 2/3", "EDF 3/3"}));
     ZV_COMPARE_MAT(worker.m_matResult, image(cv::Rect(kept.x(), kept.y(), kept.width(), kept.height())), 0);
+}
+
+void tst_ZVMultiImageProcess::edfJobFoldsInOrder_data()
+{
+    QTest::addColumn<QList<cv::Mat>>("frames");
+    QTest::addColumn<int>("winner");
+    auto noise = [](int rows, int cols, unsigned seed) {
+        cv::Mat m(rows, cols, CV_8UC3);
+        cv::RNG rng(seed);
+        rng.fill(m, cv::RNG::UNIFORM, 0, 256);
+        return m;
+    };
+    QTest::addRow("three frames of noise, 101x70") << QList<cv::Mat>{noise(70, 101, 1), noise(70, 101, 2),
+                                                                     noise(70, 101, 3)}
+                                                   << -1;
+    QTest::addRow("four textured frames, 96x64")
+        << QList<cv::Mat>{ZVTest::texture(64, 96, CV_8UC3, 4), ZVTest::texture(64, 96, CV_8UC3, 5),
+                          ZVTest::texture(64, 96, CV_8UC3, 6), ZVTest::texture(64, 96, CV_8UC3, 7)}
+        << -1;
+    const auto [first, second] = tiedFrames();
+    QTest::addRow("ties: the first frame wins") << QList<cv::Mat>{first, second} << 0;
+    QTest::addRow("ties: the other first frame wins") << QList<cv::Mat>{second, first} << 0;
+    QTest::addRow("ties over three frames") << QList<cv::Mat>{first, second, second} << 0;
+}
+
+void tst_ZVMultiImageProcess::edfJobFoldsInOrder()
+{
+    QFETCH(QList<cv::Mat>, frames);
+    QFETCH(int, winner);
+    // The job folds the frames in list order, the accumulated image first: it wins ties.
+    auto fold = [](const QList<cv::Mat>& series) {
+        auto cut = [](const cv::Mat& m) { return m(cv::Rect(0, 0, m.cols - m.cols % 4, m.rows - m.rows % 4)); };
+        cv::Mat accumulated = cut(series.first()).clone();
+        for (int i = 1; i < series.size(); ++i)
+            fuse(accumulated, cut(series.at(i)), accumulated, 5);
+        return accumulated;
+    };
+    const cv::Mat expected = fold(frames);
+    QList<cv::Mat> reversed(frames.rbegin(), frames.rend());
+    if (winner >= 0) {
+        ZV_COMPARE_MAT(expected, frames.at(winner), 0);
+    } else {
+        // The order matters for these frames, so a job that folded them otherwise would show.
+        const cv::Mat other = fold(reversed);
+        QVERIFY(cv::norm(expected, other, cv::NORM_INF) > 0);
+    }
+
+    ZVMultiImageProcess worker;
+    worker.m_listImagePath = writeSeries(frames);
+    QSignalSpy finished(&worker, SIGNAL(sglMultiImageProcessFinished(void*)));
+    worker.slotStartEDF();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<void*>(), static_cast<void*>(&worker.m_matResult));
+    ZV_COMPARE_MAT(worker.m_matResult, expected, 0);
 }
 
 void tst_ZVMultiImageProcess::hdrJob_data()

@@ -146,6 +146,9 @@ void tst_ZVMeaPluginsMgr::layerOperations()
     MeaViewSet set(QRectF(0, 0, 200, 100));
     ZVMeaPluginsMgr* mgr = set.m_pMgr;
     QVERIFY(mgr->CreateLayer(QStringLiteral("first")));
+    _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
+    mgr->GetCurrentLayer()->CreateAutoMeasureGraphics(mgr->m_tGrpOperate, {QPointF(1, 1), QPointF(9, 9)});
+    FakeItem* item = m_pToolA->last();
     QVERIFY(mgr->CreateLayer(QStringLiteral("second")));
     QCOMPARE(mgr->GetCurrentLayerIdx(), 2);
     QCOMPARE(mgr->GetLayerName(1), QStringLiteral("first"));
@@ -154,9 +157,11 @@ void tst_ZVMeaPluginsMgr::layerOperations()
 
     QVERIFY(mgr->SetLayerVisible(1, false));
     QVERIFY(!mgr->m_lstLayers.at(1)->m_bVisible);
-    // Making a layer current shows it again.
+    QVERIFY(!item->isVisible());
+    // Making a layer current shows it again, with its items.
     QVERIFY(mgr->SetCurrentLayer(1));
     QVERIFY(mgr->m_lstLayers.at(1)->m_bVisible);
+    QVERIFY(item->isVisible());
     QVERIFY(mgr->m_lstLayers.at(1)->m_bCurrent);
     QVERIFY(!mgr->m_lstLayers.at(2)->m_bCurrent);
 

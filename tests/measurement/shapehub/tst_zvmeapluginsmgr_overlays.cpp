@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -45,6 +48,45 @@ _tagZVCALIBRATION calibration(const QString& imageSize)
     return c;
 }
 
+// A grey microscope-like image: a soft gradient with darker round cells.
+QPixmap specimen(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(70, 74, 78));
+    gradient.setColorAt(1, QColor(120, 124, 128));
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 44, 48), 2));
+    painter.setBrush(QColor(95, 100, 104));
+    for (int i = 0; i < 12; ++i)
+        painter.drawEllipse(QPointF(40 + (i * 53) % size.width(), 60 + (i * 97) % (size.height() - 80)), 22, 18);
+    return QPixmap::fromImage(image);
+}
+
+// Returns the bounding box of the pixels that differ between @p a and @p b, and their count.
+QRect differing(const QImage& a, const QImage& b, int* count)
+{
+    QRect box;
+    *count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                box |= QRect(x, y, 1, 1);
+                ++*count;
+            }
+        }
+    }
+    return box;
+}
+
+bool writeOldFile(const QString& path)
+{
+    QFile old(path);
+    return old.open(QIODevice::WriteOnly) && old.write("old contents") > 0;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -73,6 +115,7 @@ private slots:
     void combinedImage();
     void combinedImageFailuresKeepTheOldFile_data();
     void combinedImageFailuresKeepTheOldFile();
+    void drawnLineLabelAndOverlays();
 
 private:
     std::unique_ptr<FakeTool> m_pToolA;
@@ -387,11 +430,8 @@ void tst_ZVMeaPluginsMgrOverlays::combinedImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    if (name.startsWith(QLatin1String("existing"))) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    if (name.startsWith(QLatin1String("existing")))
+        QVERIFY(writeOldFile(path));
     MeaViewSet set(QRectF(0, 0, 320.7, 200.2));
     auto* block = new QGraphicsRectItem(10, 10, 40, 30);
     block->setBrush(Qt::red);
@@ -430,11 +470,8 @@ void tst_ZVMeaPluginsMgrOverlays::combinedImageFailuresKeepTheOldFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
     const bool existing = !name.contains(QLatin1Char('/'));
-    if (existing) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    if (existing)
+        QVERIFY(writeOldFile(path));
     MeaViewSet set(QRectF(QPointF(0, 0), scene));
     QVERIFY(!set.m_pMgr->SaveGraphicsCombinedImage(path));
     if (existing)
@@ -442,6 +479,89 @@ void tst_ZVMeaPluginsMgrOverlays::combinedImageFailuresKeepTheOldFile()
     else
         QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
+}
+
+void tst_ZVMeaPluginsMgrOverlays::drawnLineLabelAndOverlays()
+{
+    const QString dir = ZVTest::pluginFolder(QStringLiteral("measure/graphics"));
+    ZV_LOAD_PLUGIN(lineRoot, dir + QStringLiteral("/libmeasureline.so"), ZVGrpInterface_iid);
+    ZVMeaPluginsMgr::m_lstGrpPlugins = {qobject_cast<ZVGrpInterface*>(lineRoot)};
+    ZVMeaPluginsMgr::SetGraphicsPlugin(ZVGRAPH_TYPE_LINE);
+    QVERIFY(_tagZVGRAPH_OPERATE::pCurGrpPlugin);
+
+    ZVMeaGraphItem::SetDefaultDrawProperty();
+    ZVMeaPluginsMgr::SetPrecision(3);
+    const QSize size(640, 480);
+    MeaViewSet set(QRectF(QPointF(0, 0), size), size);
+    auto* image = set.m_pScene->addPixmap(specimen(size));
+    image->setZValue(-1);
+    QVERIFY(ZVTest::showAndWait(set.m_pView));
+    ZVMeaPluginsMgr::SetCalibration(calibration(QStringLiteral("1280x960")));
+    ZVMeaScale::m_tDrawProp.iLength = 50;
+    ZVMeaScale::m_tDrawProp.strName = QStringLiteral("Scale");
+    const QImage bare = set.m_pView->grab().toImage();
+
+    ZVMeaPluginsMgr::SetGraphicsToolState(true);
+    MeaTest::click(set.m_pView, Qt::LeftButton, QPointF(120, 330));
+    MeaTest::mouse(set.m_pView, QEvent::MouseMove, Qt::NoButton, QPointF(300, 280));
+    MeaTest::click(set.m_pView, Qt::LeftButton, QPointF(420, 250));
+    ZVMeaGraphItem* line = set.m_pMgr->m_tGrpOperate.pCurGrpItem;
+    QVERIFY(line);
+    QCOMPARE(line->m_vecCtrlPoints.size(), 2);
+    QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.iHitMode, int(ZVMEA_HIT_TOOL));
+    ZVMeaPluginsMgr::SetGraphicsToolState(false);
+    QList<QStringList> rows;
+    set.m_pMgr->GetAllGraphicsDataInfo(rows);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first().first(), QString::number(int(ZVGRAPH_TYPE_LINE)));
+
+    const QImage drawn = set.m_pView->grab().toImage();
+    const QColor pen = line->m_tGrpDrawProp.penLine.color();
+    const QColor middle = drawn.pixelColor(270, 290);
+    QVERIFY2(qAbs(middle.red() - pen.red()) < 40 && qAbs(middle.green() - pen.green()) < 40
+                 && qAbs(middle.blue() - pen.blue()) < 40,
+             qPrintable(middle.name()));
+    int count = 0;
+    const QRect label = line->m_pGraphInfo->sceneBoundingRect().toAlignedRect();
+    QVERIFY(!label.isEmpty());
+    const QRect lineBox = line->sceneBoundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    const QRect changed = differing(bare, drawn, &count);
+    QVERIFY(count > 200);
+    QVERIFY2((lineBox | label).contains(changed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height())));
+
+    // Each overlay changes only its own part of the view.
+    struct Overlay
+    {
+        const char* name;
+        void (*show)(bool);
+        QRect area;
+    };
+    const QRect all(QPoint(0, 0), size);
+    const Overlay overlays[] = {
+        {"ruler", ZVMeaPluginsMgr::ShowMeasureRuler, all},
+        {"scale bar", ZVMeaPluginsMgr::ShowMeasureScale, QRect(size.width() / 2, size.height() / 2, size.width() / 2, size.height() / 2)},
+        {"grid", ZVMeaPluginsMgr::ShowMeasureGrid, all},
+    };
+    for (const Overlay& overlay : overlays) {
+        overlay.show(true);
+        ZVMeaPluginsMgr::UpdateAllGraphicsViews();
+        const QImage shown = set.m_pView->grab().toImage();
+        overlay.show(false);
+        const QRect box = differing(drawn, shown, &count);
+        QVERIFY2(count > 100, overlay.name);
+        QVERIFY2(overlay.area.contains(box), overlay.name);
+    }
+    ZVMeaPluginsMgr::ShowMeasureRuler(true);
+    ZVMeaPluginsMgr::ShowMeasureScale(true);
+    ZVMeaPluginsMgr::ShowMeasureGrid(true);
+    const QImage everything = set.m_pView->grab().toImage();
+    const QString file = QDir::temp().filePath(QStringLiteral("shapehub-view-%1dpi.png").arg(qgetenv("QT_FONT_DPI").constData()));
+    QVERIFY(everything.save(file));
+    qInfo("view with a line, its label and the overlays: %s", qPrintable(file));
+    set.m_pMgr->DeleteAllLayers();
+    ZVMeaPluginsMgr::ShowMeasureRuler(false);
+    ZVMeaPluginsMgr::ShowMeasureScale(false);
+    ZVMeaPluginsMgr::ShowMeasureGrid(false);
 }
 
 ZV_TEST_MAIN(tst_ZVMeaPluginsMgrOverlays)
