@@ -31,20 +31,6 @@ size_t g_heapPerTile = 0;
 size_t g_picturePerTile = 0;
 size_t g_largestPicture = 0;
 
-// A camera-like picture: smooth structure with sensor noise, which compresses as photographs do.
-cv::Mat photo(int rows, int cols, unsigned seed)
-{
-    cv::RNG rng(seed);
-    cv::Mat coarse(std::max(1, rows / 16), std::max(1, cols / 16), CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat image;
-    cv::resize(coarse, image, cv::Size(cols, rows), 0, 0, cv::INTER_CUBIC);
-    cv::Mat noise(rows, cols, CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
-    cv::add(image, noise, image, cv::noArray(), CV_8U);
-    return image;
-}
-
 // Returns @p count JPEG files of the camera frame size (quality 90), made once and kept below
 // ZV_BENCH_DIR (or the temporary folder) for later runs: 10 different pictures, each written as
 // several files. Every file is read once, so that neither side pays for the disk.
@@ -61,7 +47,7 @@ QStringList jpegFiles(int count)
         const int distinct = std::min(count, 10);
         for (int d = 0; d < distinct; ++d) {
             std::vector<uchar> bytes;
-            cv::imencode(".jpg", photo(BenchRatio::kRows, BenchRatio::kCols, unsigned(d + 1)), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+            cv::imencode(".jpg", BenchRatio::photo(BenchRatio::kRows, BenchRatio::kCols, unsigned(d + 1)), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
             for (int i = d; i < count; i += distinct) {
                 QFile file(files.at(i));
                 if (file.open(QIODevice::WriteOnly))

@@ -339,7 +339,7 @@ void tst_ZVThumbnailFrame::doubleClicks()
     QFETCH(int, folders);
     QFETCH(int, urls);
 
-    UrlCatcher catcher;
+    ZVTest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     QWidget host;
     const QString folder = m_dir->filePath(QStringLiteral("Run #4 100% Ölbad"));

@@ -76,7 +76,7 @@ struct Rig
     // Makes @p t current as a right click does, closing the menu it opens.
     void rightClick(ZVThumbnailFrame* t)
     {
-        StripFakes::onNextPopup([](QMenu* menu) { menu->close(); });
+        ZVTest::onNextPopup([](QMenu* menu) { menu->close(); });
         QTest::mouseClick(t, Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
     }
     int pendingKey() const
@@ -601,7 +601,7 @@ void tst_ZVThumbnailList::menuEntries()
             emit rig.stack.sglSetSelectButtonHiddenFlag(step.hiddenFlag != 0);
         QCOMPARE(button->isVisible(), !ZVThumbnailFrame::s_selectButtonHide);
         QStringList shown;
-        StripFakes::onNextPopup([&](QMenu* menu) {
+        ZVTest::onNextPopup([&](QMenu* menu) {
             shown = StripFakes::entryTexts(menu);
             menu->close();
         });
@@ -621,7 +621,7 @@ void tst_ZVThumbnailList::menuTargets()
 
     // A right click on a tile makes it current and highlighted while its menu runs.
     ZVThumbnailFrame* seen = nullptr;
-    StripFakes::onNextPopup([&](QMenu* menu) {
+    ZVTest::onNextPopup([&](QMenu* menu) {
         seen = rig.strip.GetCurThumbnail();
         menu->close();
     });
@@ -631,7 +631,7 @@ void tst_ZVThumbnailList::menuTargets()
 
     // A right click on the strip's free area keeps the current tile.
     seen = nullptr;
-    StripFakes::onNextPopup([&](QMenu* menu) {
+    ZVTest::onNextPopup([&](QMenu* menu) {
         seen = rig.strip.GetCurThumbnail();
         menu->close();
     });

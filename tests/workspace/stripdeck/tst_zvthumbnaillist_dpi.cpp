@@ -83,28 +83,9 @@ QString tst_ZVThumbnailListDpi::picture(const QString& name, int width, int heig
 QString tst_ZVThumbnailListDpi::hostStyleSheet()
 {
     auto icon = [this](const QString& name, const std::function<void(QPainter&)>& draw) {
-        QImage image(64, 64, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        const QString path = m_dir->filePath(name + QStringLiteral(".png"));
-        image.save(path);
-        return path;
+        return ZVTest::writeIcon(m_dir->filePath(name + QStringLiteral(".png")), draw);
     };
-    const QString play = icon(QStringLiteral("play"), [](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 130));
-        p.drawEllipse(QRectF(2, 2, 60, 60));
-        QPainterPath triangle;
-        triangle.moveTo(25, 18);
-        triangle.lineTo(47, 32);
-        triangle.lineTo(25, 46);
-        triangle.closeSubpath();
-        p.setBrush(Qt::white);
-        p.drawPath(triangle);
-    });
+    const QString play = icon(QStringLiteral("play"), ZVTest::drawPlayIcon);
     const QString stack = icon(QStringLiteral("stack"), [](QPainter& p) {
         p.setPen(QPen(Qt::white, 3));
         for (int i = 2; i >= 0; --i) {

@@ -149,7 +149,7 @@ QAction* tst_ZVThumbnailListWorkspace::action(const QString& text) const
 
 void tst_ZVThumbnailListWorkspace::rightClick(ZVThumbnailFrame* t)
 {
-    StripFakes::onNextPopup([](QMenu* menu) { menu->close(); });
+    ZVTest::onNextPopup([](QMenu* menu) { menu->close(); });
     QTest::mouseClick(t, Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
 }
 
