@@ -617,7 +617,6 @@ void tst_ZVThumbnailList::menuTargets()
     rig.strip.AddThumbnail(image(QStringLiteral("b.png")), 0);
     QVERIFY(ZVTest::showAndWait(&rig.strip));
     ZVThumbnailFrame* a = rig.tile(QStringLiteral("a.png"));
-    ZVThumbnailFrame* b = rig.tile(QStringLiteral("b.png"));
 
     // A right click on a tile makes it current and highlighted while its menu runs.
     ZVThumbnailFrame* seen = nullptr;
@@ -642,7 +641,6 @@ void tst_ZVThumbnailList::menuTargets()
     // A left click on the free area runs no menu.
     QTest::mouseClick(content, Qt::LeftButton, Qt::NoModifier, QPoint(5, content->height() - 5));
     QVERIFY(!QApplication::activePopupWidget());
-    Q_UNUSED(b);
 }
 
 void tst_ZVThumbnailList::close_data()
