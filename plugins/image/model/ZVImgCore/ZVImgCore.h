@@ -101,8 +101,13 @@ public:
     // Returns the path of a file holding this image's working pixels, or an empty path when no
     // such file can be written.
     QString GetCurMatPath();
-    // Writes this image to @p path; the suffix chooses the format.
+    // Writes this image to @p path; the suffix chooses the format. Takes @p path as the
+    // model's path whether or not it was written.
     void SaveImage(const QString& path);
+    // Writes this image to @p path (the suffix chooses the format) through a temporary file
+    // renamed into place, and takes @p path as the model's path. Returns false, with the path
+    // and any file at @p path unchanged, when nothing was written.
+    bool SaveImageEx(const QString& path);
     // Sets the working image back to the backup and broadcasts ZVIMG_NOTIFY_IMAGE_RESET.
     void ResetCurImage();
     // Returns this image's pixels read back from its temporary or its own file, or the parked
