@@ -363,6 +363,18 @@ void ZVImgCore::Smooth(int method, int radius)
             cv::Mat out = reusableWorkingImage(s_bakImg.type());
             cv::blur(s_bakImg, out, kernel, cv::Point(-1, -1), cv::BORDER_REFLECT_101);
             s_curImg = out;
+        } else if (method == 2 && s_bakImg.type() == CV_16UC3) {
+            // The camera's 16-bit colour: the filtered 8-bit rendering is widened straight into
+            // the working image's buffer, as the converter widens it (by 257).
+            cv::Mat work;
+            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+            if (work.empty())
+                return;
+            cv::Mat filtered;
+            cv::medianBlur(work, filtered, side);
+            cv::Mat out = reusableWorkingImage(CV_16UC3);
+            filtered.convertTo(out, CV_16U, 257.0);
+            s_curImg = out;
         } else if (method == 2) {
             // The median runs on 8-bit colour samples whatever the backup holds.
             const cv::Mat out = onColour8Backup(s_bakImg.type(), [side](const cv::Mat& work) {
