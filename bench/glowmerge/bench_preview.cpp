@@ -5,6 +5,7 @@
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVMessageBox.h"
+#include "zvbench_panels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -48,18 +49,15 @@ int main(int argc, char** argv)
     // The first image is the active one; the other two are parked, their pixels held by their models.
     std::vector<std::unique_ptr<ZVImgMgr>> managers;
     for (size_t i = 0; i < images.size(); ++i) {
-        auto* core = new ZVImgCore();
         if (i == 0) {
-            ZVImgCore::s_curImg = images[0].clone();
-            ZVImgCore::s_bakImg = images[0].clone();
-            core->m_nTempState = 1;
-            core->m_pImage = ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr);
+            managers.push_back(BenchPanels::loadedManager(images[0]));
         } else {
+            auto* core = new ZVImgCore();
             core->m_nTempState = 3;
             core->m_matHeldCur = images[i].clone();
             core->m_matHeldBak = images[i].clone();
+            managers.push_back(std::make_unique<ZVImgMgr>(core));
         }
-        managers.push_back(std::make_unique<ZVImgMgr>(core));
         managers.back()->m_bChecked = true;
     }
     QWidget parent;
