@@ -2,12 +2,15 @@
 #include "imagefile_p.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -45,11 +48,11 @@ void highBytes(const cv::Mat& src, cv::Mat& dst)
     dst = out;
 }
 
-// 16-bit BGR samples straight into the display's 8-bit RGB by their high byte, in one pass with
-// no 8-bit copy in between.
-void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+// 16-bit BGR samples of @p rows straight into the display's 8-bit RGB by their high byte, in one
+// pass with no 8-bit copy in between.
+void bgr16ToRgb8Rows(const cv::Mat& src, cv::Mat& dst, const cv::Range& rows)
 {
-    for (int y = 0; y < src.rows; ++y) {
+    for (int y = rows.start; y < rows.end; ++y) {
         const ushort* s = src.ptr<ushort>(y);
         uchar* d = dst.ptr<uchar>(y);
         int x = 0;
@@ -70,6 +73,20 @@ void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
             d[3 * x + 2] = static_cast<uchar>(s[3 * x] >> 8);
         }
     }
+}
+
+// The display of a large 16-bit colour frame on the GUI thread (a redraw after each edit) is shared
+// out to OpenCV's threads; any other thread converts on its own.
+void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    if (!guiThread || src.total() < (1u << 20)) {
+        bgr16ToRgb8Rows(src, dst, cv::Range(0, src.rows));
+        return;
+    }
+    const double stripes = static_cast<double>(src.total()) / 65536.0;
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) { bgr16ToRgb8Rows(src, dst, rows); }, stripes);
 }
 
 bool convertChannels(const cv::Mat& src, cv::Mat& dst, int cn)
