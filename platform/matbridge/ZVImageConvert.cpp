@@ -2,8 +2,8 @@
 #include "imagefile_p.h"
 
 #include <QBrush>
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -21,7 +21,11 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <algorithm>
 #include <climits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -76,17 +80,30 @@ void bgr16ToRgb8Rows(const cv::Mat& src, cv::Mat& dst, const cv::Range& rows)
 }
 
 // The display of a large 16-bit colour frame on the GUI thread (a redraw after each edit) is shared
-// out to OpenCV's threads; any other thread converts on its own.
+// out to threads of its own, started and joined here so that the thread sanitizer sees the
+// hand-over; any other thread converts on its own.
 void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     const bool guiThread = app && QThread::currentThread() == app->thread();
-    if (!guiThread || src.total() < (1u << 20)) {
+    const int parts = guiThread && src.total() >= (1u << 20) ? std::min({cv::getNumThreads(), 8, src.rows / 64}) : 1;
+    if (parts <= 1) {
         bgr16ToRgb8Rows(src, dst, cv::Range(0, src.rows));
         return;
     }
-    const double stripes = static_cast<double>(src.total()) / 65536.0;
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) { bgr16ToRgb8Rows(src, dst, rows); }, stripes);
+    std::vector<std::thread> helpers;
+    const auto stripe = [&](int i) { return cv::Range(src.rows * i / parts, src.rows * (i + 1) / parts); };
+    try {
+        for (int i = 1; i < parts; ++i)
+            helpers.emplace_back(bgr16ToRgb8Rows, std::cref(src), std::ref(dst), stripe(i));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the stripes not handed out are converted here.
+        for (int i = static_cast<int>(helpers.size()) + 1; i < parts; ++i)
+            bgr16ToRgb8Rows(src, dst, stripe(i));
+    }
+    bgr16ToRgb8Rows(src, dst, stripe(0));
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 bool convertChannels(const cv::Mat& src, cv::Mat& dst, int cn)
