@@ -532,9 +532,11 @@ bool ZVImgCore::ConvertCvToQImage()
 {
     if (m_nTempState == 0 || m_nTempState == 3)
         return false;
-    delete m_pImage;
+    // The old display image goes to the converter, which refills it when the size and format
+    // stay: a redraw after each slider step would otherwise allocate a whole frame.
+    QImage* old = m_pImage;
     m_pImage = nullptr;
-    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, nullptr, m_pBrush);
+    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, old, m_pBrush);
     return m_pImage != nullptr;
 }
 
