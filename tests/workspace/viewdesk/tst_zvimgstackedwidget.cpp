@@ -21,10 +21,7 @@ using ZVViewdeskTest::frameAt;
 
 namespace
 {
-
-
 const QString c_question = QStringLiteral("2 Warning / Do you want to save the changes?");
-
 } // namespace
 
 class tst_ZVImgStackedWidget : public QObject

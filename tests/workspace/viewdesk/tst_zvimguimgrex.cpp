@@ -54,8 +54,6 @@ QStringList activations(const QString& manager)
             QStringLiteral("activate %1 %2").arg(c_b, manager)};
 }
 
-
-
 // The manager's four signals, in order.
 class ManagerRecorder : public QObject
 {
