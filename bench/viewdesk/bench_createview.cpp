@@ -43,9 +43,7 @@ void createView(benchmark::State& state, bool loaded)
         state.ResumeTiming();
         s.CreateImageView(&image);
     }
-    state.PauseTiming();
     s.slotCloseAllImage();
-    state.ResumeTiming();
     state.SetLabel(BenchRatio::label(image));
 }
 

@@ -2,7 +2,6 @@
 #include "ZVImgCore.h"
 #include "ZVImgUIMgrEx.h"
 #include "ZVMultiImageProcess.h"
-#include "bench_support.h"
 #include "bench_viewdesk_support.h"
 
 #include <QEventLoop>
@@ -97,17 +96,17 @@ void BM_MergeThroughManager(benchmark::State& state)
     ResultOwner owner;
     double peak = 0.0;
     for (auto _ : state) {
-        const size_t base = ZVBench::allocator().resetPeak();
-        QEventLoop loop;
-        QObject::connect(mgr, SIGNAL(sglMergeFinished()), &loop, SLOT(quit()));
-        mgr->slotMergeImages(paths);
-        if (mgr->IsMerging())
-            loop.exec();
-        peak = double(ZVBench::allocator().peak() - base);
+        peak = ZVViewdeskBench::peakResidentGrowth([&] {
+            QEventLoop loop;
+            QObject::connect(mgr, SIGNAL(sglMergeFinished()), &loop, SLOT(quit()));
+            mgr->slotMergeImages(paths);
+            if (mgr->IsMerging())
+                loop.exec();
+        });
     }
     if (owner.results != int(state.iterations()))
         state.SkipWithError("a job gave no result");
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_rss_MB"] = peak / 1e6;
     state.counters["result_MB"] = owner.bytes / 1e6;
     state.SetLabel(stitchingCase(state) ? "stitching, 4 tiles of 2448x2048" : "EDF, 8 frames of 2448x2048");
 }
@@ -118,23 +117,23 @@ void BM_WorkerOnThread(benchmark::State& state)
     const QList<QString>& paths = stitchingCase(state) ? j.stitching : j.edf;
     double peak = 0.0;
     for (auto _ : state) {
-        const size_t base = ZVBench::allocator().resetPeak();
-        if (stitchingCase(state)) {
-            ZVImageStitching worker;
-            worker.m_listImagePath = paths;
-            std::thread run([&worker] { worker.slotStartStitching(); });
-            run.join();
-            benchmark::DoNotOptimize(worker.m_matResult.data);
-        } else {
-            ZVMultiImageProcess worker;
-            worker.m_listImagePath = paths;
-            std::thread run([&worker] { worker.slotStartEDF(); });
-            run.join();
-            benchmark::DoNotOptimize(worker.m_matResult.data);
-        }
-        peak = double(ZVBench::allocator().peak() - base);
+        peak = ZVViewdeskBench::peakResidentGrowth([&] {
+            if (stitchingCase(state)) {
+                ZVImageStitching worker;
+                worker.m_listImagePath = paths;
+                std::thread run([&worker] { worker.slotStartStitching(); });
+                run.join();
+                benchmark::DoNotOptimize(worker.m_matResult.data);
+            } else {
+                ZVMultiImageProcess worker;
+                worker.m_listImagePath = paths;
+                std::thread run([&worker] { worker.slotStartEDF(); });
+                run.join();
+                benchmark::DoNotOptimize(worker.m_matResult.data);
+            }
+        });
     }
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_rss_MB"] = peak / 1e6;
     state.SetLabel(stitchingCase(state) ? "stitching, 4 tiles of 2448x2048" : "EDF, 8 frames of 2448x2048");
 }
 
@@ -145,7 +144,6 @@ BENCHMARK(BM_WorkerOnThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv)
 {
     ZVViewdeskBench::App app(argc, argv);
-    cv::Mat::setDefaultAllocator(&ZVBench::allocator());
     const int result = BenchRatio::run(argc, argv,
                                        {{"BM_MergeThroughManager/0/iterations:3/repeats:3/real_time",
                                          "BM_WorkerOnThread/0/iterations:3/repeats:3/real_time", 1.05},

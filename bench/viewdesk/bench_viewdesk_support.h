@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -54,6 +56,34 @@ inline double heapBytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks) + double(info.hblkhd);
+}
+
+// Reads the value of @p key (in kB) from /proc/self/status, in bytes.
+inline double statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0.0;
+}
+
+// Runs @p work and returns how far the resident memory rose above its level at the start
+// (the peak is reset first).
+template <typename Work>
+double peakResidentGrowth(Work work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const double start = statusBytes("VmRSS:");
+    work();
+    return statusBytes("VmHWM:") - start;
 }
 
 // The application the workspace needs, headless, with its configuration (and so its temporary
