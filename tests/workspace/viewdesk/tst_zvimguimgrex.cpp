@@ -364,8 +364,11 @@ void tst_ZVImgUIMgrEx::wiring()
     QWidget neither;
     {
         ZVTest::MessageLog log;
-        ZVImgBindingConnections(&host);
-        ZVImgConnectWithFileThumbnail(&browser);
+        // Wired twice, as a host may do: every request still arrives once.
+        for (int i = 0; i < 2; ++i) {
+            ZVImgBindingConnections(&host);
+            ZVImgConnectWithFileThumbnail(&browser);
+        }
         // Widgets without the slots get no connection and no warning.
         ZVImgBindingConnections(&neither);
         ZVImgConnectWithFileThumbnail(&neither);
