@@ -3,6 +3,10 @@
 
 #include "ZVMeaPane.h"
 
+#include <QList>
+#include <QStringList>
+
+class QTableWidget;
 class Ui_ZVMeaManualCountTableUI;
 
 // The class count table panel: the count table of the active view's class counting (name,
@@ -25,6 +29,10 @@ public:
     void UpdateControlUI() override;
     // Refreshes on ZVMEA_NOTIFY_COUNT_POINT.
     void UpdateObserver(int code, void* data) override;
+
+    // Replaces the contents of @p table by the rows of @p rows after the first (a header): one
+    // text item per cell, cells beyond the table's columns dropped.
+    static void FillTable(QTableWidget* table, const QList<QStringList>& rows);
 
 private slots:
     void on_pushButtonExportToExcel_clicked();
