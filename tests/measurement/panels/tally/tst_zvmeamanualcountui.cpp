@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -97,14 +98,14 @@ struct CountFixture
     {
         table()->setCurrentCell(row, 1);
         QTest::keyClick(table(), Qt::Key_F2);
-        auto* editor = table()->viewport()->findChild<QLineEdit*>();
+        QPointer<QLineEdit> editor = table()->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Enter);
-        // The edit is committed from the event loop.
-        QTRY_VERIFY(!editor->isVisible());
+        // The edit is committed from the event loop; the rebuild hands the editor to deleteLater.
+        QTRY_VERIFY(!editor || !editor->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
