@@ -17,7 +17,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPrinter>
-#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextOption>
@@ -68,8 +67,8 @@ QString number(int i)
 
 // Reads the template file @p path into @p rows. A missing file or one without "Number" gives no
 // rows; a file that is no regular readable file, is too large, is no ini file or whose "Number"
-// is not a whole number from 0 to kMaxTemplateRows gives none and Unreadable. Rows whose group is
-// absent are dropped.
+// is not a whole number from 0 to kMaxTemplateRows gives none and Unreadable. Rows without any of
+// their keys are dropped.
 TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
 {
     const QFileInfo info(path);
@@ -88,23 +87,26 @@ TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
     const qlonglong n = count.toString().trimmed().toLongLong(&ok);
     if (!ok || n < 0 || n > kMaxTemplateRows)
         return TemplateStatus::Unreadable;
-    const QStringList groups = settings.childGroups();
-    const QSet<QString> present(groups.cbegin(), groups.cend());
     rows.reserve(size_t(n));
     for (int i = 0; i < int(n); ++i) {
-        const QString group = QStringLiteral("Number") + number(i);
-        if (!present.contains(group))
+        settings.beginGroup(QStringLiteral("Number") + number(i));
+        const QVariant type = settings.value(QStringLiteral("Type"));
+        const QVariant typeNo = settings.value(QStringLiteral("TypeNo"));
+        const QVariant dataType = settings.value(QStringLiteral("DataType"));
+        const QVariant tolerance = settings.value(QStringLiteral("Tolerance"));
+        const QVariant standard = settings.value(QStringLiteral("Standard"));
+        settings.endGroup();
+        // A row without any of its keys is no row of the file.
+        if (!type.isValid() && !typeNo.isValid() && !dataType.isValid() && !tolerance.isValid() && !standard.isValid())
             continue;
-        settings.beginGroup(group);
         TemplateRow row;
         row.record.pGrpItem = nullptr;
-        row.record.strType = settings.value(QStringLiteral("Type")).toString();
-        row.record.iTypeNo = settings.value(QStringLiteral("TypeNo")).toInt();
+        row.record.strType = type.toString();
+        row.record.iTypeNo = typeNo.toInt();
         row.record.eDataType = ZVGRAPH_DATA_TEMPLATE;
-        row.record.strValue = settings.value(QStringLiteral("Standard")).toString();
-        row.record.dTolerance = settings.value(QStringLiteral("Tolerance")).toDouble();
-        row.dataType = settings.value(QStringLiteral("DataType")).toString();
-        settings.endGroup();
+        row.record.strValue = standard.toString();
+        row.record.dTolerance = tolerance.toDouble();
+        row.dataType = dataType.toString();
         rows.push_back(std::move(row));
     }
     return TemplateStatus::Read;
@@ -248,7 +250,8 @@ void ZVMeaMetricsFlow::listMetricsFlowFileName()
         ui->comboBoxName->addItem(file.completeBaseName());
 }
 
-void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable)
+void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable,
+                                                    const QStringList& dataTypes)
 {
     BusyScope busy(this);
     QTableWidget* table = ui->tableWidget;
@@ -257,7 +260,7 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
     table->clearContents();
     table->setRowCount(list.size());
     const int precision = ZVMeaGraphItem::GetPrecision();
-    QHash<QString, QStringList> dataTypes;
+    QHash<QString, QStringList> toolDataTypes;
     for (int row = 0; row < list.size(); ++row) {
         const ZVMEAMetricsFlowData* record = list.at(row);
         auto* type = readOnlyItem(QString());
@@ -268,9 +271,9 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
 
         const QString dataTypeName = ZVMeaGraphItem::s_mapDataTypeString.value(_tagZVGRAPH_DATA_TYPE(record->eDataType));
         if (editable) {
-            auto it = dataTypes.constFind(record->strType);
-            if (it == dataTypes.constEnd())
-                it = dataTypes.insert(record->strType, mgr ? mgr->GetDataTypeStringList(record->strType) : QStringList());
+            auto it = toolDataTypes.constFind(record->strType);
+            if (it == toolDataTypes.constEnd())
+                it = toolDataTypes.insert(record->strType, mgr ? mgr->GetDataTypeStringList(record->strType) : QStringList());
             auto* combo = new QComboBox;
             combo->setObjectName(number(row));
             combo->addItems(*it);
@@ -278,7 +281,8 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
             connect(combo, SIGNAL(currentTextChanged(QString)), this, SLOT(slotDataTypeStringChange(QString)));
             table->setCellWidget(row, ColumnDataType, combo);
         } else {
-            table->setItem(row, ColumnDataType, readOnlyItem(dataTypeName));
+            // A template row shows its own data-type text, not the name of its record's type.
+            table->setItem(row, ColumnDataType, readOnlyItem(row < dataTypes.size() ? dataTypes.at(row) : dataTypeName));
         }
 
         auto* tolerance = new QTableWidgetItem(QString::number(record->dTolerance, 'f', 3));
@@ -489,12 +493,14 @@ bool ZVMeaMetricsFlow::loadMetricsFlowData()
     if (GetMeaPluginsMgr())
         status = readTemplate(TemplatePath(ui->comboBoxName->currentText()), rows);
     QList<ZVMEAMetricsFlowData*> records;
+    QStringList dataTypes;
     records.reserve(int(rows.size()));
-    for (TemplateRow& row : rows)
+    dataTypes.reserve(int(rows.size()));
+    for (TemplateRow& row : rows) {
         records.append(&row.record);
-    updateMetricsFlowTableWidget(records, false);
-    for (int i = 0; i < int(rows.size()); ++i)
-        table->item(i, ColumnDataType)->setText(rows.at(size_t(i)).dataType);
+        dataTypes.append(row.dataType);
+    }
+    updateMetricsFlowTableWidget(records, false, dataTypes);
     return status != TemplateStatus::Unreadable;
 }
 

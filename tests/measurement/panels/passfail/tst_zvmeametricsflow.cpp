@@ -382,6 +382,7 @@ void tst_ZVMeaMetricsFlow::badTemplates_data()
     QTest::newRow("Number too large") << QByteArray("Number=10001\n") + row0 << "" << 0 << true;
     QTest::newRow("Number 10000, one group") << QByteArray("Number=10000\n") + row0 << "" << 1 << false;
     QTest::newRow("a group missing") << QByteArray("Number=3\n") + row0 + row2 << "" << 2 << false;
+    QTest::newRow("a group of other keys") << QByteArray("Number=2\n") + row0 + "[Number1]\nColour=red\n" << "" << 1 << false;
 }
 
 void tst_ZVMeaMetricsFlow::badTemplates()
