@@ -123,8 +123,12 @@ void ZVMeaGrid::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     if (!(lod > 0) || !std::isfinite(lod))
         return;
     const Qt::PenStyle style = penStyle(s_property.iLineStyle);
+    // QGraphicsScene::render() exposes the whole item and clips the painter instead.
+    QRectF exposed = option->exposedRect;
+    if (painter->hasClipping())
+        exposed &= painter->clipBoundingRect();
     m_vecLines.clear();
-    if (!GridLines(s_property, boundingRect(), option->exposedRect, dashPeriod(style) / lod, &m_vecLines) || m_vecLines.isEmpty())
+    if (!GridLines(s_property, boundingRect(), exposed, dashPeriod(style) / lod, &m_vecLines) || m_vecLines.isEmpty())
         return;
     QPen pen(s_property.colorLine, 1.0, style, Qt::FlatCap);
     pen.setCosmetic(true);

@@ -335,12 +335,7 @@ ZVMeaGraphItem::~ZVMeaGraphItem()
 void ZVMeaGraphItem::SetDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info)
 {
     prepareGeometryChange();
-    m_tGrpDrawProp.penLine = graph.penLine;
-    m_tGrpDrawProp.brushLine = graph.brushLine;
-    m_tGrpDrawProp.penAux = graph.penAux;
-    m_tGrpDrawProp.brushAux = graph.brushAux;
-    m_tGrpDrawProp.iAux = graph.iAux;
-    m_tGrpDrawProp.usAux = graph.usAux;
+    m_tGrpDrawProp = graph;
     if (m_pGraphInfo)
         m_pGraphInfo->SetDataInfoDrawProperty(info);
     update();
@@ -576,6 +571,31 @@ QString ZVMeaGraphItem::FormatArea(double squarePixels, float scaleFactor)
     return QString::number(squarePixels * side * side, 'f', GetPrecision());
 }
 
+QString ZVMeaGraphItem::GetDataTypeSymbol(_tagZVGRAPH_DATA_TYPE type)
+{
+    switch (type) {
+    case ZVGRAPH_DATA_LENGTH:
+        return tr("L");
+    case ZVGRAPH_DATA_ANGLE:
+        return tr("∠");
+    case ZVGRAPH_DATA_AREA:
+        return tr("A");
+    case ZVGRAPH_DATA_PERIMETER:
+        return tr("P");
+    case ZVGRAPH_DATA_WIDTH:
+        return tr("W");
+    case ZVGRAPH_DATA_HEIGHT:
+        return tr("H");
+    case ZVGRAPH_DATA_RADIUS:
+        return tr("R");
+    case ZVGRAPH_DATA_PIXELS:
+        return tr("N");
+    case ZVGRAPH_DATA_TEMPLATE:
+        break;
+    }
+    return s_mapDataTypeString.value(type);
+}
+
 QString ZVMeaGraphItem::FormatAngle(double degrees)
 {
     return QString::number(degrees, 'f', GetPrecision());
@@ -584,7 +604,7 @@ QString ZVMeaGraphItem::FormatAngle(double degrees)
 _tagZVGRAPH_DRAW_PROP ZVMeaGraphItem::DefaultDrawProperty()
 {
     _tagZVGRAPH_DRAW_PROP prop;
-    prop.penLine = QPen(QColor(255, 214, 0), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    prop.penLine = QPen(QColor(255, 214, 0), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     prop.brushLine = QBrush(QColor(255, 214, 0, 40), Qt::NoBrush);
     prop.penAux = QPen(QColor(255, 255, 255), 1.0, Qt::SolidLine);
     prop.brushAux = QBrush(QColor(0, 120, 215), Qt::SolidPattern);

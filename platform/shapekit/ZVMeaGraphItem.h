@@ -30,7 +30,8 @@ public:
     // Returns the item's data rows; the first cell of the first row is its number, then its
     // name and one value per shown data type.
     virtual QList<QStringList> GetGraphicsDataInfo() = 0;
-    // Names the item "<tool> <number>" with @p number, or @p name keeping the number (-1).
+    // Names the item @p name, or its tool's name followed by the number ("Line1") when @p name is
+    // empty; @p number replaces the number, -1 keeps it.
     virtual void SetGraphicsName(const QString& name, int number) = 0;
     // Returns the item's metrics-flow record (same address on every call), or null.
     virtual ZVMEAMetricsFlowData* GetMetricsFlowData() = 0;
@@ -70,6 +71,9 @@ public:
     static QString FormatLength(double pixels, float scaleFactor);
     // Returns @p squarePixels as a calibrated area text with s_uiPrecision decimals.
     static QString FormatArea(double squarePixels, float scaleFactor);
+    // Returns the short symbol labels show for @p type ("L" length, "∠" angle, "A" area, "P"
+    // perimeter, "W" width, "H" height, "R" radius, "N" pixels), translated.
+    static QString GetDataTypeSymbol(_tagZVGRAPH_DATA_TYPE type);
     // Returns @p degrees as an angle text with s_uiPrecision decimals.
     static QString FormatAngle(double degrees);
     // Returns whether s_tCalibration is applied: a finite length per pixel above 0 and a unit.

@@ -87,8 +87,15 @@ QList<QStringList> ZVMeaShapeItem::GetGraphicsDataInfo()
     QStringList row;
     row.reserve(2 + s_mapDataTypeString.size());
     row << QString::number(GetGraphicsNumber()) << m_strName;
-    for (auto it = s_mapDataTypeString.cbegin(); it != s_mapDataTypeString.cend(); ++it)
-        row << (m_pDataTypes && m_pDataTypes->value(it.key(), false) ? GetValueText(it.key()) : QString());
+    // Both maps are sorted by data type: one pass over each fills the columns.
+    auto own = m_pDataTypes ? m_pDataTypes->cbegin() : QMap<_tagZVGRAPH_DATA_TYPE, bool>::const_iterator();
+    const auto ownEnd = m_pDataTypes ? m_pDataTypes->cend() : own;
+    for (auto column = s_mapDataTypeString.cbegin(); column != s_mapDataTypeString.cend(); ++column) {
+        while (own != ownEnd && own.key() < column.key())
+            ++own;
+        const bool shown = own != ownEnd && own.key() == column.key() && own.value();
+        row << (shown ? GetValueText(column.key()) : QString());
+    }
     return {row};
 }
 
@@ -194,7 +201,7 @@ QString ZVMeaShapeItem::GetValueLine(_tagZVGRAPH_DATA_TYPE type) const
         unit = QLatin1Char(' ') + GetLengthUnit();
         break;
     }
-    return s_mapDataTypeString.value(type) + QStringLiteral(": ") + value + unit;
+    return GetDataTypeSymbol(type) + QStringLiteral(" = ") + value + unit;
 }
 
 qreal ZVMeaShapeItem::PickDistance()

@@ -56,7 +56,7 @@ public:
     virtual double MeasureValue(_tagZVGRAPH_DATA_TYPE type) const = 0;
     // Returns the calibrated value of @p type as a plain number with s_uiPrecision decimals.
     QString GetValueText(_tagZVGRAPH_DATA_TYPE type) const;
-    // Returns the label line of @p type: display name, value and unit.
+    // Returns the label line of @p type: its symbol, value and unit ("L = 12.50 μm").
     QString GetValueLine(_tagZVGRAPH_DATA_TYPE type) const;
 
     // Returns the distance within which a press picks an item, in scene pixels.

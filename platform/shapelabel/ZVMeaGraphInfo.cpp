@@ -1,6 +1,7 @@
 #include "ZVMeaGraphInfo.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -12,7 +13,43 @@ namespace
 // Room between the frame and the text, in scene pixels.
 constexpr qreal kPadX = 4.0;
 constexpr qreal kPadY = 2.0;
+
+// Characters drawn without shaping: Latin to Cyrillic, and the punctuation, sub- and superscript,
+// letter-like, arrow and mathematical blocks.
+bool needsNoShaping(ushort c)
+{
+    return c < 0x0300 || (c >= 0x0370 && c < 0x0530) || (c >= 0x2000 && c < 0x2400);
 }
+
+// Advances of the characters that need no shaping, for the font last asked for.
+struct AdvanceCache
+{
+    QFont font;
+    QHash<ushort, qreal> advances;
+};
+
+// Returns the width of @p line. Value lines change with every calibration: for characters that
+// need no shaping their cached advances are summed, which costs far less than shaping the line,
+// plus a pixel for kerning. Other text is shaped.
+qreal lineWidth(const QFont& font, const QFontMetricsF& metrics, const QString& line)
+{
+    static AdvanceCache cache;
+    if (!(cache.font == font) || cache.font.resolve() != font.resolve()) {
+        cache.font = font;
+        cache.advances.clear();
+    }
+    qreal width = 1.0;
+    for (const QChar c : line) {
+        if (!needsNoShaping(c.unicode()))
+            return metrics.horizontalAdvance(line) + 1.0;
+        auto it = cache.advances.constFind(c.unicode());
+        if (it == cache.advances.constEnd())
+            it = cache.advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+        width += it.value();
+    }
+    return width;
+}
+} // namespace
 
 _tagZVDATAINFO_DRAW_PROP ZVMeaGraphInfo::s_tCurDataInfoDrawProp = ZVMeaGraphInfo::DefaultDataInfoDrawProperty();
 bool ZVMeaGraphInfo::s_graphNameVisible = false;
@@ -29,11 +66,25 @@ _tagZVDATAINFO_DRAW_PROP ZVMeaGraphInfo::DefaultDataInfoDrawProperty()
     return prop;
 }
 
+QFont ZVMeaGraphInfo::ResolvedFont(const QFont& font)
+{
+    // An image takes the application's font resolution when it is made. Labels share a few
+    // fonts: the last one resolved is kept, so that laying many labels out resolves it once.
+    static const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    static QFont lastFont;
+    static QFont lastResolved;
+    static bool haveLast = false;
+    if (!haveLast || !(font == lastFont) || font.resolve() != lastFont.resolve()) {
+        lastFont = font;
+        lastResolved = QFont(font, &device);
+        haveLast = true;
+    }
+    return lastResolved;
+}
+
 QFontMetricsF ZVMeaGraphInfo::FontMetrics(const QFont& font)
 {
-    // An image takes the application's font resolution when it is made.
-    static const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    return QFontMetricsF(font, &device);
+    return QFontMetricsF(ResolvedFont(font));
 }
 
 ZVMeaGraphInfo::ZVMeaGraphInfo(QGraphicsItem* parent)
@@ -80,10 +131,7 @@ _tagZVDATAINFO_DRAW_PROP ZVMeaGraphInfo::GetDataInfoDrawProperty() const
 
 void ZVMeaGraphInfo::SetDataInfoDrawProperty(const _tagZVDATAINFO_DRAW_PROP& prop)
 {
-    m_tDrawProp.penBorder = prop.penBorder;
-    m_tDrawProp.brushBackground = prop.brushBackground;
-    m_tDrawProp.fontText = prop.fontText;
-    m_tDrawProp.bNoBackground = prop.bNoBackground;
+    m_tDrawProp = prop;
     layout();
 }
 
@@ -106,10 +154,13 @@ void ZVMeaGraphInfo::layout()
         const QFontMetricsF metrics = FontMetrics(m_tDrawProp.fontText);
         qreal width = 0.0;
         for (const QString& line : lines)
-            width = std::max(width, metrics.horizontalAdvance(line));
-        m_fAscent = static_cast<float>(metrics.ascent());
-        m_fLineSpacing = static_cast<float>(metrics.lineSpacing());
-        box = QRectF(0.0, 0.0, std::ceil(width + 2 * kPadX), std::ceil(lines.size() * metrics.lineSpacing() + 2 * kPadY));
+            width = std::max(width, lineWidth(m_tDrawProp.fontText, metrics, line));
+        // The static text is laid out when it is first drawn and keeps that layout.
+        m_staticText.setText(lines.join(QChar(QChar::LineSeparator)));
+        const qreal height = lines.size() * metrics.height() + (lines.size() - 1) * metrics.leading();
+        box = QRectF(0.0, 0.0, std::ceil(width + 2 * kPadX), std::ceil(height + 2 * kPadY));
+    } else {
+        m_staticText = QStaticText();
     }
     if (box != m_rcBox) {
         prepareGeometryChange();
@@ -144,13 +195,7 @@ void ZVMeaGraphInfo::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     }
     painter->setPen(m_tDrawProp.penBorder.color());
     painter->setFont(m_tDrawProp.fontText);
-    qreal y = m_rcBox.top() + kPadY + m_fAscent;
-    if (m_bNameShown && !m_strName.isEmpty()) {
-        painter->drawText(QPointF(m_rcBox.left() + kPadX, y), m_strName);
-        y += m_fLineSpacing;
-    }
-    for (const QString& line : m_lstValues) {
-        painter->drawText(QPointF(m_rcBox.left() + kPadX, y), line);
-        y += m_fLineSpacing;
-    }
+    // The static text keeps its glyph layout between paints; drawing text anew each time
+    // costs more than the rest of the item.
+    painter->drawStaticText(m_rcBox.topLeft() + QPointF(kPadX, kPadY), m_staticText);
 }

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsItem>
+#include <QStaticText>
 #include <QStringList>
 
 // The data label of a measurement graphic: a child item that shows the graphic's name (while
@@ -38,8 +39,10 @@ public:
 
     // Returns the label style used when none was saved: light text on a translucent dark box.
     static _tagZVDATAINFO_DRAW_PROP DefaultDataInfoDrawProperty();
-    // Returns the metrics of @p font at the application's font resolution, which views and
-    // exported images draw with (fonts made before the application object carry a guess).
+    // Returns @p font at the application's font resolution, which views and exported images
+    // draw with (fonts made before the application object carry a guess).
+    static QFont ResolvedFont(const QFont& font);
+    // Returns the metrics of ResolvedFont(@p font).
     static QFontMetricsF FontMetrics(const QFont& font);
 
     static _tagZVDATAINFO_DRAW_PROP s_tCurDataInfoDrawProp; // the style new labels get
@@ -59,8 +62,7 @@ private:
     bool m_bNameShown = false;
     bool m_bRefreshing = false;
     QRectF m_rcBox;
-    float m_fAscent = 0.0f;
-    float m_fLineSpacing = 0.0f;
+    QStaticText m_staticText;
     int m_iLayoutCount = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
-#include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -66,8 +66,8 @@ public:
     static QRectF DotRect(const QPointF& point);
 
 private:
-    QPointer<QGraphicsScene> m_pScene;
-    ZVMeaClassCntItem* m_pItem; // draws every point of this manager; the scene owns it once added
+    QGraphicsScene* m_pScene;
+    ZVMeaClassCntItem* m_pItem; // draws every point of this manager; null once its scene deleted it
 };
 
 #endif // ZVMEACLASSCNTMGR_H

@@ -77,7 +77,10 @@ void ZVMeaRuler::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 {
     Q_UNUSED(widget)
     const QRectF area = boundingRect();
-    const QRectF exposed = option->exposedRect.intersected(area);
+    // QGraphicsScene::render() exposes the whole item and clips the painter instead.
+    QRectF exposed = option->exposedRect.intersected(area);
+    if (painter->hasClipping())
+        exposed &= painter->clipBoundingRect();
     const qreal lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
     if (area.width() <= 0 || area.height() <= 0 || exposed.isEmpty() || !(lod > 0) || !std::isfinite(lod))
         return;

@@ -48,7 +48,7 @@ public:
 
     static constexpr int kMaxEntries = 10000;       // entries after entry 0 that a list holds
     static constexpr qint64 kMaxFileSize = 1 << 20; // bytes of the largest list file read
-    static int s_iSaveCount;                    // saves of a list file, for tests
+    static int s_iSaveCount;                        // saves of a list file, for tests
 
     QList<_tagZVCALIBRATION*> m_lstCalibration; // heap records, entry 0 first
 

@@ -14,9 +14,11 @@ QtMessageHandler g_previous = nullptr;
 // warning from either means a drifted signature.
 void failOnConnectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && (message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("No such signal"))
-                                 || message.contains(QLatin1String("No such slot"))
-                                 || message.contains(QLatin1String("No matching signal for")))) {
+    const bool connection = message.contains(QLatin1String("QObject::connect"))
+                            || message.contains(QLatin1String("No such signal"))
+                            || message.contains(QLatin1String("No such slot"))
+                            || message.contains(QLatin1String("No matching signal for"));
+    if (type == QtWarningMsg && connection && QTest::currentTestFunction()) {
         QTest::qFail(qPrintable(QStringLiteral("connection warning: ") + message), context.file ? context.file : "", context.line);
     }
     if (g_previous)
@@ -28,7 +30,17 @@ void ZVTest::init(const char* applicationName)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("ZVTest"));
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+}
+
+int ZVTest::exec(QObject* testObject, int argc, char** argv)
+{
+    QTest::qInit(testObject, argc, argv);
     g_previous = qInstallMessageHandler(failOnConnectWarnings);
+    const int result = QTest::qRun();
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+    QTest::qCleanup();
+    return result;
 }
 
 bool ZVTest::compareMats(const cv::Mat& actual, const cv::Mat& expected, double tolerance, QString* why)

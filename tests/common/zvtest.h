@@ -8,9 +8,13 @@
 
 namespace ZVTest
 {
-// Installs the message handler that fails the running test on any QObject::connect warning,
-// and sets the organisation and application names to @p applicationName.
+// Sets the organisation and application names to @p applicationName.
 void init(const char* applicationName);
+
+// Runs the test functions of @p testObject as QTest::qExec does, with a message handler that
+// fails the running test on any QObject::connect or connectSlotsByName warning. Qt Test installs
+// its own handler when it starts and does not pass messages on, so this one goes on top of it.
+int exec(QObject* testObject, int argc, char** argv);
 
 // Returns true when @p actual has the type and size of @p expected and no element differs by
 // more than @p tolerance; otherwise sets @p why to the first differing pixel and writes both
@@ -28,7 +32,7 @@ cv::Mat texture(int rows, int cols, int type, unsigned seed);
             QFAIL(qPrintable(zvWhy_));                                                     \
     } while (false)
 
-// Like QTEST_MAIN with a QApplication, plus ZVTest::init().
+// Like QTEST_MAIN with a QApplication, plus ZVTest::init() and ZVTest::exec().
 #define ZV_TEST_MAIN(TestObject)                                                           \
     int main(int argc, char** argv)                                                        \
     {                                                                                      \
@@ -36,7 +40,7 @@ cv::Mat texture(int rows, int cols, int type, unsigned seed);
         ZVTest::init(#TestObject);                                                         \
         TestObject tc;                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                         \
-        return QTest::qExec(&tc, argc, argv);                                              \
+        return ZVTest::exec(&tc, argc, argv);                                              \
     }
 
 #endif // ZVTEST_H

@@ -1,6 +1,6 @@
 #include "ZVGlobalClass.h"
 #include "zvtest.h"
-#include "zvxlsx.h"
+#include "zvxlsxread.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ZVTest::init("tst_ZVGlobalClassGuiless");
     tst_ZVGlobalClassGuiless tc;
-    return QTest::qExec(&tc, argc, argv);
+    return ZVTest::exec(&tc, argc, argv);
 }
 
 #include "tst_zvglobalclass_guiless.moc"

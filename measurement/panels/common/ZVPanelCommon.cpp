@@ -1,12 +1,21 @@
 #include "ZVPanelCommon.h"
 
+#include "ZVGlobalClass.h"
+
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -63,7 +72,20 @@ bool ZVPanelCommon::IsValidFileName(const QString& name)
 
 QString ZVPanelCommon::FixedWidthField(const QString& text, int width)
 {
-    return text.rightJustified(width, QLatin1Char(' '));
+    QString field;
+    field.reserve(qMax(width, text.size()));
+    AppendFixedWidthField(field, text, width);
+    return field;
+}
+
+void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int width)
+{
+    const int blanks = qMax(0, width - text.size());
+    const int at = out.size();
+    out.resize(at + blanks + text.size());
+    QChar* field = out.data() + at;
+    std::fill_n(field, blanks, QLatin1Char(' '));
+    std::copy_n(text.constData(), text.size(), field + blanks);
 }
 
 QString ZVPanelCommon::FilterSuffix(const QString& filter)
@@ -71,6 +93,38 @@ QString ZVPanelCommon::FilterSuffix(const QString& filter)
     static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
     const QRegularExpressionMatch match = pattern.match(filter);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+double ZVPanelCommon::ReadPositiveNumber(const QString& text)
+{
+    // Group separators are refused so that "1.234" under a comma locale is not read as 1234: the
+    // panels write their numbers in the C locale.
+    QLocale user;
+    user.setNumberOptions(user.numberOptions() | QLocale::RejectGroupSeparator);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = user.toDouble(text, &ok);
+    if (!ok)
+        value = c.toDouble(text, &ok);
+    return ok && std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+QDoubleValidator* ZVPanelCommon::SetUpCalibrationFields(QWidget* owner, QComboBox* units, QLineEdit* name,
+                                                        QLineEdit* length, QLineEdit* pixels)
+{
+    static const char* const kUnits[] = {"nm", "μm", "mm", "inch", "1/10inch", "1/100inch", "mil"};
+    const int kFieldWidth = 120; // pixels at 96 DPI
+    for (const char* unit : kUnits)
+        units->addItem(QString::fromUtf8(unit));
+    auto* validator = new QDoubleValidator(owner);
+    length->setValidator(validator);
+    pixels->setValidator(validator);
+    // The fields keep room for a proposed name and a number at any resolution; the panel gives
+    // way around them.
+    for (QLineEdit* field : {name, length, pixels})
+        field->setMinimumWidth(ZVGlobalClass::GetDpiTransfer(kFieldWidth));
+    return validator;
 }
 
 void ZVPanelCommon::ResetSeams()

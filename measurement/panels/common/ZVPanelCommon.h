@@ -9,6 +9,9 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QDoubleValidator;
+class QLineEdit;
 class QMenu;
 class QWidget;
 
@@ -25,8 +28,18 @@ public:
     static bool IsValidFileName(const QString& name);
     // Returns @p text preceded by blanks up to @p width characters; a longer text stays whole.
     static QString FixedWidthField(const QString& text, int width);
+    // Appends FixedWidthField(@p text, @p width) to @p out without a temporary string.
+    static void AppendFixedWidthField(QString& out, const QString& text, int width);
     // Returns the suffix of the first pattern of @p filter ("Excel(*.xlsx)" gives "xlsx"), or empty.
     static QString FilterSuffix(const QString& filter);
+    // Returns the number that @p text gives in the user's locale (without group separators), else
+    // in the C locale, when it is finite and above 0; returns 0 for any other text.
+    static double ReadPositiveNumber(const QString& text);
+    // Sets up the fields of a calibration form: the seven units in @p units, one double
+    // validator owned by @p owner on @p length and @p pixels, and room for a name and a number
+    // at any resolution in all three fields. Returns the validator.
+    static QDoubleValidator* SetUpCalibrationFields(QWidget* owner, QComboBox* units, QLineEdit* name, QLineEdit* length,
+                                                    QLineEdit* pixels);
 
     // Asks for a file to save: (parent, caption, start path, filter, selected filter in and
     // out). Returns a null string when cancelled.

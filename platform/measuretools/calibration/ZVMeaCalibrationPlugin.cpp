@@ -3,7 +3,7 @@
 #include "ZVMeaShapes.h"
 
 ZVMeaCalibrationPlugin::ZVMeaCalibrationPlugin()
-    : ZVMeaToolPlugin(ZVGRAPH_TYPE_CALIBRATION, 0, 1, 4, QT_TRANSLATE_NOOP("QObject", "Calibration"),
+    : ZVMeaShapeTool(ZVGRAPH_TYPE_CALIBRATION, 0, 1, 4, QT_TRANSLATE_NOOP("QObject", "Calibration"),
                       {ZVGRAPH_DATA_LENGTH})
 {
 }

@@ -1,12 +1,12 @@
 #ifndef ZVMEACALIBRATIONPLUGIN_H
 #define ZVMEACALIBRATIONPLUGIN_H
 
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QObject>
 
 // The drawing tool of the calibration line, which the calibration panels arm; it has no tool button.
-class ZVMeaCalibrationPlugin : public QObject, public ZVMeaToolPlugin
+class ZVMeaCalibrationPlugin : public QObject, public ZVMeaShapeTool
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaCalibrationPlugin.json")

@@ -3,7 +3,7 @@
 #include "ZVMeaShapes.h"
 
 ZVMeaEllipsePlugin::ZVMeaEllipsePlugin()
-    : ZVMeaToolPlugin(ZVGRAPH_TYPE_ELLIPSE, 3, 1, 2, QT_TRANSLATE_NOOP("QObject", "Ellipse"),
+    : ZVMeaShapeTool(ZVGRAPH_TYPE_ELLIPSE, 3, 1, 2, QT_TRANSLATE_NOOP("QObject", "Ellipse"),
                       {ZVGRAPH_DATA_AREA, ZVGRAPH_DATA_PERIMETER, ZVGRAPH_DATA_WIDTH, ZVGRAPH_DATA_HEIGHT})
 {
 }

@@ -1,12 +1,12 @@
 #ifndef ZVMEAELLIPSEPLUGIN_H
 #define ZVMEAELLIPSEPLUGIN_H
 
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QObject>
 
 // The drawing tool of ellipses: area, perimeter, width and height.
-class ZVMeaEllipsePlugin : public QObject, public ZVMeaToolPlugin
+class ZVMeaEllipsePlugin : public QObject, public ZVMeaShapeTool
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaEllipsePlugin.json")

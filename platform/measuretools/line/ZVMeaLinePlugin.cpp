@@ -3,7 +3,7 @@
 #include "ZVMeaShapes.h"
 
 ZVMeaLinePlugin::ZVMeaLinePlugin()
-    : ZVMeaToolPlugin(ZVGRAPH_TYPE_LINE, 1, 1, 0, QT_TRANSLATE_NOOP("QObject", "Line"),
+    : ZVMeaShapeTool(ZVGRAPH_TYPE_LINE, 1, 1, 0, QT_TRANSLATE_NOOP("QObject", "Line"),
                       {ZVGRAPH_DATA_LENGTH, ZVGRAPH_DATA_ANGLE})
 {
 }

@@ -1,12 +1,12 @@
 #ifndef ZVMEALINEPLUGIN_H
 #define ZVMEALINEPLUGIN_H
 
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QObject>
 
 // The drawing tool of straight lines: length and angle.
-class ZVMeaLinePlugin : public QObject, public ZVMeaToolPlugin
+class ZVMeaLinePlugin : public QObject, public ZVMeaShapeTool
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaLinePlugin.json")

@@ -3,7 +3,7 @@
 #include "ZVMeaShapes.h"
 
 ZVMeaPolygonPlugin::ZVMeaPolygonPlugin()
-    : ZVMeaToolPlugin(ZVGRAPH_TYPE_POLYGON, 4, 1, 3, QT_TRANSLATE_NOOP("QObject", "Polygon"),
+    : ZVMeaShapeTool(ZVGRAPH_TYPE_POLYGON, 4, 1, 3, QT_TRANSLATE_NOOP("QObject", "Polygon"),
                       {ZVGRAPH_DATA_AREA, ZVGRAPH_DATA_PERIMETER})
 {
 }

@@ -1,12 +1,12 @@
 #ifndef ZVMEAPOLYGONPLUGIN_H
 #define ZVMEAPOLYGONPLUGIN_H
 
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QObject>
 
 // The drawing tool of polygons ended by a double-click: area and perimeter.
-class ZVMeaPolygonPlugin : public QObject, public ZVMeaToolPlugin
+class ZVMeaPolygonPlugin : public QObject, public ZVMeaShapeTool
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaPolygonPlugin.json")

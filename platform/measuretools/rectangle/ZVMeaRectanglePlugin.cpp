@@ -3,7 +3,7 @@
 #include "ZVMeaShapes.h"
 
 ZVMeaRectanglePlugin::ZVMeaRectanglePlugin()
-    : ZVMeaToolPlugin(ZVGRAPH_TYPE_RECTANGLE, 2, 1, 1, QT_TRANSLATE_NOOP("QObject", "Rectangle"),
+    : ZVMeaShapeTool(ZVGRAPH_TYPE_RECTANGLE, 2, 1, 1, QT_TRANSLATE_NOOP("QObject", "Rectangle"),
                       {ZVGRAPH_DATA_WIDTH, ZVGRAPH_DATA_HEIGHT, ZVGRAPH_DATA_AREA, ZVGRAPH_DATA_PERIMETER})
 {
 }

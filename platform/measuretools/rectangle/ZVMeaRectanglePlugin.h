@@ -1,12 +1,12 @@
 #ifndef ZVMEARECTANGLEPLUGIN_H
 #define ZVMEARECTANGLEPLUGIN_H
 
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QObject>
 
 // The drawing tool of rectangles: width, height, area and perimeter.
-class ZVMeaRectanglePlugin : public QObject, public ZVMeaToolPlugin
+class ZVMeaRectanglePlugin : public QObject, public ZVMeaShapeTool
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ZVGrpInterface_iid FILE "ZVMeaRectanglePlugin.json")

@@ -449,7 +449,7 @@ void tst_MeasureTools::hiddenDataType()
         QPainter painter(&image);
         scene.render(&painter);
     }
-    QCOMPARE(item->m_pGraphInfo->GetValues(), QStringList{"Length: 50.000 px"});
+    QCOMPARE(item->m_pGraphInfo->GetValues(), QStringList{"L = 50.000 px"});
     QCOMPARE(cell(item, ZVGRAPH_DATA_ANGLE), QString());
     QCOMPARE(cell(item, ZVGRAPH_DATA_LENGTH), QStringLiteral("50.000"));
     plugin->SetDataTypeVisible(ZVGRAPH_DATA_ANGLE, true);
@@ -526,7 +526,7 @@ void tst_MeasureTools::picture()
     const QRectF labelBox = line->m_pGraphInfo->sceneBoundingRect();
     QVERIFY(labelBox.left() > 390 && labelBox.top() > 290);
     QCOMPARE(line->m_pGraphInfo->GetLines().first(), QStringLiteral("Line1"));
-    QCOMPARE(line->m_pGraphInfo->GetLines().at(1), QStringLiteral("Length: 72.11 μm"));
+    QCOMPARE(line->m_pGraphInfo->GetLines().at(1), QStringLiteral("L = 72.11 μm"));
     const QColor labelInside = at(labelBox.topLeft() + QPointF(2, 2));
     QVERIFY(labelInside.value() < 60);
     // Ruler band along the top, grid line at x = 300 below it, scale bar at the lower right.

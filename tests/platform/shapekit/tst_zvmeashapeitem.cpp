@@ -383,11 +383,11 @@ void tst_ZVMeaShapeItem::labelFollowsChanges_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("nothing") << "" << QStringList{"Length: 50.000 px", "Angle: -53.130°"};
-    QTest::newRow("calibration") << "calibration" << QStringList{"Length: 25.000 μm", "Angle: -53.130°"};
-    QTest::newRow("precision") << "precision" << QStringList{"Length: 50.0 px", "Angle: -53.1°"};
-    QTest::newRow("scale factor") << "factor" << QStringList{"Length: 100.000 px", "Angle: -53.130°"};
-    QTest::newRow("names shown") << "names" << QStringList{"Segment1", "Length: 50.000 px", "Angle: -53.130°"};
+    QTest::newRow("nothing") << "" << QStringList{"L = 50.000 px", "∠ = -53.130°"};
+    QTest::newRow("calibration") << "calibration" << QStringList{"L = 25.000 μm", "∠ = -53.130°"};
+    QTest::newRow("precision") << "precision" << QStringList{"L = 50.0 px", "∠ = -53.1°"};
+    QTest::newRow("scale factor") << "factor" << QStringList{"L = 100.000 px", "∠ = -53.130°"};
+    QTest::newRow("names shown") << "names" << QStringList{"Segment1", "L = 50.000 px", "∠ = -53.130°"};
 }
 
 void tst_ZVMeaShapeItem::labelFollowsChanges()
@@ -458,7 +458,7 @@ void tst_ZVMeaShapeItem::hiddenDataType()
     m_segmentTypes[ZVGRAPH_DATA_ANGLE] = false;
     ZVMeaGraphItem::InvalidateGraphInfo();
     render(scene);
-    QCOMPARE(item->m_pGraphInfo->GetValues(), QStringList{"Length: 50.000 px"});
+    QCOMPARE(item->m_pGraphInfo->GetValues(), QStringList{"L = 50.000 px"});
     QCOMPARE(item->GetGraphicsDataInfo().first().at(3), QString());
     QCOMPARE(item->GetGraphicsDataInfo().first().at(2), QStringLiteral("50.000"));
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 namespace
 {
 
@@ -152,24 +154,29 @@ void tst_ZVMeaGraphInfo::style()
 void tst_ZVMeaGraphInfo::drawing_data()
 {
     QTest::addColumn<bool>("noBackground");
-    QTest::newRow("with background") << false;
-    QTest::newRow("without background") << true;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with background") << false << "W = 12.5 mm";
+    QTest::newRow("without background") << true << "W = 12.5 mm";
+    QTest::newRow("symbols and units") << false << "∠ = -179.999° A = 1234.5 μm²";
+    QTest::newRow("wide capitals") << false << "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    QTest::newRow("shaped script") << false << "عرض الخلية ١٢٫٥";
 }
 
 void tst_ZVMeaGraphInfo::drawing()
 {
     QFETCH(bool, noBackground);
+    QFETCH(QString, text);
 
     _tagZVDATAINFO_DRAW_PROP prop = ZVMeaGraphInfo::DefaultDataInfoDrawProperty();
     prop.brushBackground = QBrush(QColor(0, 0, 255));
     prop.penBorder = QPen(QColor(255, 255, 0), 1.0);
     prop.bNoBackground = noBackground;
     ZVMeaGraphInfo::s_tCurDataInfoDrawProp = prop;
-    QGraphicsScene scene(0, 0, 200, 100);
+    QGraphicsScene scene(0, 0, 400, 100);
     auto* label = new WatchedLabel;
     scene.addItem(label);
     label->setPos(20, 20);
-    label->SetInfo(QString(), {QStringLiteral("Width: 12.5 mm")});
+    label->SetInfo(QString(), {text});
     const QImage image = render(scene);
     QCOMPARE(label->refreshes, 1);
     const QRectF box = label->sceneBoundingRect();
@@ -184,6 +191,11 @@ void tst_ZVMeaGraphInfo::drawing()
         }
     }
     QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
+    // The text stays inside its box.
+    for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+        for (int x = int(std::ceil(box.right())); x < image.width(); ++x)
+            QCOMPARE(image.pixelColor(x, y), QColor(Qt::black));
+    }
     render(scene);
     QCOMPARE(label->refreshes, 2);
 }

@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -66,6 +67,8 @@ private slots:
     void countTable();
     void deleteAll();
     void pressRepaintsOnlyItsDot();
+    void dotsAfterChanges_data();
+    void dotsAfterChanges();
     void sceneGoesFirst();
     void saveToExcel();
 };
@@ -264,15 +267,87 @@ void tst_ZVMeaClassCntMgr::pressRepaintsOnlyItsDot()
     QVERIFY(painted.width() <= dot.width() + 4 && painted.height() <= dot.height() + 4);
 }
 
+// Whether a small part or the whole scene is drawn again, each dot shows its class's colour,
+// also after classes before it were removed and after points were added to the list directly.
+void tst_ZVMeaClassCntMgr::dotsAfterChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("small");
+    for (const char* change : {"none", "empty class removed", "class with points removed", "point appended directly", "all removed"}) {
+        QTest::addRow("%s, small part", change) << change << true;
+        QTest::addRow("%s, whole scene", change) << change << false;
+    }
+}
+
+void tst_ZVMeaClassCntMgr::dotsAfterChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, small);
+
+    QGraphicsScene scene(0, 0, 800, 600);
+    ZVMeaClassCntMgr mgr(&scene);
+    fill(mgr, {0, 0, 0});
+    mgr.SetClassColor(0, QColor(255, 0, 0));
+    mgr.SetClassColor(1, QColor(0, 255, 0));
+    mgr.SetClassColor(2, QColor(0, 0, 255));
+    mgr.m_iCurClass = 0;
+    mgr.AddPoint(QPointF(100, 100));
+    mgr.m_iCurClass = 2;
+    mgr.AddPoint(QPointF(500, 300));
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    auto draw = [&](const QPointF& at) {
+        image.fill(Qt::white);
+        const QRectF part = small ? ZVMeaClassCntMgr::DotRect(at) : scene.sceneRect();
+        scene.render(&painter, part, part);
+        return image.pixelColor(at.toPoint());
+    };
+    QCOMPARE(draw(QPointF(500, 300)), QColor(0, 0, 255));
+
+    QPointF added(600, 400);
+    QColor colour(0, 0, 255);
+    if (change == QLatin1String("empty class removed")) {
+        mgr.DeleteClass(1);
+    } else if (change == QLatin1String("class with points removed")) {
+        mgr.DeleteClass(0);
+        QCOMPARE(draw(QPointF(100, 100)), QColor(Qt::white));
+    } else if (change == QLatin1String("point appended directly")) {
+        mgr.m_lstClass[0].vecPoints.append(QPointF(300, 200));
+        QCOMPARE(draw(QPointF(300, 200)), QColor(255, 0, 0));
+    } else if (change == QLatin1String("all removed")) {
+        mgr.DeleteAll();
+        mgr.NewClassType();
+        mgr.SetClassColor(0, QColor(255, 0, 255));
+        colour = QColor(255, 0, 255);
+        QCOMPARE(draw(QPointF(500, 300)), QColor(Qt::white));
+    }
+    mgr.m_iCurClass = mgr.m_lstClass.size() - 1;
+    mgr.AddPoint(added);
+    QCOMPARE(draw(added), colour);
+    if (change != QLatin1String("all removed"))
+        QCOMPARE(draw(QPointF(500, 300)), QColor(0, 0, 255));
+}
+
+// The scene deletes the dots' item (destroyed first, or cleared): the manager goes on counting.
 void tst_ZVMeaClassCntMgr::sceneGoesFirst()
 {
-    auto* scene = new QGraphicsScene(0, 0, 100, 100);
-    ZVMeaClassCntMgr mgr(scene);
-    fill(mgr, {2});
-    delete scene;
-    mgr.AddPoint(QPointF(5, 5));
-    mgr.DeleteAll();
-    QCOMPARE(mgr.GetTotalCount(), 0);
+    for (const bool cleared : {false, true}) {
+        auto* scene = new QGraphicsScene(0, 0, 100, 100);
+        {
+            ZVMeaClassCntMgr mgr(scene);
+            fill(mgr, {2});
+            if (cleared)
+                scene->clear();
+            else
+                delete scene;
+            mgr.AddPoint(QPointF(5, 5));
+            mgr.DeleteClass(0);
+            mgr.DeleteAll();
+            QCOMPARE(mgr.GetTotalCount(), 0);
+        }
+        if (cleared)
+            delete scene;
+    }
 }
 
 void tst_ZVMeaClassCntMgr::saveToExcel()

@@ -24,6 +24,8 @@ private slots:
     void filterSuffix();
     void saveDialogAppendsSelectedSuffix_data();
     void saveDialogAppendsSelectedSuffix();
+    void readPositiveNumber_data();
+    void readPositiveNumber();
 };
 
 void tst_ZVPanelCommon::defaultExportName()
@@ -85,6 +87,9 @@ void tst_ZVPanelCommon::fixedWidthField()
     QFETCH(int, blanks);
     const QString text(length, QLatin1Char('x'));
     QCOMPARE(ZVPanelCommon::FixedWidthField(text, width), QString(blanks, QLatin1Char(' ')) + text);
+    QString line = QStringLiteral("ab");
+    ZVPanelCommon::AppendFixedWidthField(line, text, width);
+    QCOMPARE(line, QStringLiteral("ab") + QString(blanks, QLatin1Char(' ')) + text);
 }
 
 void tst_ZVPanelCommon::filterSuffix_data()
@@ -136,4 +141,45 @@ void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix()
 }
 
 ZV_TEST_MAIN(tst_ZVPanelCommon)
+void tst_ZVPanelCommon::readPositiveNumber_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    const QLocale::Language c = QLocale::C;
+    const QLocale::Language german = QLocale::German;
+    const QLocale::Language english = QLocale::English;
+    QTest::newRow("C: 0.5") << c << "0.5" << 0.5;
+    QTest::newRow("C: 100.00") << c << "100.00" << 100.0;
+    QTest::newRow("C: 1e3") << c << "1e3" << 1000.0;
+    QTest::newRow("C: 0,5 is no number") << c << "0,5" << 0.0;
+    QTest::newRow("C: 1,234 is no number") << c << "1,234" << 0.0;
+    QTest::newRow("C: empty") << c << "" << 0.0;
+    QTest::newRow("C: text") << c << "abc" << 0.0;
+    QTest::newRow("C: 0") << c << "0" << 0.0;
+    QTest::newRow("C: -5") << c << "-5" << 0.0;
+    QTest::newRow("C: 1e999") << c << "1e999" << 0.0;
+    QTest::newRow("C: inf") << c << "inf" << 0.0;
+    QTest::newRow("C: nan") << c << "nan" << 0.0;
+    QTest::newRow("German: 0,5") << german << "0,5" << 0.5;
+    QTest::newRow("German: 0.5 in C") << german << "0.5" << 0.5;
+    QTest::newRow("German: 1.234 is C, not 1234") << german << "1.234" << 1.234;
+    QTest::newRow("German: 512.25 is C") << german << "512.25" << 512.25;
+    QTest::newRow("German: -0,5") << german << "-0,5" << 0.0;
+    QTest::newRow("English: 1,234 is no number") << english << "1,234" << 0.0;
+    QTest::newRow("English: 2.5") << english << "2.5" << 2.5;
+}
+
+void tst_ZVPanelCommon::readPositiveNumber()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const QLocale before;
+    QLocale::setDefault(QLocale(language));
+    const double read = ZVPanelCommon::ReadPositiveNumber(text);
+    QLocale::setDefault(before);
+    QCOMPARE(read, value);
+}
+
 #include "tst_zvpanelcommon.moc"

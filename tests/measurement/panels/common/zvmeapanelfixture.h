@@ -6,8 +6,12 @@
 #include "ZVMessageBox.h"
 #include "ZVPanelCommon.h"
 
+#include <QDir>
 #include <QList>
+#include <QPixmap>
+#include <QPushButton>
 #include <QStringList>
+#include <QtTest>
 
 #include <memory>
 #include <vector>
@@ -36,15 +40,15 @@ public:
 };
 
 // What a tool of the panel tests is: name, graph type and button cell (row counted from 1).
-struct PanelToolSpec
+struct PanelToolEntry
 {
     QString name;
     int graphType;
     int row;
     int column;
 };
-Q_DECLARE_METATYPE(PanelToolSpec)
-Q_DECLARE_METATYPE(QList<PanelToolSpec>)
+Q_DECLARE_METATYPE(PanelToolEntry)
+Q_DECLARE_METATYPE(QList<PanelToolEntry>)
 
 namespace PanelTest
 {
@@ -53,20 +57,20 @@ namespace PanelTest
 class ToolSet
 {
 public:
-    explicit ToolSet(const QList<PanelToolSpec>& specs = {})
+    explicit ToolSet(const QList<PanelToolEntry>& entries = {})
     {
         ZVMeaPluginsMgr::m_lstGrpPlugins.clear();
-        for (const PanelToolSpec& spec : specs)
-            add(spec);
+        for (const PanelToolEntry& entry : entries)
+            add(entry);
     }
     ~ToolSet() { ZVMeaPluginsMgr::m_lstGrpPlugins.clear(); }
     ToolSet(const ToolSet&) = delete;
     ToolSet& operator=(const ToolSet&) = delete;
 
     // Adds and registers a tool; its counter index is its position.
-    PanelTool* add(const PanelToolSpec& spec)
+    PanelTool* add(const PanelToolEntry& entry)
     {
-        m_tools.push_back(std::make_unique<PanelTool>(spec.name, spec.graphType, int(m_tools.size()), spec.row, spec.column));
+        m_tools.push_back(std::make_unique<PanelTool>(entry.name, entry.graphType, int(m_tools.size()), entry.row, entry.column));
         ZVMeaPluginsMgr::m_lstGrpPlugins.append(m_tools.back().get());
         ZVMeaPluginsMgr::m_bLoadGrpPlugins = true;
         return m_tools.back().get();
@@ -120,6 +124,77 @@ inline FakeItem* addItem(ZVMeaPluginsMgr* mgr, FakeTool* tool, int layer, const 
     FakeItem* item = tool->last();
     item->m_lstRows = rows;
     return item;
+}
+
+// A payload for every code of the measurement channel, of the type its code carries: @p item
+// for codes 0 and 3, a pixel length, a pressed Draw button ("Calibration") and a tool name.
+struct Payloads
+{
+    explicit Payloads(ZVMeaGraphItem* pickedItem)
+        : item(pickedItem)
+    {
+        draw.setCheckable(true);
+        draw.setChecked(true);
+        draw.setToolTip(QStringLiteral("Calibration"));
+    }
+    // Returns the payload of @p code (null for the codes that carry none).
+    void* of(int code)
+    {
+        switch (code) {
+        case ZVMEA_NOTIFY_GRAPHICS_PICKED:
+        case ZVMEA_NOTIFY_CALIBRATION_LINE:
+            return item;
+        case ZVMEA_NOTIFY_CALIBRATION_PIXELS:
+            return &pixels;
+        case ZVMEA_NOTIFY_TOOL_BUTTON:
+            return &draw;
+        case ZVMEA_NOTIFY_ACTIVATE_TOOL:
+            return &name;
+        default:
+            return nullptr;
+        }
+    }
+
+    ZVMeaGraphItem* item;
+    double pixels = 120.5;
+    QPushButton draw;
+    QString name = QStringLiteral("Rectangle");
+};
+
+// Registers a new @p Panel on the measurement channel, activates it with the manager of a view
+// holding one item, destroys it and sends every code with its payload: nothing may reach it.
+template <class Panel>
+void destroyThenBroadcast()
+{
+    ToolSet tools({{QStringLiteral("Line"), 1, 1, 0}});
+    MeaViewSet view(QRectF(0, 0, 300, 200));
+    FakeItem* item = addItem(view.m_pMgr, tools.tool(QStringLiteral("Line")), 1, {{QStringLiteral("1")}});
+    auto* panel = new Panel;
+    ZVMeaPluginsMgr::AttachObserver(panel);
+    panel->ActivateControlUI(view.m_pMgr);
+    delete panel;
+    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
+    Payloads payloads(item);
+    for (int code = 0; code <= 15; ++code)
+        ZVMeaGraphItem::sNotify(code, payloads.of(code));
+}
+
+// Adds the column "viewClosed" with a row for a panel never activated and one whose view closed.
+inline void addManagerLossRows()
+{
+    QTest::addColumn<bool>("viewClosed");
+    QTest::newRow("before the first activation") << false;
+    QTest::newRow("after the view closed") << true;
+}
+
+// Saves @p shot as <stem>_<QT_FONT_DPI>dpi.png into the folder ZV_GRAB_DIR names, when it names
+// one; returns false only when that save fails.
+inline bool saveGrab(const QPixmap& shot, const QString& stem)
+{
+    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
+    if (dir.isEmpty())
+        return true;
+    return shot.save(QDir(dir).filePath(stem + QStringLiteral("_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI"))));
 }
 }
 

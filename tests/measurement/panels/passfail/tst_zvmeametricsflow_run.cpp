@@ -5,7 +5,7 @@
 #include "zvmetricsflowfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
-#include "zvxlsx.h"
+#include "zvxlsxread.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

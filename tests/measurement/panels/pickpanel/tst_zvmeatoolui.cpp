@@ -17,7 +17,7 @@
 namespace
 {
 // The tools most cases use: the calibration line (no button) and three drawing tools.
-QList<PanelToolSpec> standardTools()
+QList<PanelToolEntry> standardTools()
 {
     return {{QStringLiteral("Calibration"), 0, 1, 0},
             {QStringLiteral("Line"), 1, 1, 0},
@@ -52,15 +52,6 @@ QPushButton* toolButton(QWidget* panel, const QString& name)
             return button;
     }
     return nullptr;
-}
-
-// Clicks the indicator of @p box, which is all a box without text answers to.
-void clickCheckBox(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 // Returns the name of the current drawing tool, or an empty text.
@@ -146,37 +137,6 @@ struct ToolPanelFixture
     QPushButton draw; // a Draw button of another panel
 };
 
-// Payloads for every code of the measurement channel.
-struct Payloads
-{
-    explicit Payloads(ZVMeaGraphItem* item)
-        : item(item)
-    {
-        draw.setCheckable(true);
-        draw.setChecked(true);
-        draw.setToolTip(QStringLiteral("Calibration"));
-    }
-    void* of(int code)
-    {
-        switch (code) {
-        case ZVMEA_NOTIFY_GRAPHICS_PICKED:
-        case ZVMEA_NOTIFY_CALIBRATION_LINE:
-            return item;
-        case ZVMEA_NOTIFY_CALIBRATION_PIXELS:
-            return &pixels;
-        case ZVMEA_NOTIFY_TOOL_BUTTON:
-            return &draw;
-        case ZVMEA_NOTIFY_ACTIVATE_TOOL:
-            return &name;
-        default:
-            return nullptr;
-        }
-    }
-    ZVMeaGraphItem* item;
-    double pixels = 120.5;
-    QPushButton draw;
-    QString name = QStringLiteral("Rectangle");
-};
 } // namespace
 
 class tst_ZVMeaToolUI : public QObject
@@ -266,7 +226,7 @@ void tst_ZVMeaToolUI::form()
 
 void tst_ZVMeaToolUI::gridCells_data()
 {
-    QTest::addColumn<QList<PanelToolSpec>>("tools");
+    QTest::addColumn<QList<PanelToolEntry>>("tools");
     QTest::addColumn<QStringList>("toolCells");
     QTest::addColumn<QString>("divider");
     QTest::addColumn<QStringList>("modeCells");
@@ -278,27 +238,27 @@ void tst_ZVMeaToolUI::gridCells_data()
             cells.append(QStringLiteral("%1,%2,1,1").arg(row).arg(c));
         return cells;
     };
-    QTest::newRow("no plug-in") << QList<PanelToolSpec>() << QStringList() << "0,0,1,1" << modes(1) << "2,0,2,5";
-    QTest::newRow("row 1 column 2") << QList<PanelToolSpec>{{QStringLiteral("Line"), 1, 1, 2}}
+    QTest::newRow("no plug-in") << QList<PanelToolEntry>() << QStringList() << "0,0,1,1" << modes(1) << "2,0,2,5";
+    QTest::newRow("row 1 column 2") << QList<PanelToolEntry>{{QStringLiteral("Line"), 1, 1, 2}}
                                     << QStringList{QStringLiteral("Line 0,2,1,1")} << "1,0,1,3" << modes(2) << "3,0,2,5";
     QTest::newRow("divider below the largest row")
-        << QList<PanelToolSpec>{{QStringLiteral("A"), 1, 1, 0}, {QStringLiteral("B"), 2, 3, 1}, {QStringLiteral("C"), 3, 2, 6}}
+        << QList<PanelToolEntry>{{QStringLiteral("A"), 1, 1, 0}, {QStringLiteral("B"), 2, 3, 1}, {QStringLiteral("C"), 3, 2, 6}}
         << QStringList{QStringLiteral("A 0,0,1,1"), QStringLiteral("B 2,1,1,1"), QStringLiteral("C 1,6,1,1")} << "3,0,1,7"
         << modes(4) << "5,0,2,7";
     QTest::newRow("no button for type 0")
-        << QList<PanelToolSpec>{{QStringLiteral("Calibration"), 0, 2, 0}, {QStringLiteral("Line"), 1, 1, 0}}
+        << QList<PanelToolEntry>{{QStringLiteral("Calibration"), 0, 2, 0}, {QStringLiteral("Line"), 1, 1, 0}}
         << QStringList{QStringLiteral("Line 0,0,1,1")} << "1,0,1,1" << modes(2) << "3,0,2,5";
-    QTest::newRow("only type 0") << QList<PanelToolSpec>{{QStringLiteral("Calibration"), 0, 3, 0}} << QStringList()
+    QTest::newRow("only type 0") << QList<PanelToolEntry>{{QStringLiteral("Calibration"), 0, 3, 0}} << QStringList()
                                  << "0,0,1,1" << modes(1) << "2,0,2,5";
     QTest::newRow("cells out of range clamped")
-        << QList<PanelToolSpec>{{QStringLiteral("Low"), 1, 0, -3}, {QStringLiteral("Far"), 2, 1000000, 1000000}}
+        << QList<PanelToolEntry>{{QStringLiteral("Low"), 1, 0, -3}, {QStringLiteral("Far"), 2, 1000000, 1000000}}
         << QStringList{QStringLiteral("Low 0,0,1,1"), QStringLiteral("Far 63,63,1,1")} << "64,0,1,64" << modes(65)
         << "66,0,2,64";
 }
 
 void tst_ZVMeaToolUI::gridCells()
 {
-    QFETCH(QList<PanelToolSpec>, tools);
+    QFETCH(QList<PanelToolEntry>, tools);
     QFETCH(QStringList, toolCells);
     QFETCH(QString, divider);
     QFETCH(QStringList, modeCells);
@@ -407,11 +367,11 @@ void tst_ZVMeaToolUI::dataTypeBoxKeepsItsType()
     QCOMPARE(checks.size(), 2);
 
     const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    clickCheckBox(checks.at(1));
+    ZVTest::clickCheckBox(checks.at(1));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), true);
     QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
-    clickCheckBox(checks.at(0));
+    ZVTest::clickCheckBox(checks.at(0));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
 }
@@ -559,9 +519,7 @@ void tst_ZVMeaToolUI::clearAll()
 
 void tst_ZVMeaToolUI::withoutManager_data()
 {
-    QTest::addColumn<bool>("viewClosed");
-    QTest::newRow("before the first activation") << false;
-    QTest::newRow("after the view closed") << true;
+    PanelTest::addManagerLossRows();
 }
 
 void tst_ZVMeaToolUI::withoutManager()
@@ -640,7 +598,7 @@ void tst_ZVMeaToolUI::everyCode()
     const QStringList checkedBefore = f.checked();
     const int layerBefore = f.view.m_pMgr->GetCurrentLayerIdx();
 
-    Payloads payloads(item);
+    PanelTest::Payloads payloads(item);
     ZVMeaGraphItem::sNotify(code, typed ? payloads.of(code) : nullptr);
 
     const bool answered = QList<int>{0, 4, 5, 6, 10, 11}.contains(code) && (typed || code == 4 || code == 10 || code == 11);
@@ -655,17 +613,7 @@ void tst_ZVMeaToolUI::everyCode()
 
 void tst_ZVMeaToolUI::destroyedPanelIsSafe()
 {
-    PanelTest::ToolSet tools(standardTools());
-    MeaViewSet view(QRectF(0, 0, 300, 200));
-    FakeItem* item = PanelTest::addItem(view.m_pMgr, tools.tool(QStringLiteral("Line")), 1, {{QStringLiteral("1")}});
-    auto* panel = new ZVMeaToolUI;
-    ZVMeaPluginsMgr::AttachObserver(panel);
-    panel->ActivateControlUI(view.m_pMgr);
-    delete panel;
-    QVERIFY(!ZVMeaGraphItem::s_lstObserver.contains(panel));
-    Payloads payloads(item);
-    for (int code = 0; code <= 15; ++code)
-        ZVMeaGraphItem::sNotify(code, payloads.of(code));
+    PanelTest::destroyThenBroadcast<ZVMeaToolUI>();
 }
 
 void tst_ZVMeaToolUI::lostDrawButton()
@@ -715,9 +663,7 @@ void tst_ZVMeaToolUI::grab()
             QVERIFY2(f.panel->rect().contains(r), qPrintable(child->objectName() + child->toolTip()));
         }
     }
-    const QString dir = qEnvironmentVariable("ZV_GRAB_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("tool_%1dpi.png").arg(qEnvironmentVariable("QT_FONT_DPI")))));
+    QVERIFY(PanelTest::saveGrab(shot, QStringLiteral("tool")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaToolUI)

@@ -6,7 +6,7 @@
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
-#include "zvxlsx.h"
+#include "zvxlsxread.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

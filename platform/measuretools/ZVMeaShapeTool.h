@@ -1,5 +1,5 @@
-#ifndef ZVMEATOOLPLUGIN_H
-#define ZVMEATOOLPLUGIN_H
+#ifndef ZVMEASHAPETOOL_H
+#define ZVMEASHAPETOOL_H
 
 #include "ZVGrpInterface.h"
 
@@ -7,13 +7,13 @@
 
 // What the drawing-tool plug-ins share: their information record, counter index and data-type
 // map. A plug-in class derives from QObject and from this, and creates its items.
-class ZVMeaToolPlugin : public ZVGrpInterface
+class ZVMeaShapeTool : public ZVGrpInterface
 {
 public:
     // Describes a tool of graph type @p type with the creation counter @p counterIndex, its
     // button in grid cell (@p row, @p column), the name @p name (translated in the context
     // QObject when asked for) and the data types @p dataTypes, all shown.
-    ZVMeaToolPlugin(_tagZVGRAPH_TYPE type, int counterIndex, int row, int column, const char* name,
+    ZVMeaShapeTool(_tagZVGRAPH_TYPE type, int counterIndex, int row, int column, const char* name,
                     std::initializer_list<_tagZVGRAPH_DATA_TYPE> dataTypes);
 
     QString GetPluginDescription() const override;
@@ -38,4 +38,4 @@ private:
     const char* m_pName;
 };
 
-#endif // ZVMEATOOLPLUGIN_H
+#endif // ZVMEASHAPETOOL_H

@@ -1,5 +1,5 @@
-#ifndef ZVXLSX_H
-#define ZVXLSX_H
+#ifndef ZVXLSXREAD_H
+#define ZVXLSXREAD_H
 
 #include <QByteArray>
 #include <QMap>
@@ -16,4 +16,4 @@ QMap<QString, QByteArray> readZip(const QString& path);
 QMap<QString, QString> readSheet(const QString& path, int* sheets);
 }
 
-#endif // ZVXLSX_H
+#endif // ZVXLSXREAD_H

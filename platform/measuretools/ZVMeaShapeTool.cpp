@@ -1,10 +1,10 @@
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include "ZVMeaGraphItem.h"
 
 #include <QCoreApplication>
 
-ZVMeaToolPlugin::ZVMeaToolPlugin(_tagZVGRAPH_TYPE type, int counterIndex, int row, int column, const char* name,
+ZVMeaShapeTool::ZVMeaShapeTool(_tagZVGRAPH_TYPE type, int counterIndex, int row, int column, const char* name,
                                  std::initializer_list<_tagZVGRAPH_DATA_TYPE> dataTypes)
     : m_eType(type)
     , m_iCounterIndex(counterIndex)
@@ -16,17 +16,17 @@ ZVMeaToolPlugin::ZVMeaToolPlugin(_tagZVGRAPH_TYPE type, int counterIndex, int ro
         m_mapDataTypes.insert(dataType, true);
 }
 
-QString ZVMeaToolPlugin::GetPluginDescription() const
+QString ZVMeaShapeTool::GetPluginDescription() const
 {
     return QCoreApplication::translate("QObject", "Measurement tool: %1").arg(ToolName());
 }
 
-int ZVMeaToolPlugin::GetCounterIndex()
+int ZVMeaShapeTool::GetCounterIndex()
 {
     return m_iCounterIndex;
 }
 
-_tagZVGRAPH_PLUGIN_INFO ZVMeaToolPlugin::GetPluginInfo()
+_tagZVGRAPH_PLUGIN_INFO ZVMeaShapeTool::GetPluginInfo()
 {
     _tagZVGRAPH_PLUGIN_INFO info;
     info.eGraphType = m_eType;
@@ -36,12 +36,12 @@ _tagZVGRAPH_PLUGIN_INFO ZVMeaToolPlugin::GetPluginInfo()
     return info;
 }
 
-QMap<_tagZVGRAPH_DATA_TYPE, bool>* ZVMeaToolPlugin::GetDataTypeMap()
+QMap<_tagZVGRAPH_DATA_TYPE, bool>* ZVMeaShapeTool::GetDataTypeMap()
 {
     return &m_mapDataTypes;
 }
 
-void ZVMeaToolPlugin::SetDataTypeVisible(int dataType, bool visible)
+void ZVMeaShapeTool::SetDataTypeVisible(int dataType, bool visible)
 {
     const auto it = m_mapDataTypes.find(static_cast<_tagZVGRAPH_DATA_TYPE>(dataType));
     if (it == m_mapDataTypes.end() || it.value() == visible)
@@ -50,7 +50,7 @@ void ZVMeaToolPlugin::SetDataTypeVisible(int dataType, bool visible)
     ZVMeaGraphItem::InvalidateGraphInfo();
 }
 
-QString ZVMeaToolPlugin::ToolName() const
+QString ZVMeaShapeTool::ToolName() const
 {
     return QCoreApplication::translate("QObject", m_pName);
 }

@@ -1,4 +1,4 @@
-#include "zvxlsx.h"
+#include "zvxlsxread.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -8,6 +8,12 @@
 
 namespace
 {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 quint16 le16(const QByteArray& data, qint64 at)
 {
     return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(data.constData() + at));
@@ -37,8 +43,7 @@ QByteArray inflateRaw(const QByteArray& compressed, quint32 size)
 QMap<QString, QByteArray> ZVTest::readZip(const QString& path)
 {
     QMap<QString, QByteArray> members;
-    QFile file(path);
-    const QByteArray zip = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray zip = readFile(path);
     const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (end < 0 || end + 22 > zip.size())
         return members;

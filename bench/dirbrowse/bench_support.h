@@ -1,0 +1,106 @@
+#ifndef BENCH_SUPPORT_H
+#define BENCH_SUPPORT_H
+
+#include "ZVThumbnail.h"
+#include "ZVThumbnailScrollArea.h"
+#include "zvbench_ratio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace ZVBench
+{
+
+// A camera-like picture: smooth structure with sensor noise, which compresses as photographs do.
+inline cv::Mat photo(int rows, int cols, unsigned seed)
+{
+    cv::RNG rng(seed);
+    cv::Mat coarse(std::max(1, rows / 16), std::max(1, cols / 16), CV_8UC3);
+    rng.fill(coarse, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat image;
+    cv::resize(coarse, image, cv::Size(cols, rows), 0, 0, cv::INTER_CUBIC);
+    cv::Mat noise(rows, cols, CV_8UC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
+    cv::add(image, noise, image, cv::noArray(), CV_8U);
+    return image;
+}
+
+// Returns a folder of @p count JPEG files of @p cols x @p rows (quality 90), made once and
+// kept below ZV_BENCH_DIR (or the temporary folder) for later runs: 20 different pictures,
+// each written as several files.
+inline QString jpegFolder(int count, int cols, int rows)
+{
+    const QString base = qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
+    const QString folder = QStringLiteral("%1/zvbench-dirbrowse/%2x%3-%4").arg(base).arg(cols).arg(rows).arg(count);
+    if (QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == count)
+        return folder;
+    QDir().mkpath(folder);
+    std::fprintf(stderr, "writing %d JPEG files of %dx%d into %s\n", count, cols, rows, qPrintable(folder));
+    const int distinct = std::min(count, 20);
+    for (int d = 0; d < distinct; ++d) {
+        std::vector<uchar> bytes;
+        cv::imencode(".jpg", photo(rows, cols, unsigned(d + 1)), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+        for (int i = d; i < count; i += distinct) {
+            QFile file(QStringLiteral("%1/img%2.jpg").arg(folder).arg(i, 5, 10, QLatin1Char('0')));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        }
+    }
+    return folder;
+}
+
+// Returns an empty folder below the benchmark folder.
+inline QString emptyFolder()
+{
+    const QString base = qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
+    const QString folder = base + QStringLiteral("/zvbench-dirbrowse/empty");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Runs the event loop until the grid shows @p tiles tiles and every loader has ended.
+inline void waitLoaded(ZVThumbnailScrollArea& area, int tiles)
+{
+    while (!(area.GetThumbnailList().size() == tiles && area.IsLoadFinished() && area.GetStoppingLoaderCount() == 0))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents();
+}
+
+// Bytes of the heap in use (all arenas), mapped blocks included.
+inline size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Makes the GUI application the grid needs (headless unless a platform is chosen), runs the
+// benchmarks, prints the ratios, and calls @p cleanup while the application still exists.
+inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanup = {})
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+    QApplication app(argc, argv);
+    const int rc = BenchRatio::run(argc, argv, std::move(pairs));
+    if (cleanup)
+        cleanup();
+    return rc;
+}
+
+} // namespace ZVBench
+
+#endif // BENCH_SUPPORT_H

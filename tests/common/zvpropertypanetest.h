@@ -1,0 +1,382 @@
+#ifndef ZVPROPERTYPANETEST_H
+#define ZVPROPERTYPANETEST_H
+
+#include "CZVGraphicsScene.h"
+#include "ZVGlobalClass.h"
+#include "ZVMeaPluginsMgr.h"
+#include "ZVMeaPropertyPane.h"
+#include "ZVMessageBox.h"
+#include "zvmeaview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Helpers of the property panels' tests: image views with their measurement managers, the
+// process-wide measurement state, and the editors of a panel's rows driven as a person does.
+namespace ZVTest
+{
+// Image views of @p image, each with its scene and measurement manager; the managers are
+// destroyed before their views, as the host does.
+class MeaViews
+{
+public:
+    explicit MeaViews(int count, const QRectF& image = QRectF(0, 0, 1296, 972))
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* view = new ZVMeaView;
+            view->resize(320, 240);
+            auto* scene = new CZVGraphicsScene(image, view);
+            view->setScene(scene);
+            auto* mgr = new ZVMeaPluginsMgr(scene);
+            view->setManager(mgr);
+            m_views.emplace_back(view);
+            m_managers.push_back(mgr);
+        }
+    }
+    ~MeaViews()
+    {
+        for (ZVMeaPluginsMgr*& mgr : m_managers)
+            dropManager(mgr);
+    }
+    MeaViews(const MeaViews&) = delete;
+    MeaViews& operator=(const MeaViews&) = delete;
+
+    // Returns the manager of view @p i (null once dropped).
+    ZVMeaPluginsMgr* mgr(int i) const { return m_managers.at(size_t(i)); }
+    // Returns view @p i.
+    ZVMeaView* view(int i) const { return m_views.at(size_t(i)).get(); }
+    // Destroys the manager of view @p i now; the view stays.
+    void dropManager(int i) { dropManager(m_managers.at(size_t(i))); }
+
+private:
+    static void dropManager(ZVMeaPluginsMgr*& mgr)
+    {
+        delete mgr;
+        mgr = nullptr;
+    }
+
+    std::vector<std::unique_ptr<ZVMeaView>> m_views;
+    std::vector<ZVMeaPluginsMgr*> m_managers;
+};
+
+// A property panel as the host has it: registered with the measurement channel and, given a
+// manager, activated for that manager's view.
+template <class Pane>
+class HostedPanel
+{
+public:
+    explicit HostedPanel(ZVMeaPluginsMgr* mgr)
+        : m_pPane(new Pane)
+    {
+        ZVMeaPluginsMgr::AttachObserver(m_pPane.get());
+        if (mgr)
+            m_pPane->ActivateControlUI(mgr);
+    }
+    Pane* operator->() const { return m_pPane.get(); }
+    Pane* get() const { return m_pPane.get(); }
+
+private:
+    std::unique_ptr<Pane> m_pPane;
+};
+
+// Returns a calibration of 0.25 units per pixel made on an image of @p imageSize ("2592x1944").
+inline _tagZVCALIBRATION calibrationOf(const QString& imageSize)
+{
+    _tagZVCALIBRATION calibration;
+    calibration.strName = QStringLiteral("10x");
+    calibration.strUnit = QStringLiteral("μm");
+    calibration.dLength = 100;
+    calibration.dPixels = 400;
+    calibration.dLengthPerPixel = 0.25;
+    calibration.strImageSize = imageSize;
+    return calibration;
+}
+
+// Returns the rows of @p pane as its tree shows them: "key=Label" per top-level row, or
+// "Group: key=Label, ..." per heading with its rows.
+inline QStringList shownRows(const ZVMeaPropertyPane* pane)
+{
+    QStringList shown;
+    const auto describe = [pane](QtBrowserItem* item) {
+        return pane->GetPropertyKey(item->property()) + QLatin1Char('=') + item->property()->propertyName();
+    };
+    for (QtBrowserItem* item : pane->GetPropertyBrowser()->topLevelItems()) {
+        if (item->property()->hasValue()) {
+            shown.append(describe(item));
+            continue;
+        }
+        QStringList rows;
+        for (QtBrowserItem* child : item->children())
+            rows.append(describe(child));
+        shown.append(item->property()->propertyName() + QStringLiteral(": ") + rows.join(QStringLiteral(", ")));
+    }
+    return shown;
+}
+
+// Returns an empty string when @p pane has the form of the overlay panels, else the first
+// difference: named @p className with the title "Form", no frame caption, a vertical layout
+// "verticalLayout" (spacing 3, no margins) of a row with the unchecked check box @p checkBox
+// (text @p checkText) between two spacers, the tree at index 1 with the fixed height @p height
+// (for 96 DPI, scaled), and a row with "pushButtonDefault" ("Default") between two spacers. The
+// spacers are 40 x 20, expanding sideways.
+inline QString overlayFormDifference(const ZVMeaPropertyPane* pane, const QString& className, const QString& checkBox,
+                                     const QString& checkText, int height)
+{
+    if (pane->objectName() != className || pane->windowTitle() != QLatin1String("Form"))
+        return QStringLiteral("name or title: %1, %2").arg(pane->objectName(), pane->windowTitle());
+    if (pane->GetFrameTitle() != QLatin1String("") || pane->GetFrameTitle().isNull())
+        return QStringLiteral("frame caption: %1").arg(pane->GetFrameTitle());
+    auto* layout = pane->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    if (!layout || layout->spacing() != 3 || layout->contentsMargins() != QMargins() || layout->count() != 3)
+        return QStringLiteral("verticalLayout missing or not 3 items, spacing 3, no margins");
+    if (layout->indexOf(pane->GetPropertyBrowser()) != 1)
+        return QStringLiteral("the tree is not at index 1");
+    const int fixed = ZVGlobalClass::GetDpiTransfer(height);
+    if (pane->GetPropertyBrowser()->minimumHeight() != fixed || pane->GetPropertyBrowser()->maximumHeight() != fixed)
+        return QStringLiteral("tree height %1, expected %2").arg(pane->GetPropertyBrowser()->maximumHeight()).arg(fixed);
+    auto* box = pane->findChild<QCheckBox*>(checkBox);
+    auto* defaults = pane->findChild<QPushButton*>(QStringLiteral("pushButtonDefault"));
+    if (!box || box->text() != checkText || box->isChecked())
+        return QStringLiteral("no unchecked check box %1 \"%2\"").arg(checkBox, checkText);
+    if (!defaults || defaults->text() != QLatin1String("Default"))
+        return QStringLiteral("no button pushButtonDefault \"Default\"");
+    const QWidget* centred[] = {box, defaults};
+    for (int i = 0; i < 2; ++i) {
+        QLayout* row = layout->itemAt(i * 2)->layout();
+        if (!row || row->count() != 3 || row->indexOf(const_cast<QWidget*>(centred[i])) != 1)
+            return QStringLiteral("row %1 does not centre its widget").arg(i * 2);
+        for (int j : {0, 2}) {
+            QSpacerItem* spacer = row->itemAt(j)->spacerItem();
+            if (!spacer || spacer->sizeHint() != QSize(40, 20)
+                || spacer->sizePolicy().horizontalPolicy() != QSizePolicy::Expanding
+                || spacer->sizePolicy().verticalPolicy() != QSizePolicy::Minimum)
+                return QStringLiteral("row %1, item %2 is no 40 x 20 expanding spacer").arg(i * 2).arg(j);
+        }
+    }
+    return QString();
+}
+
+// Puts the process-wide measurement state the property panels read and write back to that of
+// a new process: tool state, channels, the overlays' styles, the draw properties of new
+// graphics, precision, name visibility, the message log and the counters.
+inline void resetPropertyPanelState()
+{
+    ZVMeaPluginsMgr::m_tMeaToolState = _tagZVMEA_TOOL_STATE();
+    ZVMeaGraphItem::s_lstObserver.clear();
+    ZVMeaScale::s_lstObserver.clear();
+    ZVMeaRuler::s_lstObserver.clear();
+    ZVMeaScale::m_tDrawProp = ZVMeaScale::initScaleDrawProperty();
+    ZVMeaRuler::m_tDrawProp = ZVMeaRuler::DefaultRulerDrawProperty();
+    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
+    ZVMeaGraphItem::s_tCurGrpDrawProp = ZVMeaGraphItem::DefaultDrawProperty();
+    ZVMeaGraphInfo::s_tCurDataInfoDrawProp = ZVMeaGraphInfo::DefaultDataInfoDrawProperty();
+    ZVMeaGraphItem::s_uiPrecision = 3;
+    ZVMeaGraphInfo::s_graphNameVisible = false;
+    ZVMeaScale::s_iSaveCount = 0;
+    ZVMeaRuler::s_iSaveCount = 0;
+    ZVMeaGrid::s_iSaveCount = 0;
+    ZVMeaGraphItem::s_iSaveCount = 0;
+    ZVMeaPluginsMgr::s_iRepaintRequests = 0;
+    ZVMessageBox::SetTestMode(true);
+    ZVMessageBox::ClearTestLog();
+    QFile::remove(ZVMeaScale::GetSettingsPath());
+    QFile::remove(ZVMeaRuler::GetSettingsPath());
+    QFile::remove(ZVMeaGrid::GetSettingsPath());
+}
+
+// Returns the bytes of the file @p path, or "<missing>".
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Returns the editor shown for the row of @p key of @p pane, or null.
+inline QWidget* rowEditor(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    QtVariantProperty* row = pane->GetProperty(key);
+    if (!row)
+        return nullptr;
+    const QList<QtBrowserItem*> items = pane->GetPropertyBrowser()->items(row);
+    return items.isEmpty() ? nullptr : pane->GetPropertyBrowser()->editorOf(items.first());
+}
+
+// Returns the editor of the row of @p key as a @p T, or null.
+template <class T>
+T* rowEditorAs(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    return qobject_cast<T*>(rowEditor(pane, key));
+}
+
+// Replaces the text of the row of @p key by typing @p text into its line edit, one key at a
+// time; returns false when the row has no line edit or it takes no input.
+inline bool typeInto(const ZVMeaPropertyPane* pane, const QString& key, const QString& text)
+{
+    auto* edit = rowEditorAs<QLineEdit>(pane, key);
+    if (!edit || !edit->isEnabled())
+        return false;
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+    return true;
+}
+
+// Replaces the text of the row of @p key by pasting @p text into its line edit: one edit with the
+// whole text. Returns false when the row has no line edit or it takes no input.
+inline bool pasteInto(const ZVMeaPropertyPane* pane, const QString& key, const QString& text)
+{
+    auto* edit = rowEditorAs<QLineEdit>(pane, key);
+    if (!edit || !edit->isEnabled() || text.isEmpty())
+        return false;
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    return true;
+}
+
+// Chooses entry @p index in the drop-down list of the row of @p key; returns false without one.
+inline bool chooseEntry(const ZVMeaPropertyPane* pane, const QString& key, int index)
+{
+    auto* combo = rowEditorAs<QComboBox>(pane, key);
+    if (!combo || !combo->isEnabled() || index < 0 || index >= combo->count())
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+// Clicks the check box of the row of @p key; returns false without one.
+inline bool clickCheck(const ZVMeaPropertyPane* pane, const QString& key)
+{
+    auto* box = rowEditorAs<QCheckBox>(pane, key);
+    if (!box || !box->isEnabled())
+        return false;
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
+    return true;
+}
+
+// Presses the button of the colour or font row of @p key, whose dialog answers @p value (an
+// invalid value cancels it); returns false when the row has no such button.
+inline bool pickValue(const ZVMeaPropertyPane* pane, const QString& key, const QVariant& value)
+{
+    QWidget* editor = rowEditor(pane, key);
+    auto* button = editor ? editor->findChild<QToolButton*>() : nullptr;
+    if (!button || !button->isEnabled())
+        return false;
+    QtVariantEditorFactory::setValueDialog([value](int, const QVariant&, QWidget*) { return value; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
+    return true;
+}
+
+// Edits the row of @p key through its editor: types the text of @p input into a line edit,
+// chooses entry @p input of a list, clicks a check box (@p input unused), or answers the colour
+// or font dialog with @p input. Returns false when the row has no editor that takes input.
+inline bool editRow(const ZVMeaPropertyPane* pane, const QString& key, const QVariant& input)
+{
+    QWidget* editor = rowEditor(pane, key);
+    if (qobject_cast<QLineEdit*>(editor))
+        return typeInto(pane, key, input.toString());
+    if (qobject_cast<QComboBox*>(editor))
+        return chooseEntry(pane, key, input.toInt());
+    if (qobject_cast<QCheckBox*>(editor))
+        return clickCheck(pane, key);
+    return pickValue(pane, key, input);
+}
+
+// Sets the application font to @p pointSize points while it lives (0 keeps Qt's own): the
+// panels' fixed heights are made for a desktop font of 9 points, Qt's offscreen default is 12.
+class ApplicationFontSize
+{
+public:
+    explicit ApplicationFontSize(int pointSize)
+        : m_font(QApplication::font())
+    {
+        if (pointSize > 0) {
+            QFont font = m_font;
+            font.setPointSize(pointSize);
+            QApplication::setFont(font);
+        }
+    }
+    ~ApplicationFontSize() { QApplication::setFont(m_font); }
+    ApplicationFontSize(const ApplicationFontSize&) = delete;
+    ApplicationFontSize& operator=(const ApplicationFontSize&) = delete;
+
+private:
+    QFont m_font;
+};
+
+// Shows @p panel as a dock would, 300 pixels wide at 96 DPI (scaled) and as high as its layout
+// asks, and returns what it draws; with ZV_GRAB_DIR set, also saves it there as @p name + the
+// DPI + ".png".
+inline QImage grabPanel(QWidget* panel, const QString& name)
+{
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel))
+        return QImage();
+    panel->resize(ZVGlobalClass::GetDpiTransfer(300), panel->sizeHint().height());
+    QCoreApplication::processEvents();
+    const QImage shot = panel->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("ZV_GRAB_DIR"))
+        shot.save(qEnvironmentVariable("ZV_GRAB_DIR") + QLatin1Char('/') + name + QString::number(panel->logicalDpiY())
+                  + QStringLiteral("dpi.png"));
+    return shot;
+}
+
+// Returns the colour that @p shot of @p panel shows in the middle of the swatch of the colour row
+// of @p key.
+inline QColor swatchColor(const ZVMeaPropertyPane* panel, const QImage& shot, const QString& key)
+{
+    QWidget* editor = rowEditor(panel, key);
+    if (!editor || !editor->isVisible())
+        return QColor();
+    const int side = editor->fontMetrics().height() - 4;
+    const QPoint centre = editor->mapTo(panel, QPoint(2 + side / 2, editor->height() / 2));
+    return shot.pixelColor(centre * shot.devicePixelRatio());
+}
+
+// Returns whether the editor of the row of @p key lies wholly inside the tree's fixed height.
+inline bool rowFitsTree(const ZVMeaPropertyPane* panel, const QString& key)
+{
+    QWidget* editor = rowEditor(panel, key);
+    return editor && editor->mapTo(panel->GetPropertyBrowser(), QPoint(0, editor->height())).y()
+                         <= panel->GetPropertyBrowser()->height();
+}
+
+// Returns the number of widgets below @p widget once the deferred deletions have run.
+inline int widgetCount(const QWidget* widget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return widget->findChildren<QWidget*>().size();
+}
+
+// Runs @p cycle once, then @p cycles times more, and returns whether @p panel then has as many
+// widgets as after the first: its editors are reused, none is made anew. (The benchmarks run a
+// thousand cycles and measure the heap; a few show the reuse here.)
+inline bool editorsReused(const QWidget* panel, const std::function<void()>& cycle, int cycles = 50)
+{
+    cycle();
+    const int widgets = widgetCount(panel);
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    return widgetCount(panel) == widgets;
+}
+} // namespace ZVTest
+
+#endif // ZVPROPERTYPANETEST_H

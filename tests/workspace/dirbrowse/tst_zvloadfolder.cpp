@@ -1,0 +1,451 @@
+#include "ZVLoadFolder.h"
+#include "ZVThumbnail.h"
+#include "ZVThumbnailScrollArea.h"
+#include "dirbrowsefixtures.h"
+#include "zvbadfiles.h"
+#include "zvtest.h"
+
+#include <QDir>
+#include <QImage>
+#include <QScopedPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace DirBrowseFixtures;
+
+namespace
+{
+// One entry as the loader sent it.
+struct Entry
+{
+    QString path;
+    int type = -1;
+    bool hasImage = false;
+    QSize size;
+};
+
+// Runs the loader of @p folder on this thread and returns what it sent; @p stopAfter, when not
+// negative, clears the running flag from the receiver after that many entries.
+QList<Entry> runLoader(const QString& folder, int stopAfter = -1)
+{
+    QList<Entry> entries;
+    ZVLoadFolder loader(folder);
+    QObject::connect(&loader, &ZVLoadFolder::sglAddThumbnail, &loader,
+                     [&](const QString& path, QImage* image, int type) {
+                         entries.append({path, type, image != nullptr, image ? image->size() : QSize()});
+                         delete image;
+                         if (entries.size() == stopAfter)
+                             loader.SetRunning(false);
+                     },
+                     Qt::DirectConnection);
+    if (stopAfter == 0)
+        loader.SetRunning(false);
+    loader.slotLoadThumbnails();
+    return entries;
+}
+
+QStringList names(const QList<Entry>& entries)
+{
+    QStringList list;
+    for (const Entry& e : entries)
+        list.append(QFileInfo(e.path).fileName());
+    return list;
+}
+
+QStringList tileNames(const ZVThumbnailScrollArea& area)
+{
+    QStringList list;
+    for (const ZVThumbnail* tile : area.GetThumbnailList())
+        list.append(QFileInfo(tile->GetPath()).fileName());
+    return list;
+}
+} // namespace
+
+class tst_ZVLoadFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void passesInOrder();
+    void pictureMatchesScaledToWidth_data();
+    void pictureMatchesScaledToWidth();
+    void exifOrientationIgnored();
+    void unreadableGivesEmptyPicture_data();
+    void unreadableGivesEmptyPicture();
+    void hostileCorpus();
+    void unlistableFolder_data();
+    void unlistableFolder();
+    void stopsWhenFlagCleared_data();
+    void stopsWhenFlagCleared();
+    void namesWithSpecialCharacters();
+
+    void threadedOpen_data();
+    void threadedOpen();
+    void replacedLoaderAddsNothing_data();
+    void replacedLoaderAddsNothing();
+    void destroyedWhileLoading();
+
+private:
+    QString fill(const QString& folder, int images, const QString& stem);
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_cwd;
+};
+
+void tst_ZVLoadFolder::initTestCase()
+{
+    qRegisterMetaType<QImage*>("QImage*");
+    m_cwd = QDir::currentPath();
+}
+
+void tst_ZVLoadFolder::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_ZVLoadFolder::cleanup()
+{
+    QDir::setCurrent(m_cwd);
+    m_dir.reset();
+}
+
+QString tst_ZVLoadFolder::fill(const QString& folder, int images, const QString& stem)
+{
+    makeFolder(folder);
+    for (int i = 0; i < images; ++i)
+        writeImage(folder + QStringLiteral("/%1%2.jpg").arg(stem).arg(i, 3, 10, QLatin1Char('0')), 640, 480);
+    return folder;
+}
+
+void tst_ZVLoadFolder::passesInOrder()
+{
+    const QString root = m_dir->path();
+    for (const char* folder : {"B", "a", "x.lnk", "x.png", ".hidden"})
+        QVERIFY(!makeFolder(root + QLatin1Char('/') + QLatin1String(folder)).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/z.PNG"), 333, 101).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/b.jpg"), 640, 480).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/e.tiff"), 120, 90).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/g.bmp"), 75, 50).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/.hidden.png"), 40, 40).isEmpty());
+    QVERIFY(!writeVideo(root + QStringLiteral("/c.avi"), 64, 48).isEmpty());
+    QVERIFY(!writeDicom(root + QStringLiteral("/d.dcm"), ZVTest::texture(30, 40, CV_16UC1, 3u)).isEmpty());
+    QVERIFY(!writeBytes(root + QStringLiteral("/corrupt.jpg"), QByteArray(3000, '\x5a')).isEmpty());
+    QVERIFY(!writeBytes(root + QStringLiteral("/empty.bmp"), QByteArray()).isEmpty());
+    QVERIFY(!writeBytes(root + QStringLiteral("/readme.txt"), "not an image").isEmpty());
+    const QByteArray jpeg = ZVBadFiles::jpeg(ZVTest::texture(64, 64, CV_8UC3, 5u), false);
+    QVERIFY(!writeBytes(root + QStringLiteral("/cut.jpg"), jpeg.left(jpeg.size() / 2)).isEmpty());
+
+    struct Expected
+    {
+        const char* name;
+        int type;
+        QSize picture; // 0 x 0: a null picture; -1 x -1: no image at all
+    };
+    const QSize none(-1, -1);
+    const Expected expected[] = {
+        {"a", 0, none},
+        {"B", 0, none},
+        {"x.png", 0, none},
+        {"b.jpg", 1, pictureSize(QSize(640, 480))},
+        {"corrupt.jpg", 1, QSize(0, 0)},
+        {"cut.jpg", 1, QSize(0, 0)},
+        {"e.tiff", 1, pictureSize(QSize(120, 90))},
+        {"empty.bmp", 1, QSize(0, 0)},
+        {"g.bmp", 1, pictureSize(QSize(75, 50))},
+        {"x.png", 1, QSize(0, 0)},
+        {"z.PNG", 1, pictureSize(QSize(333, 101))},
+        {"c.avi", 2, pictureSize(QSize(64, 48))},
+        {"d.dcm", 1, pictureSize(QSize(40, 30))},
+    };
+
+    const QList<Entry> entries = runLoader(root);
+    QStringList expectedNames;
+    for (const Expected& e : expected)
+        expectedNames.append(QLatin1String(e.name));
+    QCOMPARE(names(entries), expectedNames);
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries.at(i);
+        const Expected& e = expected[i];
+        QCOMPARE(entry.path, QDir::cleanPath(root + QLatin1Char('/') + QLatin1String(e.name)));
+        QCOMPARE(entry.type, e.type);
+        QCOMPARE(entry.hasImage, e.picture != none);
+        if (entry.hasImage)
+            QVERIFY2(entry.size == e.picture, qPrintable(QStringLiteral("%1: %2x%3").arg(e.name).arg(entry.size.width()).arg(entry.size.height())));
+    }
+}
+
+void tst_ZVLoadFolder::pictureMatchesScaledToWidth_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QSize>("size");
+
+    const QSize sizes[] = {{2448, 2048}, {2449, 2047}, {1601, 803}, {800, 100}, {401, 57}, {100, 30}, {99, 37}, {50, 20}, {7, 300}, {1000, 3}};
+    for (const char* suffix : {"jpg", "png", "bmp", "tif"}) {
+        for (const QSize& s : sizes)
+            QTest::addRow("%s %dx%d", suffix, s.width(), s.height()) << QString::fromLatin1(suffix) << s;
+    }
+}
+
+void tst_ZVLoadFolder::pictureMatchesScaledToWidth()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QSize, size);
+    const cv::Scalar colour(40, 140, 220);
+    const QString file = writeImage(m_dir->filePath(QStringLiteral("p.") + suffix), size.width(), size.height(), colour);
+    QVERIFY(!file.isEmpty());
+
+    const QImage picture = ZVLoadFolder::MakeImagePicture(file);
+    const QSize expected = pictureSize(size);
+    QCOMPARE(picture.size(), expected);
+    if (picture.isNull())
+        return;
+    // The picture shows the image as it is stored: its colour below the white top-left mark.
+    const QRgb centre = picture.pixel(picture.width() * 3 / 4, picture.height() * 3 / 4);
+    QVERIFY2(qAbs(qRed(centre) - 220) <= 12 && qAbs(qGreen(centre) - 140) <= 12 && qAbs(qBlue(centre) - 40) <= 12,
+             qPrintable(QColor(centre).name()));
+    if (picture.width() >= 8 && picture.height() >= 8)
+        QVERIFY(qGray(picture.pixel(0, 0)) > 200);
+}
+
+void tst_ZVLoadFolder::exifOrientationIgnored()
+{
+    // The picture shows the pixels as stored, as every image the system reads.
+    const QByteArray jpeg = ZVBadFiles::jpeg(cv::Mat(480, 640, CV_8UC3, cv::Scalar(40, 140, 220)), false);
+    const QString file = writeBytes(m_dir->filePath(QStringLiteral("turned.jpg")), ZVBadFiles::withExifOrientation(jpeg, 6));
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(ZVLoadFolder::MakeImagePicture(file).size(), pictureSize(QSize(640, 480)));
+}
+
+void tst_ZVLoadFolder::unreadableGivesEmptyPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+
+    const QByteArray jpeg = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 7u), false);
+    const QByteArray progressive = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 8u), true);
+    ZVBadFiles::DicomOptions compressed;
+    compressed.garbageFragments = true;
+
+    QTest::newRow("zero-byte jpg") << "a.jpg" << QByteArray() << 1;
+    QTest::newRow("text named png") << "a.png" << QByteArray("just some words, no picture") << 1;
+    QTest::newRow("noise named bmp") << "a.bmp" << QByteArray(5000, '\x13') << 1;
+    QTest::newRow("jpeg cut at 50%") << "a.jpg" << jpeg.left(jpeg.size() / 2) << 1;
+    QTest::newRow("progressive jpeg cut at 90%") << "a.jpeg" << progressive.left(progressive.size() * 9 / 10) << 1;
+    QTest::newRow("header of 40000 x 40000") << "a.jpg" << ZVBadFiles::withJpegSize(jpeg, 40000, 40000) << 1;
+    QTest::newRow("header of 65000 x 16600") << "a.jpg" << ZVBadFiles::withJpegSize(jpeg, 65000, 16600) << 1;
+    QTest::newRow("zero-byte avi") << "a.avi" << QByteArray() << 2;
+    QTest::newRow("text named avi") << "a.avi" << QByteArray(4096, 'x') << 2;
+    QTest::newRow("zero-byte dcm") << "a.dcm" << QByteArray() << 1;
+    QTest::newRow("compressed dicom") << "a.dcm" << ZVBadFiles::dicom(ZVTest::texture(32, 32, CV_8UC1, 9u), compressed) << 1;
+    const QByteArray dicom = ZVBadFiles::dicom(ZVTest::texture(32, 32, CV_8UC1, 10u));
+    QTest::newRow("dicom cut in its pixels") << "a.dcm" << dicom.left(dicom.size() - 100) << 1;
+}
+
+void tst_ZVLoadFolder::unreadableGivesEmptyPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QVERIFY(!writeBytes(m_dir->filePath(name), bytes).isEmpty());
+
+    const QList<Entry> entries = runLoader(m_dir->path());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(QFileInfo(entries.first().path).fileName(), name);
+    QCOMPARE(entries.first().type, type);
+    QVERIFY(entries.first().hasImage);
+    QCOMPARE(entries.first().size, QSize(0, 0));
+}
+
+void tst_ZVLoadFolder::hostileCorpus()
+{
+    const QList<ZVBadFiles::File> corpus = ZVBadFiles::writeCorpus(m_dir->path());
+    QVERIFY(!corpus.isEmpty());
+    QList<Entry> entries = runLoader(m_dir->path());
+    QSet<QString> seen;
+    for (const Entry& e : qAsConst(entries)) {
+        if (e.type == 0)
+            continue;
+        seen.insert(e.path);
+        QVERIFY2(e.hasImage && e.size == QSize(0, 0), qPrintable(e.path));
+    }
+    // Regular files and folders named like images get a tile; a FIFO is not listed, links to
+    // one or to a device may be, and then have an empty picture like every file here.
+    for (const ZVBadFiles::File& f : corpus) {
+        const QFileInfo info(f.path);
+        if ((info.isFile() || info.isDir()) && QStringList({"bmp", "jpg", "jpeg", "png", "tif", "tiff", "avi", "dcm"}).contains(info.suffix().toLower()))
+            QVERIFY2(seen.contains(QDir::cleanPath(f.path)), qPrintable(f.name));
+    }
+}
+
+void tst_ZVLoadFolder::unlistableFolder_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("empty path") << "empty";
+    if (::geteuid() != 0)
+        QTest::newRow("folder without permissions") << "locked";
+}
+
+void tst_ZVLoadFolder::unlistableFolder()
+{
+    QFETCH(QString, which);
+    const QString file = writeImage(m_dir->filePath(QStringLiteral("b.jpg")), 64, 48);
+    QString folder;
+    if (which == QLatin1String("missing")) {
+        folder = m_dir->filePath(QStringLiteral("missing"));
+    } else if (which == QLatin1String("file")) {
+        folder = file;
+    } else if (which == QLatin1String("locked")) {
+        folder = makeFolder(m_dir->filePath(QStringLiteral("locked")));
+        writeImage(folder + QStringLiteral("/c.jpg"), 64, 48);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    }
+    // An empty path would otherwise list the working folder, which holds an image here.
+    QDir::setCurrent(m_dir->path());
+    QCOMPARE(runLoader(folder).size(), 0);
+    if (which == QLatin1String("locked"))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void tst_ZVLoadFolder::stopsWhenFlagCleared_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("cleared before the start") << 0;
+    QTest::newRow("cleared after the first folder") << 1;
+    QTest::newRow("cleared after the last folder") << 2;
+    QTest::newRow("cleared after the first image") << 3;
+    QTest::newRow("cleared after the video") << 5;
+    QTest::newRow("cleared after the first DICOM file") << 6;
+}
+
+void tst_ZVLoadFolder::stopsWhenFlagCleared()
+{
+    QFETCH(int, stopAfter);
+    const QString root = m_dir->path();
+    makeFolder(root + QStringLiteral("/f1"));
+    makeFolder(root + QStringLiteral("/f2"));
+    writeImage(root + QStringLiteral("/i1.png"), 64, 48);
+    writeImage(root + QStringLiteral("/i2.png"), 64, 48);
+    QVERIFY(!writeVideo(root + QStringLiteral("/v.avi"), 32, 24).isEmpty());
+    QVERIFY(!writeDicom(root + QStringLiteral("/d1.dcm"), ZVTest::texture(16, 16, CV_8UC1, 1u)).isEmpty());
+    QVERIFY(!writeDicom(root + QStringLiteral("/d2.dcm"), ZVTest::texture(16, 16, CV_8UC1, 2u)).isEmpty());
+    QCOMPARE(runLoader(root).size(), 7);
+
+    // Pictures made after the flag was cleared are deleted, not sent (the leak check sees them).
+    QCOMPARE(runLoader(root, stopAfter).size(), stopAfter);
+}
+
+void tst_ZVLoadFolder::namesWithSpecialCharacters()
+{
+    const QString root = m_dir->path();
+    const QStringList files = {QStringLiteral("ß #1 %20.png"), QStringLiteral("Zürich 50%.jpg"), QStringLiteral("日本 #.avi")};
+    QVERIFY(!writeImage(root + QLatin1Char('/') + files.at(0), 120, 60).isEmpty());
+    QVERIFY(!writeImage(root + QLatin1Char('/') + files.at(1), 60, 120).isEmpty());
+    QVERIFY(!writeVideo(root + QLatin1Char('/') + files.at(2), 32, 24).isEmpty());
+
+    // Name order compares letters by their code, ignoring case: "Z" before "ß".
+    const QList<Entry> entries = runLoader(root);
+    QCOMPARE(names(entries), QStringList({files.at(1), files.at(0), files.at(2)}));
+    QCOMPARE(entries.at(0).size, pictureSize(QSize(60, 120)));
+    QCOMPARE(entries.at(1).size, pictureSize(QSize(120, 60)));
+    QCOMPARE(entries.at(2).size, pictureSize(QSize(32, 24)));
+}
+
+void tst_ZVLoadFolder::threadedOpen_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("as it is") << "plain";
+    QTest::newRow("trailing slash") << "slash";
+    QTest::newRow("doubled slash") << "double";
+    QTest::newRow("relative") << "relative";
+    QTest::newRow("with dot segments") << "dots";
+}
+
+void tst_ZVLoadFolder::threadedOpen()
+{
+    QFETCH(QString, spelling);
+    const QString folder = fill(m_dir->filePath(QStringLiteral("pics")), 4, QStringLiteral("p"));
+    makeFolder(folder + QStringLiteral("/sub"));
+    QString path = folder;
+    if (spelling == QLatin1String("slash")) {
+        path = folder + QLatin1Char('/');
+    } else if (spelling == QLatin1String("double")) {
+        path = m_dir->path() + QStringLiteral("//pics");
+    } else if (spelling == QLatin1String("relative")) {
+        QDir::setCurrent(m_dir->path());
+        path = QStringLiteral("pics");
+    } else if (spelling == QLatin1String("dots")) {
+        path = folder + QStringLiteral("/sub/../.");
+    }
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.LoadFolder(path);
+    QCOMPARE(area.GetCurrentFolder(), path);
+    QTRY_COMPARE(area.GetThumbnailList().size(), 5);
+    QCOMPARE(tileNames(area), QStringList({"sub", "p000.jpg", "p001.jpg", "p002.jpg", "p003.jpg"}));
+    for (const ZVThumbnail* tile : area.GetThumbnailList())
+        QCOMPARE(QFileInfo(tile->GetPath()).absolutePath(), folder);
+}
+
+void tst_ZVLoadFolder::replacedLoaderAddsNothing_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::newRow("A, then B") << false;
+    QTest::newRow("A, then A again") << true;
+}
+
+void tst_ZVLoadFolder::replacedLoaderAddsNothing()
+{
+    QFETCH(bool, sameFolder);
+    const QString a = fill(m_dir->filePath(QStringLiteral("A")), 40, QStringLiteral("a"));
+    const QString b = sameFolder ? a : fill(m_dir->filePath(QStringLiteral("B")), 3, QStringLiteral("b"));
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.LoadFolder(a);
+    // Results of the first loader pile up in the queue while the GUI thread is busy.
+    QThread::msleep(150);
+    area.LoadFolder(b);
+    const int expected = sameFolder ? 40 : 3;
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
+    QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+
+    const QStringList shown = tileNames(area);
+    QCOMPARE(shown.size(), expected);
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), expected);
+    for (const ZVThumbnail* tile : area.GetThumbnailList())
+        QCOMPARE(QFileInfo(tile->GetPath()).absolutePath(), b);
+}
+
+void tst_ZVLoadFolder::destroyedWhileLoading()
+{
+    const QString a = fill(m_dir->filePath(QStringLiteral("A")), 40, QStringLiteral("a"));
+    const QString b = fill(m_dir->filePath(QStringLiteral("B")), 40, QStringLiteral("b"));
+    QPointer<ZVThumbnail> some;
+    {
+        ZVThumbnailScrollArea area;
+        area.LoadFolder(a);
+        QThread::msleep(50);
+        area.LoadFolder(b);
+        QTRY_VERIFY(!area.GetThumbnailList().isEmpty());
+        some = area.GetThumbnailList().first();
+        QThread::msleep(100);
+    }
+    // The tiles went with the grid; the images still queued for it were deleted (leak check).
+    QVERIFY(some.isNull());
+}
+
+ZV_TEST_MAIN(tst_ZVLoadFolder)
+#include "tst_zvloadfolder.moc"

@@ -1,0 +1,62 @@
+#ifndef ZVLOADFOLDER_H
+#define ZVLOADFOLDER_H
+
+#include "dirbrowse_export.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class QImage;
+
+// Scans one folder on a thread of its own and hands each entry over with a small picture:
+// sub-folders, then images, then videos, then DICOM files, each group in name order.
+class DIRBROWSE_EXPORT ZVLoadFolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Constructs the loader of the folder @p path (kept as given), running, without parent.
+    explicit ZVLoadFolder(const QString& path);
+
+    // Returns the folder path as the constructor received it.
+    QString GetFolderPath() const { return m_strFolderPath; }
+    // Sets the running flag; the loader stops at its next entry once it is cleared. Thread-safe.
+    void SetRunning(bool running);
+    // Returns the running flag. Thread-safe.
+    bool IsRunning() const;
+    // Returns true once the four passes have ended, after the last entry was sent. Thread-safe.
+    bool IsFinished() const;
+    // Returns the number of entries sent so far. Thread-safe.
+    int GetSentCount() const;
+
+    // Returns the picture of the image file @p path as the loader sends it: the size that
+    // scaledToWidth(100, Qt::FastTransformation) gives the whole image, null when the file cannot
+    // be read or declares more than 2^30 pixels. Thread-safe.
+    static QImage MakeImagePicture(const QString& path);
+
+signals:
+    // One entry: @p image is a new heap image for types 1 and 2 (null picture when unreadable)
+    // and null for type 0; it belongs to the receiver.
+    void sglAddThumbnail(const QString& path, QImage* image, int type);
+
+public slots:
+    // Runs the four passes: folders, images, videos, DICOM files.
+    void slotLoadThumbnails();
+
+private:
+    void loadFolderThumbnail();
+    void loadImageThumbnail();
+    void loadVideoThumbnail();
+    void loadDicomThumbnail();
+    void sendFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&));
+
+    QString m_strFolderPath;
+    std::atomic_bool m_bRunning{true};
+    std::atomic_bool m_bFinished{false};
+    std::atomic_int m_iSentCount{0};
+};
+
+#endif // ZVLOADFOLDER_H

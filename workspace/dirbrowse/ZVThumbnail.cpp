@@ -1,0 +1,214 @@
+#include "ZVThumbnail.h"
+#include "ui_ZVThumbnail.h"
+
+#include "ZVImageControl.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+int ZVThumbnail::thumbnailWidth = 80;
+
+namespace
+{
+const char* const c_styleHover = "ZVThumbnail{background-color: rgb(229, 243, 251); border: 1px solid rgb(112, 193, 231);}";
+const char* const c_styleSelected = "ZVThumbnail{background-color: rgb(209, 233, 255); border: 1px solid rgb(102, 167, 233);}";
+const char* const c_styleNormal = "ZVThumbnail{border:0px;}";
+} // namespace
+
+ZVThumbnail::ZVThumbnail(const QString& path, QImage* image, int type, QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::ZVThumbnail)
+    , m_iType(type)
+{
+    ui->setupUi(this);
+    setToolTip(path);
+    // The name is shown as it is spelt, never interpreted as markup.
+    ui->textEdit->setPlainText(QFileInfo(path).fileName());
+    initUI();
+
+    if (type == FolderThumbnail) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("pushButtonFolder"));
+        button->setFixedHeight(PictureHeight());
+        button->blockSignals(true);
+        button->installEventFilter(this);
+        ui->verticalLayout->insertWidget(0, button);
+        m_pPictureWidget = button;
+    } else {
+        auto* control = new ZVImageControl(this);
+        if (image)
+            control->setImage(*image, 1.0);
+        control->setFixedHeight(PictureHeight());
+        ui->verticalLayout->insertWidget(0, control);
+        m_pPictureWidget = control;
+        if (type == VideoThumbnail) {
+            auto* layout = new QHBoxLayout(control);
+            auto* button = new QPushButton(control);
+            button->setObjectName(QStringLiteral("pushButtonVideo"));
+            button->blockSignals(true);
+            button->installEventFilter(this);
+            layout->addWidget(button, 0, Qt::AlignCenter);
+        }
+    }
+    setFolderIconSize();
+}
+
+ZVThumbnail::~ZVThumbnail()
+{
+    delete ui;
+}
+
+void ZVThumbnail::initUI()
+{
+    QTextCursor cursor(ui->textEdit->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(Qt::AlignCenter);
+    cursor.mergeBlockFormat(format);
+    ui->textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A right click on the name opens the browser's menu only, not the text view's own after it.
+    ui->textEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    ui->textEdit->setFixedHeight(5);
+    ui->textEdit->viewport()->installEventFilter(this);
+    connect(ui->textEdit->verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this,
+            SLOT(slotTextEditVerticalScrollBarRangeChanged(int,int)));
+}
+
+int ZVThumbnail::PictureHeight()
+{
+    return int(thumbnailWidth * 0.75);
+}
+
+void ZVThumbnail::SetThumbnailSelect(bool select)
+{
+    m_bSelected = select;
+    setThumbnailStyleSheet(select ? StyleSelected : StyleNormal);
+}
+
+void ZVThumbnail::setThumbnailStyleSheet(StyleSheetType type)
+{
+    const char* sheet = nullptr;
+    if (type == StyleSelected)
+        sheet = c_styleSelected;
+    else if (m_bSelected)
+        return;
+    else if (type == StyleHover)
+        sheet = c_styleHover;
+    else if (type == StyleNormal)
+        sheet = c_styleNormal;
+    else
+        return;
+    const QString text = QString::fromLatin1(sheet);
+    // Setting a style sheet polishes the tile again even when the text is the same; a rubber
+    // band over many tiles sets the same text again and again.
+    if (styleSheet() != text)
+        setStyleSheet(text);
+}
+
+int ZVThumbnail::GetTextHeight() const
+{
+    return ui->textEdit->height();
+}
+
+void ZVThumbnail::SetTextHeight(int h)
+{
+    ui->textEdit->setFixedHeight(h);
+}
+
+int ZVThumbnail::GetHeightExceptText() const
+{
+    const QMargins margins = ui->verticalLayout->contentsMargins();
+    return margins.top() + PictureHeight() + ui->verticalLayout->spacing() + margins.bottom();
+}
+
+void ZVThumbnail::ResizeImageHeight()
+{
+    m_pPictureWidget->setFixedHeight(PictureHeight());
+    setFolderIconSize();
+}
+
+void ZVThumbnail::setFolderIconSize()
+{
+    const QString folder = QString::number(thumbnailWidth * 0.6, 'f', 0);
+    const QString video = QString::number(thumbnailWidth * 0.5, 'f', 0);
+    m_pPictureWidget->setStyleSheet(QStringLiteral("QPushButton#pushButtonFolder{ icon-size: ") + folder + QStringLiteral("px ") + folder
+                                    + QStringLiteral("px; }\r\n") + QStringLiteral("QPushButton#pushButtonVideo{ icon-size: ") + video
+                                    + QStringLiteral("px ") + video + QStringLiteral("px; }"));
+}
+
+void ZVThumbnail::slotTextEditVerticalScrollBarRangeChanged(int min, int max)
+{
+    Q_UNUSED(min);
+    ui->textEdit->setFixedHeight(ui->textEdit->height() + max);
+    emit sglResizeAll();
+}
+
+void ZVThumbnail::press(Qt::MouseButton button, const QPoint& pos)
+{
+    if (button == Qt::LeftButton) {
+        SetThumbnailSelect(true);
+        emit sglThumbnailClicked(this, mapToParent(pos));
+    } else if (button == Qt::RightButton) {
+        emit sglShowMenu(QCursor::pos());
+    }
+}
+
+void ZVThumbnail::mousePressEvent(QMouseEvent* event)
+{
+    // Accepted, so that a press on a tile never reaches the grid's rubber band beneath.
+    event->accept();
+    press(event->button(), event->pos());
+}
+
+void ZVThumbnail::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    setThumbnailStyleSheet(StyleHover);
+}
+
+void ZVThumbnail::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit sglDoubleClickThumbnail(this, toolTip());
+}
+
+void ZVThumbnail::enterEvent(QEvent*)
+{
+    setThumbnailStyleSheet(StyleHover);
+}
+
+void ZVThumbnail::leaveEvent(QEvent*)
+{
+    setThumbnailStyleSheet(StyleNormal);
+}
+
+bool ZVThumbnail::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        emit sglDoubleClickThumbnail(this, toolTip());
+        break;
+    case QEvent::MouseButtonRelease:
+        setThumbnailStyleSheet(StyleHover);
+        break;
+    case QEvent::MouseButtonPress: {
+        // Other buttons are ignored by the watched widgets and reach the tile's own handler.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton)
+            press(Qt::LeftButton, widget ? widget->mapTo(this, mouse->pos()) : mouse->pos());
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,146 @@
+#ifndef ZVTHUMBNAILSCROLLAREA_H
+#define ZVTHUMBNAILSCROLLAREA_H
+
+#include "dirbrowse_export.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+
+class QAction;
+class QGridLayout;
+class QImage;
+class QMenu;
+class QThread;
+class ZVLoadFolder;
+class ZVScrollAreaWidgetContents;
+class ZVThumbnail;
+
+// The grid of the folder browser: the tiles of one folder, loaded on a thread of their own,
+// with selection by clicks, Ctrl- and Shift-clicks and a rubber band, and a context menu.
+class DIRBROWSE_EXPORT ZVThumbnailScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    // Constructs an empty grid with its content widget, layouts and menu.
+    explicit ZVThumbnailScrollArea(QWidget* parent = nullptr);
+    // Stops every loader of the grid and deletes the images still on their way to it.
+    ~ZVThumbnailScrollArea() override;
+
+    // Opens the folder @p path: stops the running loader, removes the tiles and starts a new
+    // loader. Returns without waiting for the old loader's current picture.
+    void LoadFolder(const QString& path);
+    // Sets the tile size type (0 Small, 1 Medium, 2 Large; others keep the width) and lays the
+    // tiles out again.
+    void SetThumbnailSizeType(int type);
+    // Appends to @p list the paths of the selected tiles in selection order, leaving out
+    // folders and files whose suffix is exactly "avi".
+    void GetImagePathList(QList<QString>& list);
+    // Gives every row of tiles the height of its tallest tile.
+    void resizeThumbnailHeight();
+    // Applies a Shift-click on @p object: the anchor and the run of tiles towards it.
+    void thumbnailClickedWhenShiftKeyPressed(QObject* object);
+    // Applies a Ctrl-click on @p object: deselects it when selected, else adds it.
+    void thumbnailClickedWhenCtrlKeyPressed(QObject* object);
+    // Stores and returns the column count for the grid width @p width, at least 1.
+    int calculateColumnCount(int width);
+    // Places all tiles in list order and recomputes the row heights.
+    void layoutThumbnail();
+    // Empties the selection and deletes every tile but the pending one.
+    void removeAllThumbnail();
+    // Deselects every selected tile.
+    void removeAllSelectedThumbnail();
+
+    // Returns the folder as LoadFolder received it.
+    QString GetCurrentFolder() const { return m_strCurrentFolder; }
+    // Returns all tiles in grid order.
+    const QList<ZVThumbnail*>& GetThumbnailList() const { return m_lstThumbnail; }
+    // Returns the selected tiles in selection order.
+    const QList<ZVThumbnail*>& GetSelectedThumbnailList() const { return m_lstSelectedThumbnail; }
+    // Returns the folder tile whose double-click opened the current folder, or null.
+    ZVThumbnail* GetPendingThumbnail() const;
+    // Returns the column count.
+    int GetColumnCount() const { return m_iColumnCount; }
+    // Returns the content widget that draws the rubber band.
+    ZVScrollAreaWidgetContents* GetContentWidget() const { return m_pContents; }
+    // Returns the context menu.
+    QMenu* GetMenu() const { return m_pMenu; }
+    // Returns true when the current folder's loader has sent its last entry (or there is none);
+    // entries it sent may still be queued for the grid.
+    bool IsLoadFinished() const;
+    // Returns the number of replaced loaders that have not ended yet.
+    int GetStoppingLoaderCount() const { return m_lstStoppingLoaders.size(); }
+
+signals:
+    void sglSetCurrentDirectory(const QString& path);
+    void sglAddToThumbnailList(const QString& path);
+
+public slots:
+    // Receives one loader result; @p image belongs to the grid from here on.
+    void slotAddThumbnail(const QString& path, QImage* image, int type);
+    // Opens a double-clicked folder, a video in the desktop's application, else the image in
+    // the strip of opened images.
+    void slotDoubleClickThumbnail(QObject* object, const QString& path);
+    // Runs the context menu at the global position @p pt.
+    void slotShowMenu(const QPoint& pt);
+    // Applies a tile click under the Ctrl and Shift flags.
+    void slotThumbnailClicked(QObject* object, const QPoint& pt);
+    // Recomputes the row heights: the sending tile's row, or every row.
+    void slotResizeAll();
+    // Selects every tile that is not a folder.
+    void slotSelectAll();
+    // Deselects every tile.
+    void slotDeselectAll();
+    // Sends the selected images to the strip of opened images.
+    void slotOpen();
+    // Asks, then removes the selected files and their tiles; files that cannot be removed
+    // keep their tiles and are reported.
+    void slotDelete();
+    void slotSetIconSmall();
+    void slotSetIconMedium();
+    void slotSetIconLarge();
+    // Selects the tiles whose geometry intersects @p rect, in tile order.
+    void slotSelectArea(const QRect& rect);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void slotLoaderThreadFinished();
+
+private:
+    struct Loader
+    {
+        QThread* thread;
+        ZVLoadFolder* loader;
+    };
+
+    void stopLoader();
+    ZVLoadFolder* loaderOf(const QObject* object) const;
+    void removeTiles(const QList<ZVThumbnail*>& tiles);
+    void deleteAllTiles();
+    void placeAllTiles();
+    void resizeRow(int row);
+    int tileWidth() const;
+    void setSelection(const QList<ZVThumbnail*>& tiles);
+
+    QList<ZVThumbnail*> m_lstThumbnail;
+    QList<ZVThumbnail*> m_lstSelectedThumbnail;
+    QPointer<ZVThumbnail> m_pPendingThumbnail;
+    ZVScrollAreaWidgetContents* m_pContents = nullptr;
+    QGridLayout* m_pGridLayout = nullptr;
+    int m_iColumnCount = 1;
+    QMenu* m_pMenu = nullptr;
+    QAction* m_pActionSelectAll = nullptr;
+    QAction* m_pActionDeselectAll = nullptr;
+    QAction* m_pActionOpen = nullptr;
+    QThread* m_pLoadThread = nullptr;
+    ZVLoadFolder* m_pLoadFolder = nullptr;
+    QList<Loader> m_lstStoppingLoaders;
+    QString m_strCurrentFolder;
+    QString m_strCleanFolder;
+};
+
+#endif // ZVTHUMBNAILSCROLLAREA_H
