@@ -10,8 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace
