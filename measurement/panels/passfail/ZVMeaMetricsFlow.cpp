@@ -17,12 +17,15 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -110,6 +113,40 @@ TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
         rows.push_back(std::move(row));
     }
     return TemplateStatus::Read;
+}
+
+// Writes the ini file @p path anew with the keys that @p fill sets; returns false, and leaves an
+// existing file whole, when it cannot.
+bool writeIniFile(const QString& path, const std::function<void(QSettings&)>& fill)
+{
+    // QSettings merges into the file it finds and keeps reporting the error of one it could not
+    // parse, even after writing it: the keys go into a fresh scratch file, whose bytes then
+    // replace the template in one step.
+    QTemporaryFile scratch;
+    if (!scratch.open())
+        return false;
+    scratch.close();
+    {
+        QSettings settings(scratch.fileName(), QSettings::IniFormat);
+        fill(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    QFile written(scratch.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = written.readAll();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    if (target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
 }
 
 QTableWidgetItem* readOnlyItem(const QString& text)
@@ -411,22 +448,20 @@ bool ZVMeaMetricsFlow::saveMetricsFlowData()
 {
     const QTableWidget* table = ui->tableWidget;
     const int rows = table->rowCount();
-    QSettings settings(TemplatePath(ui->lineEditName->text()), QSettings::IniFormat);
-    // An overwritten template keeps nothing of the old one.
-    settings.clear();
-    settings.setValue(QStringLiteral("Number"), rows);
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem* type = table->item(row, ColumnType);
-        settings.beginGroup(QStringLiteral("Number") + number(row));
-        settings.setValue(QStringLiteral("Type"), type ? type->toolTip() : QString());
-        settings.setValue(QStringLiteral("TypeNo"), type ? type->statusTip() : QString());
-        settings.setValue(QStringLiteral("DataType"), cellText(row, ColumnDataType));
-        settings.setValue(QStringLiteral("Tolerance"), cellText(row, ColumnTolerance));
-        settings.setValue(QStringLiteral("Standard"), cellText(row, ColumnStandard));
-        settings.endGroup();
-    }
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    const bool written = writeIniFile(TemplatePath(ui->lineEditName->text()), [&](QSettings& settings) {
+        settings.setValue(QStringLiteral("Number"), rows);
+        for (int row = 0; row < rows; ++row) {
+            const QTableWidgetItem* type = table->item(row, ColumnType);
+            settings.beginGroup(QStringLiteral("Number") + number(row));
+            settings.setValue(QStringLiteral("Type"), type ? type->toolTip() : QString());
+            settings.setValue(QStringLiteral("TypeNo"), type ? type->statusTip() : QString());
+            settings.setValue(QStringLiteral("DataType"), cellText(row, ColumnDataType));
+            settings.setValue(QStringLiteral("Tolerance"), cellText(row, ColumnTolerance));
+            settings.setValue(QStringLiteral("Standard"), cellText(row, ColumnStandard));
+            settings.endGroup();
+        }
+    });
+    if (!written) {
         ZVMessageBox::about(this, tr("Save"), tr("Save failed."));
         return false;
     }

@@ -82,6 +82,7 @@ private slots:
     void saveName_data();
     void saveName();
     void saveFailure();
+    void saveOverBrokenTemplate();
     void deleteTemplate_data();
     void deleteTemplate();
     void badTemplates_data();
@@ -325,6 +326,24 @@ void tst_ZVMeaMetricsFlow::saveFailure()
     QVERIFY(f.buildBox()->isChecked());
     QVERIFY(f.button("pushButtonSave")->isEnabled());
     QVERIFY(QFileInfo(ZVMeaMetricsFlow::TemplateFolder()).isFile());
+}
+
+// A template that cannot be read is replaced whole by a save under its name.
+void tst_ZVMeaMetricsFlow::saveOverBrokenTemplate()
+{
+    FlowTest::writeTemplateFile(QStringLiteral("Probe"), "Number=3\n[Number0\nType=Line\nleftover=1\n");
+    MetricsFlowFixture f;
+    MetricsFlowFixture::click(f.buildBox());
+    f.nameEdit()->setText(QStringLiteral("Probe"));
+    ZVMessageBox::QueueTestAnswer(1);
+    MetricsFlowFixture::click(f.button("pushButtonSave"));
+    QCOMPARE(PanelTest::messages(),
+             (QStringList{"Metrics Flow: The name already exists. Still Save?", "Save: Save Success."}));
+    QSettings saved(ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Probe")), QSettings::IniFormat);
+    QCOMPARE(saved.status(), QSettings::NoError);
+    QCOMPARE(saved.allKeys(), QStringList{"Number"});
+    QCOMPARE(saved.value(QStringLiteral("Number")).toInt(), 0);
+    QCOMPARE(FlowTest::templateFiles(), QStringList{"Probe.ini"});
 }
 
 void tst_ZVMeaMetricsFlow::deleteTemplate_data()
