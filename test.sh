@@ -17,19 +17,26 @@ pass() {
   report+=("$(printf '%-60s %4d s' "$name" $((SECONDS - t0)))")
 }
 
+# Line tables are enough for the stack traces of failing tests and sanitizers; full debug
+# information and -O2 roughly double the compile time of the sanitizer builds.
+plain_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZV_BUILD_BENCH=OFF)
+
 plain() {
-  scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  scripts/build.sh build "${plain_flags[@]}"
   ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
 asan() {
-  scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DZV_SANITIZE=address;undefined" -DZV_BUILD_BENCH=OFF
+  scripts/build.sh build-asan "${san_flags[@]}" "-DZV_SANITIZE=address;undefined"
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
 tsan() {
   ZV_BUILD_TARGETS=tests-threaded \
-    scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_BENCH=OFF
+    scripts/build.sh build-tsan "${san_flags[@]}" -DZV_SANITIZE=thread
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
 }
 

@@ -5,7 +5,7 @@
 #include "ZVMeaDataUI.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMeaShapes.h"
-#include "ZVMeaToolPlugin.h"
+#include "ZVMeaShapeTool.h"
 
 #include <QGraphicsView>
 #include <QTableWidget>
@@ -13,11 +13,11 @@
 #include <memory>
 
 // The line tool of the benchmarks: real line items measuring length and angle.
-class BenchLineTool : public ZVMeaToolPlugin
+class BenchLineTool : public ZVMeaShapeTool
 {
 public:
     BenchLineTool()
-        : ZVMeaToolPlugin(ZVGRAPH_TYPE_LINE, 0, 1, 0, "Line", {ZVGRAPH_DATA_LENGTH, ZVGRAPH_DATA_ANGLE})
+        : ZVMeaShapeTool(ZVGRAPH_TYPE_LINE, 0, 1, 0, "Line", {ZVGRAPH_DATA_LENGTH, ZVGRAPH_DATA_ANGLE})
     {
     }
     ZVMeaGraphItem* CreateGraphicsItem(int kind) override
