@@ -662,7 +662,7 @@ void tst_ZVMeaMetricsFlow::grabBuilding()
     };
     QTRY_VERIFY(settled());
     const QImage image = f.panel->grab().toImage();
-    image.save(QDir::temp().filePath(QStringLiteral("metricsflow_building_%1dpi.png").arg(f.panel->logicalDpiY())));
+    QVERIFY(PanelTest::saveGrab(QPixmap::fromImage(image), QStringLiteral("metricsflow_building")));
     QCOMPARE(f.column(1), (QStringList{"Length", "Angle"}));
     QCOMPARE(f.column(3), (QStringList{"30.000", "-45.000"}));
     for (int row = 0; row < 2; ++row) {

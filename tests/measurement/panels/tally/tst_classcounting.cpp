@@ -144,10 +144,9 @@ void tst_ClassCounting::grab()
             && f.classesPanel->height() == f.classesPanel->sizeHint().height();
     };
     QTRY_VERIFY(settled());
-    const QString suffix = QStringLiteral("_%1dpi.png").arg(f.host.logicalDpiY());
-    QVERIFY(f.classesPanel->grab().save(QDir::temp().filePath(QStringLiteral("classcount_classes") + suffix)));
-    QVERIFY(f.tablePanel->grab().save(QDir::temp().filePath(QStringLiteral("classcount_table") + suffix)));
-    QVERIFY(f.view.m_pView->grab().save(QDir::temp().filePath(QStringLiteral("classcount_view") + suffix)));
+    QVERIFY(PanelTest::saveGrab(f.classesPanel->grab(), QStringLiteral("classcount_classes")));
+    QVERIFY(PanelTest::saveGrab(f.tablePanel->grab(), QStringLiteral("classcount_table")));
+    QVERIFY(PanelTest::saveGrab(f.view.m_pView->grab(), QStringLiteral("classcount_view")));
 }
 
 ZV_TEST_MAIN(tst_ClassCounting)

@@ -569,7 +569,7 @@ void tst_ZVMeaManualCountUI::grab()
         auto* label = f.table()->cellWidget(row, 2)->findChild<QLabel*>(QStringLiteral("labelColor"));
         QTRY_COMPARE(f.panel->grab().toImage().pixelColor(label->mapTo(f.panel, QPoint(5, 5))), f.classes()->m_lstClass.at(row).color);
     }
-    f.panel->grab().save(QDir::temp().filePath(QStringLiteral("manualcount_%1dpi.png").arg(f.panel->logicalDpiY())));
+    QVERIFY(PanelTest::saveGrab(f.panel->grab(), QStringLiteral("manualcount")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaManualCountUI)
