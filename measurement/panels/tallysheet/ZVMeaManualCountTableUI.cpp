@@ -43,8 +43,13 @@ void ZVMeaManualCountTableUI::UpdateControlUI()
 {
     ZVMeaPluginsMgr* mgr = GetMeaPluginsMgr();
     ZVMeaClassCntMgr* classes = mgr ? mgr->GetClassCntMgr() : nullptr;
-    if (!classes)
+    if (!classes) {
+        // No view, no counts: nothing of a view that is gone stays on show.
+        ui->labelTotalClass->clear();
+        ui->labelTotalCount->clear();
+        FillTable(ui->tableWidget, {});
         return;
+    }
     ui->labelTotalClass->setText(QString::number(classes->m_lstClass.size()));
     ui->labelTotalCount->setText(QString::number(classes->GetTotalCount()));
     QList<QStringList> rows;

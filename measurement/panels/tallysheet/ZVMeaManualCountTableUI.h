@@ -11,8 +11,8 @@ class Ui_ZVMeaManualCountTableUI;
 
 // The class count table panel: the count table of the active view's class counting (name,
 // count and percentage per class), the number of classes and the total count, refreshed after
-// every count point; exports the manager's own table to an xlsx workbook. Without a view the
-// refresh and the export do nothing.
+// every count point; exports the manager's own table to an xlsx workbook. Without a view it
+// shows no counts and exports nothing.
 class ZVMeaManualCountTableUI : public ZVMeaPane
 {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
 
     // Sets the column count, widths and headers.
     void initUI();
-    // Shows the class count, the total count and the count table of the active view.
+    // Shows the class count, the total count and the count table of the active view; without a
+    // view, empty labels and no rows.
     void UpdateControlUI() override;
     // Refreshes on ZVMEA_NOTIFY_COUNT_POINT.
     void UpdateObserver(int code, void* data) override;

@@ -250,16 +250,18 @@ void tst_ZVMeaManualCountTableUI::exportFile()
     QCOMPARE(f.rows().first(), QStringLiteral("Class1|1|25.00%"));
 }
 
-// Without a view the refresh and the export do nothing.
+// Without a view the panel shows no counts and exports nothing.
 void tst_ZVMeaManualCountTableUI::withoutManager()
 {
     TableFixture f;
     f.fill({2});
     f.panel.UpdateControlUI();
+    QCOMPARE(f.rows(), QStringList{"Class1|2|100.00%"});
     f.view.dropManager();
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_COUNT_POINT, nullptr);
-    QCOMPARE(f.rows(), QStringList{"Class1|2|100.00%"});
-    QCOMPARE(f.label("labelTotalCount"), QStringLiteral("2"));
+    QVERIFY(f.rows().isEmpty());
+    QVERIFY(f.label("labelTotalCount").isEmpty());
+    QVERIFY(f.label("labelTotalClass").isEmpty());
     int asked = 0;
     ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
         ++asked;
