@@ -3,17 +3,16 @@
 
 #include "ZVMeaMetricsFlow.h"
 #include "ZVMeaPluginsMgr.h"
+#include "zvbench_panels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -98,10 +97,7 @@ inline void settle()
 // the registered benchmarks with @p pairs and calls @p cleanUp while the application exists.
 inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanUp = {})
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto config = BenchPanels::privateConfig();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZVBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_passfail"));

@@ -1,16 +1,15 @@
 #include "ZVMeaClassCntMgr.h"
 #include "ZVMeaManualCountTableUI.h"
 #include "ZVMeaPluginsMgr.h"
+#include "zvbench_panels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -162,10 +161,7 @@ BENCHMARK(BM_PointHeap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto config = BenchPanels::privateConfig();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZVBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_tally"));

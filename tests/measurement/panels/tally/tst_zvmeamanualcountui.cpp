@@ -20,17 +20,6 @@
 
 namespace
 {
-// Returns "row,column,rowSpan,columnSpan" of @p widget in @p grid, or "absent".
-QString cellOf(QGridLayout* grid, QWidget* widget)
-{
-    const int index = grid->indexOf(widget);
-    if (index < 0)
-        return QStringLiteral("absent");
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-    return QStringLiteral("%1,%2,%3,%4").arg(row).arg(column).arg(rowSpan).arg(columnSpan);
-}
-
 // A manual class count panel beside a tool panel with one tool, on a shown host, both
 // registered and activated with the manager of one view.
 struct CountFixture
@@ -184,7 +173,7 @@ void tst_ZVMeaManualCountUI::form()
         auto* button = panel.findChild<QAbstractButton*>(QLatin1String(w.name));
         QVERIFY2(button, w.name);
         QCOMPARE(button->text(), QLatin1String(w.text));
-        QCOMPARE(cellOf(grid, button), QLatin1String(w.cell));
+        QCOMPARE(PanelTest::cellOf(grid, button), QLatin1String(w.cell));
         QCOMPARE(button->isEnabled(), w.enabled);
     }
     ZV_FIND_CHILD(box, QCheckBox, &panel, "checkBox");
