@@ -224,9 +224,7 @@ void ZVMeaMetricsFlow::initUI()
     fixTableHeight();
     ui->lineEditName->setText(tr("MetricsFlow"));
     listMetricsFlowFileName();
-    ui->pushButtonExport->setEnabled(false);
-    ui->lineEditName->setEnabled(false);
-    ui->pushButtonSave->setEnabled(false);
+    setBuildMetricsFlowUIEnabled(false);
     setApplyMetricsFlowUIEnabled(false);
     connect(table, SIGNAL(cellChanged(int,int)), this, SLOT(slotTableWidgetCellChanged(int,int)));
 }
@@ -415,15 +413,11 @@ void ZVMeaMetricsFlow::on_checkBoxStartBuild_clicked(bool checked)
         ui->checkBoxStartBuild->setText(tr("Stop Building A Metrics Flow"));
         ui->checkBoxStartApply->setChecked(false);
         ui->pushButtonApply->setChecked(false);
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(true);
-        ui->pushButtonSave->setEnabled(true);
+        setBuildMetricsFlowUIEnabled(true);
         setApplyMetricsFlowUIEnabled(false);
     } else {
         ui->checkBoxStartBuild->setText(tr("Start Building A Metrics Flow"));
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(false);
-        ui->pushButtonSave->setEnabled(false);
+        setBuildMetricsFlowUIEnabled(false);
     }
 }
 
@@ -487,9 +481,7 @@ void ZVMeaMetricsFlow::on_checkBoxStartApply_clicked(bool checked)
         ui->checkBoxStartApply->setText(tr("Stop Applying A Metrics Flow"));
         ui->checkBoxStartBuild->setChecked(false);
         ui->checkBoxStartBuild->setText(tr("Start Building A Metrics Flow"));
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(false);
-        ui->pushButtonSave->setEnabled(false);
+        setBuildMetricsFlowUIEnabled(false);
     } else {
         ui->checkBoxStartApply->setText(tr("Start Applying A Metrics Flow"));
     }
