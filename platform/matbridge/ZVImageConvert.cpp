@@ -3,10 +3,14 @@
 
 #include <QBrush>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -17,14 +21,18 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <algorithm>
 #include <climits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
 
-// 16-bit samples become 8 bits by keeping their high byte, as the display does. A plain loop
-// on the calling thread: the callers are often worker threads already, and OpenCV's pool would
-// hide their synchronisation from the thread sanitizer.
+// 16-bit samples become 8 bits by keeping their high byte, as the display does. Loops on the
+// calling thread: the callers are often worker threads already, and OpenCV's pool would hide
+// their synchronisation from the thread sanitizer.
 void highBytes(const cv::Mat& src, cv::Mat& dst)
 {
     cv::Mat out(src.size(), CV_MAKETYPE(CV_8U, src.channels()));
@@ -32,10 +40,70 @@ void highBytes(const cv::Mat& src, cv::Mat& dst)
     for (int y = 0; y < src.rows; ++y) {
         const ushort* s = src.ptr<ushort>(y);
         uchar* d = out.ptr<uchar>(y);
-        for (int x = 0; x < n; ++x)
+        int x = 0;
+#if CV_SIMD
+        const int lanes = cv::v_uint8::nlanes;
+        for (; x + lanes <= n; x += lanes)
+            cv::v_store(d + x, cv::v_pack(cv::vx_load(s + x) >> 8, cv::vx_load(s + x + lanes / 2) >> 8));
+#endif
+        for (; x < n; ++x)
             d[x] = static_cast<uchar>(s[x] >> 8);
     }
     dst = out;
+}
+
+// 16-bit BGR samples of @p rows straight into the display's 8-bit RGB by their high byte, in one
+// pass with no 8-bit copy in between.
+void bgr16ToRgb8Rows(const cv::Mat& src, cv::Mat& dst, const cv::Range& rows)
+{
+    for (int y = rows.start; y < rows.end; ++y) {
+        const ushort* s = src.ptr<ushort>(y);
+        uchar* d = dst.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD
+        const int lanes = cv::v_uint8::nlanes;
+        const int half = lanes / 2;
+        for (; x + lanes <= src.cols; x += lanes) {
+            cv::v_uint16 b0, g0, r0, b1, g1, r1;
+            cv::v_load_deinterleave(s + 3 * x, b0, g0, r0);
+            cv::v_load_deinterleave(s + 3 * (x + half), b1, g1, r1);
+            cv::v_store_interleave(d + 3 * x, cv::v_pack(r0 >> 8, r1 >> 8), cv::v_pack(g0 >> 8, g1 >> 8),
+                                   cv::v_pack(b0 >> 8, b1 >> 8));
+        }
+#endif
+        for (; x < src.cols; ++x) {
+            d[3 * x] = static_cast<uchar>(s[3 * x + 2] >> 8);
+            d[3 * x + 1] = static_cast<uchar>(s[3 * x + 1] >> 8);
+            d[3 * x + 2] = static_cast<uchar>(s[3 * x] >> 8);
+        }
+    }
+}
+
+// The display of a large 16-bit colour frame on the GUI thread (a redraw after each edit) is shared
+// out to threads of its own, started and joined here so that the thread sanitizer sees the
+// hand-over; any other thread converts on its own.
+void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    const int parts = guiThread && src.total() >= (1u << 20) ? std::min({cv::getNumThreads(), 8, src.rows / 64}) : 1;
+    if (parts <= 1) {
+        bgr16ToRgb8Rows(src, dst, cv::Range(0, src.rows));
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const auto stripe = [&](int i) { return cv::Range(src.rows * i / parts, src.rows * (i + 1) / parts); };
+    try {
+        for (int i = 1; i < parts; ++i)
+            helpers.emplace_back(bgr16ToRgb8Rows, std::cref(src), std::ref(dst), stripe(i));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the stripes not handed out are converted here.
+        for (int i = static_cast<int>(helpers.size()) + 1; i < parts; ++i)
+            bgr16ToRgb8Rows(src, dst, stripe(i));
+    }
+    bgr16ToRgb8Rows(src, dst, stripe(0));
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 bool convertChannels(const cv::Mat& src, cv::Mat& dst, int cn)
@@ -81,8 +149,10 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
 {
     if (src.empty() || (src.depth() != CV_8U && src.depth() != CV_16U))
         return nullptr;
+    // 16-bit colour, the common camera frame, is converted in one pass below.
+    const bool colour16 = src.type() == CV_16UC3;
     cv::Mat eight;
-    if (src.depth() == CV_16U)
+    if (src.depth() == CV_16U && !colour16)
         highBytes(src, eight);
     else
         eight = src;
@@ -101,7 +171,9 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
     }
     // Convert straight into the image's own buffer.
     cv::Mat view(eight.rows, eight.cols, CV_8UC(cn == 4 ? 4 : 3), image->bits(), static_cast<size_t>(image->bytesPerLine()));
-    if (cn == 1)
+    if (colour16)
+        bgr16ToRgb8(src, view);
+    else if (cn == 1)
         cv::cvtColor(eight, view, cv::COLOR_GRAY2RGB);
     else if (cn == 3)
         cv::cvtColor(eight, view, cv::COLOR_BGR2RGB);

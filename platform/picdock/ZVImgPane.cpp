@@ -15,6 +15,16 @@ ZVImgPane::~ZVImgPane()
         ZVImgCore::DeleteObserver(self);
 }
 
+ZVImgCore* ZVImgPane::GetImgCore() const
+{
+    // A manager leaves the live managers before it deletes its model, so a model destroyed with
+    // its manager is never handed out, not even to an event its destruction sends.
+    ZVImgMgr* mgr = m_pImgMgr.data();
+    if (!mgr || !ZVImgMgr::LiveManagers().contains(mgr))
+        return nullptr;
+    return mgr->m_pImgCore;
+}
+
 void ZVImgPane::ActivateControlUI(void* manager)
 {
     if (!manager)

@@ -26,6 +26,9 @@ public:
 
     // Returns the per-image manager of the active view, or null.
     ZVImgMgr* GetImgMgr() const { return m_pImgMgr.data(); }
+    // Returns the image model of the active view's manager, or null when there is no manager,
+    // it was destroyed or is being destroyed, or it holds no model: the panel then has no image.
+    ZVImgCore* GetImgCore() const;
 
 protected:
     QPointer<ZVImgMgr> m_pImgMgr;

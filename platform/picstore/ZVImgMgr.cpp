@@ -1,8 +1,10 @@
 #include "ZVImgMgr.h"
 
+#include "CZVGraphicsScene.h"
 #include "ZVImgCore.h"
 #include "ZVMeaPluginsMgr.h"
 
+#include <QGraphicsItem>
 #include <QPainter>
 
 namespace
@@ -11,6 +13,16 @@ QList<ZVImgMgr*>& liveManagers()
 {
     static QList<ZVImgMgr*> managers;
     return managers;
+}
+
+bool hasVisibleItems(const QGraphicsScene* scene)
+{
+    const QList<QGraphicsItem*> items = scene->items();
+    for (const QGraphicsItem* item : items) {
+        if (item->isVisible())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -66,7 +78,31 @@ QSize ZVImgMgr::GetImageSize() const
 
 QImage ZVImgMgr::GetMeasuredImage() const
 {
-    return (m_pImgCore && m_pImgCore->m_pImage) ? m_pImgCore->m_pImage->copy() : QImage();
+    if (!m_pImgCore || !m_pImgCore->m_pImage || m_pImgCore->m_pImage->isNull())
+        return QImage();
+    const QImage& image = *m_pImgCore->m_pImage;
+    const CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
+    // Without a scene to draw, the display image itself is the measured image (shared, not copied).
+    if (!scene || !hasVisibleItems(scene))
+        return image;
+    QImage measured = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (measured.isNull())
+        return QImage();
+    QPainter painter(&measured);
+    DrawMeasurement(&painter, QRectF(measured.rect()));
+    return measured;
+}
+
+void ZVImgMgr::DrawMeasurement(QPainter* painter, const QRectF& target) const
+{
+    CZVGraphicsScene* scene = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->m_pScene : nullptr;
+    const QSize size = GetImageSize();
+    if (!painter || !scene || size.isEmpty())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    scene->render(painter, target, QRectF(QPointF(0.0, 0.0), QSizeF(size)), Qt::IgnoreAspectRatio);
+    painter->restore();
 }
 
 void ZVImgMgr::SetAllImageChecked(bool checked)
@@ -77,9 +113,8 @@ void ZVImgMgr::SetAllImageChecked(bool checked)
 
 bool ZVImgMgr::SaveImage(const QString& path)
 {
-    if (!m_pImgCore)
+    if (!m_pImgCore || !m_pImgCore->SaveImageEx(path))
         return false;
-    m_pImgCore->SaveImage(path);
     m_pImgCore->m_bModified = false;
     return true;
 }

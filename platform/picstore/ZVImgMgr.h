@@ -10,6 +10,8 @@
 #include <QString>
 
 class CZVGraphicsScene;
+class QPainter;
+class QRectF;
 class ZVImgCore;
 class ZVMeaPluginsMgr;
 
@@ -44,6 +46,9 @@ public:
     QSize GetImageSize() const;
     // Returns the display image with the measurement scene (overlays, graphics) drawn over it.
     QImage GetMeasuredImage() const;
+    // Draws the measurement scene (overlays, graphics) with @p painter into @p target, the
+    // display image's rectangle on the painter's device; nothing without a measurement manager.
+    void DrawMeasurement(QPainter* painter, const QRectF& target) const;
     // Sets the checked flag of every live manager to @p checked.
     void SetAllImageChecked(bool checked);
     // Writes the image to @p path (the suffix chooses the format) through a temporary file

@@ -293,6 +293,13 @@ void tst_ZVImageConvert::convertCvToQImage_data()
         QTest::addRow("%s", qPrintable(typeName(type))) << ZVTest::texture(7, 5, type, 100u + type);
     const cv::Mat big = ZVTest::texture(20, 30, CV_8UC3, 9u);
     QTest::addRow("region of a larger image") << big(cv::Rect(3, 4, 11, 6));
+    // Rows long enough for the vector loops, with a tail after them.
+    for (int type : {CV_16UC1, CV_16UC3})
+        QTest::addRow("%s, 77 wide", qPrintable(typeName(type))) << ZVTest::texture(3, 77, type, 300u + type);
+    const cv::Mat big16 = ZVTest::texture(9, 90, CV_16UC3, 8u);
+    QTest::addRow("region of a larger 16-bit image") << big16(cv::Rect(5, 2, 70, 5));
+    // A frame large enough to be shared out to several threads on the GUI thread.
+    QTest::addRow("16-bit colour, 1100 x 960") << ZVTest::texture(960, 1100, CV_16UC3, 12u);
 }
 
 void tst_ZVImageConvert::convertCvToQImage()

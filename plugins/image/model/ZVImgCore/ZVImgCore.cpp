@@ -9,14 +9,18 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <opencv2/imgcodecs.hpp>
 
 #include <climits>
 #include <exception>
+#include <vector>
 
 cv::Mat ZVImgCore::s_curImg;
 cv::Mat ZVImgCore::s_bakImg;
@@ -72,6 +76,28 @@ bool lacksSixteenBitSamples(const QString& path)
         QStringLiteral("bmp"), QStringLiteral("dib"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
         QStringLiteral("jpe"), QStringLiteral("webp"), QStringLiteral("ras"), QStringLiteral("sr")};
     return eightBitOnly.contains(QFileInfo(path).suffix().toLower());
+}
+
+// OpenCV would saturate every 16-bit sample to 255 for formats without 16-bit samples: a
+// white picture. Such images keep their high byte.
+cv::Mat samplesFor(const QString& path, const cv::Mat& image)
+{
+    cv::Mat out = image;
+    if (image.depth() == CV_16U && lacksSixteenBitSamples(path))
+        ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(CV_8U, image.channels()));
+    return out;
+}
+
+// Returns whether @p a and @p b name the same file (after links, when both exist).
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }
 
 // A file whose write failed may hold part of an image or older pixels; emptied, it reads as
@@ -203,16 +229,53 @@ bool picmodel_p::writeImage(const QString& path, const cv::Mat& image)
     if (image.empty() || path.isEmpty())
         return false;
     try {
-        cv::Mat out = image;
-        // OpenCV would saturate every 16-bit sample to 255 for these formats: a white picture.
-        if (image.depth() == CV_16U && lacksSixteenBitSamples(path))
-            ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(CV_8U, image.channels()));
+        const cv::Mat out = samplesFor(path, image);
         if (out.empty())
             return false;
         return cv::imwrite(path.toLocal8Bit().toStdString(), out);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool picmodel_p::saveImageFile(const QString& path, const cv::Mat& image)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (image.empty() || suffix.isEmpty())
+        return false;
+    try {
+        const cv::Mat out = samplesFor(path, image);
+        std::vector<uchar> bytes;
+        if (out.empty() || !cv::imencode("." + suffix.toLocal8Bit().toStdString(), out, bytes) || bytes.empty())
+            return false;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const qint64 size = qint64(bytes.size());
+        if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool picmodel_p::saveDisplayFile(const QString& path, const QImage& image)
+{
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (image.isNull() || format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 ZVImgCore::ZVImgCore()
@@ -384,30 +447,40 @@ QString ZVImgCore::GetCurMatPath()
 
 void ZVImgCore::SaveImage(const QString& path)
 {
-    const QString ownFile = m_strFilePath;
+    SaveImageEx(path);
     m_strFilePath = path;
+}
+
+bool ZVImgCore::SaveImageEx(const QString& path)
+{
+    bool saved = false;
     try {
         if (m_nTempState == 1) {
-            picmodel_p::writeImage(path, s_curImg);
-            return;
+            saved = picmodel_p::saveImageFile(path, s_curImg);
+        } else {
+            // An image that was never loaded is its file: saving its pixels keeps their depth and
+            // channels, which the 8-bit display image has lost.
+            cv::Mat pixels;
+            if (m_nTempState == 0)
+                ZVImageConvert::ReadImage(m_strFilePath, pixels);
+            else if (hasHeldPixels(*this))
+                pixels = m_matHeldCur;
+            else if (!m_strTempCurPath.isEmpty())
+                ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
+            if (!pixels.empty()) {
+                saved = picmodel_p::saveImageFile(path, pixels);
+            } else if (m_pImage && !(m_nTempState == 0 && sameFile(path, m_strFilePath))) {
+                // The display image of a file that can no longer be read may be a partial decode
+                // (grey where the file was cut): it never replaces that file.
+                saved = picmodel_p::saveDisplayFile(path, *m_pImage);
+            }
         }
-        // An image that was never loaded is its file: saving its pixels keeps their depth and
-        // channels, which the 8-bit display image has lost.
-        cv::Mat pixels;
-        if (m_nTempState == 0)
-            ZVImageConvert::ReadImage(ownFile, pixels);
-        else if (hasHeldPixels(*this))
-            pixels = m_matHeldCur;
-        else if (!m_strTempCurPath.isEmpty())
-            ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
-        if (!pixels.empty()) {
-            picmodel_p::writeImage(path, pixels);
-            return;
-        }
-        if (m_pImage && !m_pImage->isNull())
-            m_pImage->save(path);
     } catch (const std::exception&) {
+        saved = false;
     }
+    if (saved)
+        m_strFilePath = path;
+    return saved;
 }
 
 void ZVImgCore::ResetCurImage()
@@ -459,9 +532,11 @@ bool ZVImgCore::ConvertCvToQImage()
 {
     if (m_nTempState == 0 || m_nTempState == 3)
         return false;
-    delete m_pImage;
+    // The old display image goes to the converter, which refills it when the size and format
+    // stay: a redraw after each slider step would otherwise allocate a whole frame.
+    QImage* old = m_pImage;
     m_pImage = nullptr;
-    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, nullptr, m_pBrush);
+    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, old, m_pBrush);
     return m_pImage != nullptr;
 }
 

@@ -101,8 +101,13 @@ public:
     // Returns the path of a file holding this image's working pixels, or an empty path when no
     // such file can be written.
     QString GetCurMatPath();
-    // Writes this image to @p path; the suffix chooses the format.
+    // Writes this image to @p path; the suffix chooses the format. Takes @p path as the
+    // model's path whether or not it was written.
     void SaveImage(const QString& path);
+    // Writes this image to @p path (the suffix chooses the format) through a temporary file
+    // renamed into place, and takes @p path as the model's path. Returns false, with the path
+    // and any file at @p path unchanged, when nothing was written.
+    bool SaveImageEx(const QString& path);
     // Sets the working image back to the backup and broadcasts ZVIMG_NOTIFY_IMAGE_RESET.
     void ResetCurImage();
     // Returns this image's pixels read back from its temporary or its own file, or the parked
@@ -174,7 +179,8 @@ public:
     // Sets @p dst to @p src stretched between two grey percentiles; writes nothing for a
     // percentage below 0 or not a number, and copies @p src when no range is left to stretch.
     void BrightnessAndContrastAuto(const cv::Mat& src, cv::Mat& dst, float clipHistPercent);
-    // Sets the working image to the levels of the backup on @p channel between @p low and @p high.
+    // Sets the working image to the levels of the backup on @p channel between @p low and @p high;
+    // levels that change no value give a copy of the backup of its own type.
     void AdjustLevels(int channel, int low, int high);
     // Sets the working image to the thresholded grey of the backup; returns the threshold used,
     // or 0 with the working image unchanged when the backup is empty or the arguments are refused.

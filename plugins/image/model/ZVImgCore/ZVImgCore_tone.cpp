@@ -90,6 +90,62 @@ cv::Mat onColour8Backup(int resultType, Op op)
     return out;
 }
 
+// Levels of a 16-bit colour backup in one pass: each sample's high byte (its 8-bit colour
+// rendering) through its channel's table, widened again by 257; the same samples as the round
+// trip through an 8-bit colour copy, without the two copies of a whole frame.
+cv::Mat levels16(const cv::Mat& bak, const unsigned char (&tables)[3][256])
+{
+    ushort wide[3][256];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < kHistSize; ++i)
+            wide[c][i] = static_cast<ushort>(tables[c][i] * 257);
+    }
+    cv::Mat out = reusableWorkingImage(CV_16UC3);
+    if (out.empty())
+        out.create(bak.size(), CV_16UC3);
+    const double stripes = std::max(1.0, static_cast<double>(bak.total()) / 65536.0);
+    cv::parallel_for_(cv::Range(0, bak.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const ushort* s = bak.ptr<ushort>(y);
+            ushort* d = out.ptr<ushort>(y);
+            for (int x = 0; x < bak.cols; ++x, s += 3, d += 3) {
+                d[0] = wide[0][s[0] >> 8];
+                d[1] = wide[1][s[1] >> 8];
+                d[2] = wide[2][s[2] >> 8];
+            }
+        }
+    }, stripes);
+    return out;
+}
+
+// Widens the 8-bit samples that fill the front half of each row of the 16-bit image @p image
+// into its 16-bit samples (by 257). Each row runs back to front: a sample is written only over
+// bytes whose 8-bit samples were read already.
+void widenInPlace(cv::Mat& image)
+{
+    const int n = image.cols * image.channels();
+    const double stripes = std::max(1.0, static_cast<double>(image.total()) / 65536.0);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const uchar* s = image.ptr<uchar>(y);
+            ushort* d = image.ptr<ushort>(y);
+            for (int i = n - 1; i >= 0; --i)
+                d[i] = static_cast<ushort>(s[i] * 257);
+        }
+    }, stripes);
+}
+
+bool isIdentity(const unsigned char (&tables)[3][256])
+{
+    for (const auto& table : tables) {
+        for (int i = 0; i < kHistSize; ++i) {
+            if (table[i] != i)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void ZVImgCore::calcHistogram(int channel, int* histogram)
@@ -261,8 +317,24 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         level->outShadow = 0;
         level->outHighlight = 255;
 
+        unsigned char tables[3][256];
+        if (!levels.createColorTables(tables))
+            return;
+        if (isIdentity(tables)) {
+            // Levels that change no value give the backup itself, type kept: the round trip
+            // through 8-bit colour would drop the low byte of 16-bit samples with no edit made.
+            cv::Mat out = reusableWorkingImage(s_bakImg.type());
+            s_bakImg.copyTo(out);
+            s_curImg = out;
+            return;
+        }
+
+        if (s_bakImg.type() == CV_16UC3) {
+            s_curImg = levels16(s_bakImg, tables);
+            return;
+        }
         const cv::Mat result = onColour8Backup(s_bakImg.type(), [&](const cv::Mat& work) {
-            cv::Mat out;
+            cv::Mat out = reusableWorkingImage(CV_8UC3);
             return levels.adjust(work, out) == 0 ? out : cv::Mat();
         });
         if (!result.empty())
@@ -307,6 +379,21 @@ void ZVImgCore::Smooth(int method, int radius)
         if (method == 1) {
             cv::Mat out = reusableWorkingImage(s_bakImg.type());
             cv::blur(s_bakImg, out, kernel, cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+            s_curImg = out;
+        } else if (method == 2 && s_bakImg.type() == CV_16UC3) {
+            // The camera's 16-bit colour: the median of the 8-bit rendering lands in the front half
+            // of each row of the result and is widened there (by 257, as the converter widens),
+            // so that no second 8-bit frame is made.
+            cv::Mat work;
+            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+            if (work.empty())
+                return;
+            cv::Mat out = reusableWorkingImage(CV_16UC3);
+            if (out.empty())
+                out.create(s_bakImg.size(), CV_16UC3);
+            cv::Mat front(out.rows, out.cols, CV_8UC3, out.data, out.step);
+            cv::medianBlur(work, front, side);
+            widenInPlace(out);
             s_curImg = out;
         } else if (method == 2) {
             // The median runs on 8-bit colour samples whatever the backup holds.

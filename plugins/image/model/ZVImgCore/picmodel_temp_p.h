@@ -2,6 +2,8 @@
 #define PICMODEL_TEMP_P_H
 
 #include <QString>
+
+class QImage;
 #include <opencv2/core.hpp>
 
 class ZVImgCore;
@@ -34,6 +36,15 @@ void parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
 // Writes @p image to @p path (format from the suffix, no encoder parameters); 16-bit samples
 // keep their high byte for formats without 16-bit samples. Returns false when nothing was written.
 bool writeImage(const QString& path, const cv::Mat& image);
+
+// Encodes @p image in the format of @p path's suffix (as writeImage) and puts it at @p path
+// through a temporary file renamed into place. Returns false, leaving @p path as it was, when
+// the image cannot be encoded or written.
+bool saveImageFile(const QString& path, const cv::Mat& image);
+
+// Puts the display image @p image at @p path through a temporary file renamed into place.
+// Returns false, leaving @p path as it was, when its format is unknown or it cannot be written.
+bool saveDisplayFile(const QString& path, const QImage& image);
 }
 
 #endif // PICMODEL_TEMP_P_H

@@ -148,6 +148,9 @@ private slots:
     void saveImage();
     void saveFallsBackToDisplayImage();
     void saveToUnknownFormat();
+    void saveReportsWhatWasWritten_data();
+    void saveReportsWhatWasWritten();
+    void saveNeverReplacesUnreadableOwnFile();
     void resetCurImage();
     void destructor();
 
@@ -754,6 +757,76 @@ void tst_ZVImgCore::saveToUnknownFormat()
     ZVImgCore::s_curImg.release();
     model->SaveImage(m_dir->filePath(QStringLiteral("empty.png")));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("empty.png"))));
+}
+
+void tst_ZVImgCore::saveReportsWhatWasWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("png") << QStringLiteral("saved.png") << true;
+    QTest::newRow("tif over an existing file") << QStringLiteral("existing.tif") << true;
+    QTest::newRow("no suffix") << QStringLiteral("saved") << false;
+    QTest::newRow("unknown format") << QStringLiteral("saved.unknownformat") << false;
+    QTest::newRow("missing folder") << QStringLiteral("missing/saved.png") << false;
+    QTest::newRow("a folder at the target") << QStringLiteral("folder.png") << false;
+}
+
+void tst_ZVImgCore::saveReportsWhatWasWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, written);
+    const cv::Mat pixels = image(CV_8UC3, 12);
+    auto model = loadedModel(QStringLiteral("a.tif"), pixels);
+    QVERIFY(model);
+    const QString ownPath = model->m_strFilePath;
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.png")));
+    const QByteArray before("old bytes");
+    QFile existing(m_dir->filePath(QStringLiteral("existing.tif")));
+    QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write(before) == before.size());
+    existing.close();
+
+    const QString path = m_dir->filePath(target);
+    QCOMPARE(model->SaveImageEx(path), written);
+    QCOMPARE(model->m_strFilePath, written ? path : ownPath);
+    if (written)
+        ZV_COMPARE_MAT(readBack(path), pixels, 0);
+    else
+        QVERIFY(!QFileInfo(path).isFile());
+    // No temporary file of the write is left beside the target.
+    const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList expected{QStringLiteral("a.tif"), QStringLiteral("existing.tif")};
+    if (written && target != QLatin1String("existing.tif"))
+        expected.append(target);
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void tst_ZVImgCore::saveNeverReplacesUnreadableOwnFile()
+{
+    // A JPEG cut short: the reading gate refuses it, and its display image (decoded earlier)
+    // may be partly grey.
+    const QString path = writeFile(QStringLiteral("cut.jpg"), image(CV_8UC3, 5));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    QVERIFY(file.resize(whole.size() / 2));
+    file.close();
+    const QByteArray cut = whole.left(whole.size() / 2);
+    QImage display(32, 24, QImage::Format_RGB888);
+    display.fill(Qt::gray);
+
+    ZVImgCore model;
+    model.SetImage(path, new QImage(display), nullptr);
+    QVERIFY(!model.SaveImageEx(path));
+    model.SaveImage(path);
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), cut);
+
+    // Saved anywhere else, the display image is what there is.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("display.png"));
+    QVERIFY(model.SaveImageEx(elsewhere));
+    QCOMPARE(QImage(elsewhere).convertToFormat(QImage::Format_RGB888), display);
 }
 
 void tst_ZVImgCore::resetCurImage()

@@ -1,3 +1,4 @@
+#include "zvlevels.h"
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
@@ -353,6 +354,7 @@ void tst_ZVImgCoreTone::levels_data()
         QTest::addRow("%s, green 0..255", t.name) << t.type << 2 << 0 << 255;
         QTest::addRow("%s, red 100..110", t.name) << t.type << 3 << 100 << 110;
         QTest::addRow("%s, blue span 1 stays identity", t.name) << t.type << 1 << 100 << 101;
+        QTest::addRow("%s, all channels 0..255", t.name) << t.type << 0 << 0 << 255;
     }
 }
 
@@ -367,31 +369,11 @@ void tst_ZVImgCoreTone::levels()
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    // Expected: the chosen level's table on its channels of the 8-bit colour rendering.
-    cv::Level level;
-    level.shadow = low;
-    level.highlight = high;
-    unsigned char table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(i);
-    level.createColorTable(table);
-    cv::Mat lut(1, 256, CV_8UC3);
-    for (int i = 0; i < 256; ++i) {
-        cv::Vec3b entry(static_cast<uchar>(i), static_cast<uchar>(i), static_cast<uchar>(i));
-        for (int c = 0; c < 3; ++c) {
-            if (channel == 0 || channel == c + 1)
-                entry[c] = table[i];
-        }
-        lut.at<cv::Vec3b>(0, i) = entry;
-    }
-    cv::Mat work;
-    ZVImageConvert::ConvertColorMode(backup, work, CV_8UC3);
-    cv::Mat expected;
-    cv::LUT(work, lut, expected);
-    ZVImageConvert::ConvertColorMode(expected, expected, type);
+    const cv::Mat expected = ZVTest::levelled(backup, channel, low, high);
 
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, expected, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, backup, 0);
 }

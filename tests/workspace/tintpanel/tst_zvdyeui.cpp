@@ -1,0 +1,494 @@
+#include "ZVDyeTypeAddDlg.h"
+#include "ZVDyeUI.h"
+
+#include "ZVGlobalClass.h"
+#include "ZVImageDye.h"
+#include "ZVMessageBox.h"
+
+#include "zvmessagelog.h"
+#include "zvrender.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// A host's subclass: records every hook.
+class RecordingDyeUI : public ZVDyeUI
+{
+public:
+    using ZVDyeUI::ZVDyeUI;
+
+    QStringList calls;
+
+protected:
+    void DyedTarget(int r, int g, int b, bool optimize) override
+    {
+        calls.append(QStringLiteral("dyed %1,%2,%3%4").arg(r).arg(g).arg(b).arg(optimize ? " optimize" : ""));
+    }
+    void DyeApply() override { calls.append(QStringLiteral("apply")); }
+    void DyeCancel() override { calls.append(QStringLiteral("cancel")); }
+};
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+void click(QWidget* panel, const char* name)
+{
+    QTest::mouseClick(child<QPushButton>(panel, name), Qt::LeftButton);
+}
+
+QStringList comboTexts(QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+QStringList messages()
+{
+    QStringList texts;
+    for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
+        texts.append(call.title + QStringLiteral(": ") + call.text);
+    return texts;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+using Step = std::function<void(RecordingDyeUI*)>;
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class tst_ZVDyeUI : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void construction();
+    void customFileFixedAtLoad();
+    void choices_data();
+    void choices();
+    void wheelOverTheListsChangesNothing();
+    void colourDialog_data();
+    void colourDialog();
+    void twoPanelsAddAndDelete();
+    void addDialogRefusesNames();
+    void addDialogClosedAddsNothing();
+    void brokenCustomFile_data();
+    void brokenCustomFile();
+    void panelsListThemselves();
+    void rendered();
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    QString m_path;
+};
+
+void tst_ZVDyeUI::init()
+{
+    ZVMessageBox::SetTestMode(true);
+    ZVMessageBox::ClearTestLog();
+    m_path = ZVDyeUI::customDyeTypeFilePath;
+    QFile::remove(m_path);
+    QFile::remove(m_path + QStringLiteral(".bak"));
+    ZVDyeUI::customDyeTypeMap.clear();
+    m_window = std::make_unique<QWidget>();
+    m_window->setObjectName(QStringLiteral("MainWindow"));
+}
+
+void tst_ZVDyeUI::cleanup()
+{
+    m_window.reset();
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+}
+
+void tst_ZVDyeUI::construction()
+{
+    RecordingDyeUI panel(m_window.get());
+    QVERIFY(panel.calls.isEmpty());
+    QCOMPARE(child<QLabel>(&panel, "labelCurColor")->text(), QStringLiteral("RGB(255, 255, 255)"));
+    auto* dyes = child<QComboBox>(&panel, "comboBoxDyeType");
+    QCOMPARE(dyes->count(), ZVImageDye::g_mapFluo.size());
+    QCOMPARE(dyes->currentIndex(), 78);
+    QCOMPARE(dyes->currentText(), QStringLiteral("Brightfield"));
+    QCOMPARE(dyes->minimumWidth(), ZVGlobalClass::GetDpiTransfer(100));
+    auto* custom = child<QComboBox>(&panel, "comboBoxCustomDyeType");
+    QCOMPARE(comboTexts(custom), QStringList{QString()});
+    QVERIFY(child<QCheckBox>(&panel, "checkBoxOptimize")->isHidden());
+    const int side = ZVGlobalClass::GetDpiTransfer(30);
+    for (const char* name : {"pushButtonRed", "pushButtonGreen", "pushButtonBlue", "pushButtonYellow", "pushButtonRoyalblue",
+                             "pushButtonMagenta", "pushButtonWhite", "pushButtonRGB"})
+        QCOMPARE(child<QPushButton>(&panel, name)->size(), QSize(side, side));
+    QCOMPARE(child<QLineEdit>(&panel, "lineEditCurColor")->size(), QSize(side, side));
+    QCOMPARE(child<QPushButton>(&panel, "pushButtonRed")->styleSheet(), QStringLiteral("background-color: rgb(255, 0, 0);border: 0px;"));
+    // The list of custom types is written at once: a missing file becomes an empty list.
+    QVERIFY(QFile::exists(m_path));
+    QSettings written(m_path, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("Number")).toInt(), 0);
+}
+
+void tst_ZVDyeUI::customFileFixedAtLoad()
+{
+    // Fixed before the application named itself, below the private configuration folder.
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QVERIFY(!config.isEmpty());
+    QVERIFY2(m_path.startsWith(config), qPrintable(m_path));
+    QVERIFY(m_path.endsWith(QLatin1String("/CustomDyeType.ini")));
+}
+
+void tst_ZVDyeUI::choices_data()
+{
+    QTest::addColumn<Step>("setup");
+    QTest::addColumn<Step>("action");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("dye");
+
+    auto press = [](const char* name) { return Step([name](RecordingDyeUI* p) { click(p, name); }); };
+    auto then = [](Step a, Step b) { return Step([a, b](RecordingDyeUI* p) { a(p); b(p); }); };
+    const Step nothing = [](RecordingDyeUI*) {};
+
+    QTest::newRow("green twice reports once; after Cancel again")
+        << nothing << then(then(press("pushButtonGreen"), press("pushButtonGreen")), then(press("pushButtonCancel"), press("pushButtonGreen")))
+        << QStringList{"dyed 0,255,0", "cancel", "dyed 0,255,0"} << QString("RGB(000, 255, 000)") << QString("Fluoro-Jade");
+    QTest::newRow("after white and Cancel, Blue reports")
+        << press("pushButtonWhite") << then(press("pushButtonCancel"), press("pushButtonBlue"))
+        << QStringList{"cancel", "dyed 0,0,255"} << QString("RGB(000, 000, 255)") << QString("Calcofluor White");
+    QTest::newRow("after cyan and Cancel, Blue reports")
+        << press("pushButtonRoyalblue") << then(press("pushButtonCancel"), press("pushButtonBlue"))
+        << QStringList{"cancel", "dyed 0,0,255"} << QString("RGB(000, 000, 255)") << QString("Calcofluor White");
+    QTest::newRow("after Cancel, black is no change")
+        << press("pushButtonMagenta") << then(press("pushButtonCancel"), Step([](RecordingDyeUI* p) { p->UpdateUI(0, 0, 0, false); }))
+        << QStringList{"cancel"} << QString("RGB(255, 000, 239)") << QString("FuraZin-1 Em375");
+    QTest::newRow("Red while the list shows Brightfield: the table colour wins")
+        << nothing << press("pushButtonRed") << QStringList{"dyed 255,0,3", "dyed 255,0,0"} << QString("RGB(255, 000, 003)")
+        << QString("7-ADD(7-amino-actinomycin D)");
+    QTest::newRow("Red pressed again reports the button colour")
+        << press("pushButtonRed") << press("pushButtonRed") << QStringList{"dyed 255,0,0"} << QString("RGB(255, 000, 000)")
+        << QString("7-ADD(7-amino-actinomycin D)");
+    QTest::newRow("Magenta while the list shows Brightfield")
+        << nothing << press("pushButtonMagenta") << QStringList{"dyed 255,0,239", "dyed 255,0,255"}
+        << QString("RGB(255, 000, 239)") << QString("FuraZin-1 Em375");
+    QTest::newRow("the host's colour with the optimize flag")
+        << nothing << Step([](RecordingDyeUI* p) { p->UpdateUI(10, 20, 30, true); }) << QStringList{"dyed 10,20,30 optimize"}
+        << QString("RGB(010, 020, 030)") << QString("Brightfield");
+    QTest::newRow("a fluorophore chosen in the list")
+        << nothing << Step([](RecordingDyeUI* p) { child<QComboBox>(p, "comboBoxDyeType")->setCurrentText(QStringLiteral("DAPI")); })
+        << QStringList{"dyed 0,107,255"} << QString("RGB(000, 107, 255)") << QString("DAPI");
+    QTest::newRow("the optimize box reports the unchanged colour")
+        << press("pushButtonYellow") << Step([](RecordingDyeUI* p) { child<QCheckBox>(p, "checkBoxOptimize")->click(); })
+        << QStringList{"dyed 255,255,0 optimize"} << QString("RGB(255, 255, 000)") << QString("POPO-3");
+    QTest::newRow("Apply") << press("pushButtonGreen") << press("pushButtonApply") << QStringList{"apply"}
+                           << QString("RGB(000, 255, 000)") << QString("Fluoro-Jade");
+    QTest::newRow("a custom type reports its colour")
+        << Step([](RecordingDyeUI* p) {
+               ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Leaf"), QColor(40, 160, 60));
+               p->updateComboBoxCustomDyeType();
+           })
+        << Step([](RecordingDyeUI* p) { child<QComboBox>(p, "comboBoxCustomDyeType")->setCurrentText(QStringLiteral("Leaf")); })
+        << QStringList{"dyed 40,160,60"} << QString("RGB(040, 160, 060)") << QString("Brightfield");
+}
+
+void tst_ZVDyeUI::choices()
+{
+    QFETCH(Step, setup);
+    QFETCH(Step, action);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, label);
+    QFETCH(QString, dye);
+
+    auto* panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    setup(panel);
+    panel->calls.clear();
+
+    action(panel);
+
+    QCOMPARE(panel->calls, calls);
+    QCOMPARE(child<QLabel>(panel, "labelCurColor")->text(), label);
+    QCOMPARE(child<QComboBox>(panel, "comboBoxDyeType")->currentText(), dye);
+}
+
+void tst_ZVDyeUI::wheelOverTheListsChangesNothing()
+{
+    auto* panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Leaf"), QColor(40, 160, 60));
+    panel->updateComboBoxCustomDyeType();
+    for (const char* name : {"comboBoxDyeType", "comboBoxCustomDyeType"}) {
+        QComboBox* combo = child<QComboBox>(panel, name);
+        combo->setFocus();
+        const int before = combo->currentIndex();
+        ZVTest::MessageLog log;
+        for (int delta : {-120, 120}) {
+            QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        QCOMPARE(combo->currentIndex(), before);
+        QVERIFY(log.messages().contains(QStringLiteral("bool ZVDyeUI::eventFilter(QObject *watched, QEvent *event)")));
+    }
+    QVERIFY(panel->calls.isEmpty());
+}
+
+void tst_ZVDyeUI::colourDialog_data()
+{
+    QTest::addColumn<QColor>("pick");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("a new colour") << QColor(12, 34, 56) << true << QStringList{"dyed 12,34,56"};
+    QTest::newRow("a new colour, alpha ignored") << QColor(12, 34, 56, 90) << true << QStringList{"dyed 12,34,56"};
+    QTest::newRow("the starting colour") << QColor(0, 255, 0) << true << QStringList();
+    QTest::newRow("cancelled") << QColor(12, 34, 56) << false << QStringList();
+}
+
+void tst_ZVDyeUI::colourDialog()
+{
+    QFETCH(QColor, pick);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, calls);
+
+    auto* panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    click(panel, "pushButtonGreen");
+    panel->calls.clear();
+    QColor opened;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        if (!dialog)
+            return;
+        opened = dialog->currentColor();
+        dialog->setCurrentColor(pick);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+
+    click(panel, "pushButtonRGB");
+
+    QCOMPARE(opened, QColor(0, 255, 0));
+    QCOMPARE(panel->calls, calls);
+}
+
+void tst_ZVDyeUI::twoPanelsAddAndDelete()
+{
+    auto* layout = new QVBoxLayout(m_window.get());
+    auto* first = new RecordingDyeUI(m_window.get());
+    auto* second = new RecordingDyeUI(m_window.get());
+    layout->addWidget(first);
+    layout->addWidget(second);
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    click(first, "pushButtonYellow");
+    QWidget* dialogParent = nullptr;
+    QString title;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        dialogParent = modal->parentWidget();
+        title = modal->windowTitle();
+        modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("Pollen"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonAdd")), Qt::LeftButton);
+    });
+    first->calls.clear();
+
+    click(first, "pushButtonAddCustomDyeType");
+
+    QCOMPARE(dialogParent, m_window.get());
+    QCOMPARE(title, QStringLiteral("Add New Dye Type"));
+    QVERIFY(first->calls.isEmpty());
+    QCOMPARE(ZVDyeUI::customDyeTypeMap.value(QStringLiteral("Pollen")), QColor(255, 255, 0));
+    for (RecordingDyeUI* panel : {first, second})
+        QCOMPARE(comboTexts(child<QComboBox>(panel, "comboBoxCustomDyeType")), (QStringList{QString(), "Pollen"}));
+    QCOMPARE(child<QComboBox>(first, "comboBoxCustomDyeType")->currentText(), QStringLiteral("Pollen"));
+    QCOMPARE(child<QComboBox>(second, "comboBoxCustomDyeType")->currentText(), QString());
+    {
+        QSettings written(m_path, QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("Number")).toInt(), 1);
+        QCOMPARE(written.value(QStringLiteral("DyeType1/Name")).toString(), QStringLiteral("Pollen"));
+        QCOMPARE(written.value(QStringLiteral("DyeType1/Color")).value<QColor>(), QColor(255, 255, 0));
+    }
+
+    // The second panel chooses it (and reports it), then deletes it from both.
+    child<QComboBox>(second, "comboBoxCustomDyeType")->setCurrentText(QStringLiteral("Pollen"));
+    QCOMPARE(second->calls, QStringList{"dyed 255,255,0"});
+    click(second, "pushButtonDeleteCustom");
+
+    QVERIFY(ZVDyeUI::customDyeTypeMap.isEmpty());
+    for (RecordingDyeUI* panel : {first, second})
+        QCOMPARE(comboTexts(child<QComboBox>(panel, "comboBoxCustomDyeType")), QStringList{QString()});
+    QSettings written(m_path, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("Number")).toInt(), 0);
+    QVERIFY(!written.contains(QStringLiteral("DyeType1/Name")));
+
+    // Deleting the empty item removes nothing.
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Moss"), QColor(10, 90, 20));
+    click(first, "pushButtonDeleteCustom");
+    QCOMPARE(ZVDyeUI::customDyeTypeMap.keys(), QStringList{"Moss"});
+}
+
+void tst_ZVDyeUI::addDialogRefusesNames()
+{
+    auto* panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Red"), QColor(200, 0, 0));
+    click(panel, "pushButtonBlue");
+    QStringList logAfterEach;
+    QList<bool> stillOpen;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        auto* add = modal->findChild<QPushButton*>(QStringLiteral("pushButtonAdd"));
+        for (const char* name : {"", "Red", "red"}) {
+            edit->setText(QLatin1String(name));
+            ZVMessageBox::ClearTestLog();
+            QTest::mouseClick(add, Qt::LeftButton);
+            logAfterEach.append(messages().join(QLatin1Char('|')));
+            stillOpen.append(modal->isVisible());
+        }
+    });
+
+    click(panel, "pushButtonAddCustomDyeType");
+
+    QCOMPARE(logAfterEach, (QStringList{"Warning: Please enter a type Name.", "Warning: Name already exists.", QString()}));
+    QCOMPARE(stillOpen, (QList<bool>{true, true, false}));
+    QCOMPARE(ZVDyeUI::customDyeTypeMap.value(QStringLiteral("red")), QColor(0, 0, 255));
+    QCOMPARE(ZVDyeUI::customDyeTypeMap.value(QStringLiteral("Red")), QColor(200, 0, 0));
+}
+
+void tst_ZVDyeUI::addDialogClosedAddsNothing()
+{
+    auto* panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    ZVTest::onNextModal([](QWidget* modal) {
+        modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("Unused"));
+        modal->close();
+    });
+    click(panel, "pushButtonAddCustomDyeType");
+    QVERIFY(ZVDyeUI::customDyeTypeMap.isEmpty());
+    QVERIFY(child<QComboBox>(panel, "comboBoxCustomDyeType")->count() == 1);
+}
+
+void tst_ZVDyeUI::brokenCustomFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray a = "[DyeType1]\nName=Alpha\nColor=#ff0000\n";
+    const QByteArray b = "[DyeType2]\nName=Beta\nColor=#00ff00\n";
+    QTest::newRow("a readable file") << QByteArray("[General]\nNumber=2\n" + a + b) << QStringList{"Alpha", "Beta"} << false;
+    QTest::newRow("an empty list") << QByteArray("[General]\nNumber=0\n") << QStringList() << false;
+    QTest::newRow("an unreadable count") << QByteArray("[General]\nNumber=two\n" + a + b) << QStringList() << true;
+    QTest::newRow("no count") << QByteArray(a + b) << QStringList() << true;
+    QTest::newRow("a group without a name")
+        << QByteArray("[General]\nNumber=2\n" + a + "[DyeType2]\nColor=#00ff00\n") << QStringList{"Alpha"} << true;
+    QTest::newRow("a colour that does not convert")
+        << QByteArray("[General]\nNumber=2\n" + a + "[DyeType2]\nName=Beta\nColor=greenish\n") << QStringList{"Alpha"} << true;
+    QTest::newRow("a count above the groups") << QByteArray("[General]\nNumber=5\n" + a + b) << QStringList{"Alpha", "Beta"} << true;
+    QTest::newRow("a huge count") << QByteArray("[General]\nNumber=2000000000\n" + a + b) << QStringList{"Alpha", "Beta"} << true;
+    QTest::newRow("one name twice") << QByteArray("[General]\nNumber=2\n" + a + "[DyeType2]\nName=Alpha\nColor=#0000ff\n")
+                                    << QStringList{"Alpha"} << true;
+}
+
+void tst_ZVDyeUI::brokenCustomFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, names);
+    QFETCH(bool, kept);
+
+    QVERIFY(writeAll(m_path, content));
+    const QString backup = m_path + QStringLiteral(".bak");
+
+    RecordingDyeUI panel(m_window.get());
+
+    QCOMPARE(ZVDyeUI::customDyeTypeMap.keys(), names);
+    QStringList listed = comboTexts(child<QComboBox>(&panel, "comboBoxCustomDyeType"));
+    QCOMPARE(listed.takeFirst(), QString());
+    QCOMPARE(listed, names);
+    QCOMPARE(QFile::exists(backup), kept);
+    if (kept)
+        QCOMPARE(readAll(backup), content);
+    // The file now holds what the panel uses.
+    QMap<QString, QColor> reread;
+    ZVImageDye::LoadCustomDyeType(reread, m_path);
+    QCOMPARE(reread, ZVDyeUI::customDyeTypeMap);
+    QVERIFY(panel.calls.isEmpty());
+}
+
+void tst_ZVDyeUI::panelsListThemselves()
+{
+    QCOMPARE(ZVDyeUI::dyeUIList.size(), 0);
+    auto first = std::make_unique<RecordingDyeUI>();
+    auto second = std::make_unique<RecordingDyeUI>();
+    QCOMPARE(ZVDyeUI::dyeUIList, (QList<ZVDyeUI*>{first.get(), second.get()}));
+    first.reset();
+    QCOMPARE(ZVDyeUI::dyeUIList, QList<ZVDyeUI*>{second.get()});
+    // A rebuild of every list reaches only live panels.
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Moss"), QColor(10, 90, 20));
+    ZVDyeUI::updateAllComboBoxCustomDyeType();
+    QCOMPARE(child<QComboBox>(second.get(), "comboBoxCustomDyeType")->count(), 2);
+    second.reset();
+    QVERIFY(ZVDyeUI::dyeUIList.isEmpty());
+}
+
+void tst_ZVDyeUI::rendered()
+{
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Leaf"), QColor(40, 160, 60));
+    auto* panel = new RecordingDyeUI(m_window.get());
+    layout->addWidget(panel);
+    m_window->resize(QSize(688, 337).expandedTo(m_window->sizeHint()));
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    click(panel, "pushButtonRed");
+    const QImage picture = ZVTest::saveGrab(panel, QStringLiteral("dyepanel"));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(ZVTest::childCutOff(panel), QString());
+    // The swatch shows the current colour, each preset button its own.
+    auto at = [&](const char* name) {
+        QWidget* w = panel->findChild<QWidget*>(QLatin1String(name));
+        return picture.pixelColor(w->mapTo(panel, w->rect().center()));
+    };
+    QCOMPARE(at("lineEditCurColor"), QColor(255, 0, 3));
+    QCOMPARE(at("pushButtonGreen"), QColor(0, 255, 0));
+    QCOMPARE(at("pushButtonMagenta"), QColor(255, 0, 255));
+
+    ZVDyeTypeAddDlg dialog(ZVDyeUI::customDyeTypeMap, QStringLiteral("Add New Dye Type"), m_window.get());
+    QVERIFY(ZVTest::showAndWait(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Add New Dye Type"));
+    QVERIFY(!ZVTest::saveGrab(&dialog, QStringLiteral("dyetypeadddlg")).isNull());
+    QCOMPARE(ZVTest::childCutOff(&dialog), QString());
+}
+
+ZV_TEST_MAIN(tst_ZVDyeUI)
+#include "tst_zvdyeui.moc"

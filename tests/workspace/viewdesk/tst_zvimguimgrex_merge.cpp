@@ -1,0 +1,291 @@
+#include "ZVImageStitching.h"
+#include "ZVImgCore.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVMultiImageProcess.h"
+#include "zvtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// A smooth textured scene with corners enough to register overlapping tiles.
+cv::Mat scene(int rows, int cols, unsigned seed)
+{
+    cv::Mat blurred;
+    cv::GaussianBlur(ZVTest::texture(rows, cols, CV_8UC3, seed), blurred, cv::Size(0, 0), 2.0);
+    cv::Mat out;
+    cv::normalize(blurred, out, 1, 255, cv::NORM_MINMAX);
+    return out;
+}
+
+// The host's side of a merge: the manager's signals and the image events, in order, as texts;
+// it owns every result of event 23, as the host's observer does.
+class MergeHost : public QObject, public ZVObserver
+{
+    Q_OBJECT
+
+public:
+    explicit MergeHost(ZVImgUIMgrEx* mgr)
+    {
+        connect(mgr, SIGNAL(sglRaiseImageView()), this, SLOT(onRaise()));
+        connect(mgr, SIGNAL(sglMergeFinished()), this, SLOT(onFinished()));
+        ZVImgCore::s_ObserverList.append(static_cast<ZVObserver*>(this));
+    }
+    ~MergeHost() override { ZVImgCore::DeleteObserver(this); }
+
+    void UpdateObserver(int code, void* data) override
+    {
+        if (code != ZVIMG_NOTIFY_MERGE_RESULT)
+            return;
+        log << QStringLiteral("event 23");
+        results.emplace_back(static_cast<cv::Mat*>(data));
+    }
+
+    QStringList log;
+    std::vector<std::unique_ptr<cv::Mat>> results;
+
+public slots:
+    void onRaise() { log << QStringLiteral("raise"); }
+    void onFinished() { log << QStringLiteral("finished"); }
+};
+
+QStringList fades()
+{
+    QStringList texts;
+    const QList<_tagZVMESSAGE_CALL> calls = ZVMessageBox::GetTestLog();
+    for (const _tagZVMESSAGE_CALL& call : calls) {
+        if (call.kind == ZVMessageBox::Fade && call.seconds == 2.0 && call.parent == ZVImgGetImageStack())
+            texts << call.text;
+    }
+    return texts;
+}
+
+QStringList abouts()
+{
+    QStringList texts;
+    const QList<_tagZVMESSAGE_CALL> calls = ZVMessageBox::GetTestLog();
+    for (const _tagZVMESSAGE_CALL& call : calls) {
+        if (call.kind == ZVMessageBox::About)
+            texts << call.title + QStringLiteral(" / ") + call.text;
+    }
+    return texts;
+}
+} // namespace
+
+class tst_ZVImgUIMgrExMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mergeJob_data();
+    void mergeJob();
+    void secondRequestWhileRunning();
+    void refusedJob_data();
+    void refusedJob();
+
+private:
+    QList<QString> writeSeries(const QString& kind);
+    // Runs @p paths in @p mode through the manager until sglMergeFinished.
+    bool runThroughManager(int mode, const QList<QString>& paths);
+
+    ZVImgUIMgrEx* m_mgr = nullptr;
+    QPointer<QObject> m_pWorker;
+    QPointer<QThread> m_pThread;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MergeHost> m_host;
+};
+
+void tst_ZVImgUIMgrExMerge::initTestCase()
+{
+    QVERIFY(ZVMessageBox::IsTestMode());
+    m_mgr = ZVImgUIMgrEx::GetInstance();
+}
+
+void tst_ZVImgUIMgrExMerge::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_host = std::make_unique<MergeHost>(m_mgr);
+    ZVMessageBox::ClearTestLog();
+}
+
+void tst_ZVImgUIMgrExMerge::cleanup()
+{
+    m_host.reset();
+    m_dir.reset();
+}
+
+QList<QString> tst_ZVImgUIMgrExMerge::writeSeries(const QString& kind)
+{
+    QList<QString> paths;
+    auto write = [&](const cv::Mat& image) {
+        const QString path = m_dir->filePath(QStringLiteral("%1-%2.png").arg(kind).arg(paths.size()));
+        cv::imwrite(path.toStdString(), image);
+        paths << path;
+    };
+    if (kind == QLatin1String("stitching")) {
+        const cv::Mat world = scene(400, 520, 17);
+        for (const cv::Point& origin : {cv::Point(100, 100), cv::Point(160, 100), cv::Point(160, 144), cv::Point(100, 144)})
+            write(world(cv::Rect(origin, cv::Size(200, 150))).clone());
+    } else if (kind == QLatin1String("edf")) {
+        // A focus series: the same scene, sharp in a band that moves down frame by frame.
+        const cv::Mat sharp = scene(96, 128, 5);
+        cv::Mat soft;
+        cv::GaussianBlur(sharp, soft, cv::Size(0, 0), 3.0);
+        for (int i = 0; i < 8; ++i) {
+            cv::Mat frame = soft.clone();
+            sharp(cv::Rect(0, i * 12, 128, 12)).copyTo(frame(cv::Rect(0, i * 12, 128, 12)));
+            write(frame);
+        }
+    } else {
+        for (unsigned i = 0; i < 3; ++i)
+            write(scene(64, 96, 20 + i));
+    }
+    return paths;
+}
+
+bool tst_ZVImgUIMgrExMerge::runThroughManager(int mode, const QList<QString>& paths)
+{
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_MODE, &mode);
+    QSignalSpy finished(m_mgr, SIGNAL(sglMergeFinished()));
+    m_mgr->slotMergeImages(paths);
+    m_pWorker = m_mgr->GetMergeWorker();
+    m_pThread = m_mgr->GetMergeThread();
+    return finished.count() == 1 || finished.wait(120000);
+}
+
+void tst_ZVImgUIMgrExMerge::mergeJob_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("stitching, 4 tiles") << 16 << "stitching" << "Image Stitching ";
+    QTest::newRow("EDF, 8 frames") << 15 << "edf" << "EDF ";
+    QTest::newRow("HDR, 3 frames") << 14 << "hdr" << "HDR ";
+}
+
+void tst_ZVImgUIMgrExMerge::mergeJob()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, kind);
+    QFETCH(QString, prefix);
+    const QList<QString> paths = writeSeries(kind);
+
+    // The worker's own result, on this thread.
+    cv::Mat expected;
+    if (mode == 16) {
+        ZVImageStitching worker;
+        worker.m_listImagePath = paths;
+        worker.slotStartStitching();
+        expected = worker.m_matResult.clone();
+    } else {
+        ZVMultiImageProcess worker;
+        worker.m_listImagePath = paths;
+        mode == 15 ? worker.slotStartEDF() : worker.slotStartHDR();
+        expected = worker.m_matResult.clone();
+    }
+    QVERIFY(!expected.empty());
+
+    QVERIFY(runThroughManager(mode, paths));
+    QCOMPARE(m_host->log, (QStringList{"raise", "event 23", "finished"}));
+    QCOMPARE(m_host->results.size(), size_t(1));
+    // The copy outlives the worker, deleted by now, and equals its result.
+    ZV_COMPARE_MAT(*m_host->results.front(), expected, 0);
+    QStringList texts;
+    for (int k = 1; k <= paths.size(); ++k)
+        texts << prefix + QStringLiteral("%1/%2").arg(k).arg(paths.size());
+    QCOMPARE(fades(), texts);
+    QVERIFY(abouts().isEmpty());
+    // Worker and thread are gone: the thread ended before either was deleted.
+    QVERIFY(!m_mgr->IsMerging());
+    QVERIFY(m_pWorker.isNull() && m_pThread.isNull());
+    QVERIFY(!m_mgr->GetMergeWorker() && !m_mgr->GetMergeThread());
+}
+
+void tst_ZVImgUIMgrExMerge::secondRequestWhileRunning()
+{
+    const QList<QString> paths = writeSeries(QStringLiteral("edf"));
+    int mode = 15;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_MODE, &mode);
+    QSignalSpy finished(m_mgr, SIGNAL(sglMergeFinished()));
+    m_mgr->slotMergeImages(paths);
+    QVERIFY(m_mgr->IsMerging());
+    QPointer<QObject> worker = m_mgr->GetMergeWorker();
+    QPointer<QThread> thread = m_mgr->GetMergeThread();
+    QVERIFY(worker && thread && thread->isRunning());
+    QCOMPARE(worker->thread(), thread.data());
+    m_mgr->slotMergeImages(paths);
+    // A request of fewer than two paths still answers while the job runs.
+    m_mgr->slotMergeImages(QList<QString>{paths.first()});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(abouts(), QStringList{"Warning / Please Choose Two Or More Than Two Images."});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 120000);
+    QCOMPARE(m_host->results.size(), size_t(1));
+    QVERIFY(!m_mgr->IsMerging());
+    QVERIFY(worker.isNull() && thread.isNull());
+}
+
+void tst_ZVImgUIMgrExMerge::refusedJob_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString mismatch = QStringLiteral("Warning / Image size mismatch. Please reselect the same size image.");
+    QTest::newRow("EDF, sizes differ") << 15 << "sizes" << mismatch;
+    QTest::newRow("stitching, sizes differ") << 16 << "sizes" << mismatch;
+    QTest::newRow("EDF, a file that is no image") << 15 << "broken" << "Warning / Image open failed.\nbroken.png";
+    QTest::newRow("stitching, a missing file") << 16 << "missing" << "Warning / Image open failed.\nmissing.png";
+    QTest::newRow("HDR, a cut PNG") << 14 << "cut" << "Warning / Image open failed.\ncut.png";
+}
+
+void tst_ZVImgUIMgrExMerge::refusedJob()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QList<QString> paths = writeSeries(QStringLiteral("hdr"));
+    if (kind == QLatin1String("sizes")) {
+        const QString other = m_dir->filePath(QStringLiteral("other.png"));
+        cv::imwrite(other.toStdString(), scene(40, 60, 3));
+        paths.insert(1, other);
+    } else if (kind == QLatin1String("broken") || kind == QLatin1String("cut")) {
+        const QString path = m_dir->filePath(kind + QStringLiteral(".png"));
+        QByteArray bytes("\x89PNG not really an image");
+        if (kind == QLatin1String("cut")) {
+            QFile whole(paths.first());
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            bytes = whole.readAll().left(200);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        paths << path;
+    } else {
+        paths << m_dir->filePath(QStringLiteral("missing.png"));
+    }
+
+    QVERIFY(runThroughManager(mode, paths));
+    QCOMPARE(abouts(), QStringList{message});
+    QCOMPARE(m_host->log, QStringList{"finished"});
+    QVERIFY(m_host->results.empty());
+    QVERIFY(!m_mgr->IsMerging());
+}
+
+ZV_TEST_MAIN(tst_ZVImgUIMgrExMerge)
+#include "tst_zvimguimgrex_merge.moc"

@@ -1,0 +1,6 @@
+#include "ZVVideoThumbnail.h"
+
+ZVVideoThumbnail::ZVVideoThumbnail(QWidget* parent)
+    : QWidget(parent)
+{
+}

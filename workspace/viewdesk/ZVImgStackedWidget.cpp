@@ -1,0 +1,569 @@
+#include "ZVImgStackedWidget.h"
+
+#include "ZVGlobalClass.h"
+#include "ZVImageConvert.h"
+#include "ZVImgCompareFrame.h"
+#include "ZVImgCore.h"
+#include "ZVImgDrawFrame.h"
+#include "ZVImgDrawView.h"
+#include "ZVImgMgr.h"
+#include "ZVMessageBox.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QStyle>
+
+namespace
+{
+const char* const c_propPendingKey = "pendingImageKey";
+const char* const c_nameCompareFrame = "CompareFrame";
+
+QString qtSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                       QString* selected)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected);
+}
+
+// The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
+QIcon cropIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(0x33, 0x36, 0x3b), 2.5, Qt::SolidLine, Qt::SquareCap));
+    const QPointF first[] = {QPointF(9, 3), QPointF(9, 23), QPointF(29, 23)};
+    const QPointF second[] = {QPointF(3, 9), QPointF(23, 9), QPointF(23, 29)};
+    painter.drawPolyline(first, 3);
+    painter.drawPolyline(second, 3);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+ZVImgMgr* managerOf(const ZVImgDrawFrame* frame)
+{
+    return frame ? frame->GetImageManager() : nullptr;
+}
+
+ZVImgCore* coreOf(const ZVImgMgr* mgr)
+{
+    return mgr ? mgr->GetImgCore() : nullptr;
+}
+
+// Returns the first pattern's suffix of a filter such as "TIFF Files(*.tif *.tiff)": "tif".
+QString filterSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    return pattern.match(filter).captured(1);
+}
+} // namespace
+
+ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = qtSaveFileName;
+
+ZVImgStackedWidget::ZVImgStackedWidget(QWidget* parent)
+    : QStackedWidget(parent)
+    , m_pCompareFrame(nullptr)
+    , m_pZoomLabel(nullptr)
+    , m_pSaveButton(nullptr)
+    , m_pCropButton(nullptr)
+    , m_pCloseCompareButton(nullptr)
+{
+    setObjectName(QStringLiteral("ZVImgStackedWidget"));
+
+    m_pCloseCompareButton = new QPushButton(this);
+    m_pCloseCompareButton->setObjectName(QStringLiteral("pushButtonCloseCompare"));
+    m_pCloseCompareButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_pCloseCompareButton->hide();
+    connect(m_pCloseCompareButton, SIGNAL(clicked()), this, SLOT(slotCloseCompareFrame()));
+
+    m_pZoomLabel = new QLabel(QString(), this);
+    m_pZoomLabel->setObjectName(QStringLiteral("zoomNumDisplayLabel"));
+    // Light text with a dark halo reads over bright and dark images alike, level with the save
+    // button.
+    m_pZoomLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pZoomLabel->setContentsMargins(0, 10, 0, 0);
+    // In pixels, as the label's box and the buttons are: the text stays clear of the buttons at
+    // any DPI.
+    QFont font = m_pZoomLabel->font();
+    font.setPixelSize(15);
+    m_pZoomLabel->setFont(font);
+    QPalette palette = m_pZoomLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xf4, 0xf5, 0xf7));
+    m_pZoomLabel->setPalette(palette);
+    auto* halo = new QGraphicsDropShadowEffect(m_pZoomLabel);
+    halo->setOffset(0.0, 0.0);
+    halo->setBlurRadius(6.0);
+    halo->setColor(QColor(0, 0, 0, 230));
+    m_pZoomLabel->setGraphicsEffect(halo);
+
+    m_pSaveButton = new QPushButton(QString(), this);
+    m_pSaveButton->setFixedSize(30, 30);
+    m_pSaveButton->setToolTip(tr("Save Image As..."));
+    m_pSaveButton->setObjectName(QStringLiteral("pushButtonSaveImage"));
+    m_pSaveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_pSaveButton->hide();
+    connect(m_pSaveButton, SIGNAL(clicked()), this, SLOT(slotSaveImageAs()));
+
+    m_pCropButton = new QPushButton(QString(), this);
+    m_pCropButton->setFixedSize(30, 30);
+    m_pCropButton->setToolTip(tr("Image Crop"));
+    m_pCropButton->setObjectName(QStringLiteral("pushButtonImageCrop"));
+    m_pCropButton->setIcon(cropIcon());
+    m_pCropButton->hide();
+    connect(m_pCropButton, SIGNAL(clicked()), this, SLOT(slotImageCrop()));
+
+    connect(this, SIGNAL(currentChanged(int)), this, SLOT(slotCurrentImageChanged(int)));
+}
+
+ZVImgStackedWidget::~ZVImgStackedWidget() = default;
+
+ZVImgMgr* ZVImgStackedWidget::GetCurImgMgr() const
+{
+    return m_pCurImgMgr.data();
+}
+
+ZVImgCompareFrame* ZVImgStackedWidget::GetCompareFrame() const
+{
+    return m_pCompareFrame;
+}
+
+ZVImgDrawFrame* ZVImgStackedWidget::frameAt(int index) const
+{
+    return qobject_cast<ZVImgDrawFrame*>(widget(index));
+}
+
+int ZVImgStackedWidget::GetClickedFrameIndex(int key)
+{
+    // -1 names no image: frames that no strip tile has keyed carry it.
+    if (key == -1)
+        return -1;
+    for (int i = 0; i < count(); ++i) {
+        const ZVImgDrawFrame* frame = frameAt(i);
+        if (frame && frame->GetImageKey() == key)
+            return i;
+    }
+    return -1;
+}
+
+ZVImgDrawFrame* ZVImgStackedWidget::FindImageFrame(int key) const
+{
+    if (key == -1)
+        return nullptr;
+    for (int i = 0; i < count(); ++i) {
+        ZVImgDrawFrame* frame = frameAt(i);
+        if (frame && frame->GetImageKey() == key)
+            return frame;
+    }
+    if (m_pCompareFrame) {
+        const QList<ZVImgDrawFrame*> sides = m_pCompareFrame->GetImgFrameList();
+        for (ZVImgDrawFrame* frame : sides) {
+            if (frame->GetImageKey() == key)
+                return frame;
+        }
+    }
+    return nullptr;
+}
+
+int ZVImgStackedWidget::takePendingKey()
+{
+    bool ok = false;
+    const int key = property(c_propPendingKey).toInt(&ok);
+    setProperty(c_propPendingKey, -1);
+    return ok ? key : -1;
+}
+
+int ZVImgStackedWidget::currentKey() const
+{
+    if (const ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(currentWidget()))
+        return frame->GetImageKey();
+    if (m_pCompareFrame && currentWidget() == m_pCompareFrame) {
+        if (const ZVImgDrawFrame* active = m_pCompareFrame->GetActiveFrame())
+            return active->GetImageKey();
+    }
+    return -1;
+}
+
+ZVImgDrawFrame* ZVImgStackedWidget::makeFrame(const QString& path, void* image, void* third)
+{
+    // The frame reads its third argument as the source cv::Mat* when the path is empty: the
+    // stack is handed only with a path.
+    return new ZVImgDrawFrame(path, image, path.isEmpty() ? nullptr : third, nullptr);
+}
+
+void ZVImgStackedWidget::refreshZoomLabel()
+{
+    if (!m_pCurImgMgr)
+        return;
+    const double percent = double(m_pCurImgMgr->GetShowScaling()) * 100.0;
+    m_pZoomLabel->setText(QString::number(percent, 'f', 2) + QStringLiteral(" %"));
+}
+
+void ZVImgStackedWidget::showToolButtons()
+{
+    m_pZoomLabel->raise();
+    m_pSaveButton->show();
+    m_pSaveButton->raise();
+    m_pCropButton->show();
+    m_pCropButton->raise();
+}
+
+void ZVImgStackedWidget::parkActive()
+{
+    if (ZVImgCore* core = coreOf(m_pCurImgMgr))
+        core->ActivateTempImage(1);
+}
+
+void ZVImgStackedWidget::leaveNoView()
+{
+    parkActive();
+    m_pCurImgMgr = nullptr;
+    SetToolBarEnabled(false);
+    m_pCloseCompareButton->hide();
+    emit sglActivateControlUI(nullptr);
+}
+
+void ZVImgStackedWidget::ActivateControlUI(ZVImgDrawFrame* frame)
+{
+    ZVImgMgr* mgr = managerOf(frame);
+    if (frame && mgr == m_pCurImgMgr)
+        return;
+    parkActive();
+    if (frame) {
+        m_pCurImgMgr = mgr;
+        if (ZVImgCore* core = coreOf(mgr))
+            core->ActivateTempImage(0);
+        refreshZoomLabel();
+        if (!m_pCompareFrame)
+            showToolButtons();
+    } else {
+        m_pCurImgMgr = nullptr;
+        SetToolBarEnabled(false);
+        m_pCloseCompareButton->hide();
+    }
+    emit sglActivateControlUI(m_pCurImgMgr.data());
+}
+
+void ZVImgStackedWidget::slotActivateControlUI(ZVImgDrawFrame* frame)
+{
+    ActivateControlUI(frame);
+}
+
+void ZVImgStackedWidget::ActivateImageView(ZVImgDrawFrame* frame)
+{
+    if (!frame)
+        return;
+    ActivateControlUI(frame);
+    setCurrentIndex(addWidget(frame));
+    frame->setImageAdaptiveWindow(size());
+}
+
+void ZVImgStackedWidget::SetToolBarEnabled(bool enabled)
+{
+    if (enabled) {
+        showToolButtons();
+        return;
+    }
+    m_pSaveButton->hide();
+    m_pCropButton->hide();
+    m_pZoomLabel->setText(QString());
+}
+
+void ZVImgStackedWidget::UpdateObserver(int code, void* data)
+{
+    switch (code) {
+    case ZVIMG_NOTIFY_SELECT_BUTTON_HIDDEN:
+        if (data)
+            emit sglSetSelectButtonHiddenFlag(*static_cast<bool*>(data));
+        break;
+    case ZVIMG_NOTIFY_ALL_THUMBNAILS_CHECKED:
+        if (data)
+            emit sglSetAllThumbnailChecked(*static_cast<bool*>(data));
+        break;
+    case ZVIMG_NOTIFY_ZOOM_CHANGED:
+        refreshZoomLabel();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZVImgStackedWidget::CreateImageView(void* mat)
+{
+    cv::Mat* pixels = static_cast<cv::Mat*>(mat);
+    if (!pixels || pixels->empty())
+        return;
+    QImage* image = ZVImageConvert::ConvertCvToQImage(*pixels, nullptr, nullptr);
+    if (!image)
+        return;
+    if (image->isNull()) {
+        delete image;
+        return;
+    }
+    auto* frame = new ZVImgDrawFrame(QString(), image, mat, this);
+    // The working image itself became the new view (the model's NewView): the image it came
+    // from falls back to its backup, so that is what the park below writes into its pair.
+    if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty())
+        ZVImgCore::s_curImg = ZVImgCore::s_bakImg.clone();
+    ActivateControlUI(frame);
+    setCurrentIndex(addWidget(frame));
+    frame->setImageAdaptiveWindow(size());
+    // The strip answers the thumbnail with the tile's new key, written into the property.
+    setProperty(c_propPendingKey, -1);
+    const ZVImgCore* core = coreOf(m_pCurImgMgr);
+    emit sglAddThumbnail(core && core->m_pImage ? *core->m_pImage : QImage());
+    frame->SetImageKey(takePendingKey());
+    showToolButtons();
+}
+
+void ZVImgStackedWidget::slotNewImageView(const QString& path, void* img)
+{
+    ZVImgDrawFrame* frame = makeFrame(path, img, this);
+    frame->SetImageKey(takePendingKey());
+    if (m_pCompareFrame) {
+        addWidget(frame);
+        return;
+    }
+    ActivateControlUI(frame);
+    setCurrentIndex(addWidget(frame));
+    frame->setImageAdaptiveWindow(size());
+    showToolButtons();
+}
+
+void ZVImgStackedWidget::slotSetCurrentView(int key)
+{
+    if (m_pCompareFrame) {
+        emit sglRaiseImageView();
+        return;
+    }
+    const int page = GetClickedFrameIndex(key);
+    if (page >= 0)
+        setCurrentIndex(page);
+    ActivateControlUI(qobject_cast<ZVImgDrawFrame*>(currentWidget()));
+    emit sglRaiseImageView();
+}
+
+void ZVImgStackedWidget::SetZoomType(int type)
+{
+    if (!m_pCurImgMgr || m_pCompareFrame)
+        return;
+    ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(currentWidget());
+    ZVImgMgr* mgr = managerOf(frame);
+    if (!mgr)
+        return;
+    switch (type) {
+    case 0:
+    case 1: {
+        const double oldScale = double(mgr->GetShowScaling());
+        mgr->SetShowScaling(type == 0 ? 1 : -1);
+        const double newScale = double(mgr->GetShowScaling());
+        if (oldScale > 0.0)
+            frame->SetViewScale(newScale / oldScale);
+        break;
+    }
+    case 2:
+        frame->SetShowScaling(1.0f);
+        break;
+    case 3:
+        frame->setImageAdaptiveWindow(size());
+        break;
+    default:
+        break;
+    }
+}
+
+void ZVImgStackedWidget::RotateImage(int value)
+{
+    if (count() == 0 || !m_pCurImgMgr || m_pCompareFrame)
+        return;
+    m_pCurImgMgr->RotateImage(value);
+    if (ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(currentWidget()))
+        frame->setImageAdaptiveWindow(size());
+}
+
+ZVImgDrawFrame* ZVImgStackedWidget::RemoveImageFrame(int key)
+{
+    const int page = GetClickedFrameIndex(key);
+    if (page < 0)
+        return nullptr;
+    ZVImgDrawFrame* frame = frameAt(page);
+    removeWidget(frame);
+    // The caller owns it from now on: the stack must not delete it with itself.
+    frame->setParent(nullptr);
+    return frame;
+}
+
+ZVImgDrawFrame* ZVImgStackedWidget::RemoveImageFrame(const QString& path, void* image)
+{
+    ZVImgDrawFrame* frame = makeFrame(path, image, nullptr);
+    ActivateControlUI(frame);
+    setCurrentIndex(addWidget(frame));
+    frame->setImageAdaptiveWindow(size());
+    removeWidget(frame);
+    frame->setParent(nullptr);
+    return frame;
+}
+
+int ZVImgStackedWidget::AddImageFrame(QWidget* frame)
+{
+    return frame ? addWidget(frame) : -1;
+}
+
+void ZVImgStackedWidget::slotCloseImage(int key)
+{
+    const int page = GetClickedFrameIndex(key);
+    if (page < 0)
+        return;
+    QPointer<ZVImgDrawFrame> frame = frameAt(page);
+    ZVImgMgr* mgr = managerOf(frame);
+    const ZVImgCore* core = coreOf(mgr);
+    if (core && core->m_bModified) {
+        const int answer = ZVMessageBox::information(this, tr("Warning"), tr("Do you want to save the changes?"));
+        // A failed save keeps the view and its edits; no and a cancelled dialog close it.
+        if (answer == 1 && saveImageResult(mgr) == Failed)
+            return;
+        // The question's event loop may have closed the view meanwhile.
+        if (!frame || indexOf(frame) < 0)
+            return;
+    }
+
+    const bool wasActive = mgr && mgr == m_pCurImgMgr;
+    removeWidget(frame);
+    emit sglCloseThumbnail();
+    if (count() > 0) {
+        if (m_pCompareFrame) {
+            // The compare keeps its views; a closed view that was the active one must not stay
+            // active once deleted.
+            if (wasActive)
+                leaveNoView();
+            if (currentWidget() == m_pCompareFrame) {
+                m_pCloseCompareButton->show();
+                m_pCloseCompareButton->raise();
+            }
+            emit sglRaiseImageView();
+        } else {
+            ActivateControlUI(qobject_cast<ZVImgDrawFrame*>(currentWidget()));
+            emit sglRaiseImageView();
+        }
+        emit sglActivateThumbnail(currentKey());
+        ZVImgCore::sNotify(ZVIMG_NOTIFY_VIEW_CLOSED, nullptr);
+    } else {
+        leaveNoView();
+        ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
+    }
+    delete frame.data();
+}
+
+void ZVImgStackedWidget::slotCloseAllImage()
+{
+    const bool comparing = m_pCompareFrame != nullptr;
+    leaveNoView();
+    for (int i = count() - 1; i >= 0; --i) {
+        QWidget* page = widget(i);
+        removeWidget(page);
+        delete page;
+    }
+    m_pCompareFrame = nullptr;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
+    SetToolBarEnabled(false);
+    m_pCloseCompareButton->hide();
+    // Otherwise the strip would stay in compare mode with nothing to compare.
+    if (comparing)
+        emit sglSetCompareMenuState(true, false);
+}
+
+ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr)
+{
+    ZVImgCore* core = coreOf(mgr);
+    if (!core)
+        return Cancelled;
+    const QString filters = QStringLiteral(
+        "BMP Files(*.bmp);; JPEG Files(*.jpg *.jpeg);; TIFF Files(*.tif *.tiff);; PNG Files(*.png)");
+    QString selected = QStringLiteral("TIFF Files(*.tif *.tiff)");
+    const QString start = ZVGlobalClass::GetGlobalDirectory() + QStringLiteral("//") + core->GetImageFileName();
+    QString path = s_fnGetSaveFileName(nullptr, tr("Save image"), start, filters, &selected);
+    if (path.isEmpty())
+        return Cancelled;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        QString suffix = filterSuffix(selected);
+        if (suffix.isEmpty())
+            suffix = QStringLiteral("tif");
+        path += QLatin1Char('.') + suffix;
+    }
+    if (!mgr->SaveImage(path)) {
+        ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
+        return Failed;
+    }
+    return Saved;
+}
+
+bool ZVImgStackedWidget::saveImage(ZVImgMgr* mgr)
+{
+    return saveImageResult(mgr) == Saved;
+}
+
+void ZVImgStackedWidget::slotSaveImageAs()
+{
+    if (!m_pCurImgMgr)
+        return;
+    if (saveImage(m_pCurImgMgr))
+        ZVMessageBox::about(this, tr("Save"), tr("Save image success."));
+}
+
+void ZVImgStackedWidget::slotImageCrop()
+{
+    ZVImgMgr::s_bCrop = true;
+}
+
+void ZVImgStackedWidget::slotCurrentImageChanged(int)
+{
+}
+
+void ZVImgStackedWidget::slotSetThumbnailChecked(int index, bool checked)
+{
+    ZVImgMgr* mgr = managerOf(FindImageFrame(index));
+    if (!mgr)
+        return;
+    mgr->m_bChecked = checked;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
+}
+
+void ZVImgStackedWidget::slotSetAllThumbnailChecked(bool checked)
+{
+    if (m_pCurImgMgr)
+        m_pCurImgMgr->SetAllImageChecked(checked);
+}
+
+void ZVImgStackedWidget::slotRename(int index, const QString& path)
+{
+    ZVImgCore* core = coreOf(managerOf(FindImageFrame(index)));
+    if (!core)
+        return;
+    core->m_strFilePath = path;
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_IMAGE_RENAMED, nullptr);
+}
+
+void ZVImgStackedWidget::resizeEvent(QResizeEvent* event)
+{
+    QStackedWidget::resizeEvent(event);
+    const int width = event->size().width();
+    QWidget* current = currentWidget();
+    if (m_pCurImgMgr && count() > 0 && current && current->objectName() != QLatin1String(c_nameCompareFrame)) {
+        if (ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(current))
+            frame->setImageAdaptiveWindow(size());
+    }
+    m_pZoomLabel->setGeometry(width - 150, 0, 150, 40);
+    const QRect save(width - m_pSaveButton->width() - 20, 10, m_pSaveButton->width(), m_pSaveButton->height());
+    m_pSaveButton->setGeometry(save);
+    m_pCloseCompareButton->setGeometry(save);
+    m_pCropButton->setGeometry(save.x(), 40, m_pCropButton->width(), m_pCropButton->height());
+}

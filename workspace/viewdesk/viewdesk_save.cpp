@@ -1,0 +1,100 @@
+#include "viewdesk_save_p.h"
+
+#include "ZVImgCore.h"
+#include "ZVImgMgr.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <exception>
+
+namespace
+{
+// Converts @p image straight into @p dst (8-bit BGR of the image's size): one pass, no copy of
+// the display image first.
+void toBgr(const QImage& image, cv::Mat dst)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB888: {
+        const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                           size_t(image.bytesPerLine()));
+        cv::cvtColor(view, dst, cv::COLOR_RGB2BGR);
+        break;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        // B, G, R, A in memory on little-endian machines; the alpha of a drawn image is opaque.
+        const cv::Mat view(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                           size_t(image.bytesPerLine()));
+        cv::cvtColor(view, dst, cv::COLOR_BGRA2BGR);
+        break;
+    }
+    case QImage::Format_Grayscale8: {
+        const cv::Mat view(image.height(), image.width(), CV_8UC1, const_cast<uchar*>(image.constBits()),
+                           size_t(image.bytesPerLine()));
+        cv::cvtColor(view, dst, cv::COLOR_GRAY2BGR);
+        break;
+    }
+    default:
+        toBgr(image.convertToFormat(QImage::Format_RGB888), dst);
+        break;
+    }
+}
+} // namespace
+
+viewdesk_p::JoinSide viewdesk_p::measuredSide(const ZVImgMgr* mgr)
+{
+    JoinSide side;
+    const ZVImgCore* core = mgr ? mgr->GetImgCore() : nullptr;
+    if (core && core->m_pImage)
+        side.image = *core->m_pImage;
+    side.measured = mgr;
+    return side;
+}
+
+namespace
+{
+// Puts @p side into @p dst (8-bit BGR of its picture's size): the picture converted in one pass,
+// then the measurement drawn straight onto the same pixels.
+void drawSide(const viewdesk_p::JoinSide& side, cv::Mat dst)
+{
+    toBgr(side.image, dst);
+    if (!side.measured)
+        return;
+    QImage canvas(dst.data, dst.cols, dst.rows, int(dst.step), QImage::Format_BGR888);
+    QPainter painter(&canvas);
+    side.measured->DrawMeasurement(&painter, QRectF(canvas.rect()));
+}
+} // namespace
+
+bool viewdesk_p::saveJoined(const QString& path, const JoinSide& left, const JoinSide& right)
+{
+    if (left.image.isNull() || right.image.isNull() || QFileInfo(path).suffix().isEmpty())
+        return false;
+    try {
+        const std::string file = path.toLocal8Bit().toStdString();
+        if (!cv::haveImageWriter(file))
+            return false;
+        const int lw = left.image.width();
+        const int lh = left.image.height();
+        const int rw = right.image.width();
+        const int rh = right.image.height();
+        const int rows = std::max(lh, rh);
+        cv::Mat joined(rows, lw + rw, CV_8UC3);
+        drawSide(left, joined(cv::Rect(0, 0, lw, lh)));
+        drawSide(right, joined(cv::Rect(lw, 0, rw, rh)));
+        // Only what neither picture covers is blackened.
+        if (lh < rows)
+            joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
+        if (rh < rows)
+            joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
+        return cv::imwrite(file, joined);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
