@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QMenu;
 class QPainter;
 class QWidget;
@@ -17,6 +18,10 @@ namespace ZVTest
 {
 // Shows @p widget and waits until it is exposed; returns false when it never was.
 bool showAndWait(QWidget* widget);
+
+// Clicks the indicator of @p box with the left button, as a person does (a click beside the
+// text of a wide box misses it).
+void clickCheckBox(QCheckBox* box);
 
 // Returns the folder of plug-ins of @p kind ("image/ui", "measure/ui" or "measure/graphics")
 // below this test program's application folder.

@@ -64,6 +64,12 @@ QString ZVPanelCommon::DefaultExportName(const QString& stem)
     return folder + QLatin1Char('/') + stem + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
 }
 
+bool ZVPanelCommon::IsValidFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 QString ZVPanelCommon::FixedWidthField(const QString& text, int width)
 {
     QString field;

@@ -23,6 +23,9 @@ public:
     // Returns the first desktop folder (else the home folder) + "/" + @p stem + the local time
     // as "yyyyMMddhhmmss".
     static QString DefaultExportName(const QString& stem);
+    // Returns whether @p name may become a file name in a folder of the panels: not empty, not
+    // "." or "..", without '/' or '\\'.
+    static bool IsValidFileName(const QString& name);
     // Returns @p text preceded by blanks up to @p width characters; a longer text stays whole.
     static QString FixedWidthField(const QString& text, int width);
     // Appends FixedWidthField(@p text, @p width) to @p out without a temporary string.

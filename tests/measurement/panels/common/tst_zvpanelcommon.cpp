@@ -16,6 +16,8 @@ class tst_ZVPanelCommon : public QObject
 
 private slots:
     void defaultExportName();
+    void validFileName_data();
+    void validFileName();
     void fixedWidthField_data();
     void fixedWidthField();
     void filterSuffix_data();
@@ -36,6 +38,31 @@ void tst_ZVPanelCommon::defaultExportName()
                  .match(name)
                  .hasMatch(),
              qPrintable(name));
+}
+
+void tst_ZVPanelCommon::validFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "MetricsFlow" << true;
+    QTest::newRow("with dots") << "v1.2" << true;
+    QTest::newRow("leading dot") << ".hidden" << true;
+    QTest::newRow("three dots") << "..." << true;
+    QTest::newRow("blank") << " " << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("leading slash") << "/etc" << false;
+    QTest::newRow("up and out") << "../x" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+}
+
+void tst_ZVPanelCommon::validFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(ZVPanelCommon::IsValidFileName(name), valid);
 }
 
 void tst_ZVPanelCommon::fixedWidthField_data()
