@@ -175,6 +175,33 @@ function(zv_add_program name)
   _zv_rpath(${name} bin)
 endfunction()
 
+# Gives test @p name its private home and environment (plus @p env), its labels, and puts the
+# executable target @p target into the build targets tests-all and tests-<label>.
+function(_zv_test_properties name target env labels)
+  foreach(_label IN ITEMS all ${labels})
+    if(NOT TARGET tests-${_label})
+      add_custom_target(tests-${_label})
+    endif()
+    add_dependencies(tests-${_label} ${target})
+  endforeach()
+  set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${_home}/config ${_home}/data ${_home}/cache ${_home}/runtime)
+  file(CHMOD ${_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(_env
+    QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 LC_ALL=C.UTF-8 ZV_TEST_MODE=1
+    HOME=${_home} XDG_CONFIG_HOME=${_home}/config XDG_DATA_HOME=${_home}/data
+    XDG_CACHE_HOME=${_home}/cache XDG_RUNTIME_DIR=${_home}/runtime TMPDIR=${_home}
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+    ${env})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
 # zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
 #             [APPDIR <folder below the build>] [NUMERIC])
 # One Qt Test executable run by CTest headless with private configuration and home folders.
@@ -196,29 +223,17 @@ function(zv_add_test name)
   if(A_PLUGINS)
     add_dependencies(${name} ${A_PLUGINS})
   endif()
-  foreach(_label IN ITEMS all ${A_LABELS})
-    if(NOT TARGET tests-${_label})
-      add_custom_target(tests-${_label})
-    endif()
-    add_dependencies(tests-${_label} ${name})
-  endforeach()
-  set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${_home}/config ${_home}/data ${_home}/cache ${_home}/runtime)
-  file(CHMOD ${_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${name} COMMAND ${name})
-  set(_env
-    QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 LC_ALL=C.UTF-8 ZV_TEST_MODE=1
-    HOME=${_home} XDG_CONFIG_HOME=${_home}/config XDG_DATA_HOME=${_home}/data
-    XDG_CACHE_HOME=${_home}/cache XDG_RUNTIME_DIR=${_home}/runtime TMPDIR=${_home}
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
-    ${A_ENV})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
-  if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
-  endif()
+  _zv_test_properties(${name} ${name} "${A_ENV}" "${A_LABELS}")
+endfunction()
+
+# zv_add_test_run(<name> TEST <test target> [ARGS ...] [ENV VAR=value ...] [LABELS ...])
+# Runs the executable of an existing test once more as test <name>, with its own private home,
+# the arguments @p ARGS and the extra environment @p ENV (another screen density, say).
+function(zv_add_test_run name)
+  cmake_parse_arguments(A "" "TEST" "ARGS;ENV;LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${A_TEST} ${A_ARGS})
+  _zv_test_properties(${name} ${A_TEST} "${A_ENV}" "${A_LABELS}")
 endfunction()
 
 # zv_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark program, run by hand.

@@ -3,6 +3,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -18,30 +19,6 @@
 namespace
 {
 const char* const kMethods[] = {"gaussian", "box", "median"};
-
-// A manager whose model holds @p frame as the loaded, active image.
-std::unique_ptr<ZVImgMgr> loadedManager(const cv::Mat& frame)
-{
-    ZVImgCore::s_curImg = frame.clone();
-    ZVImgCore::s_bakImg = frame.clone();
-    auto* core = new ZVImgCore();
-    core->m_nTempState = 1;
-    core->m_pImage = ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr);
-    return std::make_unique<ZVImgMgr>(core);
-}
-
-// The display conversion as plain calls: 16-bit samples to 8 bits, then BGR to RGB straight
-// into the display image's buffer.
-void display(const cv::Mat& image, cv::Mat& eight, QImage& shown)
-{
-    const cv::Mat* source = &image;
-    if (image.depth() == CV_16U) {
-        image.convertTo(eight, CV_8U, 1.0 / 256.0);
-        source = &eight;
-    }
-    cv::Mat view(shown.height(), shown.width(), CV_8UC3, shown.bits(), static_cast<size_t>(shown.bytesPerLine()));
-    cv::cvtColor(*source, view, cv::COLOR_BGR2RGB);
-}
 
 // The filter as the image model runs it, on ready buffers.
 void filter(const cv::Mat& bak, cv::Mat& cur, cv::Mat& work8, cv::Mat& out8, int method, int radius)
@@ -85,7 +62,7 @@ int main(int argc, char** argv)
                 const std::string op = runName("panel_smooth", method, radius, frame);
                 const std::string base = runName("opencv_filter_and_display", method, radius, frame);
                 benchmark::RegisterBenchmark(op.c_str(), [&, panel, method, radius, label](benchmark::State& state) {
-                    auto mgr = loadedManager(frame);
+                    auto mgr = BenchImgPanels::loadedManager(frame);
                     panel->ActivateControlUI(mgr.get());
                     panel->findChild<QCheckBox*>(QStringLiteral("checkBox"))->setChecked(true);
                     panel->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(method);
@@ -108,7 +85,7 @@ int main(int argc, char** argv)
                     shown.fill(Qt::black);
                     for (auto _ : state) {
                         filter(frame, cur, work8, out8, method, radius);
-                        display(cur, eight, shown);
+                        BenchImgPanels::display(cur, eight, shown);
                         benchmark::DoNotOptimize(shown.constBits());
                     }
                     state.SetLabel(label);

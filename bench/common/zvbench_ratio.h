@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,6 +34,21 @@ inline cv::Mat frame16()
     cv::Mat m;
     frame8().convertTo(m, CV_16UC3, 257.0);
     return m;
+}
+
+// A camera-like picture (8-bit BGR): smooth structure with sensor noise, which compresses as
+// photographs do; the same @p seed gives the same picture.
+inline cv::Mat photo(int rows, int cols, unsigned seed)
+{
+    cv::RNG rng(seed);
+    cv::Mat coarse(std::max(1, rows / 16), std::max(1, cols / 16), CV_8UC3);
+    rng.fill(coarse, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat image;
+    cv::resize(coarse, image, cv::Size(cols, rows), 0, 0, cv::INTER_CUBIC);
+    cv::Mat noise(rows, cols, CV_8UC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
+    cv::add(image, noise, image, cv::noArray(), CV_8U);
+    return image;
 }
 
 // Returns a matrix of @p size and @p type whose pages are already mapped.

@@ -24,20 +24,6 @@
 namespace ZVBench
 {
 
-// A camera-like picture: smooth structure with sensor noise, which compresses as photographs do.
-inline cv::Mat photo(int rows, int cols, unsigned seed)
-{
-    cv::RNG rng(seed);
-    cv::Mat coarse(std::max(1, rows / 16), std::max(1, cols / 16), CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat image;
-    cv::resize(coarse, image, cv::Size(cols, rows), 0, 0, cv::INTER_CUBIC);
-    cv::Mat noise(rows, cols, CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
-    cv::add(image, noise, image, cv::noArray(), CV_8U);
-    return image;
-}
-
 // Returns a folder of @p count JPEG files of @p cols x @p rows (quality 90), made once and
 // kept below ZV_BENCH_DIR (or the temporary folder) for later runs: 20 different pictures,
 // each written as several files.
@@ -52,7 +38,7 @@ inline QString jpegFolder(int count, int cols, int rows)
     const int distinct = std::min(count, 20);
     for (int d = 0; d < distinct; ++d) {
         std::vector<uchar> bytes;
-        cv::imencode(".jpg", photo(rows, cols, unsigned(d + 1)), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+        cv::imencode(".jpg", BenchRatio::photo(rows, cols, unsigned(d + 1)), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
         for (int i = d; i < count; i += distinct) {
             QFile file(QStringLiteral("%1/img%2.jpg").arg(folder).arg(i, 5, 10, QLatin1Char('0')));
             if (file.open(QIODevice::WriteOnly))

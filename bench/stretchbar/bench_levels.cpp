@@ -5,6 +5,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -17,28 +18,6 @@
 
 namespace
 {
-std::unique_ptr<ZVImgMgr> loadedManager(const cv::Mat& frame)
-{
-    ZVImgCore::s_curImg = frame.clone();
-    ZVImgCore::s_bakImg = frame.clone();
-    auto* core = new ZVImgCore();
-    core->m_nTempState = 1;
-    core->m_pImage = ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr);
-    return std::make_unique<ZVImgMgr>(core);
-}
-
-// The display conversion as plain calls into ready buffers.
-void display(const cv::Mat& image, cv::Mat& eight, QImage& shown)
-{
-    const cv::Mat* source = &image;
-    if (image.depth() == CV_16U) {
-        image.convertTo(eight, CV_8U, 1.0 / 256.0);
-        source = &eight;
-    }
-    cv::Mat view(shown.height(), shown.width(), CV_8UC3, shown.bits(), static_cast<size_t>(shown.bytesPerLine()));
-    cv::cvtColor(*source, view, cv::COLOR_BGR2RGB);
-}
-
 // The table of levels 40..255 on all channels, as one cv::LUT table.
 cv::Mat levelsTable(int low)
 {
@@ -79,7 +58,7 @@ int main(int argc, char** argv)
 
         // One spin-box change: the levels of the backup, then the redraw.
         benchmark::RegisterBenchmark(("panel_levels_step/" + d).c_str(), [&, label](benchmark::State& state) {
-            auto mgr = loadedManager(frame);
+            auto mgr = BenchImgPanels::loadedManager(frame);
             panel->ActivateControlUI(mgr.get());
             int low = 40;
             for (auto _ : state) {
@@ -104,7 +83,7 @@ int main(int argc, char** argv)
                 } else {
                     cv::LUT(frame, lut, cur);
                 }
-                display(cur, eight, shown);
+                BenchImgPanels::display(cur, eight, shown);
                 benchmark::DoNotOptimize(shown.constBits());
             }
             state.SetLabel(label);
@@ -113,7 +92,7 @@ int main(int argc, char** argv)
 
         // The refresh's step to 0..255: a copy of the backup, then the redraw.
         benchmark::RegisterBenchmark(("panel_identity_step/" + d).c_str(), [&, label](benchmark::State& state) {
-            auto mgr = loadedManager(frame);
+            auto mgr = BenchImgPanels::loadedManager(frame);
             panel->ActivateControlUI(mgr.get());
             right->setValue(254);
             for (auto _ : state) {
@@ -131,7 +110,7 @@ int main(int argc, char** argv)
             shown.fill(Qt::black);
             for (auto _ : state) {
                 frame.copyTo(cur);
-                display(cur, eight, shown);
+                BenchImgPanels::display(cur, eight, shown);
                 benchmark::DoNotOptimize(shown.constBits());
             }
             state.SetLabel(label);
@@ -141,7 +120,7 @@ int main(int argc, char** argv)
 
         // The histogram redraw: the model's count of the display image and one paint.
         benchmark::RegisterBenchmark(("panel_histogram_redraw/" + d).c_str(), [&, label](benchmark::State& state) {
-            auto mgr = loadedManager(frame);
+            auto mgr = BenchImgPanels::loadedManager(frame);
             panel->ActivateControlUI(mgr.get());
             QImage canvas(curve->size(), QImage::Format_ARGB32_Premultiplied);
             for (auto _ : state) {
@@ -152,7 +131,7 @@ int main(int argc, char** argv)
             state.SetLabel(label);
         })->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("calcHist_3ch/" + d).c_str(), [&, label](benchmark::State& state) {
-            auto mgr = loadedManager(frame);
+            auto mgr = BenchImgPanels::loadedManager(frame);
             const QImage& shown = *mgr->m_pImgCore->m_pImage;
             const cv::Mat image(shown.height(), shown.width(), CV_8UC3, const_cast<uchar*>(shown.constBits()),
                                 static_cast<size_t>(shown.bytesPerLine()));

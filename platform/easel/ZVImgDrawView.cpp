@@ -176,6 +176,9 @@ void ZVImgDrawView::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // A release the view never saw (outside the window) ends the pan.
+    if (m_bPanning && !(event->buttons() & Qt::LeftButton))
+        m_bPanning = false;
     if (m_bPanning) {
         const QPoint step = m_ptPanLast - event->pos();
         m_ptPanLast = event->pos();

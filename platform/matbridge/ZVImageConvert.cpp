@@ -3,11 +3,14 @@
 
 #include <QBrush>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -18,7 +21,11 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <algorithm>
 #include <climits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -45,11 +52,11 @@ void highBytes(const cv::Mat& src, cv::Mat& dst)
     dst = out;
 }
 
-// 16-bit BGR samples straight into the display's 8-bit RGB by their high byte, in one pass with
-// no 8-bit copy in between.
-void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+// 16-bit BGR samples of @p rows straight into the display's 8-bit RGB by their high byte, in one
+// pass with no 8-bit copy in between.
+void bgr16ToRgb8Rows(const cv::Mat& src, cv::Mat& dst, const cv::Range& rows)
 {
-    for (int y = 0; y < src.rows; ++y) {
+    for (int y = rows.start; y < rows.end; ++y) {
         const ushort* s = src.ptr<ushort>(y);
         uchar* d = dst.ptr<uchar>(y);
         int x = 0;
@@ -70,6 +77,33 @@ void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
             d[3 * x + 2] = static_cast<uchar>(s[3 * x] >> 8);
         }
     }
+}
+
+// The display of a large 16-bit colour frame on the GUI thread (a redraw after each edit) is shared
+// out to threads of its own, started and joined here so that the thread sanitizer sees the
+// hand-over; any other thread converts on its own.
+void bgr16ToRgb8(const cv::Mat& src, cv::Mat& dst)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    const int parts = guiThread && src.total() >= (1u << 20) ? std::min({cv::getNumThreads(), 8, src.rows / 64}) : 1;
+    if (parts <= 1) {
+        bgr16ToRgb8Rows(src, dst, cv::Range(0, src.rows));
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const auto stripe = [&](int i) { return cv::Range(src.rows * i / parts, src.rows * (i + 1) / parts); };
+    try {
+        for (int i = 1; i < parts; ++i)
+            helpers.emplace_back(bgr16ToRgb8Rows, std::cref(src), std::ref(dst), stripe(i));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the stripes not handed out are converted here.
+        for (int i = static_cast<int>(helpers.size()) + 1; i < parts; ++i)
+            bgr16ToRgb8Rows(src, dst, stripe(i));
+    }
+    bgr16ToRgb8Rows(src, dst, stripe(0));
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 bool convertChannels(const cv::Mat& src, cv::Mat& dst, int cn)

@@ -47,8 +47,9 @@ struct PreviewCopy
 
 QHash<const ZVImgMgr*, PreviewCopy>& previewCopies()
 {
-    static QHash<const ZVImgMgr*, PreviewCopy> copies;
-    return copies;
+    // Never destroyed: a manager that outlives the statics still finds it from its destructor.
+    static auto* copies = new QHash<const ZVImgMgr*, PreviewCopy>();
+    return *copies;
 }
 
 // The working pair is this model's while it is loaded; other models hold their pixels parked

@@ -1,12 +1,19 @@
 #include "zvwidgettest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +27,14 @@ bool ZVTest::showAndWait(QWidget* widget)
 {
     widget->show();
     return QTest::qWaitForWindowExposed(widget);
+}
+
+void ZVTest::clickCheckBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 QString ZVTest::pluginFolder(const QString& kind)
@@ -75,4 +90,44 @@ void ZVTest::onNextModal(const std::function<void(QWidget*)>& action, int timeou
 int ZVTest::pendingModalActions()
 {
     return g_pendingModal;
+}
+
+void ZVTest::onNextPopup(const std::function<void(QMenu*)>& action)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(menu);
+    });
+    timer->start();
+}
+
+QString ZVTest::writeIcon(const QString& path, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return image.save(path) ? path : QString();
+}
+
+void ZVTest::drawPlayIcon(QPainter& painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 120));
+    painter.drawEllipse(QRectF(2, 2, 60, 60));
+    QPainterPath triangle;
+    triangle.moveTo(25, 18);
+    triangle.lineTo(47, 32);
+    triangle.lineTo(25, 46);
+    triangle.closeSubpath();
+    painter.setBrush(Qt::white);
+    painter.drawPath(triangle);
 }

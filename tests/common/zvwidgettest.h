@@ -1,18 +1,27 @@
 #ifndef ZVWIDGETTEST_H
 #define ZVWIDGETTEST_H
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
 
+class QCheckBox;
+class QMenu;
+class QPainter;
 class QWidget;
 
 namespace ZVTest
 {
 // Shows @p widget and waits until it is exposed; returns false when it never was.
 bool showAndWait(QWidget* widget);
+
+// Clicks the indicator of @p box with the left button, as a person does (a click beside the
+// text of a wide box misses it).
+void clickCheckBox(QCheckBox* box);
 
 // Returns the folder of plug-ins of @p kind ("image/ui", "measure/ui" or "measure/graphics")
 // below this test program's application folder.
@@ -28,6 +37,30 @@ void onNextModal(const std::function<void(QWidget*)>& action, int timeoutMs = 50
 
 // Returns the number of onNextModal actions that have not found their dialog yet.
 int pendingModalActions();
+
+// Calls @p action with the popup menu once it is open, from the menu's own event loop; use it
+// before the call that opens the menu.
+void onNextPopup(const std::function<void(QMenu*)>& action);
+
+// Writes a 64 x 64 icon that @p draw paints on a transparent ground to @p path (PNG); returns
+// the path, or an empty string when it cannot be written.
+QString writeIcon(const QString& path, const std::function<void(QPainter&)>& draw);
+
+// Paints a play symbol, a dark disc with a white triangle, on a 64 x 64 icon.
+void drawPlayIcon(QPainter& painter);
+
+// Receives the URLs that the desktop services would open: QDesktopServices::setUrlHandler with
+// the slot "open".
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> m_urls;
+
+public slots:
+    void open(const QUrl& url) { m_urls.append(url); }
+};
 }
 
 // Declares @p var as the child of @p parent of type @p Type named @p name, failing the test

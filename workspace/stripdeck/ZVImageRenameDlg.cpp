@@ -8,6 +8,8 @@ ZVImageRenameDlg::ZVImageRenameDlg(const QString& oldName, QWidget* parent)
     ui->setupUi(this);
     ui->lineEdit->setText(oldName);
     SetFrameLayout(ui->gridLayout, tr("Rename"));
+    // The form's size is designed for 96 DPI; larger text widens the dialog to what it needs.
+    resize(size().expandedTo(sizeHint()));
 }
 
 ZVImageRenameDlg::~ZVImageRenameDlg()

@@ -234,10 +234,7 @@ QImage* ZVThumbnailList::loadQImage(const QString& path)
     if (result == ReadResult::Read)
         return image.release();
     image.reset();
-    if (result == ReadResult::NoMemory)
-        outOfMemory();
-    else
-        readFailed();
+    readFailed(result == ReadResult::NoMemory);
     return nullptr;
 }
 
@@ -251,10 +248,7 @@ bool ZVThumbnailList::loadImage(const QString& path, cv::Mat& mat)
     if (result == ReadResult::Read)
         return true;
     mat.release();
-    if (result == ReadResult::NoMemory)
-        outOfMemory();
-    else
-        readFailed();
+    readFailed(result == ReadResult::NoMemory);
     return false;
 }
 
@@ -263,9 +257,12 @@ void ZVThumbnailList::outOfMemory()
     ZVMessageBox::about(this, tr("Warning"), tr("Out of memory. Image open failed."));
 }
 
-void ZVThumbnailList::readFailed()
+void ZVThumbnailList::readFailed(bool noMemory)
 {
-    ZVMessageBox::about(this, tr("Warning"), tr("Image open failed."));
+    if (noMemory)
+        outOfMemory();
+    else
+        ZVMessageBox::about(this, tr("Warning"), tr("Image open failed."));
 }
 
 ZVThumbnailFrame* ZVThumbnailList::stripTile(QObject* object) const
@@ -440,8 +437,10 @@ void ZVThumbnailList::resizeThumbnail(int width)
 
 void ZVThumbnailList::resizeEvent(QResizeEvent* event)
 {
+    // The scroll area passes on its viewport's resize events: the width is the viewport's, and
+    // a scroll bar that comes and goes resizes it again at the same strip height.
     QScrollArea::resizeEvent(event);
-    const int h = event->size().height();
+    const int h = height();
     if (h == m_iLastHeight) {
         if (m_iSameHeightCount++ >= 4) {
             m_iThumbnailWidth = ZVGlobalClass::GetDpiTransfer(86);

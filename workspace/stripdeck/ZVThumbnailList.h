@@ -167,7 +167,7 @@ private:
     bool requestView(ViewRequest request, const QString& path, QImage* image, int key);
     void openForView(ZVThumbnailFrame* tile);
     void leaveStrip(ZVThumbnailFrame* tile);
-    void readFailed();
+    void readFailed(bool noMemory);
     bool isCompareChecked() const;
     ZVThumbnailFrame* openedTile(int key) const;
     ZVThumbnailFrame* stripTile(QObject* object) const;

@@ -37,6 +37,11 @@ constexpr Preset kRoyalblue{0, 255, 255, "Dibromobimane"};
 constexpr Preset kMagenta{255, 0, 255, "FuraZin-1 Em375"};
 constexpr Preset kWhite{255, 255, 255, "Brightfield"};
 
+void choosePreset(ZVDyeUI* panel, const Preset& preset)
+{
+    panel->changeDyeColor(preset.r, preset.g, preset.b, QLatin1String(preset.name));
+}
+
 QString presetStyleSheet(const Preset& preset)
 {
     return QString::asprintf("background-color: rgb(%d, %d, %d);border: 0px;", preset.r, preset.g, preset.b);
@@ -250,37 +255,37 @@ bool ZVDyeUI::eventFilter(QObject* watched, QEvent* event)
 
 void ZVDyeUI::slotPushButtonRedClicked()
 {
-    changeDyeColor(kRed.r, kRed.g, kRed.b, QLatin1String(kRed.name));
+    choosePreset(this, kRed);
 }
 
 void ZVDyeUI::slotPushButtonGreenClicked()
 {
-    changeDyeColor(kGreen.r, kGreen.g, kGreen.b, QLatin1String(kGreen.name));
+    choosePreset(this, kGreen);
 }
 
 void ZVDyeUI::slotPushButtonBlueClicked()
 {
-    changeDyeColor(kBlue.r, kBlue.g, kBlue.b, QLatin1String(kBlue.name));
+    choosePreset(this, kBlue);
 }
 
 void ZVDyeUI::slotPushButtonYellowClicked()
 {
-    changeDyeColor(kYellow.r, kYellow.g, kYellow.b, QLatin1String(kYellow.name));
+    choosePreset(this, kYellow);
 }
 
 void ZVDyeUI::slotPushButtonRoyalblueClicked()
 {
-    changeDyeColor(kRoyalblue.r, kRoyalblue.g, kRoyalblue.b, QLatin1String(kRoyalblue.name));
+    choosePreset(this, kRoyalblue);
 }
 
 void ZVDyeUI::slotPushButtonMagentaClicked()
 {
-    changeDyeColor(kMagenta.r, kMagenta.g, kMagenta.b, QLatin1String(kMagenta.name));
+    choosePreset(this, kMagenta);
 }
 
 void ZVDyeUI::slotPushButtonWhiteClicked()
 {
-    changeDyeColor(kWhite.r, kWhite.g, kWhite.b, QLatin1String(kWhite.name));
+    choosePreset(this, kWhite);
 }
 
 void ZVDyeUI::slotPushButtonRGBClicked()

@@ -110,7 +110,11 @@ void ZVImgCompareFrame::resizeEvent(QResizeEvent* event)
 
 void ZVImgCompareFrame::slotFramePressed(QObject* side)
 {
-    const int index = m_lstChildFrames.indexOf(static_cast<ZVImgCompareChildFrame*>(side));
+    int index = -1;
+    for (int i = 0; i < m_lstChildFrames.size(); ++i) {
+        if (static_cast<QObject*>(m_lstChildFrames.at(i)) == side)
+            index = i;
+    }
     if (index < 0)
         return;
     m_iActiveIndex = index;

@@ -46,6 +46,7 @@ QIcon cropIcon()
     const QPointF second[] = {QPointF(3, 9), QPointF(23, 9), QPointF(23, 29)};
     painter.drawPolyline(first, 3);
     painter.drawPolyline(second, 3);
+    painter.end();
     return QIcon(pixmap);
 }
 

@@ -24,7 +24,8 @@ void connectIfPresent(QObject* sender, const char* signal, QObject* receiver, co
     const QByteArray normalized = QMetaObject::normalizedSignature(slot + 1);
     if (receiver->metaObject()->indexOfMethod(normalized.constData()) < 0)
         return;
-    QObject::connect(sender, signal, receiver, slot);
+    // The host may wire a widget twice; a request must still arrive once.
+    QObject::connect(sender, signal, receiver, slot, Qt::UniqueConnection);
 }
 } // namespace
 
@@ -108,7 +109,8 @@ void ZVImgUIMgrEx::ConnectWithFileThumbnail(QWidget* f)
     connectIfPresent(this, SIGNAL(sglMergeFinished()), f, SLOT(slotMergeFinished()));
     connectIfPresent(this, SIGNAL(sglSetMergeButtonVisible(bool)), f, SLOT(slotSetMergeButtonVisible(bool)));
     if (f && f->metaObject()->indexOfSignal("sglMergeImages(QList<QString>)") >= 0)
-        connect(f, SIGNAL(sglMergeImages(QList<QString>)), this, SLOT(slotMergeImages(QList<QString>)));
+        connect(f, SIGNAL(sglMergeImages(QList<QString>)), this, SLOT(slotMergeImages(QList<QString>)),
+                Qt::UniqueConnection);
 }
 
 void ZVImgUIMgrEx::UpdateObserver(int code, void* data)

@@ -24,6 +24,11 @@ QList<QString> workerPaths(QObject* worker)
     return QList<QString>();
 }
 
+bool ownsWholeBuffer(const cv::Mat& image)
+{
+    return image.u && image.isContinuous() && image.data == image.u->data
+           && image.u->size == image.total() * image.elemSize();
+}
 } // namespace
 
 void ZVImgUIMgrEx::slotMergeImages(const QList<QString>& pathList)
@@ -88,8 +93,10 @@ void ZVImgUIMgrEx::slotMultiImageProcessFinished(void* dst)
         // system keeps or deletes it.
         cv::Mat* copy = nullptr;
         try {
-            copy = new cv::Mat();
-            result->copyTo(*copy);
+            // A result that is a whole buffer of its own changes hands without copying its
+            // pixels: the worker, deleted below before anything else runs, never touches them
+            // again. A view into a larger buffer is copied, so that it does not keep that alive.
+            copy = ownsWholeBuffer(*result) ? new cv::Mat(*result) : new cv::Mat(result->clone());
         } catch (const std::exception&) {
             delete copy;
             copy = nullptr;

@@ -17,13 +17,15 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPrinter>
-#include <QSet>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -68,8 +70,8 @@ QString number(int i)
 
 // Reads the template file @p path into @p rows. A missing file or one without "Number" gives no
 // rows; a file that is no regular readable file, is too large, is no ini file or whose "Number"
-// is not a whole number from 0 to kMaxTemplateRows gives none and Unreadable. Rows whose group is
-// absent are dropped.
+// is not a whole number from 0 to kMaxTemplateRows gives none and Unreadable. Rows without any of
+// their keys are dropped.
 TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
 {
     const QFileInfo info(path);
@@ -88,26 +90,63 @@ TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
     const qlonglong n = count.toString().trimmed().toLongLong(&ok);
     if (!ok || n < 0 || n > kMaxTemplateRows)
         return TemplateStatus::Unreadable;
-    const QStringList groups = settings.childGroups();
-    const QSet<QString> present(groups.cbegin(), groups.cend());
     rows.reserve(size_t(n));
     for (int i = 0; i < int(n); ++i) {
-        const QString group = QStringLiteral("Number") + number(i);
-        if (!present.contains(group))
+        settings.beginGroup(QStringLiteral("Number") + number(i));
+        const QVariant type = settings.value(QStringLiteral("Type"));
+        const QVariant typeNo = settings.value(QStringLiteral("TypeNo"));
+        const QVariant dataType = settings.value(QStringLiteral("DataType"));
+        const QVariant tolerance = settings.value(QStringLiteral("Tolerance"));
+        const QVariant standard = settings.value(QStringLiteral("Standard"));
+        settings.endGroup();
+        // A row without any of its keys is no row of the file.
+        if (!type.isValid() && !typeNo.isValid() && !dataType.isValid() && !tolerance.isValid() && !standard.isValid())
             continue;
-        settings.beginGroup(group);
         TemplateRow row;
         row.record.pGrpItem = nullptr;
-        row.record.strType = settings.value(QStringLiteral("Type")).toString();
-        row.record.iTypeNo = settings.value(QStringLiteral("TypeNo")).toInt();
+        row.record.strType = type.toString();
+        row.record.iTypeNo = typeNo.toInt();
         row.record.eDataType = ZVGRAPH_DATA_TEMPLATE;
-        row.record.strValue = settings.value(QStringLiteral("Standard")).toString();
-        row.record.dTolerance = settings.value(QStringLiteral("Tolerance")).toDouble();
-        row.dataType = settings.value(QStringLiteral("DataType")).toString();
-        settings.endGroup();
+        row.record.strValue = standard.toString();
+        row.record.dTolerance = tolerance.toDouble();
+        row.dataType = dataType.toString();
         rows.push_back(std::move(row));
     }
     return TemplateStatus::Read;
+}
+
+// Writes the ini file @p path anew with the keys that @p fill sets; returns false, and leaves an
+// existing file whole, when it cannot.
+bool writeIniFile(const QString& path, const std::function<void(QSettings&)>& fill)
+{
+    // QSettings merges into the file it finds and keeps reporting the error of one it could not
+    // parse, even after writing it: the keys go into a fresh scratch file, whose bytes then
+    // replace the template in one step.
+    QTemporaryFile scratch;
+    if (!scratch.open())
+        return false;
+    scratch.close();
+    {
+        QSettings settings(scratch.fileName(), QSettings::IniFormat);
+        fill(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    QFile written(scratch.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = written.readAll();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    if (target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
 }
 
 QTableWidgetItem* readOnlyItem(const QString& text)
@@ -185,9 +224,7 @@ void ZVMeaMetricsFlow::initUI()
     fixTableHeight();
     ui->lineEditName->setText(tr("MetricsFlow"));
     listMetricsFlowFileName();
-    ui->pushButtonExport->setEnabled(false);
-    ui->lineEditName->setEnabled(false);
-    ui->pushButtonSave->setEnabled(false);
+    setBuildMetricsFlowUIEnabled(false);
     setApplyMetricsFlowUIEnabled(false);
     connect(table, SIGNAL(cellChanged(int,int)), this, SLOT(slotTableWidgetCellChanged(int,int)));
 }
@@ -248,7 +285,8 @@ void ZVMeaMetricsFlow::listMetricsFlowFileName()
         ui->comboBoxName->addItem(file.completeBaseName());
 }
 
-void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable)
+void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable,
+                                                    const QStringList& dataTypes)
 {
     BusyScope busy(this);
     QTableWidget* table = ui->tableWidget;
@@ -257,7 +295,7 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
     table->clearContents();
     table->setRowCount(list.size());
     const int precision = ZVMeaGraphItem::GetPrecision();
-    QHash<QString, QStringList> dataTypes;
+    QHash<QString, QStringList> toolDataTypes;
     for (int row = 0; row < list.size(); ++row) {
         const ZVMEAMetricsFlowData* record = list.at(row);
         auto* type = readOnlyItem(QString());
@@ -268,9 +306,9 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
 
         const QString dataTypeName = ZVMeaGraphItem::s_mapDataTypeString.value(_tagZVGRAPH_DATA_TYPE(record->eDataType));
         if (editable) {
-            auto it = dataTypes.constFind(record->strType);
-            if (it == dataTypes.constEnd())
-                it = dataTypes.insert(record->strType, mgr ? mgr->GetDataTypeStringList(record->strType) : QStringList());
+            auto it = toolDataTypes.constFind(record->strType);
+            if (it == toolDataTypes.constEnd())
+                it = toolDataTypes.insert(record->strType, mgr ? mgr->GetDataTypeStringList(record->strType) : QStringList());
             auto* combo = new QComboBox;
             combo->setObjectName(number(row));
             combo->addItems(*it);
@@ -278,7 +316,8 @@ void ZVMeaMetricsFlow::updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlow
             connect(combo, SIGNAL(currentTextChanged(QString)), this, SLOT(slotDataTypeStringChange(QString)));
             table->setCellWidget(row, ColumnDataType, combo);
         } else {
-            table->setItem(row, ColumnDataType, readOnlyItem(dataTypeName));
+            // A template row shows its own data-type text, not the name of its record's type.
+            table->setItem(row, ColumnDataType, readOnlyItem(row < dataTypes.size() ? dataTypes.at(row) : dataTypeName));
         }
 
         auto* tolerance = new QTableWidgetItem(QString::number(record->dTolerance, 'f', 3));
@@ -374,15 +413,11 @@ void ZVMeaMetricsFlow::on_checkBoxStartBuild_clicked(bool checked)
         ui->checkBoxStartBuild->setText(tr("Stop Building A Metrics Flow"));
         ui->checkBoxStartApply->setChecked(false);
         ui->pushButtonApply->setChecked(false);
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(true);
-        ui->pushButtonSave->setEnabled(true);
+        setBuildMetricsFlowUIEnabled(true);
         setApplyMetricsFlowUIEnabled(false);
     } else {
         ui->checkBoxStartBuild->setText(tr("Start Building A Metrics Flow"));
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(false);
-        ui->pushButtonSave->setEnabled(false);
+        setBuildMetricsFlowUIEnabled(false);
     }
 }
 
@@ -407,22 +442,20 @@ bool ZVMeaMetricsFlow::saveMetricsFlowData()
 {
     const QTableWidget* table = ui->tableWidget;
     const int rows = table->rowCount();
-    QSettings settings(TemplatePath(ui->lineEditName->text()), QSettings::IniFormat);
-    // An overwritten template keeps nothing of the old one.
-    settings.clear();
-    settings.setValue(QStringLiteral("Number"), rows);
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem* type = table->item(row, ColumnType);
-        settings.beginGroup(QStringLiteral("Number") + number(row));
-        settings.setValue(QStringLiteral("Type"), type ? type->toolTip() : QString());
-        settings.setValue(QStringLiteral("TypeNo"), type ? type->statusTip() : QString());
-        settings.setValue(QStringLiteral("DataType"), cellText(row, ColumnDataType));
-        settings.setValue(QStringLiteral("Tolerance"), cellText(row, ColumnTolerance));
-        settings.setValue(QStringLiteral("Standard"), cellText(row, ColumnStandard));
-        settings.endGroup();
-    }
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    const bool written = writeIniFile(TemplatePath(ui->lineEditName->text()), [&](QSettings& settings) {
+        settings.setValue(QStringLiteral("Number"), rows);
+        for (int row = 0; row < rows; ++row) {
+            const QTableWidgetItem* type = table->item(row, ColumnType);
+            settings.beginGroup(QStringLiteral("Number") + number(row));
+            settings.setValue(QStringLiteral("Type"), type ? type->toolTip() : QString());
+            settings.setValue(QStringLiteral("TypeNo"), type ? type->statusTip() : QString());
+            settings.setValue(QStringLiteral("DataType"), cellText(row, ColumnDataType));
+            settings.setValue(QStringLiteral("Tolerance"), cellText(row, ColumnTolerance));
+            settings.setValue(QStringLiteral("Standard"), cellText(row, ColumnStandard));
+            settings.endGroup();
+        }
+    });
+    if (!written) {
         ZVMessageBox::about(this, tr("Save"), tr("Save failed."));
         return false;
     }
@@ -448,9 +481,7 @@ void ZVMeaMetricsFlow::on_checkBoxStartApply_clicked(bool checked)
         ui->checkBoxStartApply->setText(tr("Stop Applying A Metrics Flow"));
         ui->checkBoxStartBuild->setChecked(false);
         ui->checkBoxStartBuild->setText(tr("Start Building A Metrics Flow"));
-        ui->pushButtonExport->setEnabled(false);
-        ui->lineEditName->setEnabled(false);
-        ui->pushButtonSave->setEnabled(false);
+        setBuildMetricsFlowUIEnabled(false);
     } else {
         ui->checkBoxStartApply->setText(tr("Start Applying A Metrics Flow"));
     }
@@ -489,12 +520,14 @@ bool ZVMeaMetricsFlow::loadMetricsFlowData()
     if (GetMeaPluginsMgr())
         status = readTemplate(TemplatePath(ui->comboBoxName->currentText()), rows);
     QList<ZVMEAMetricsFlowData*> records;
+    QStringList dataTypes;
     records.reserve(int(rows.size()));
-    for (TemplateRow& row : rows)
+    dataTypes.reserve(int(rows.size()));
+    for (TemplateRow& row : rows) {
         records.append(&row.record);
-    updateMetricsFlowTableWidget(records, false);
-    for (int i = 0; i < int(rows.size()); ++i)
-        table->item(i, ColumnDataType)->setText(rows.at(size_t(i)).dataType);
+        dataTypes.append(row.dataType);
+    }
+    updateMetricsFlowTableWidget(records, false, dataTypes);
     return status != TemplateStatus::Unreadable;
 }
 

@@ -64,7 +64,8 @@ private:
     void setBuildMetricsFlowUIEnabled(bool on);
     void setApplyMetricsFlowUIEnabled(bool on);
     void listMetricsFlowFileName();
-    void updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable);
+    void updateMetricsFlowTableWidget(const QList<ZVMEAMetricsFlowData*>& list, bool editable,
+                                      const QStringList& dataTypes = QStringList());
     void fixTableHeight();
     QIcon toolIcon(int typeNo);
     bool loadMetricsFlowData();

@@ -43,19 +43,28 @@ void ZVMeaManualCountTableUI::UpdateControlUI()
 {
     ZVMeaPluginsMgr* mgr = GetMeaPluginsMgr();
     ZVMeaClassCntMgr* classes = mgr ? mgr->GetClassCntMgr() : nullptr;
-    if (!classes)
+    if (!classes) {
+        // No view, no counts: nothing of a view that is gone stays on show.
+        ui->labelTotalClass->clear();
+        ui->labelTotalCount->clear();
+        FillTable(ui->tableWidget, {});
         return;
+    }
     ui->labelTotalClass->setText(QString::number(classes->m_lstClass.size()));
     ui->labelTotalCount->setText(QString::number(classes->GetTotalCount()));
     QList<QStringList> rows;
     classes->GetClassCountTableString(rows);
-    QTableWidget* table = ui->tableWidget;
+    FillTable(ui->tableWidget, rows);
+}
+
+void ZVMeaManualCountTableUI::FillTable(QTableWidget* table, const QList<QStringList>& rows)
+{
     table->clearContents();
     table->setRowCount(std::max(0, rows.size() - 1));
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList& cells = rows.at(i);
         // An item set beyond the last column would be kept by nobody.
-        const int columns = std::min(cells.size(), kColumnCount);
+        const int columns = std::min(cells.size(), table->columnCount());
         for (int j = 0; j < columns; ++j)
             table->setItem(i - 1, j, new QTableWidgetItem(cells.at(j)));
     }

@@ -298,6 +298,8 @@ void tst_ZVImageConvert::convertCvToQImage_data()
         QTest::addRow("%s, 77 wide", qPrintable(typeName(type))) << ZVTest::texture(3, 77, type, 300u + type);
     const cv::Mat big16 = ZVTest::texture(9, 90, CV_16UC3, 8u);
     QTest::addRow("region of a larger 16-bit image") << big16(cv::Rect(5, 2, 70, 5));
+    // A frame large enough to be shared out to several threads on the GUI thread.
+    QTest::addRow("16-bit colour, 1100 x 960") << ZVTest::texture(960, 1100, CV_16UC3, 12u);
 }
 
 void tst_ZVImageConvert::convertCvToQImage()

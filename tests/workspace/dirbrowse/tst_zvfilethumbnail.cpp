@@ -21,11 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <functional>
 
 using namespace DirBrowseFixtures;
 
@@ -57,36 +54,8 @@ public slots:
     void slotMergeImages(const QList<QString>& pathList) { m_requests.append(pathList); }
 };
 
-// Receives the URLs that the desktop services would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> m_urls;
-
-public slots:
-    void open(const QUrl& url) { m_urls.append(url); }
-};
-
 namespace
 {
-// Calls @p action with the popup menu once it is open, from the menu's own event loop.
-void onNextPopup(const std::function<void(QMenu*)>& action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(menu);
-    });
-    timer->start();
-}
-
 QList<int> indices(const ZVThumbnailScrollArea& area, const QList<ZVThumbnail*>& tiles)
 {
     QList<int> list;
@@ -495,7 +464,7 @@ void tst_ZVFileThumbnail::contextMenu()
     for (const Case& c : cases) {
         QList<int> whileOpen;
         bool opened = false;
-        onNextPopup([&](QMenu* menu) {
+        ZVTest::onNextPopup([&](QMenu* menu) {
             opened = menu == area.GetMenu();
             whileOpen = indices(area, area.GetSelectedThumbnailList());
             if (c.action >= 0)
@@ -842,7 +811,7 @@ void tst_ZVFileThumbnail::doubleClickFiles()
     else
         writeBytes(path, "bytes");
 
-    UrlCatcher catcher;
+    ZVTest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     ZVFileThumbnail panel;
     panel.resize(600, 400);

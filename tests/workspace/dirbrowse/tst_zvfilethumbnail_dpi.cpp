@@ -94,15 +94,7 @@ QString tst_ZVFileThumbnailDpi::sampleFolder()
 QString tst_ZVFileThumbnailDpi::hostStyleSheet()
 {
     auto icon = [this](const QString& name, const std::function<void(QPainter&)>& draw) {
-        QImage image(64, 64, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        const QString path = m_dir->filePath(name + QStringLiteral(".png"));
-        image.save(path);
-        return path;
+        return ZVTest::writeIcon(m_dir->filePath(name + QStringLiteral(".png")), draw);
     };
     const QString folder = icon(QStringLiteral("folder"), [](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -111,18 +103,7 @@ QString tst_ZVFileThumbnailDpi::hostStyleSheet()
         p.setBrush(QColor(245, 200, 90));
         p.drawRoundedRect(QRectF(4, 18, 56, 38), 4, 4);
     });
-    const QString play = icon(QStringLiteral("play"), [](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 120));
-        p.drawEllipse(QRectF(2, 2, 60, 60));
-        QPainterPath triangle;
-        triangle.moveTo(25, 18);
-        triangle.lineTo(47, 32);
-        triangle.lineTo(25, 46);
-        triangle.closeSubpath();
-        p.setBrush(Qt::white);
-        p.drawPath(triangle);
-    });
+    const QString play = icon(QStringLiteral("play"), ZVTest::drawPlayIcon);
     const QString star = icon(QStringLiteral("star"), [](QPainter& p) {
         QPainterPath path;
         for (int i = 0; i < 10; ++i) {

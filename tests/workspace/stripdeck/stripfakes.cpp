@@ -2,10 +2,8 @@
 
 #include "ZVThumbnailList.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
 #include <QVariant>
 
 namespace
@@ -197,21 +195,6 @@ void wire(ZVThumbnailList& strip, FakeStack& stack, FakeCentral& central, FakeHo
     strip.ConnectWithCentralWidget(&central);
     strip.ConnectWithCamStackedWidget(&host);
     strip.ConnectWithMainWindow(&host);
-}
-
-void onNextPopup(const std::function<void(QMenu*)>& action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(menu);
-    });
-    timer->start();
 }
 
 QStringList entryTexts(QMenu* menu)

@@ -6,7 +6,6 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -119,25 +118,10 @@ public slots:
     void slotShowFileThumbnail(const QString& path) { m_folders.append(path); }
 };
 
-// Receives the URLs that the desktop services would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> m_urls;
-
-public slots:
-    void open(const QUrl& url) { m_urls.append(url); }
-};
-
 namespace StripFakes
 {
 // Wires @p strip with the fakes as the host does.
 void wire(ZVThumbnailList& strip, FakeStack& stack, FakeCentral& central, FakeHost& host);
-
-// Calls @p action with the strip's popup menu once it is open, from the menu's own event loop.
-void onNextPopup(const std::function<void(QMenu*)>& action);
 
 // Returns the texts of @p menu's entries in order.
 QStringList entryTexts(QMenu* menu);

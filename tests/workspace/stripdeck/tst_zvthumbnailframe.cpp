@@ -1,6 +1,7 @@
 #include "ZVImageRenameDlg.h"
 #include "ZVThumbnailFrame.h"
 #include "stripfakes.h"
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -168,6 +169,14 @@ void tst_ZVThumbnailFrame::types()
     QCOMPARE(tile->palette().brush(QPalette::Window).texture().toImage(), pixmap.toImage());
     QCOMPARE(tile->palette().brush(QPalette::Inactive, QPalette::Window).texture().toImage(), pixmap.toImage());
 
+    // Building the interface again restores the picture and adds no second set of buttons.
+    {
+        ZVTest::MessageLog messages;
+        tile->setBackgroundImage(picture(10, 10, Qt::black));
+        tile->initUI();
+        QVERIFY(messages.layoutWarnings().isEmpty());
+        QCOMPARE(tile->size(), QSize(88, 50));
+    }
     const QList<QPushButton*> buttons = tile->findChildren<QPushButton*>();
     if (button.isEmpty()) {
         QVERIFY(buttons.isEmpty());
@@ -330,7 +339,7 @@ void tst_ZVThumbnailFrame::doubleClicks()
     QFETCH(int, folders);
     QFETCH(int, urls);
 
-    UrlCatcher catcher;
+    ZVTest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     QWidget host;
     const QString folder = m_dir->filePath(QStringLiteral("Run #4 100% Ölbad"));

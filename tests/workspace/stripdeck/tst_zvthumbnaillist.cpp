@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <new>
@@ -75,7 +76,7 @@ struct Rig
     // Makes @p t current as a right click does, closing the menu it opens.
     void rightClick(ZVThumbnailFrame* t)
     {
-        StripFakes::onNextPopup([](QMenu* menu) { menu->close(); });
+        ZVTest::onNextPopup([](QMenu* menu) { menu->close(); });
         QTest::mouseClick(t, Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
     }
     int pendingKey() const
@@ -163,6 +164,10 @@ private slots:
     void activateThumbnail_data();
     void activateThumbnail();
     void captureGroupFolder();
+    void removeThumbnail_data();
+    void removeThumbnail();
+    void loadImage_data();
+    void loadImage();
 
 private:
     QString image(const QString& name, const cv::Scalar& colour = cv::Scalar(40, 140, 220));
@@ -596,7 +601,7 @@ void tst_ZVThumbnailList::menuEntries()
             emit rig.stack.sglSetSelectButtonHiddenFlag(step.hiddenFlag != 0);
         QCOMPARE(button->isVisible(), !ZVThumbnailFrame::s_selectButtonHide);
         QStringList shown;
-        StripFakes::onNextPopup([&](QMenu* menu) {
+        ZVTest::onNextPopup([&](QMenu* menu) {
             shown = StripFakes::entryTexts(menu);
             menu->close();
         });
@@ -612,11 +617,10 @@ void tst_ZVThumbnailList::menuTargets()
     rig.strip.AddThumbnail(image(QStringLiteral("b.png")), 0);
     QVERIFY(ZVTest::showAndWait(&rig.strip));
     ZVThumbnailFrame* a = rig.tile(QStringLiteral("a.png"));
-    ZVThumbnailFrame* b = rig.tile(QStringLiteral("b.png"));
 
     // A right click on a tile makes it current and highlighted while its menu runs.
     ZVThumbnailFrame* seen = nullptr;
-    StripFakes::onNextPopup([&](QMenu* menu) {
+    ZVTest::onNextPopup([&](QMenu* menu) {
         seen = rig.strip.GetCurThumbnail();
         menu->close();
     });
@@ -626,7 +630,7 @@ void tst_ZVThumbnailList::menuTargets()
 
     // A right click on the strip's free area keeps the current tile.
     seen = nullptr;
-    StripFakes::onNextPopup([&](QMenu* menu) {
+    ZVTest::onNextPopup([&](QMenu* menu) {
         seen = rig.strip.GetCurThumbnail();
         menu->close();
     });
@@ -637,7 +641,6 @@ void tst_ZVThumbnailList::menuTargets()
     // A left click on the free area runs no menu.
     QTest::mouseClick(content, Qt::LeftButton, Qt::NoModifier, QPoint(5, content->height() - 5));
     QVERIFY(!QApplication::activePopupWidget());
-    Q_UNUSED(b);
 }
 
 void tst_ZVThumbnailList::close_data()
@@ -1149,6 +1152,100 @@ void tst_ZVThumbnailList::captureGroupFolder()
     QTest::mouseDClick(tile, Qt::LeftButton);
     QCOMPARE(rig.host.m_folders, QStringList({QFileInfo(folder).absoluteFilePath()}));
     QVERIFY(rig.log.isEmpty());
+}
+
+void tst_ZVThumbnailList::removeThumbnail_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("first") << 0 << QStringList{"b.png", "c.png"};
+    QTest::newRow("current one") << 2 << QStringList{"a.png", "b.png"};
+    QTest::newRow("past the end") << 3 << QStringList{"a.png", "b.png", "c.png"};
+    QTest::newRow("negative") << -1 << QStringList{"a.png", "b.png", "c.png"};
+}
+
+void tst_ZVThumbnailList::removeThumbnail()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, left);
+
+    Rig rig;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        rig.strip.AddThumbnail(image(QLatin1String(name)), 0);
+    ZVThumbnailFrame* c = rig.tile(QStringLiteral("c.png"));
+    rig.rightClick(c);
+    ZVThumbnailFrame* removed = index >= 0 && index < 3 ? rig.strip.GetImageThumbnails().at(index) : nullptr;
+
+    QList<ZVThumbnailFrame*> list = rig.strip.GetImageThumbnails();
+    rig.strip.RemoveThumbnail(list, index);
+    QStringList names;
+    for (ZVThumbnailFrame* t : rig.strip.GetImageThumbnails())
+        names.append(QFileInfo(t->GetImagePath()).fileName());
+    QCOMPARE(names, left);
+    QVERIFY(rig.log.isEmpty());
+    if (!removed) {
+        QCOMPARE(rig.strip.GetCurThumbnail(), c);
+        return;
+    }
+    QVERIFY(removed->parentWidget()->isHidden());
+    QVERIFY(!ZVThumbnailFrame::s_pActiveThumbnail);
+    QCOMPARE(rig.strip.GetCurThumbnail(), removed == c ? nullptr : c);
+
+    QList<ZVThumbnailFrame*> empty;
+    rig.strip.RemoveThumbnail(empty, 0);
+    QCOMPARE(rig.strip.GetImageThumbnails().size(), left.size());
+}
+
+void tst_ZVThumbnailList::loadImage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("8-bit colour PNG") << "a.png" << int(CV_8UC3) << "";
+    QTest::newRow("16-bit grey PNG") << "deep.png" << int(CV_16UC1) << "";
+    QTest::newRow("DICOM") << "scan.dcm" << int(CV_8UC3) << "";
+    QTest::newRow("not an image") << "notes.png" << -1 << "Image open failed.";
+    QTest::newRow("compressed DICOM") << "compressed.dcm" << -1 << "Image open failed.";
+}
+
+void tst_ZVThumbnailList::loadImage()
+{
+    QFETCH(QString, file);
+    QFETCH(int, type);
+    QFETCH(QString, message);
+
+    const QString path = m_dir->filePath(file);
+    const cv::Mat colour(48, 64, CV_8UC3, cv::Scalar(20, 120, 220));
+    if (file == QLatin1String("a.png"))
+        QVERIFY(!image(file).isEmpty());
+    else if (file == QLatin1String("deep.png"))
+        QVERIFY(cv::imwrite(QFile::encodeName(path).toStdString(), cv::Mat(48, 64, CV_16UC1, cv::Scalar(40000))));
+    else if (file == QLatin1String("scan.dcm"))
+        QVERIFY(!writeDicom(path, colour).isEmpty());
+    else if (file == QLatin1String("notes.png"))
+        QVERIFY(!writeBytes(path, "text").isEmpty());
+    else {
+        ZVBadFiles::DicomOptions options;
+        options.garbageFragments = true;
+        QVERIFY(!writeBytes(path, ZVBadFiles::dicom(colour, options)).isEmpty());
+    }
+
+    Rig rig;
+    cv::Mat mat(4, 4, CV_8UC1, cv::Scalar(1));
+    QCOMPARE(rig.strip.loadImage(path, mat), type >= 0);
+    QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList({about(message)}));
+    QVERIFY(rig.log.isEmpty());
+    if (type < 0) {
+        QVERIFY(mat.empty());
+        return;
+    }
+    QCOMPARE(mat.type(), type);
+    QCOMPARE(mat.size(), cv::Size(64, 48));
+    // The matrix is the caller's own: it can be reallocated after the reader's work is done.
+    mat.create(10, 10, CV_32FC1);
+    QCOMPARE(mat.type(), int(CV_32FC1));
 }
 
 ZV_TEST_MAIN(tst_ZVThumbnailList)

@@ -6,6 +6,7 @@
 #include "ZVMessageBox.h"
 
 #include "zvmessagelog.h"
+#include "zvrender.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -470,8 +471,9 @@ void tst_ZVDyeUI::rendered()
     m_window->resize(QSize(688, 337).expandedTo(m_window->sizeHint()));
     QVERIFY(ZVTest::showAndWait(m_window.get()));
     click(panel, "pushButtonRed");
-    const QImage picture = panel->grab().toImage();
-    QVERIFY(picture.save(QDir::temp().filePath(QStringLiteral("dyepanel-%1dpi.png").arg(panel->logicalDpiY()))));
+    const QImage picture = ZVTest::saveGrab(panel, QStringLiteral("dyepanel"));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(ZVTest::childCutOff(panel), QString());
     // The swatch shows the current colour, each preset button its own.
     auto at = [&](const char* name) {
         QWidget* w = panel->findChild<QWidget*>(QLatin1String(name));
@@ -484,9 +486,8 @@ void tst_ZVDyeUI::rendered()
     ZVDyeTypeAddDlg dialog(ZVDyeUI::customDyeTypeMap, QStringLiteral("Add New Dye Type"), m_window.get());
     QVERIFY(ZVTest::showAndWait(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add New Dye Type"));
-    QVERIFY(dialog.grab().toImage().save(QDir::temp().filePath(QStringLiteral("dyetypeadddlg-%1dpi.png").arg(dialog.logicalDpiY()))));
-    auto* add = dialog.findChild<QPushButton*>(QStringLiteral("pushButtonAdd"));
-    QVERIFY(add && add->isVisible() && dialog.rect().contains(QRect(add->mapTo(&dialog, QPoint()), add->size())));
+    QVERIFY(!ZVTest::saveGrab(&dialog, QStringLiteral("dyetypeadddlg")).isNull());
+    QCOMPARE(ZVTest::childCutOff(&dialog), QString());
 }
 
 ZV_TEST_MAIN(tst_ZVDyeUI)

@@ -21,17 +21,7 @@ using ZVViewdeskTest::frameAt;
 
 namespace
 {
-QStringList messages()
-{
-    QStringList lines;
-    const QList<_tagZVMESSAGE_CALL> calls = ZVMessageBox::GetTestLog();
-    for (const _tagZVMESSAGE_CALL& call : calls)
-        lines << QStringLiteral("%1 %2 / %3").arg(call.kind).arg(call.title, call.text);
-    return lines;
-}
-
 const QString c_question = QStringLiteral("2 Warning / Do you want to save the changes?");
-
 } // namespace
 
 class tst_ZVImgStackedWidget : public QObject
@@ -182,7 +172,7 @@ void tst_ZVImgStackedWidget::closeView()
 
     m_stack->slotCloseImage(keys.at(closed));
     QCOMPARE(m_rec->log, expected);
-    QCOMPARE(::messages(), messages);
+    QCOMPARE(ZVViewdeskTest::messages(), messages);
     const bool gone = !expected.isEmpty();
     QCOMPARE(target.isNull(), gone);
     QCOMPARE(m_stack->count(), gone ? views - 1 : views);
@@ -261,7 +251,7 @@ void tst_ZVImgStackedWidget::closeAll()
 
     m_stack->slotCloseAllImage();
     QCOMPARE(m_rec->log, expected);
-    QVERIFY(::messages().isEmpty());
+    QVERIFY(ZVViewdeskTest::messages().isEmpty());
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_stack->GetCompareFrame());
     for (const QPointer<ZVImgDrawFrame>& frame : qAsConst(frames))
@@ -475,7 +465,7 @@ void tst_ZVImgStackedWidget::saveAs()
     QCOMPARE(asked, (QStringList{"1", "Save image", m_dir->path() + "//A.tif",
                                  "BMP Files(*.bmp);; JPEG Files(*.jpg *.jpeg);; TIFF Files(*.tif *.tiff);; PNG Files(*.png)",
                                  "TIFF Files(*.tif *.tiff)"}));
-    QCOMPARE(::messages(), messages);
+    QCOMPARE(ZVViewdeskTest::messages(), messages);
     if (written.isEmpty()) {
         QCOMPARE(core->m_strFilePath, original);
         QVERIFY(core->m_bModified);
@@ -516,7 +506,7 @@ void tst_ZVImgStackedWidget::saveAsThroughDialog()
     QCOMPARE(title, QStringLiteral("Save image"));
     QCOMPARE(filter, QStringLiteral("TIFF Files(*.tif *.tiff)"));
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("typed.tif"))));
-    QCOMPARE(::messages(), QStringList{"1 Save / Save image success."});
+    QCOMPARE(ZVViewdeskTest::messages(), QStringList{"1 Save / Save image success."});
 }
 
 void tst_ZVImgStackedWidget::rotate()

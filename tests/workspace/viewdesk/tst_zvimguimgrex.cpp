@@ -54,15 +54,6 @@ QStringList activations(const QString& manager)
             QStringLiteral("activate %1 %2").arg(c_b, manager)};
 }
 
-QStringList messages()
-{
-    QStringList lines;
-    const QList<_tagZVMESSAGE_CALL> calls = ZVMessageBox::GetTestLog();
-    for (const _tagZVMESSAGE_CALL& call : calls)
-        lines << QStringLiteral("%1 %2 / %3").arg(call.kind).arg(call.title, call.text);
-    return lines;
-}
-
 // The manager's four signals, in order.
 class ManagerRecorder : public QObject
 {
@@ -337,7 +328,7 @@ void tst_ZVImgUIMgrEx::mergeRequests()
         list << m_dir->filePath(QStringLiteral("%1.tif").arg(i));
     m_mgr->slotMergeImages(list);
     QCOMPARE(m_rec->log, emitted);
-    QCOMPARE(::messages(), messages);
+    QCOMPARE(ZVViewdeskTest::messages(), messages);
     QVERIFY(!m_mgr->IsMerging());
     for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
         QCOMPARE(call.parent, static_cast<QWidget*>(m_stack));
@@ -373,8 +364,11 @@ void tst_ZVImgUIMgrEx::wiring()
     QWidget neither;
     {
         ZVTest::MessageLog log;
-        ZVImgBindingConnections(&host);
-        ZVImgConnectWithFileThumbnail(&browser);
+        // Wired twice, as a host may do: every request still arrives once.
+        for (int i = 0; i < 2; ++i) {
+            ZVImgBindingConnections(&host);
+            ZVImgConnectWithFileThumbnail(&browser);
+        }
         // Widgets without the slots get no connection and no warning.
         ZVImgBindingConnections(&neither);
         ZVImgConnectWithFileThumbnail(&neither);

@@ -6,6 +6,7 @@
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
+#include "ZVMessageBox.h"
 #include "ZVObserver.h"
 
 #include "zvpicmodelfixture.h"
@@ -154,6 +155,16 @@ private:
 
 namespace ZVViewdeskTest
 {
+// Returns the message boxes recorded in test mode as "<kind> <title> / <text>".
+inline QStringList messages()
+{
+    QStringList lines;
+    const QList<_tagZVMESSAGE_CALL> calls = ZVMessageBox::GetTestLog();
+    for (const _tagZVMESSAGE_CALL& call : calls)
+        lines << QStringLiteral("%1 %2 / %3").arg(call.kind).arg(call.title, call.text);
+    return lines;
+}
+
 // Returns a picture like a fluorescence micrograph (8-bit BGR): a dark background with soft
 // coloured cells and brighter nuclei, placed from @p seed.
 inline cv::Mat specimen(int rows, int cols, unsigned seed)

@@ -118,6 +118,23 @@ cv::Mat levels16(const cv::Mat& bak, const unsigned char (&tables)[3][256])
     return out;
 }
 
+// Widens the 8-bit samples that fill the front half of each row of the 16-bit image @p image
+// into its 16-bit samples (by 257). Each row runs back to front: a sample is written only over
+// bytes whose 8-bit samples were read already.
+void widenInPlace(cv::Mat& image)
+{
+    const int n = image.cols * image.channels();
+    const double stripes = std::max(1.0, static_cast<double>(image.total()) / 65536.0);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const uchar* s = image.ptr<uchar>(y);
+            ushort* d = image.ptr<ushort>(y);
+            for (int i = n - 1; i >= 0; --i)
+                d[i] = static_cast<ushort>(s[i] * 257);
+        }
+    }, stripes);
+}
+
 bool isIdentity(const unsigned char (&tables)[3][256])
 {
     for (const auto& table : tables) {
@@ -362,6 +379,21 @@ void ZVImgCore::Smooth(int method, int radius)
         if (method == 1) {
             cv::Mat out = reusableWorkingImage(s_bakImg.type());
             cv::blur(s_bakImg, out, kernel, cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+            s_curImg = out;
+        } else if (method == 2 && s_bakImg.type() == CV_16UC3) {
+            // The camera's 16-bit colour: the median of the 8-bit rendering lands in the front half
+            // of each row of the result and is widened there (by 257, as the converter widens),
+            // so that no second 8-bit frame is made.
+            cv::Mat work;
+            ZVImageConvert::ConvertColorMode(s_bakImg, work, CV_8UC3);
+            if (work.empty())
+                return;
+            cv::Mat out = reusableWorkingImage(CV_16UC3);
+            if (out.empty())
+                out.create(s_bakImg.size(), CV_16UC3);
+            cv::Mat front(out.rows, out.cols, CV_8UC3, out.data, out.step);
+            cv::medianBlur(work, front, side);
+            widenInPlace(out);
             s_curImg = out;
         } else if (method == 2) {
             // The median runs on 8-bit colour samples whatever the backup holds.

@@ -7,6 +7,7 @@
 #include "ZVPanelCommon.h"
 
 #include <QDir>
+#include <QGridLayout>
 #include <QList>
 #include <QPixmap>
 #include <QPushButton>
@@ -185,6 +186,17 @@ inline void addManagerLossRows()
     QTest::addColumn<bool>("viewClosed");
     QTest::newRow("before the first activation") << false;
     QTest::newRow("after the view closed") << true;
+}
+
+// Returns "row,column,rowSpan,columnSpan" of @p widget in @p grid, or "absent".
+inline QString cellOf(QGridLayout* grid, QWidget* widget)
+{
+    const int index = grid->indexOf(widget);
+    if (index < 0)
+        return QStringLiteral("absent");
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return QStringLiteral("%1,%2,%3,%4").arg(row).arg(column).arg(rowSpan).arg(columnSpan);
 }
 
 // Saves @p shot as <stem>_<QT_FONT_DPI>dpi.png into the folder ZV_GRAB_DIR names, when it names

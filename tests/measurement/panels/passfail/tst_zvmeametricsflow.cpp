@@ -16,17 +16,6 @@ namespace
 const QList<TemplateRowSpec> kTwoRows{{QStringLiteral("Line"), QStringLiteral("1"), QStringLiteral("Length"), QStringLiteral("0.100"), QStringLiteral("1.000")},
                                       {QStringLiteral("Rectangle"), QStringLiteral("2"), QStringLiteral("Area"), QStringLiteral("0.500"), QStringLiteral("12.000")}};
 
-// Returns "row,column,rowSpan,columnSpan" of @p widget in @p grid, or "absent".
-QString cellOf(QGridLayout* grid, QWidget* widget)
-{
-    const int index = grid->indexOf(widget);
-    if (index < 0)
-        return QStringLiteral("absent");
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-    return QStringLiteral("%1,%2,%3,%4").arg(row).arg(column).arg(rowSpan).arg(columnSpan);
-}
-
 // Returns the enabled controls among Name, Save, Template, Run, Delete and Export, then the
 // checked ones among Build, Apply and Run (as "Run checked").
 QStringList state(const MetricsFlowFixture& f)
@@ -51,19 +40,49 @@ QStringList state(const MetricsFlowFixture& f)
     return on;
 }
 
-// The real line tool, with length and angle.
-ZVGrpInterface* lineTool(QString* why)
+// The panel building with the real line tool (length and angle) as the only drawing tool, with
+// the lines given drawn as graphics.
+struct BuildingFixture : MetricsFlowFixture
 {
-    QObject* root = ZVTest::loadPlugin(ZVTest::pluginFolder(QStringLiteral("measure/graphics")) + QStringLiteral("/libmeasureline.so"),
-                                       ZVGrpInterface_iid, why);
-    return qobject_cast<ZVGrpInterface*>(root);
-}
+    explicit BuildingFixture(const QList<QLineF>& lines = {})
+    {
+        line = qobject_cast<ZVGrpInterface*>(ZVTest::loadPlugin(
+            ZVTest::pluginFolder(QStringLiteral("measure/graphics")) + QStringLiteral("/libmeasureline.so"), ZVGrpInterface_iid, &why));
+        ZVMeaPluginsMgr::m_lstGrpPlugins.clear();
+        if (!line)
+            return;
+        ZVMeaPluginsMgr::m_lstGrpPlugins.append(line);
+        click(buildBox());
+        for (const QLineF& l : lines)
+            drawLine(l);
+    }
 
-// Draws a complete line of the real tool from @p from to @p to on the current layer.
-void drawLine(ZVMeaPluginsMgr* mgr, ZVGrpInterface* line, const QPointF& from, const QPointF& to)
+    // Draws a complete line @p l on the current layer.
+    void drawLine(const QLineF& l)
+    {
+        _tagZVGRAPH_OPERATE::pCurGrpPlugin = line;
+        view.m_pMgr->CreateAutoMeasureGraphics({l.p1(), l.p2()});
+    }
+
+    // Returns the metrics-flow records of the view.
+    QList<ZVMEAMetricsFlowData*> records() const
+    {
+        QList<ZVMEAMetricsFlowData*> list;
+        view.m_pMgr->GetAllMetricsFlowData(list);
+        return list;
+    }
+
+    ZVGrpInterface* line = nullptr;
+    QString why;
+};
+
+// Returns @p n horizontal lines of 30 pixels, 20 pixels apart.
+QList<QLineF> parallelLines(int n)
 {
-    _tagZVGRAPH_OPERATE::pCurGrpPlugin = line;
-    mgr->CreateAutoMeasureGraphics({from, to});
+    QList<QLineF> lines;
+    for (int i = 0; i < n; ++i)
+        lines.append(QLineF(10, 10 + 20 * i, 40, 10 + 20 * i));
+    return lines;
 }
 } // namespace
 
@@ -82,6 +101,7 @@ private slots:
     void saveName_data();
     void saveName();
     void saveFailure();
+    void saveOverBrokenTemplate();
     void deleteTemplate_data();
     void deleteTemplate();
     void badTemplates_data();
@@ -152,7 +172,7 @@ void tst_ZVMeaMetricsFlow::form()
     for (const auto& w : widgets) {
         auto* widget = panel.findChild<QWidget*>(QLatin1String(w.name));
         QVERIFY2(widget, w.name);
-        QCOMPARE(cellOf(grid, widget), QLatin1String(w.cell));
+        QCOMPARE(PanelTest::cellOf(grid, widget), QLatin1String(w.cell));
         QString text;
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             text = button->text();
@@ -212,15 +232,9 @@ void tst_ZVMeaMetricsFlow::templateList()
 
 void tst_ZVMeaMetricsFlow::saveTemplate()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
     ZVMeaGraphItem::s_uiPrecision = 2;
-    MetricsFlowFixture::click(f.buildBox());
-    drawLine(f.view.m_pMgr, line, QPointF(10, 10), QPointF(13, 14));
-    drawLine(f.view.m_pMgr, line, QPointF(10, 50), QPointF(10, 60));
+    BuildingFixture f({QLineF(10, 10, 13, 14), QLineF(10, 50, 10, 60)});
+    QVERIFY2(f.line, qPrintable(f.why));
     QCOMPARE(f.column(3), (QStringList{"5.00", "10.00"}));
     auto* second = qobject_cast<QComboBox*>(f.table()->cellWidget(1, 1));
     QVERIFY(second);
@@ -327,6 +341,24 @@ void tst_ZVMeaMetricsFlow::saveFailure()
     QVERIFY(QFileInfo(ZVMeaMetricsFlow::TemplateFolder()).isFile());
 }
 
+// A template that cannot be read is replaced whole by a save under its name.
+void tst_ZVMeaMetricsFlow::saveOverBrokenTemplate()
+{
+    FlowTest::writeTemplateFile(QStringLiteral("Probe"), "Number=3\n[Number0\nType=Line\nleftover=1\n");
+    MetricsFlowFixture f;
+    MetricsFlowFixture::click(f.buildBox());
+    f.nameEdit()->setText(QStringLiteral("Probe"));
+    ZVMessageBox::QueueTestAnswer(1);
+    MetricsFlowFixture::click(f.button("pushButtonSave"));
+    QCOMPARE(PanelTest::messages(),
+             (QStringList{"Metrics Flow: The name already exists. Still Save?", "Save: Save Success."}));
+    QSettings saved(ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Probe")), QSettings::IniFormat);
+    QCOMPARE(saved.status(), QSettings::NoError);
+    QCOMPARE(saved.allKeys(), QStringList{"Number"});
+    QCOMPARE(saved.value(QStringLiteral("Number")).toInt(), 0);
+    QCOMPARE(FlowTest::templateFiles(), QStringList{"Probe.ini"});
+}
+
 void tst_ZVMeaMetricsFlow::deleteTemplate_data()
 {
     QTest::addColumn<QString>("chosen");
@@ -382,6 +414,7 @@ void tst_ZVMeaMetricsFlow::badTemplates_data()
     QTest::newRow("Number too large") << QByteArray("Number=10001\n") + row0 << "" << 0 << true;
     QTest::newRow("Number 10000, one group") << QByteArray("Number=10000\n") + row0 << "" << 1 << false;
     QTest::newRow("a group missing") << QByteArray("Number=3\n") + row0 + row2 << "" << 2 << false;
+    QTest::newRow("a group of other keys") << QByteArray("Number=2\n") + row0 + "[Number1]\nColour=red\n" << "" << 1 << false;
 }
 
 void tst_ZVMeaMetricsFlow::badTemplates()
@@ -477,18 +510,11 @@ void tst_ZVMeaMetricsFlow::modes()
 // A typed tolerance reaches the graphic at once; the next rebuild shows and keeps three decimals.
 void tst_ZVMeaMetricsFlow::buildingTolerance()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
+    BuildingFixture f({QLineF(10, 10, 40, 10), QLineF(10, 50, 10, 90)});
+    QVERIFY2(f.line, qPrintable(f.why));
     QVERIFY(ZVTest::showAndWait(&f.host));
-    MetricsFlowFixture::click(f.buildBox());
-    drawLine(f.view.m_pMgr, line, QPointF(10, 10), QPointF(40, 10));
-    drawLine(f.view.m_pMgr, line, QPointF(10, 50), QPointF(10, 90));
     QCOMPARE(f.column(2), (QStringList{"0.000", "0.000"}));
-    QList<ZVMEAMetricsFlowData*> list;
-    f.view.m_pMgr->GetAllMetricsFlowData(list);
+    const QList<ZVMEAMetricsFlowData*> list = f.records();
     QCOMPARE(list.size(), 2);
     ZVMeaGraphItem* second = list.at(1)->pGrpItem;
 
@@ -513,16 +539,10 @@ void tst_ZVMeaMetricsFlow::buildingTolerance()
 // Another data type in a row's box rebuilds the table with that type's value as standard.
 void tst_ZVMeaMetricsFlow::buildingDataType()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
     ZVMeaGraphItem::s_uiPrecision = 1;
+    BuildingFixture f({QLineF(10, 10, 40, 40), QLineF(10, 50, 10, 90)});
+    QVERIFY2(f.line, qPrintable(f.why));
     QVERIFY(ZVTest::showAndWait(&f.host));
-    MetricsFlowFixture::click(f.buildBox());
-    drawLine(f.view.m_pMgr, line, QPointF(10, 10), QPointF(40, 40));
-    drawLine(f.view.m_pMgr, line, QPointF(10, 50), QPointF(10, 90));
     QCOMPARE(f.column(3), (QStringList{"42.4", "40.0"}));
 
     QPointer<QComboBox> combo = qobject_cast<QComboBox*>(f.table()->cellWidget(0, 1));
@@ -539,8 +559,7 @@ void tst_ZVMeaMetricsFlow::buildingDataType()
     QCOMPARE(f.column(1), (QStringList{"Angle", "Length"}));
     QCOMPARE(f.column(3), (QStringList{"-45.0", "40.0"}));
     QCOMPARE(qobject_cast<QComboBox*>(f.table()->cellWidget(0, 1))->objectName(), QStringLiteral("0"));
-    QList<ZVMEAMetricsFlowData*> list;
-    f.view.m_pMgr->GetAllMetricsFlowData(list);
+    const QList<ZVMEAMetricsFlowData*> list = f.records();
     QCOMPARE(list.at(0)->eDataType, int(ZVGRAPH_DATA_ANGLE));
     QCOMPARE(list.at(0)->strValue, QStringLiteral("-45.0"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -550,20 +569,11 @@ void tst_ZVMeaMetricsFlow::buildingDataType()
 // Rows the manager no longer has are left alone.
 void tst_ZVMeaMetricsFlow::buildingStaleRow()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
-    MetricsFlowFixture::click(f.buildBox());
-    for (int i = 0; i < 3; ++i)
-        drawLine(f.view.m_pMgr, line, QPointF(10, 10 + 20 * i), QPointF(40, 10 + 20 * i));
-    QList<ZVMEAMetricsFlowData*> list;
-    f.view.m_pMgr->GetAllMetricsFlowData(list);
+    BuildingFixture f(parallelLines(3));
+    QVERIFY2(f.line, qPrintable(f.why));
     // A graphic goes without an event: the table lags by one row.
-    f.view.m_pMgr->DeleteGraphics(list.at(2)->pGrpItem);
-    list.clear();
-    f.view.m_pMgr->GetAllMetricsFlowData(list);
+    f.view.m_pMgr->DeleteGraphics(f.records().at(2)->pGrpItem);
+    const QList<ZVMEAMetricsFlowData*> list = f.records();
     QCOMPARE(list.size(), 2);
     QCOMPARE(f.table()->rowCount(), 3);
 
@@ -582,14 +592,8 @@ void tst_ZVMeaMetricsFlow::buildingStaleRow()
 // Refreshes hand their old boxes to deleteLater; once those are gone each row has one box.
 void tst_ZVMeaMetricsFlow::buildingKeepsOneComboPerRow()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
-    MetricsFlowFixture::click(f.buildBox());
-    for (int i = 0; i < 5; ++i)
-        drawLine(f.view.m_pMgr, line, QPointF(10, 10 + 20 * i), QPointF(40, 10 + 20 * i));
+    BuildingFixture f(parallelLines(5));
+    QVERIFY2(f.line, qPrintable(f.why));
     for (int i = 0; i < 100; ++i)
         ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -624,25 +628,19 @@ void tst_ZVMeaMetricsFlow::withoutManager()
 // standards, and the templates in the list.
 void tst_ZVMeaMetricsFlow::grabBuilding()
 {
-    QString why;
-    ZVGrpInterface* line = lineTool(&why);
-    QVERIFY2(line, qPrintable(why));
     FlowTest::writeTemplate(QStringLiteral("Probe"), kTwoRows);
     FlowTest::writeTemplate(QStringLiteral("Second"), kTwoRows);
-    MetricsFlowFixture f;
-    ZVMeaPluginsMgr::m_lstGrpPlugins = {line};
+    BuildingFixture f({QLineF(10, 10, 40, 10), QLineF(10, 50, 40, 80)});
+    QVERIFY2(f.line, qPrintable(f.why));
     f.host.resize(ZVGlobalClass::GetDpiTransfer(520), ZVGlobalClass::GetDpiTransfer(700));
     QVERIFY(ZVTest::showAndWait(&f.host));
-    MetricsFlowFixture::click(f.buildBox());
-    drawLine(f.view.m_pMgr, line, QPointF(10, 10), QPointF(40, 10));
-    drawLine(f.view.m_pMgr, line, QPointF(10, 50), QPointF(40, 80));
     qobject_cast<QComboBox*>(f.table()->cellWidget(1, 1))->setCurrentText(QStringLiteral("Angle"));
     const auto settled = [&f] {
         return f.buildBox()->geometry().top() > f.table()->geometry().bottom() && f.panel->height() == f.panel->sizeHint().height();
     };
     QTRY_VERIFY(settled());
     const QImage image = f.panel->grab().toImage();
-    image.save(QDir::temp().filePath(QStringLiteral("metricsflow_building_%1dpi.png").arg(f.panel->logicalDpiY())));
+    QVERIFY(PanelTest::saveGrab(QPixmap::fromImage(image), QStringLiteral("metricsflow_building")));
     QCOMPARE(f.column(1), (QStringList{"Length", "Angle"}));
     QCOMPARE(f.column(3), (QStringList{"30.000", "-45.000"}));
     for (int row = 0; row < 2; ++row) {

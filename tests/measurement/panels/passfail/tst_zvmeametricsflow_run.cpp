@@ -5,7 +5,7 @@
 #include "zvmetricsflowfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
-#include "zvxlsx.h"
+#include "zvxlsxread.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -445,7 +445,7 @@ void tst_ZVMeaMetricsFlowRun::grab()
     };
     QTRY_VERIFY(settled());
     const QImage image = f.panel->grab().toImage();
-    image.save(QDir::temp().filePath(QStringLiteral("metricsflow_run_%1dpi.png").arg(f.panel->logicalDpiY())));
+    QVERIFY(PanelTest::saveGrab(QPixmap::fromImage(image), QStringLiteral("metricsflow_run")));
     QTableWidget* table = f.table();
     const auto cellRect = [&](int row, int column) {
         const QRect r = table->visualRect(table->model()->index(row, column));

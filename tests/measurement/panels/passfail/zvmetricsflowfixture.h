@@ -143,8 +143,14 @@ struct MetricsFlowFixture
     QComboBox* templates() const { return panel->findChild<QComboBox*>(QStringLiteral("comboBoxName")); }
     QTableWidget* table() const { return panel->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
 
-    // Clicks @p box or @p button as a person does.
-    static void click(QAbstractButton* target) { QTest::mouseClick(target, Qt::LeftButton); }
+    // Clicks @p target (a check box at its indicator) as a person does.
+    static void click(QAbstractButton* target)
+    {
+        if (auto* box = qobject_cast<QCheckBox*>(target))
+            ZVTest::clickCheckBox(box);
+        else
+            QTest::mouseClick(target, Qt::LeftButton);
+    }
 
     // Chooses the template @p name in the list and checks "Start Applying" when it is not yet.
     void chooseTemplate(const QString& name)

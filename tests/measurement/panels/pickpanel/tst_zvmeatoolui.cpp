@@ -10,8 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace
@@ -23,17 +21,6 @@ QList<PanelToolEntry> standardTools()
             {QStringLiteral("Line"), 1, 1, 0},
             {QStringLiteral("Rectangle"), 2, 1, 1},
             {QStringLiteral("Ellipse"), 3, 1, 2}};
-}
-
-// Returns "row,column,rowSpan,columnSpan" of @p widget in @p grid, or "absent".
-QString cellOf(QGridLayout* grid, QWidget* widget)
-{
-    const int index = grid->indexOf(widget);
-    if (index < 0)
-        return QStringLiteral("absent");
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-    return QStringLiteral("%1,%2,%3,%4").arg(row).arg(column).arg(rowSpan).arg(columnSpan);
 }
 
 // Returns the Select button under either of its names.
@@ -52,15 +39,6 @@ QPushButton* toolButton(QWidget* panel, const QString& name)
             return button;
     }
     return nullptr;
-}
-
-// Clicks the indicator of @p box, which is all a box without text answers to.
-void clickCheckBox(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 // Returns the name of the current drawing tool, or an empty text.
@@ -281,7 +259,7 @@ void tst_ZVMeaToolUI::gridCells()
 
     QStringList cells;
     for (QPushButton* button : panel.findChildren<QPushButton*>(QStringLiteral("pushButtonGraph"))) {
-        cells.append(button->toolTip() + QLatin1Char(' ') + cellOf(grid, button));
+        cells.append(button->toolTip() + QLatin1Char(' ') + PanelTest::cellOf(grid, button));
         QVERIFY(button->isCheckable());
         QVERIFY(button->text().isEmpty());
         const int type = set.tool(button->toolTip())->m_iGraphType;
@@ -291,18 +269,18 @@ void tst_ZVMeaToolUI::gridCells()
                      .arg(type));
     }
     QCOMPARE(cells, toolCells);
-    QCOMPARE(cellOf(grid, panel.findChild<QPushButton*>(QStringLiteral("MeasureToolDivideLine"))), divider);
+    QCOMPARE(PanelTest::cellOf(grid, panel.findChild<QPushButton*>(QStringLiteral("MeasureToolDivideLine"))), divider);
     const char* modeNames[] = {"pushButtonSelect", "pushButtonDeleteMea", "pushButtonUndelete", "pushButtonClearAll",
                                "pushButtonCombined"};
     QStringList modes;
     for (const char* name : modeNames)
-        modes.append(cellOf(grid, panel.findChild<QPushButton*>(QLatin1String(name))));
+        modes.append(PanelTest::cellOf(grid, panel.findChild<QPushButton*>(QLatin1String(name))));
     QCOMPARE(modes, modeCells);
     auto* box = panel.findChild<QGroupBox*>(QStringLiteral("groupBoxDataType"));
     QVERIFY(box);
     QCOMPARE(box->title(), QStringLiteral("Data Type"));
     QVERIFY(box->isHidden());
-    QCOMPARE(cellOf(grid, box), dataTypes);
+    QCOMPARE(PanelTest::cellOf(grid, box), dataTypes);
 }
 
 void tst_ZVMeaToolUI::dataTypeBox_data()
@@ -343,7 +321,7 @@ void tst_ZVMeaToolUI::dataTypeBox()
     QVERIFY(grid);
     QStringList found;
     for (QCheckBox* check : box->findChildren<QCheckBox*>()) {
-        const QString cell = cellOf(grid, check);
+        const QString cell = PanelTest::cellOf(grid, check);
         found.append(check->text() + QLatin1Char(' ') + cell.left(3) + (check->isChecked() ? " on" : " off"));
     }
     QCOMPARE(found, boxes);
@@ -376,11 +354,11 @@ void tst_ZVMeaToolUI::dataTypeBoxKeepsItsType()
     QCOMPARE(checks.size(), 2);
 
     const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    clickCheckBox(checks.at(1));
+    ZVTest::clickCheckBox(checks.at(1));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), true);
     QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
-    clickCheckBox(checks.at(0));
+    ZVTest::clickCheckBox(checks.at(0));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
 }

@@ -1,3 +1,4 @@
+#include "zvlevels.h"
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
@@ -368,36 +369,7 @@ void tst_ZVImgCoreTone::levels()
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    // Expected: the chosen level's table on its channels of the 8-bit colour rendering; levels
-    // that change no value give the backup itself, of its own type.
-    cv::Level level;
-    level.shadow = low;
-    level.highlight = high;
-    unsigned char table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(i);
-    level.createColorTable(table);
-    cv::Mat lut(1, 256, CV_8UC3);
-    for (int i = 0; i < 256; ++i) {
-        cv::Vec3b entry(static_cast<uchar>(i), static_cast<uchar>(i), static_cast<uchar>(i));
-        for (int c = 0; c < 3; ++c) {
-            if (channel == 0 || channel == c + 1)
-                entry[c] = table[i];
-        }
-        lut.at<cv::Vec3b>(0, i) = entry;
-    }
-    bool identity = true;
-    for (int i = 0; i < 256; ++i)
-        identity = identity && table[i] == i;
-    cv::Mat expected;
-    if (identity) {
-        expected = backup;
-    } else {
-        cv::Mat work;
-        ZVImageConvert::ConvertColorMode(backup, work, CV_8UC3);
-        cv::LUT(work, lut, expected);
-        ZVImageConvert::ConvertColorMode(expected, expected, type);
-    }
+    const cv::Mat expected = ZVTest::levelled(backup, channel, low, high);
 
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);

@@ -8,6 +8,7 @@
 #include "zvcontrolrow.h"
 #include "zvimgpanelfixture.h"
 #include "zvpicmodelfixture.h"
+#include "zvrender.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -437,16 +438,10 @@ void tst_ZVImgSmoothUI::rendered()
     m_parent->resize(QSize(304, 175).expandedTo(m_parent->sizeHint()));
     QVERIFY(ZVTest::showAndWait(m_parent.get()));
     QTest::mouseClick(m_panel->findChild<QCheckBox*>(QStringLiteral("checkBox")), Qt::LeftButton);
-    const QImage picture = m_panel->grab().toImage();
-    const QString dpi = QString::number(m_panel->logicalDpiY());
-    QVERIFY(picture.save(QDir::temp().filePath(QStringLiteral("smoothpanel-%1dpi.png").arg(dpi))));
+    const QImage picture = ZVTest::saveGrab(m_panel, QStringLiteral("smoothpanel"));
+    QVERIFY(!picture.isNull());
     // Every control shows inside the panel.
-    for (QWidget* w : m_panel->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        const QRect inPanel(w->mapTo(m_panel, QPoint(0, 0)), w->size());
-        QVERIFY2(m_panel->rect().contains(inPanel), qPrintable(w->objectName()));
-    }
+    QCOMPARE(ZVTest::childCutOff(m_panel), QString());
 }
 
 ZV_TEST_MAIN(tst_ZVImgSmoothUI)

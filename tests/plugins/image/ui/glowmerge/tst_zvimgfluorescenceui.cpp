@@ -8,6 +8,7 @@
 #include "zvcontrolrow.h"
 #include "zvimgpanelfixture.h"
 #include "zvpicmodelfixture.h"
+#include "zvrender.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -470,17 +471,12 @@ void tst_ZVImgFluorescenceUI::rendered()
     }
     m_parent->resize(m_parent->sizeHint());
 
-    const QImage picture = m_panel->grab().toImage();
-    QVERIFY(picture.save(QDir::temp().filePath(QStringLiteral("fluorescencepanel-%1dpi.png").arg(m_panel->logicalDpiY()))));
+    const QImage picture = ZVTest::saveGrab(m_panel, QStringLiteral("fluorescencepanel"));
+    QVERIFY(!picture.isNull());
     auto* label = m_panel->findChild<QLabel*>(QStringLiteral("labelImage"));
     QVERIFY(label->isVisible());
     QCOMPARE(label->pixmap(Qt::ReturnByValue).width(), ZVGlobalClass::GetDpiTransfer(350));
-    for (QWidget* w : m_panel->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        const QRect inPanel(w->mapTo(m_panel, QPoint(0, 0)), w->size());
-        QVERIFY2(m_panel->rect().contains(inPanel), qPrintable(w->objectName()));
-    }
+    QCOMPARE(ZVTest::childCutOff(m_panel), QString());
 }
 
 ZV_TEST_MAIN(tst_ZVImgFluorescenceUI)

@@ -1,6 +1,5 @@
 #include "ZVImgHistogramUI.h"
 
-#include "Levels.h"
 #include "ZVHistogramDrawUI.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
@@ -8,7 +7,9 @@
 
 #include "zvcontrolrow.h"
 #include "zvimgpanelfixture.h"
+#include "zvlevels.h"
 #include "zvpicmodelfixture.h"
+#include "zvrender.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -29,40 +30,6 @@ using namespace ZVImgPanelFixture;
 
 namespace
 {
-// The backup through levels @p low..@p high on @p channel, as the image model makes them: the
-// table on the 8-bit colour rendering, or the backup itself when no value changes.
-cv::Mat levelled(const cv::Mat& backup, int channel, int low, int high)
-{
-    cv::Level level;
-    level.shadow = low;
-    level.highlight = high;
-    unsigned char table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(i);
-    if (!level.createColorTable(table) && channel == 0)
-        return cv::Mat();
-    bool identity = true;
-    for (int i = 0; i < 256; ++i)
-        identity = identity && table[i] == i;
-    if (identity)
-        return backup.clone();
-    cv::Mat lut(1, 256, CV_8UC3);
-    for (int i = 0; i < 256; ++i) {
-        cv::Vec3b entry(static_cast<uchar>(i), static_cast<uchar>(i), static_cast<uchar>(i));
-        for (int c = 0; c < 3; ++c) {
-            if (channel == 0 || channel == c + 1)
-                entry[c] = table[i];
-        }
-        lut.at<cv::Vec3b>(0, i) = entry;
-    }
-    cv::Mat work;
-    ZVImageConvert::ConvertColorMode(backup, work, CV_8UC3);
-    cv::Mat out;
-    cv::LUT(work, lut, out);
-    ZVImageConvert::ConvertColorMode(out, out, backup.type());
-    return out;
-}
-
 bool equal(const cv::Mat& a, const cv::Mat& b)
 {
     return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
@@ -289,7 +256,7 @@ void tst_ZVImgHistogramUI::edgeCases()
     QCOMPARE(int(m_drawn.size()), int(draws.size()));
     for (size_t i = 0; i < draws.size(); ++i) {
         const Draw& d = draws[i];
-        const cv::Mat expected = d.channel < 0 ? m_backup : levelled(m_backup, d.channel, d.low, d.high);
+        const cv::Mat expected = d.channel < 0 ? m_backup : ZVTest::levelled(m_backup, d.channel, d.low, d.high);
         QVERIFY2(equal(m_drawn[i], expected), qPrintable(QStringLiteral("redraw %1").arg(i)));
     }
     if (draws.empty())
@@ -429,8 +396,8 @@ void tst_ZVImgHistogramUI::rendered()
     m_panel->ActivateControlUI(mgr.get());
     m_panel->findChild<QSpinBox*>(QStringLiteral("spinBoxLeft"))->setValue(60);
     m_panel->findChild<QSpinBox*>(QStringLiteral("spinBoxRight"))->setValue(210);
-    const QImage picture = m_panel->grab().toImage();
-    QVERIFY(picture.save(QDir::temp().filePath(QStringLiteral("histogrampanel-%1dpi.png").arg(m_panel->logicalDpiY()))));
+    const QImage picture = ZVTest::saveGrab(m_panel, QStringLiteral("histogrampanel"));
+    QVERIFY(!picture.isNull());
     // The bars show in the histogram's colour in the widget's lower half.
     const QRect r = m_curve->GetHistogramRect();
     const QImage curve = m_curve->grab().toImage();
@@ -438,12 +405,7 @@ void tst_ZVImgHistogramUI::rendered()
     for (int x = r.left(); x <= r.right() && !bar; ++x)
         bar = curve.pixelColor(x, r.bottom() - 1) == QColor(Qt::black);
     QVERIFY(bar);
-    for (QWidget* w : m_panel->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        const QRect inPanel(w->mapTo(m_panel, QPoint(0, 0)), w->size());
-        QVERIFY2(m_panel->rect().contains(inPanel), qPrintable(w->objectName()));
-    }
+    QCOMPARE(ZVTest::childCutOff(m_panel), QString());
 }
 
 ZV_TEST_MAIN(tst_ZVImgHistogramUI)
