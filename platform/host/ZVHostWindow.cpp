@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -167,6 +168,7 @@ void ZVHostWindow::wireWorkspace()
         if (ZVObserver* panel = observerOf(plugin)) {
             if (!ZVImgCore::s_ObserverList.contains(panel))
                 ZVImgCore::s_ObserverList.append(panel);
+            m_bOwnsPreviews = false;
         }
     }
 
@@ -642,6 +644,11 @@ void ZVHostWindow::UpdateObserver(int code, void* data)
         slotRaiseImageView();
         break;
     }
+    case ZVIMG_NOTIFY_PREVIEW_IMAGE:
+        // A composite preview belongs to the fluorescence panel; without one the host frees it.
+        if (m_bOwnsPreviews)
+            delete static_cast<QImage*>(data);
+        break;
     case ZVIMG_NOTIFY_IMAGE_RENAMED:
     case ZVIMG_NOTIFY_ZOOM_CHANGED:
         slotRefreshStatus();

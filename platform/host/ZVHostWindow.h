@@ -56,7 +56,8 @@ public:
     // Leaves the image channel and hands the process-wide widgets back to their owners.
     ~ZVHostWindow() override;
 
-    // Opens the merge results (image event 23) as new views; the host owns each result.
+    // Opens the merge results (image event 23) as new views; the host owns each result. Frees
+    // the composite previews (image event 10) when no fluorescence panel was loaded to take them.
     void UpdateObserver(int code, void* data) override;
 
     // Shows the folder @p path in the folder browser and makes it the save dialogs' folder.
@@ -174,6 +175,7 @@ private:
     QLabel* m_pStatusMerge = nullptr;
     int m_iMergeMode = 17;
     bool m_bDocksSized = false;
+    bool m_bOwnsPreviews = true;
 };
 
 #endif // ZVHOSTWINDOW_H

@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 #include <opencv2/imgcodecs.hpp>
@@ -55,6 +57,7 @@ private slots:
     void operationsOpenNewViews_data();
     void operationsOpenNewViews();
     void dyePreviewApplyAndCancel();
+    void fluorescenceCompositeOfCheckedImages();
     void closingTheWindowAsksOncePerView();
 
 private:
@@ -296,6 +299,50 @@ void tst_ZVHostAdjust::dyePreviewApplyAndCancel()
     QVERIFY(m_host.activeManager() != grey);
     ZV_COMPARE_MAT(m_host.activePixels(), dyed, 0);
     ZV_COMPARE_MAT(grey->m_pImgCore->GetMat(), original, 0);
+}
+
+void tst_ZVHostAdjust::fluorescenceCompositeOfCheckedImages()
+{
+    QString why;
+    const QStringList names{"edf_focus_01.png", "edf_focus_05.png"};
+    for (const QString& name : names)
+        QVERIFY2(m_host.openView(name, &why), qPrintable(why));
+    m_host.window()->GetDock(QStringLiteral("dockImage"))->raise();
+    QWidget* panel = m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_FLUORESCENCE"));
+    QVERIFY(panel && panel->isEnabled());
+    ZV_FIND_CHILD(start, QCheckBox, panel, "checkBoxStart");
+    ZV_FIND_CHILD(preview, QLabel, panel, "labelImage");
+    ZV_FIND_CHILD(apply, QPushButton, panel, "pushButtonOK");
+
+    // Starting the composite shows the strip's check buttons, through the image channel.
+    QTRY_VERIFY(start->isVisible());
+    const QPoint box(6, start->height() / 2);
+    QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, box);
+    QVERIFY(start->isChecked());
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About).size(), 1);
+    QList<QPushButton*> checks;
+    for (const QString& name : names) {
+        ZVThumbnailFrame* tile = m_host.stripTile(m_host.samplePath(name));
+        QVERIFY(tile && tile->GetSelectButton());
+        QTRY_VERIFY(tile->GetSelectButton()->isVisible());
+        checks << tile->GetSelectButton();
+    }
+    // Checking both images composes a preview into the panel.
+    for (QPushButton* check : checks)
+        QTest::mouseClick(check, Qt::LeftButton);
+    QTRY_VERIFY(!preview->pixmap(Qt::ReturnByValue).isNull());
+
+    // Apply makes the composite a new view of the images' size and ends the composite, which
+    // hides the check buttons again.
+    const int before = m_host.window()->GetImageFrames().size();
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(m_host.window()->GetImageFrames().size(), before + 1);
+    const cv::Mat composite = m_host.activePixels();
+    QCOMPARE(composite.cols, 640);
+    QCOMPARE(composite.rows, 480);
+    QCOMPARE(composite.channels(), 3);
+    QVERIFY(!start->isChecked());
+    QTRY_VERIFY(!checks.first()->isVisible());
 }
 
 void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
