@@ -312,7 +312,7 @@ void ZVHostWindow::showEvent(QShowEvent* event)
     }
 }
 
-QAction* ZVHostWindow::addAction(const QString& name, const QString& text, const QString& icon, const char* slot,
+QAction* ZVHostWindow::makeAction(const QString& name, const QString& text, const QString& icon, const char* slot,
                                  const QKeySequence& shortcut)
 {
     auto* action = new QAction(text, this);
@@ -329,38 +329,38 @@ QAction* ZVHostWindow::addAction(const QString& name, const QString& text, const
 
 void ZVHostWindow::createActions()
 {
-    addAction(QStringLiteral("actionOpenFolder"), tr("Open &Folder..."), QStringLiteral("folder"),
+    makeAction(QStringLiteral("actionOpenFolder"), tr("Open &Folder..."), QStringLiteral("folder"),
               SLOT(slotOpenFolder()), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O));
-    addAction(QStringLiteral("actionOpenImages"), tr("&Open Images..."), QStringLiteral("open"), SLOT(slotOpenImages()),
+    makeAction(QStringLiteral("actionOpenImages"), tr("&Open Images..."), QStringLiteral("open"), SLOT(slotOpenImages()),
               QKeySequence::Open);
-    addAction(QStringLiteral("actionSaveImageAs"), tr("&Save Image As..."), QStringLiteral("save"),
+    makeAction(QStringLiteral("actionSaveImageAs"), tr("&Save Image As..."), QStringLiteral("save"),
               SLOT(slotSaveImageAs()), QKeySequence::Save);
-    addAction(QStringLiteral("actionCloseView"), tr("&Close Image"), QStringLiteral("close"), SLOT(slotCloseView()),
+    makeAction(QStringLiteral("actionCloseView"), tr("&Close Image"), QStringLiteral("close"), SLOT(slotCloseView()),
               QKeySequence::Close);
-    addAction(QStringLiteral("actionCloseAllViews"), tr("Close &All Images"), QString(), SLOT(slotCloseAllViews()));
-    addAction(QStringLiteral("actionQuit"), tr("&Quit"), QString(), SLOT(close()), QKeySequence::Quit);
+    makeAction(QStringLiteral("actionCloseAllViews"), tr("Close &All Images"), QString(), SLOT(slotCloseAllViews()));
+    makeAction(QStringLiteral("actionQuit"), tr("&Quit"), QString(), SLOT(close()), QKeySequence::Quit);
 
-    addAction(QStringLiteral("actionZoomIn"), tr("Zoom &In"), QStringLiteral("zoomin"), SLOT(slotZoomIn()),
+    makeAction(QStringLiteral("actionZoomIn"), tr("Zoom &In"), QStringLiteral("zoomin"), SLOT(slotZoomIn()),
               QKeySequence::ZoomIn);
-    addAction(QStringLiteral("actionZoomOut"), tr("Zoom &Out"), QStringLiteral("zoomout"), SLOT(slotZoomOut()),
+    makeAction(QStringLiteral("actionZoomOut"), tr("Zoom &Out"), QStringLiteral("zoomout"), SLOT(slotZoomOut()),
               QKeySequence::ZoomOut);
-    addAction(QStringLiteral("actionZoomActual"), tr("&Actual Size"), QStringLiteral("zoom100"),
+    makeAction(QStringLiteral("actionZoomActual"), tr("&Actual Size"), QStringLiteral("zoom100"),
               SLOT(slotZoomActual()), QKeySequence(Qt::CTRL + Qt::Key_0));
-    addAction(QStringLiteral("actionZoomFit"), tr("&Fit to Window"), QStringLiteral("zoomfit"), SLOT(slotZoomFit()),
+    makeAction(QStringLiteral("actionZoomFit"), tr("&Fit to Window"), QStringLiteral("zoomfit"), SLOT(slotZoomFit()),
               QKeySequence(Qt::CTRL + Qt::Key_9));
-    QAction* camera = addAction(QStringLiteral("actionShowCamera"), tr("&Camera View"), QString(), nullptr);
+    QAction* camera = makeAction(QStringLiteral("actionShowCamera"), tr("&Camera View"), QString(), nullptr);
     camera->setCheckable(true);
     connect(camera, SIGNAL(toggled(bool)), this, SLOT(slotShowCamera(bool)));
-    addAction(QStringLiteral("actionPanels"), tr("&Panels..."), QString(), SLOT(slotPanels()));
+    makeAction(QStringLiteral("actionPanels"), tr("&Panels..."), QString(), SLOT(slotPanels()));
 
-    addAction(QStringLiteral("actionRotate"), tr("&Rotate 90\u00b0"), QStringLiteral("rotate"), SLOT(slotRotate()),
+    makeAction(QStringLiteral("actionRotate"), tr("&Rotate 90\u00b0"), QStringLiteral("rotate"), SLOT(slotRotate()),
               QKeySequence(Qt::CTRL + Qt::Key_R));
-    addAction(QStringLiteral("actionMirrorHorizontal"), tr("Mirror &Horizontally"), QStringLiteral("mirrorh"),
+    makeAction(QStringLiteral("actionMirrorHorizontal"), tr("Mirror &Horizontally"), QStringLiteral("mirrorh"),
               SLOT(slotMirrorHorizontal()));
-    addAction(QStringLiteral("actionMirrorVertical"), tr("Mirror &Vertically"), QStringLiteral("mirrorv"),
+    makeAction(QStringLiteral("actionMirrorVertical"), tr("Mirror &Vertically"), QStringLiteral("mirrorv"),
               SLOT(slotMirrorVertical()));
-    addAction(QStringLiteral("actionCrop"), tr("&Crop"), QStringLiteral("crop"), SLOT(slotCrop()));
-    addAction(QStringLiteral("actionSplitChannels"), tr("&Split Channels"), QString(), SLOT(slotSplitChannels()));
+    makeAction(QStringLiteral("actionCrop"), tr("&Crop"), QStringLiteral("crop"), SLOT(slotCrop()));
+    makeAction(QStringLiteral("actionSplitChannels"), tr("&Split Channels"), QString(), SLOT(slotSplitChannels()));
 
     m_pColorGroup = new QActionGroup(this);
     const struct
@@ -373,7 +373,7 @@ void ZVHostWindow::createActions()
                  {"actionColorColor8", QT_TR_NOOP("Colour 8-bit"), CV_8UC3},
                  {"actionColorColor16", QT_TR_NOOP("Colour 16-bit"), CV_16UC3}};
     for (const auto& mode : modes) {
-        QAction* action = addAction(QString::fromLatin1(mode.name), tr(mode.text), QString(), nullptr);
+        QAction* action = makeAction(QString::fromLatin1(mode.name), tr(mode.text), QString(), nullptr);
         action->setData(mode.type);
         m_pColorGroup->addAction(action);
     }
@@ -392,7 +392,7 @@ void ZVHostWindow::createActions()
                   {"actionMergeHDR", QT_TR_NOOP("&HDR (Frame Average)"), "hdr", ZVImgUIMgrEx::MergeHDR},
                   {"actionMergeOff", QT_TR_NOOP("&Off"), "", ZVImgUIMgrEx::MergeNone}};
     for (const auto& merge : merges) {
-        QAction* action = addAction(QString::fromLatin1(merge.name), tr(merge.text), QString::fromLatin1(merge.icon), nullptr);
+        QAction* action = makeAction(QString::fromLatin1(merge.name), tr(merge.text), QString::fromLatin1(merge.icon), nullptr);
         action->setCheckable(true);
         action->setData(merge.mode);
         m_pMergeGroup->addAction(action);
@@ -400,13 +400,13 @@ void ZVHostWindow::createActions()
     m_mapActions.value(QStringLiteral("actionMergeOff"))->setChecked(true);
     connect(m_pMergeGroup, SIGNAL(triggered(QAction*)), this, SLOT(slotMergeMode(QAction*)));
 
-    QAction* compare = addAction(QStringLiteral("actionCompare"), tr("Compare &Side by Side"), QStringLiteral("compare"), nullptr);
+    QAction* compare = makeAction(QStringLiteral("actionCompare"), tr("Compare &Side by Side"), QStringLiteral("compare"), nullptr);
     compare->setCheckable(true);
     connect(compare, SIGNAL(triggered(bool)), this, SLOT(slotCompare(bool)));
-    addAction(QStringLiteral("actionSaveCompare"), tr("Save Compare &Image..."), QString(), SLOT(slotSaveCompare()))
+    makeAction(QStringLiteral("actionSaveCompare"), tr("Save Compare &Image..."), QString(), SLOT(slotSaveCompare()))
         ->setEnabled(false);
 
-    addAction(QStringLiteral("actionAbout"), tr("&About ZV Imaging"), QString(), SLOT(slotAbout()));
+    makeAction(QStringLiteral("actionAbout"), tr("&About ZV Imaging"), QString(), SLOT(slotAbout()));
 }
 
 void ZVHostWindow::createMenus()

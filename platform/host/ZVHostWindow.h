@@ -149,7 +149,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void rebuildFavorites();
-    QAction* addAction(const QString& name, const QString& text, const QString& icon, const char* slot,
+    QAction* makeAction(const QString& name, const QString& text, const QString& icon, const char* slot,
                        const QKeySequence& shortcut = QKeySequence());
     QDockWidget* addDock(const QString& name, const QString& title, QWidget* widget, Qt::DockWidgetArea area);
     ZVImgMgr* activeManager() const;
