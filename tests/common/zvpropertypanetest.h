@@ -7,6 +7,7 @@
 #include "ZVMeaPropertyPane.h"
 #include "ZVMessageBox.h"
 #include "zvmeaview.h"
+#include "zvwidgettest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,6 +198,14 @@ inline void resetPropertyPanelState()
     QFile::remove(ZVMeaGrid::GetSettingsPath());
 }
 
+// Ends a property panel test: puts the rows' colour and font dialog back to the real one and
+// returns whether every measurement manager is gone.
+inline bool finishPropertyPanelTest()
+{
+    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
+    return ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty();
+}
+
 // Returns the bytes of the file @p path, or "<missing>".
 inline QByteArray fileBytes(const QString& path)
 {
@@ -376,6 +385,23 @@ inline bool editorsReused(const QWidget* panel, const std::function<void()>& cyc
     for (int i = 0; i < cycles; ++i)
         cycle();
     return widgetCount(panel) == widgets;
+}
+
+// Shows @p panel and runs refresh and Default cycles on it, each first storing a style through
+// @p store; returns an empty string when its editors are reused, else what went wrong.
+inline QString defaultCyclesDifference(ZVMeaPropertyPane* panel, const std::function<void()>& store)
+{
+    if (!showAndWait(panel))
+        return QStringLiteral("the panel was never exposed");
+    auto* defaults = panel->findChild<QPushButton*>(QStringLiteral("pushButtonDefault"));
+    if (!defaults)
+        return QStringLiteral("no button pushButtonDefault");
+    const auto cycle = [&]() {
+        store();
+        panel->UpdateControlUI();
+        QTest::mouseClick(defaults, Qt::LeftButton);
+    };
+    return editorsReused(panel, cycle) ? QString() : QStringLiteral("the cycles made editors anew");
 }
 } // namespace ZVTest
 

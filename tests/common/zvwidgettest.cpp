@@ -42,6 +42,11 @@ QString ZVTest::pluginFolder(const QString& kind)
     return QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") + kind;
 }
 
+QString ZVTest::pluginFile(const char* kind, const char* name)
+{
+    return pluginFolder(QLatin1String(kind)) + QStringLiteral("/lib") + QLatin1String(name) + QStringLiteral(".so");
+}
+
 QObject* ZVTest::loadPlugin(const QString& path, const char* iid, QString* why)
 {
     if (!QFileInfo(path).isFile()) {

@@ -27,6 +27,9 @@ void clickCheckBox(QCheckBox* box);
 // below this test program's application folder.
 QString pluginFolder(const QString& kind);
 
+// Returns the path of the plug-in file lib@p name.so in the plug-in folder of @p kind.
+QString pluginFile(const char* kind, const char* name);
+
 // Loads the plug-in file @p path and returns its root object when its metadata names the
 // interface @p iid; otherwise returns null and sets @p why.
 QObject* loadPlugin(const QString& path, const char* iid, QString* why);
