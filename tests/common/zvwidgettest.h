@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtTest>
 
@@ -22,6 +23,11 @@ bool showAndWait(QWidget* widget);
 // Clicks the indicator of @p box with the left button, as a person does (a click beside the
 // text of a wide box misses it).
 void clickCheckBox(QCheckBox* box);
+
+// Returns an empty string when every object named in @p names is below @p frame and each such
+// widget is shown, lies wholly inside @p frame with a size of its own and, while @p caption is
+// visible, below it; else the first name that fails.
+QString misplacedChild(const QWidget* frame, const QWidget* caption, const QStringList& names);
 
 // Returns the folder of plug-ins of @p kind ("image/ui", "measure/ui" or "measure/graphics")
 // below this test program's application folder.
