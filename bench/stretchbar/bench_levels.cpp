@@ -5,6 +5,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "zvbench_gui.h"
 #include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
@@ -39,8 +40,7 @@ std::string depthName(const cv::Mat& frame)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     const cv::Mat frames[] = {BenchRatio::frame8(), BenchRatio::frame16()};
     QWidget parent;
