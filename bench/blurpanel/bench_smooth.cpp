@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
 #include <QSlider>
 #include <opencv2/imgproc.hpp>
 
@@ -80,13 +79,10 @@ int main(int argc, char** argv)
                     cv::Mat cur = BenchRatio::touched(frame.size(), frame.type());
                     cv::Mat work8 = BenchRatio::touched(frame.size(), CV_8UC3);
                     cv::Mat out8 = BenchRatio::touched(frame.size(), CV_8UC3);
-                    cv::Mat eight = BenchRatio::touched(frame.size(), CV_8UC3);
-                    QImage shown(frame.cols, frame.rows, QImage::Format_RGB888);
-                    shown.fill(Qt::black);
+                    BenchImgPanels::Display display(frame.size());
                     for (auto _ : state) {
                         filter(frame, cur, work8, out8, method, radius);
-                        BenchImgPanels::display(cur, eight, shown);
-                        benchmark::DoNotOptimize(shown.constBits());
+                        display.show(cur);
                     }
                     state.SetLabel(label);
                 })->UseRealTime()->Unit(benchmark::kMillisecond);
