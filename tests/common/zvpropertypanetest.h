@@ -6,6 +6,7 @@
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMeaPropertyPane.h"
 #include "ZVMessageBox.h"
+#include "zvmeacalibration.h"
 #include "zvmeaview.h"
 #include "zvwidgettest.h"
 
@@ -92,19 +93,6 @@ public:
 private:
     std::unique_ptr<Pane> m_pPane;
 };
-
-// Returns a calibration of 0.25 units per pixel made on an image of @p imageSize ("2592x1944").
-inline _tagZVCALIBRATION calibrationOf(const QString& imageSize)
-{
-    _tagZVCALIBRATION calibration;
-    calibration.strName = QStringLiteral("10x");
-    calibration.strUnit = QStringLiteral("μm");
-    calibration.dLength = 100;
-    calibration.dPixels = 400;
-    calibration.dLengthPerPixel = 0.25;
-    calibration.strImageSize = imageSize;
-    return calibration;
-}
 
 // Returns the rows of @p pane as its tree shows them: "key=Label" per top-level row, or
 // "Group: key=Label, ..." per heading with its rows.
