@@ -2,6 +2,7 @@
 // 1 000 times. Afterwards one notice and one timer are alive.
 #include "ZVMessageBox.h"
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -68,8 +69,7 @@ void labelTexts(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("fade_1000", fades)->Unit(benchmark::kMicrosecond)->Repetitions(5);
     benchmark::RegisterBenchmark("label_setText_1000", labelTexts)->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -3,13 +3,13 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "zvbench_gui.h"
 #include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
 #include <QSlider>
 #include <opencv2/imgproc.hpp>
 
@@ -47,8 +47,7 @@ std::string runName(const char* side, int method, int radius, const cv::Mat& fra
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     const cv::Mat frames[] = {BenchRatio::frame8(), BenchRatio::frame16()};
     QWidget parent;
@@ -80,13 +79,10 @@ int main(int argc, char** argv)
                     cv::Mat cur = BenchRatio::touched(frame.size(), frame.type());
                     cv::Mat work8 = BenchRatio::touched(frame.size(), CV_8UC3);
                     cv::Mat out8 = BenchRatio::touched(frame.size(), CV_8UC3);
-                    cv::Mat eight = BenchRatio::touched(frame.size(), CV_8UC3);
-                    QImage shown(frame.cols, frame.rows, QImage::Format_RGB888);
-                    shown.fill(Qt::black);
+                    BenchImgPanels::Display display(frame.size());
                     for (auto _ : state) {
                         filter(frame, cur, work8, out8, method, radius);
-                        BenchImgPanels::display(cur, eight, shown);
-                        benchmark::DoNotOptimize(shown.constBits());
+                        display.show(cur);
                     }
                     state.SetLabel(label);
                 })->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include "CZVGraphicsScene.h"
 #include "ZVMeaPluginsMgr.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -13,15 +14,15 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Helpers of the measurement panels' benchmarks: image views with their measurement managers,
-// a private configuration folder for the files the overlays save, and the memory check of
-// repeated refresh and Default cycles.
+// Helpers of the benchmarks of the measurement manager and its panels: image views with their
+// measurement managers, a private configuration folder for the files the overlays save, the
+// start with the line tool, and the memory check of repeated refresh and Default cycles.
 namespace BenchPanels
 {
 // Points the configuration and temporary folders at a temporary one before the application starts, so that
@@ -34,9 +35,37 @@ inline std::unique_ptr<QTemporaryDir> privateConfig()
         dir.reset(new QTemporaryDir);
     qputenv("XDG_CONFIG_HOME", dir->path().toLocal8Bit());
     qputenv("TMPDIR", dir->path().toLocal8Bit());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     return dir;
+}
+
+// Loads the graphics plug-ins of the build and makes the line tool current; false without one.
+inline bool armLineTool()
+{
+    ZVMeaPluginsMgr::InitEnvironment();
+    ZVMeaPluginsMgr::SetGraphicsPlugin(ZVGRAPH_TYPE_LINE);
+    ZVGrpInterface* tool = _tagZVGRAPH_OPERATE::pCurGrpPlugin;
+    return tool && tool->GetPluginInfo().eGraphType == ZVGRAPH_TYPE_LINE;
+}
+
+// Starts the offscreen application @p name with a private configuration folder and the line
+// tool, runs the registered benchmarks with @p pairs and calls @p cleanUp while the application
+// still exists; returns 1, running nothing, without a line tool.
+inline int runWithLineTool(const char* name, int argc, char** argv, std::vector<BenchRatio::Pair> pairs,
+                           const std::function<void()>& cleanUp = {})
+{
+    const auto config = privateConfig();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZVBench"));
+    QCoreApplication::setApplicationName(QLatin1String(name));
+    if (!armLineTool()) {
+        std::fprintf(stderr, "no line tool in %s/plugins/measure/graphics\n", qPrintable(QCoreApplication::applicationDirPath()));
+        return 1;
+    }
+    BenchRatio::run(argc, argv, std::move(pairs));
+    if (cleanUp)
+        cleanUp();
+    return 0;
 }
 
 // @p count image views of 1296 x 972 pixels, each with its scene and measurement manager.
@@ -66,12 +95,6 @@ private:
     std::vector<std::unique_ptr<ZVMeaPluginsMgr>> m_managers;
 };
 
-// Returns the bytes the heap has handed out and not taken back.
-inline long long heapInUse()
-{
-    return static_cast<long long>(mallinfo2().uordblks);
-}
-
 // Returns the number of widgets below @p widget once deferred deletions have run.
 inline int widgetCount(const QWidget* widget)
 {
@@ -90,12 +113,12 @@ inline void addCycles(const std::string& name, QWidget* panel, std::function<voi
         for (auto _ : state) {
             cycle(0);
             const double widgets = widgetCount(panel);
-            const long long heap = heapInUse();
+            const long long heap = BenchGui::heapInUse();
             for (int i = 1; i <= cycles; ++i)
                 cycle(i);
             state.counters["widgets_first"] = widgets;
             state.counters["widgets_last"] = widgetCount(panel);
-            state.counters["heap_bytes_per_cycle"] = double(heapInUse() - heap) / cycles;
+            state.counters["heap_bytes_per_cycle"] = double(BenchGui::heapInUse() - heap) / cycles;
         }
         state.SetLabel(std::to_string(cycles) + " refresh and Default cycles");
     })->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "ZVImgMgr.h"
 #include "ZVImgPane.h"
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -100,8 +101,7 @@ void plainActivation(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("activate_frame", frameActivation)->Unit(benchmark::kMicrosecond)->Repetitions(5);
     benchmark::RegisterBenchmark("activate_plain_widgets", plainActivation)->Unit(benchmark::kMicrosecond)->Repetitions(5);

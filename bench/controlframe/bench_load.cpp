@@ -3,6 +3,7 @@
 #include "ZVControlInterface.h"
 #include "ZVLoadPlugins.h"
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -68,8 +69,7 @@ void plainLoop(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     makeFolder();
     // The copies find the libraries they need in this process, as plug-ins in a host do: the

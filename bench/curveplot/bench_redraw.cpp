@@ -1,4 +1,5 @@
 #include "ZVHistogramDrawUI.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -36,8 +37,7 @@ void toBins(const cv::Mat hist[3], int bins[256])
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     const cv::Mat image = BenchRatio::frame8();
     const std::string label = BenchRatio::label(image);

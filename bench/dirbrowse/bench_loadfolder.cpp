@@ -42,13 +42,13 @@ void BM_LoadFolder(benchmark::State& state)
     for (auto _ : state) {
         area.LoadFolder(empty);
         ZVBench::waitLoaded(area, 0);
-        const size_t before = ZVBench::heapInUse();
+        const long long before = BenchGui::heapWithMappedBlocks();
         const auto start = std::chrono::steady_clock::now();
         area.LoadFolder(folder);
         ZVBench::waitLoaded(area, count);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-        const size_t total = ZVBench::heapInUse() - before;
+        const size_t total = size_t(std::max(0LL, BenchGui::heapWithMappedBlocks() - before));
         size_t pictures = 0;
         for (ZVThumbnail* tile : area.GetThumbnailList()) {
             if (auto* control = qobject_cast<ZVImageControl*>(tile->GetPictureWidget())) {

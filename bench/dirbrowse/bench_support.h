@@ -3,6 +3,7 @@
 
 #include "ZVThumbnail.h"
 #include "ZVThumbnailScrollArea.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -14,8 +15,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -65,19 +64,11 @@ inline void waitLoaded(ZVThumbnailScrollArea& area, int tiles)
     QCoreApplication::sendPostedEvents();
 }
 
-// Bytes of the heap in use (all arenas), mapped blocks included.
-inline size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // Makes the GUI application the grid needs (headless unless a platform is chosen), runs the
 // benchmarks, prints the ratios, and calls @p cleanup while the application still exists.
 inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanup = {})
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);

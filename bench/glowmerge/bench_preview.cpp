@@ -5,6 +5,7 @@
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVMessageBox.h"
+#include "zvbench_gui.h"
 #include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
@@ -39,8 +40,7 @@ std::vector<cv::Mat> channels(const cv::Mat& frame)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     ZVMessageBox::SetTestMode(true);
     const std::vector<cv::Mat> images = channels(BenchRatio::frame8());

@@ -1,4 +1,5 @@
 #include "ZVMeaGrid.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QGraphicsScene>
@@ -95,8 +96,7 @@ _tagZVMEA_GRID_PROP gridProp(int type, int count, int interval, int style)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     std::vector<BenchRatio::Pair> pairs;
     const Case cases[] = {

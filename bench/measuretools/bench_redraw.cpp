@@ -4,6 +4,7 @@
 // taken per labelled line against the plain pair.
 #include "ZVGrpInterface.h"
 #include "ZVMeaGraphItem.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -14,8 +15,6 @@
 #include <QPainter>
 #include <QPluginLoader>
 #include <QRandomGenerator>
-
-#include <malloc.h>
 
 #include <cstdio>
 
@@ -40,11 +39,6 @@ QVector<Segment> segments()
         list.append({a, a + QPointF(20 + random.bounded(80.0), random.bounded(60.0) - 30)});
     }
     return list;
-}
-
-size_t heapInUse()
-{
-    return mallinfo2().uordblks;
 }
 
 ZVGrpInterface* lineTool()
@@ -91,8 +85,7 @@ void draw(QGraphicsScene& scene)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     ZVGrpInterface* tool = lineTool();
     if (!tool) {
@@ -108,13 +101,13 @@ int main(int argc, char** argv)
     // Heap after the first drawing, which fills the caches drawing keeps.
     draw(measured);
     draw(plain);
-    const size_t before = heapInUse();
+    const long long before = BenchGui::heapInUse();
     fillMeasured(measured, tool, list, &items);
     draw(measured);
-    const size_t afterMeasured = heapInUse();
+    const long long afterMeasured = BenchGui::heapInUse();
     fillPlain(plain, list, &texts);
     draw(plain);
-    const size_t afterPlain = heapInUse();
+    const long long afterPlain = BenchGui::heapInUse();
     const double perItem = double(afterMeasured - before) / kItems;
     const double perPair = double(afterPlain - afterMeasured) / kItems;
 

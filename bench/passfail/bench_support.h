@@ -97,26 +97,12 @@ inline void settle()
 // the registered benchmarks with @p pairs and calls @p cleanUp while the application exists.
 inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanUp = {})
 {
-    const auto config = BenchPanels::privateConfig();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZVBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_passfail"));
     // The run step writes a log line per event; the console is not what is measured.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    ZVMeaPluginsMgr::InitEnvironment();
-    ZVMeaPluginsMgr::SetGraphicsPlugin(ZVGRAPH_TYPE_LINE);
-    ZVGrpInterface* tool = _tagZVGRAPH_OPERATE::pCurGrpPlugin;
-    if (!tool || tool->GetPluginInfo().eGraphType != ZVGRAPH_TYPE_LINE) {
-        std::fprintf(stderr, "no line tool in %s/plugins/measure/graphics\n", qPrintable(QCoreApplication::applicationDirPath()));
-        return 1;
-    }
-    BenchRatio::run(argc, argv, std::move(pairs));
-    if (cleanUp)
-        cleanUp();
-    return 0;
+    return BenchPanels::runWithLineTool("bench_passfail", argc, argv, std::move(pairs), cleanUp);
 }
 
 } // namespace FlowBench

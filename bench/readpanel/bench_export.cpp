@@ -7,6 +7,7 @@
 #include "ZVPanelCommon.h"
 #include "zvbenchmeasurements.h"
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -116,8 +117,7 @@ void streamClipboard(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "openUrl");

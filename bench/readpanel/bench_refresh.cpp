@@ -5,6 +5,7 @@
 // rewritten), and into an emptied table (every item is made anew). A last run reports the resident size that 100 refreshes add.
 #include "zvbenchmeasurements.h"
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -109,8 +110,7 @@ void residentGrowth(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     BenchMeasurements data(c_items);
     g_data = &data;

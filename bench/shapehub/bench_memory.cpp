@@ -13,9 +13,9 @@ void BM_MeaItemHeap(benchmark::State& state)
 {
     MeaSet mea(false);
     for (auto _ : state) {
-        const size_t before = heapInUse();
+        const long long before = BenchGui::heapInUse();
         mea.fill();
-        g_meaBytes = double(heapInUse() - before) / kLines;
+        g_meaBytes = double(BenchGui::heapInUse() - before) / kLines;
         state.PauseTiming();
         mea.m_pMgr->DeleteAllLayers();
         state.ResumeTiming();
@@ -29,9 +29,9 @@ void BM_PlainPairHeap(benchmark::State& state)
     MeaSet model;
     PlainSet plain(&model, false);
     for (auto _ : state) {
-        const size_t before = heapInUse();
+        const long long before = BenchGui::heapInUse();
         plain.fill();
-        g_plainBytes = double(heapInUse() - before) / kLines;
+        g_plainBytes = double(BenchGui::heapInUse() - before) / kLines;
         state.PauseTiming();
         qDeleteAll(plain.m_lstLines);
         state.ResumeTiming();

@@ -2,6 +2,8 @@
 #define BENCH_SUPPORT_H
 
 #include "ZVMeaPluginsMgr.h"
+#include "zvbench_gui.h"
+#include "zvbench_panels.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -12,14 +14,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -68,15 +67,6 @@ inline QGraphicsView* makeView()
     view->resize(kWidth, kHeight);
     view->show();
     return view;
-}
-
-// Loads the graphics plug-ins of the build and makes the line tool current; false without one.
-inline bool armLineTool()
-{
-    ZVMeaPluginsMgr::InitEnvironment();
-    ZVMeaPluginsMgr::SetGraphicsPlugin(ZVGRAPH_TYPE_LINE);
-    ZVGrpInterface* tool = _tagZVGRAPH_OPERATE::pCurGrpPlugin;
-    return tool && tool->GetPluginInfo().eGraphType == ZVGRAPH_TYPE_LINE;
 }
 
 // A view with its measurement manager and, on layer 1, one line per segment.
@@ -201,33 +191,12 @@ inline void click(QGraphicsView* view, ZVMeaPluginsMgr* mgr, const QPointF& at)
     QApplication::sendEvent(view->viewport(), &release);
 }
 
-// Returns the bytes of heap in use.
-inline size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 // Starts an offscreen application, runs the registered benchmarks, prints the ratios and calls
-// @p cleanUp while the application still exists.
+// @p cleanUp while the application still exists (views and managers go before it). The picks
+// save the style of new items: the configuration folder is a private one.
 inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanUp = {})
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The picks save the style of new items: keep that out of the user's configuration.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZVBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_shapehub"));
-    if (!armLineTool()) {
-        std::fprintf(stderr, "no line tool in %s/plugins/measure/graphics\n", qPrintable(QCoreApplication::applicationDirPath()));
-        return 1;
-    }
-    BenchRatio::run(argc, argv, std::move(pairs));
-    // Views and managers go before the application object.
-    if (cleanUp)
-        cleanUp();
-    return 0;
+    return BenchPanels::runWithLineTool("bench_shapehub", argc, argv, std::move(pairs), cleanUp);
 }
 
 } // namespace ShapeBench

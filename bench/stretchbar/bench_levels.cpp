@@ -5,6 +5,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "zvbench_gui.h"
 #include "zvbench_imgpanels.h"
 #include "zvbench_ratio.h"
 
@@ -39,8 +40,7 @@ std::string depthName(const cv::Mat& frame)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
     const cv::Mat frames[] = {BenchRatio::frame8(), BenchRatio::frame16()};
     QWidget parent;
@@ -72,9 +72,7 @@ int main(int argc, char** argv)
             cv::Mat bak8 = BenchRatio::touched(frame.size(), CV_8UC3);
             cv::Mat cur8 = BenchRatio::touched(frame.size(), CV_8UC3);
             cv::Mat cur = BenchRatio::touched(frame.size(), frame.type());
-            cv::Mat eight = BenchRatio::touched(frame.size(), CV_8UC3);
-            QImage shown(frame.cols, frame.rows, QImage::Format_RGB888);
-            shown.fill(Qt::black);
+            BenchImgPanels::Display display(frame.size());
             for (auto _ : state) {
                 if (frame.depth() == CV_16U) {
                     frame.convertTo(bak8, CV_8U, 1.0 / 256.0);
@@ -83,8 +81,7 @@ int main(int argc, char** argv)
                 } else {
                     cv::LUT(frame, lut, cur);
                 }
-                BenchImgPanels::display(cur, eight, shown);
-                benchmark::DoNotOptimize(shown.constBits());
+                display.show(cur);
             }
             state.SetLabel(label);
         })->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -105,13 +102,10 @@ int main(int argc, char** argv)
         })->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("copy_and_display/" + d).c_str(), [&, label](benchmark::State& state) {
             cv::Mat cur = BenchRatio::touched(frame.size(), frame.type());
-            cv::Mat eight = BenchRatio::touched(frame.size(), CV_8UC3);
-            QImage shown(frame.cols, frame.rows, QImage::Format_RGB888);
-            shown.fill(Qt::black);
+            BenchImgPanels::Display display(frame.size());
             for (auto _ : state) {
                 frame.copyTo(cur);
-                BenchImgPanels::display(cur, eight, shown);
-                benchmark::DoNotOptimize(shown.constBits());
+                display.show(cur);
             }
             state.SetLabel(label);
         })->UseRealTime()->Unit(benchmark::kMillisecond);

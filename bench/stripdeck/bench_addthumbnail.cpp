@@ -1,6 +1,7 @@
 #include "ZVImageConvert.h"
 #include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -63,13 +64,6 @@ QStringList jpegFiles(int count)
     return files;
 }
 
-// Bytes of the heap in use (all arenas), mapped blocks included.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 std::string label()
 {
     return std::to_string(kFiles) + " JPEGs of " + std::to_string(BenchRatio::kCols) + "x" + std::to_string(BenchRatio::kRows);
@@ -86,14 +80,14 @@ void BM_AddThumbnail(benchmark::State& state)
         strip->show();
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const size_t before = heapInUse();
+        const long long before = BenchGui::heapWithMappedBlocks();
         const auto start = std::chrono::steady_clock::now();
         for (const QString& path : files)
             strip->AddThumbnail(path, 0);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
         malloc_trim(0);
-        const size_t total = heapInUse() - before;
+        const size_t total = size_t(std::max(0LL, BenchGui::heapWithMappedBlocks() - before));
         size_t pictures = 0;
         for (const ZVThumbnailFrame* tile : strip->GetImageThumbnails()) {
             const QPixmap& pixmap = tile->GetSrcPixmap();
@@ -141,8 +135,7 @@ BENCHMARK(BM_ReadConvertScaleBaseline)->UseManualTime()->Iterations(1)->Repetiti
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // rectangle is drawn again. Baseline: a plain scene of 10 000 ellipse items that gets one more,
 // drawn again over the same rectangle.
 #include "ZVMeaClassCntMgr.h"
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -42,8 +43,7 @@ void redraw(QGraphicsScene& scene, Canvas& canvas, const QPointF& point)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchGui::useOffscreenPlatform();
     QApplication app(argc, argv);
 
     static QGraphicsScene countScene(kScene);

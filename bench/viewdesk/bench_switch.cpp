@@ -104,9 +104,9 @@ void BM_SwitchMemory(benchmark::State& state)
         for (int i = 1; i <= 100; ++i) {
             switchOnce(v);
             if (i == 20)
-                after20 = ZVViewdeskBench::heapBytes();
+                after20 = double(BenchGui::heapWithMappedBlocks());
         }
-        after100 = ZVViewdeskBench::heapBytes();
+        after100 = double(BenchGui::heapWithMappedBlocks());
     }
     const double budget = double(kViews) * v.displayBytes + v.pairBytes;
     state.counters["heap_MB"] = after100 / 1e6;

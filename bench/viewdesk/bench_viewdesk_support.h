@@ -1,6 +1,7 @@
 #ifndef BENCH_VIEWDESK_SUPPORT_H
 #define BENCH_VIEWDESK_SUPPORT_H
 
+#include "zvbench_gui.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <malloc.h>
 
 #include <cstdio>
 
@@ -49,13 +48,6 @@ inline cv::Mat micrograph(unsigned seed)
     cv::Mat image;
     cv::add(base, cv::Scalar::all(double(seed % 16)), image);
     return image;
-}
-
-// Returns the bytes of the heap in use (small and large blocks).
-inline double heapBytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
 }
 
 // Reads the value of @p key (in kB) from /proc/self/status, in bytes.

@@ -180,6 +180,21 @@ bool runHdr(ZVMultiImageProcess& worker)
     return true;
 }
 
+// Runs @p run on @p worker and announces its result; an exception counts as a failure, whose
+// partial result is dropped and announced as null.
+void runAndAnnounce(ZVMultiImageProcess& worker, bool (*run)(ZVMultiImageProcess&))
+{
+    bool done = false;
+    try {
+        done = run(worker);
+    } catch (const std::exception&) {
+        done = false;
+    }
+    if (!done)
+        worker.m_matResult.release();
+    emit worker.sglMultiImageProcessFinished(done ? &worker.m_matResult : nullptr);
+}
+
 bool recordsFusable(const _tagZVIMG* src, const _tagZVIMG* dst, int levels)
 {
     int n = 0;
@@ -252,28 +267,12 @@ void ZVMultiImageProcess::cutImageToFourMultiplier(cv::Mat* img)
 
 void ZVMultiImageProcess::slotStartEDF()
 {
-    bool done = false;
-    try {
-        done = runEdf(*this);
-    } catch (const std::exception&) {
-        done = false;
-    }
-    if (!done)
-        m_matResult.release();
-    emit sglMultiImageProcessFinished(done ? &m_matResult : nullptr);
+    runAndAnnounce(*this, runEdf);
 }
 
 void ZVMultiImageProcess::slotStartHDR()
 {
-    bool done = false;
-    try {
-        done = runHdr(*this);
-    } catch (const std::exception&) {
-        done = false;
-    }
-    if (!done)
-        m_matResult.release();
-    emit sglMultiImageProcessFinished(done ? &m_matResult : nullptr);
+    runAndAnnounce(*this, runHdr);
 }
 
 void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)

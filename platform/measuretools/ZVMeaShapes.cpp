@@ -13,6 +13,29 @@ QRectF cornerRect(const QVector<QPointF>& points)
     return points.size() < 2 ? QRectF() : QRectF(points.at(0), points.at(1)).normalized();
 }
 
+enum class Box
+{
+    Rectangle,
+    Ellipse
+};
+
+// Returns the outline of the @p box that the first two of @p points span; while fewer are set,
+// an empty path standing at the one point given, if any.
+QPainterPath boxOutline(const QVector<QPointF>& points, Box box)
+{
+    QPainterPath path;
+    if (points.size() < 2) {
+        if (!points.isEmpty())
+            path.moveTo(points.at(0));
+        return path;
+    }
+    if (box == Box::Ellipse)
+        path.addEllipse(cornerRect(points));
+    else
+        path.addRect(cornerRect(points));
+    return path;
+}
+
 void drawEndTicks(QPainter* painter, const QPointF& a, const QPointF& b, qreal halfLength)
 {
     const QLineF line(a, b);
@@ -158,14 +181,7 @@ void ZVMeaRectangleItem::DrawShape(QPainter* painter, const QVector<QPointF>& po
 
 QPainterPath ZVMeaRectangleItem::Outline(const QVector<QPointF>& points) const
 {
-    QPainterPath path;
-    if (points.size() < 2) {
-        if (!points.isEmpty())
-            path.moveTo(points.at(0));
-        return path;
-    }
-    path.addRect(cornerRect(points));
-    return path;
+    return boxOutline(points, Box::Rectangle);
 }
 
 bool ZVMeaRectangleItem::IsArea() const
@@ -223,14 +239,7 @@ void ZVMeaEllipseItem::DrawShape(QPainter* painter, const QVector<QPointF>& poin
 
 QPainterPath ZVMeaEllipseItem::Outline(const QVector<QPointF>& points) const
 {
-    QPainterPath path;
-    if (points.size() < 2) {
-        if (!points.isEmpty())
-            path.moveTo(points.at(0));
-        return path;
-    }
-    path.addEllipse(cornerRect(points));
-    return path;
+    return boxOutline(points, Box::Ellipse);
 }
 
 bool ZVMeaEllipseItem::IsArea() const

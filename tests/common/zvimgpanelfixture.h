@@ -42,6 +42,13 @@ inline std::unique_ptr<ZVImgMgr> fileManager(const QString& path, const QString&
     return mgr;
 }
 
+// Returns whether @p a and @p b have the same type, size and samples; unlike ZVTest::compareMats
+// it writes nothing, for the tests that try many candidates.
+inline bool sameImage(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
 // Writes @p pixels to @p path; returns @p path, or an empty string when it failed.
 inline QString writeImage(const QString& path, const cv::Mat& pixels)
 {

@@ -6,7 +6,9 @@
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMeaPropertyPane.h"
 #include "ZVMessageBox.h"
+#include "zvmeacalibration.h"
 #include "zvmeaview.h"
+#include "zvwidgettest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,19 +93,6 @@ public:
 private:
     std::unique_ptr<Pane> m_pPane;
 };
-
-// Returns a calibration of 0.25 units per pixel made on an image of @p imageSize ("2592x1944").
-inline _tagZVCALIBRATION calibrationOf(const QString& imageSize)
-{
-    _tagZVCALIBRATION calibration;
-    calibration.strName = QStringLiteral("10x");
-    calibration.strUnit = QStringLiteral("μm");
-    calibration.dLength = 100;
-    calibration.dPixels = 400;
-    calibration.dLengthPerPixel = 0.25;
-    calibration.strImageSize = imageSize;
-    return calibration;
-}
 
 // Returns the rows of @p pane as its tree shows them: "key=Label" per top-level row, or
 // "Group: key=Label, ..." per heading with its rows.
@@ -195,6 +184,14 @@ inline void resetPropertyPanelState()
     QFile::remove(ZVMeaScale::GetSettingsPath());
     QFile::remove(ZVMeaRuler::GetSettingsPath());
     QFile::remove(ZVMeaGrid::GetSettingsPath());
+}
+
+// Ends a property panel test: puts the rows' colour and font dialog back to the real one and
+// returns whether every measurement manager is gone.
+inline bool finishPropertyPanelTest()
+{
+    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
+    return ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty();
 }
 
 // Returns the bytes of the file @p path, or "<missing>".
@@ -376,6 +373,23 @@ inline bool editorsReused(const QWidget* panel, const std::function<void()>& cyc
     for (int i = 0; i < cycles; ++i)
         cycle();
     return widgetCount(panel) == widgets;
+}
+
+// Shows @p panel and runs refresh and Default cycles on it, each first storing a style through
+// @p store; returns an empty string when its editors are reused, else what went wrong.
+inline QString defaultCyclesDifference(ZVMeaPropertyPane* panel, const std::function<void()>& store)
+{
+    if (!showAndWait(panel))
+        return QStringLiteral("the panel was never exposed");
+    auto* defaults = panel->findChild<QPushButton*>(QStringLiteral("pushButtonDefault"));
+    if (!defaults)
+        return QStringLiteral("no button pushButtonDefault");
+    const auto cycle = [&]() {
+        store();
+        panel->UpdateControlUI();
+        QTest::mouseClick(defaults, Qt::LeftButton);
+    };
+    return editorsReused(panel, cycle) ? QString() : QStringLiteral("the cycles made editors anew");
 }
 } // namespace ZVTest
 

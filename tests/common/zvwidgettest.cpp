@@ -37,9 +37,32 @@ void ZVTest::clickCheckBox(QCheckBox* box)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
+QString ZVTest::misplacedChild(const QWidget* frame, const QWidget* caption, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QObject* found = frame->findChild<QObject*>(name);
+        if (!found)
+            return name;
+        const auto* widget = qobject_cast<const QWidget*>(found);
+        if (!widget)
+            continue;
+        const QRect inFrame(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+        if (!widget->isVisible() || inFrame.isEmpty() || !frame->rect().contains(inFrame))
+            return name;
+        if (caption->isVisible() && inFrame.top() < caption->mapTo(frame, QPoint(0, caption->height())).y())
+            return name;
+    }
+    return QString();
+}
+
 QString ZVTest::pluginFolder(const QString& kind)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") + kind;
+}
+
+QString ZVTest::pluginFile(const char* kind, const char* name)
+{
+    return pluginFolder(QLatin1String(kind)) + QStringLiteral("/lib") + QLatin1String(name) + QStringLiteral(".so");
 }
 
 QObject* ZVTest::loadPlugin(const QString& path, const char* iid, QString* why)

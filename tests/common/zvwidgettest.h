@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtTest>
 
@@ -23,9 +24,17 @@ bool showAndWait(QWidget* widget);
 // text of a wide box misses it).
 void clickCheckBox(QCheckBox* box);
 
+// Returns an empty string when every object named in @p names is below @p frame and each such
+// widget is shown, lies wholly inside @p frame with a size of its own and, while @p caption is
+// visible, below it; else the first name that fails.
+QString misplacedChild(const QWidget* frame, const QWidget* caption, const QStringList& names);
+
 // Returns the folder of plug-ins of @p kind ("image/ui", "measure/ui" or "measure/graphics")
 // below this test program's application folder.
 QString pluginFolder(const QString& kind);
+
+// Returns the path of the plug-in file lib@p name.so in the plug-in folder of @p kind.
+QString pluginFile(const char* kind, const char* name);
 
 // Loads the plug-in file @p path and returns its root object when its metadata names the
 // interface @p iid; otherwise returns null and sets @p why.

@@ -1,3 +1,4 @@
+#include "zvmeacalibration.h"
 #include "zvmeafakes.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
@@ -35,18 +36,6 @@ public:
     QMap<QObject*, int> m_mapIndex;
     QList<int> m_lstOrder;
 };
-
-_tagZVCALIBRATION calibration(const QString& imageSize)
-{
-    _tagZVCALIBRATION c;
-    c.strName = QStringLiteral("10x objective");
-    c.strUnit = QStringLiteral("μm");
-    c.dLength = 100.0;
-    c.dPixels = 400.0;
-    c.dLengthPerPixel = 0.25;
-    c.strImageSize = imageSize;
-    return c;
-}
 
 // A grey microscope-like image: a soft gradient with darker round cells.
 QPixmap specimen(const QSize& size)
@@ -179,7 +168,7 @@ void tst_ZVMeaPluginsMgrOverlays::scaleFactor()
     mgr->m_pScale->SetScaleFactor(7.0f);
     set.m_pScene->setProperty(ZVMEA_SCALE_FACTOR_PROPERTY, QVariant::fromValue(7.0f));
 
-    ZVMeaPluginsMgr::SetCalibration(calibration(imageSize));
+    ZVMeaPluginsMgr::SetCalibration(ZVTest::calibrationOf(imageSize));
     QCOMPARE(mgr->m_fScaleFactor, factor);
     QCOMPARE(item->m_fScaleFactor, factor);
     QCOMPARE(mgr->m_pRuler->GetScaleFactor(), factor);
@@ -205,7 +194,7 @@ void tst_ZVMeaPluginsMgrOverlays::calibrationReachesEveryViewInOrder()
     const int saves = ZVMeaGraphItem::s_iSaveCount;
     m_tRecorder.m_lstCodes.clear();
 
-    const _tagZVCALIBRATION applied = calibration(QStringLiteral("2592x1944"));
+    const _tagZVCALIBRATION applied = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::SetCalibration(applied);
     QCOMPARE(m_tRecorder.m_lstCodes, QList<int>{ZVMEA_NOTIFY_CALIBRATION_CHANGED});
     // The panels hear of the calibration first; the views are rescaled afterwards, first view first.
@@ -270,7 +259,7 @@ void tst_ZVMeaPluginsMgrOverlays::showOverlays()
     MeaViewSet first(QRectF(0, 0, 1296, 972));
     MeaViewSet second(QRectF(0, 0, 1296, 972));
     // Applied without a rescale: only the overlays that measure compute the factor again.
-    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("2592x1944"));
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     auto itemOf = [&overlay](ZVMeaPluginsMgr* mgr) -> QGraphicsItem* {
         if (overlay == QLatin1String("ruler"))
             return mgr->m_pRuler;
@@ -314,11 +303,11 @@ void tst_ZVMeaPluginsMgrOverlays::showOnOneView()
 {
     MeaViewSet first(QRectF(0, 0, 1296, 972));
     MeaViewSet second(QRectF(0, 0, 1296, 972));
-    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("2592x1944"));
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::ShowMeasureRuler(true);
     ZVMeaPluginsMgr::ShowMeasureScale(true);
     ZVMeaPluginsMgr::ShowMeasureGrid(true);
-    ZVMeaGraphItem::s_tCalibration = calibration(QStringLiteral("1296x972"));
+    ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("1296x972"));
 
     first.m_pMgr->showRuler(false);
     first.m_pMgr->showScale(false);
@@ -496,7 +485,7 @@ void tst_ZVMeaPluginsMgrOverlays::drawnLineLabelAndOverlays()
     auto* image = set.m_pScene->addPixmap(specimen(size));
     image->setZValue(-1);
     QVERIFY(ZVTest::showAndWait(set.m_pView));
-    ZVMeaPluginsMgr::SetCalibration(calibration(QStringLiteral("1280x960")));
+    ZVMeaPluginsMgr::SetCalibration(ZVTest::calibrationOf(QStringLiteral("1280x960")));
     ZVMeaScale::m_tDrawProp.iLength = 50;
     ZVMeaScale::m_tDrawProp.strName = QStringLiteral("Scale");
     const QImage bare = set.m_pView->grab().toImage();

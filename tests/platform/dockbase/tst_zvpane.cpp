@@ -232,17 +232,7 @@ void tst_ZVPane::setFrameLayout()
     QCOMPARE(caption->isVisible(), !title.isEmpty());
     QVERIFY(!caption->isCloseButtonVisible());
 
-    for (const QString& name : names) {
-        QObject* found = pane->findChild<QObject*>(name);
-        QVERIFY2(found, qPrintable(name));
-        if (auto* w = qobject_cast<QWidget*>(found)) {
-            QVERIFY2(w->isVisible(), qPrintable(name));
-            const QRect inPane(w->mapTo(pane, QPoint(0, 0)), w->size());
-            QVERIFY2(pane->rect().contains(inPane) && !inPane.isEmpty(), qPrintable(name));
-            if (caption->isVisible())
-                QVERIFY2(inPane.top() >= caption->mapTo(pane, QPoint(0, caption->height())).y(), qPrintable(name));
-        }
-    }
+    QCOMPARE(ZVTest::misplacedChild(pane, caption, names), QString());
     // Every widget of the form is in the frame now: nothing is left lying on the pane.
     for (QWidget* child : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         QVERIFY2(child->objectName() == QLatin1String("captionFrame"), qPrintable(child->objectName()));

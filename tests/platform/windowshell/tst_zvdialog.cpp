@@ -120,16 +120,7 @@ void tst_ZVDialog::setFrameLayout()
     QVERIFY(caption->isVisible());
     QVERIFY(caption->closeButton()->isVisible());
     QVERIFY(caption->isMovable());
-    for (const QString& name : names) {
-        QObject* found = dialog.findChild<QObject*>(name);
-        QVERIFY2(found, qPrintable(name));
-        if (auto* w = qobject_cast<QWidget*>(found)) {
-            QVERIFY2(w->isVisible(), qPrintable(name));
-            const QRect inDialog(w->mapTo(&dialog, QPoint(0, 0)), w->size());
-            QVERIFY2(dialog.rect().contains(inDialog), qPrintable(name));
-            QVERIFY2(inDialog.top() >= caption->mapTo(&dialog, QPoint(0, caption->height())).y(), qPrintable(name));
-        }
-    }
+    QCOMPARE(ZVTest::misplacedChild(&dialog, caption, names), QString());
 }
 
 void tst_ZVDialog::exec_data()

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -197,6 +198,15 @@ inline QString cellOf(QGridLayout* grid, QWidget* widget)
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
     return QStringLiteral("%1,%2,%3,%4").arg(row).arg(column).arg(rowSpan).arg(columnSpan);
+}
+
+// Returns the texts of the column headers of @p table, left to right.
+inline QStringList headers(const QTableWidget* table)
+{
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts.append(table->horizontalHeaderItem(c)->text());
+    return texts;
 }
 
 // Saves @p shot as <stem>_<QT_FONT_DPI>dpi.png into the folder ZV_GRAB_DIR names, when it names

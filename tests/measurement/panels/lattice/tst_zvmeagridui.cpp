@@ -85,15 +85,14 @@ void tst_ZVMeaGridUI::init()
 
 void tst_ZVMeaGridUI::cleanup()
 {
-    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
-    QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
+    QVERIFY(ZVTest::finishPropertyPanelTest());
 }
 
 void tst_ZVMeaGridUI::plugin()
 {
     const ZVControlRow row{"ZVMeaGridPlugin", "CTRL_PLUGIN_MEA_PROP_GRID", 7, 0, "ZVMeaGridPlugin", "ZVMeaGridUI", 3,
                            QLatin1String("")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/liblattice.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "lattice"), row);
 }
 
 void tst_ZVMeaGridUI::layout()
@@ -413,14 +412,9 @@ void tst_ZVMeaGridUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
     Panel panel(views.mgr(0));
-    QVERIFY(ZVTest::showAndWait(panel.get()));
-    ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
-    const auto cycle = [&]() {
-        ZVMeaGrid::s_property = grid(1, 20, 30, 40, 4, Qt::red);
-        panel->UpdateControlUI();
-        QTest::mouseClick(defaults, Qt::LeftButton);
-    };
-    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
+    const QString difference =
+        ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaGrid::s_property = grid(1, 20, 30, 40, 4, Qt::red); });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaGridUI::looks()

@@ -47,7 +47,7 @@ struct BuildingFixture : MetricsFlowFixture
     explicit BuildingFixture(const QList<QLineF>& lines = {})
     {
         line = qobject_cast<ZVGrpInterface*>(ZVTest::loadPlugin(
-            ZVTest::pluginFolder(QStringLiteral("measure/graphics")) + QStringLiteral("/libmeasureline.so"), ZVGrpInterface_iid, &why));
+            ZVTest::pluginFile("measure/graphics", "measureline"), ZVGrpInterface_iid, &why));
         ZVMeaPluginsMgr::m_lstGrpPlugins.clear();
         if (!line)
             return;
@@ -144,7 +144,7 @@ void tst_ZVMeaMetricsFlow::plugin()
     const ZVControlRow row{QStringLiteral("ZVMeaMetricsFlowPlugin"), QStringLiteral("CTRL_PLUGIN_MEA_METRICS_FLOW"), 3, 0,
                            QStringLiteral("ZVMeaMetricsFlowPlugin"), QStringLiteral("ZVMeaMetricsFlow"), 8,
                            QStringLiteral("Metrics Flow")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libpassfail.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "passfail"), row);
 }
 
 void tst_ZVMeaMetricsFlow::form()
@@ -188,12 +188,10 @@ void tst_ZVMeaMetricsFlow::form()
     QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 
     ZV_FIND_CHILD(table, QTableWidget, &panel, "tableWidget");
-    QStringList headers;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        headers.append(table->horizontalHeaderItem(c)->text());
-        QCOMPARE(table->columnWidth(c), panel.fontMetrics().horizontalAdvance(headers.last()) + ZVGlobalClass::GetDpiTransfer(15));
-    }
+    const QStringList headers = PanelTest::headers(table);
     QCOMPARE(headers, (QStringList{"Type", "DataType", "Tolerance", "Standard", "Actual", "Pass"}));
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(table->columnWidth(c), panel.fontMetrics().horizontalAdvance(headers.at(c)) + ZVGlobalClass::GetDpiTransfer(15));
     QCOMPARE(table->rowCount(), 0);
     QCOMPARE(table->height(), ZVGlobalClass::GetDpiTransfer(50));
     QCOMPARE(table->minimumHeight(), table->maximumHeight());

@@ -175,7 +175,7 @@ void tst_ZVMeaToolUI::plugin()
     const ZVControlRow row{QStringLiteral("ZVMeaToolPlugin"), QStringLiteral("CTRL_PLUGIN_MEA_TOOL"), 0, 0,
                            QStringLiteral("ZVMeaToolPlugin"), QStringLiteral("ZVMeaToolUI"), 1,
                            QStringLiteral("Measure Tool")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libpickpanel.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "pickpanel"), row);
 }
 
 void tst_ZVMeaToolUI::form()

@@ -119,13 +119,7 @@ struct DataPanelFixture
         }
         return all;
     }
-    QStringList headers() const
-    {
-        QStringList texts;
-        for (int c = 0; c < table->columnCount(); ++c)
-            texts.append(table->horizontalHeaderItem(c)->text());
-        return texts;
-    }
+    QStringList headers() const { return PanelTest::headers(table); }
     void click(const char* name) { QTest::mouseClick(panel->findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton); }
 
     PanelTest::ToolSet tools;
@@ -206,7 +200,7 @@ void tst_ZVMeaDataUI::plugin()
 {
     const ZVControlRow row{QStringLiteral("ZVMeaDataPlugin"), QStringLiteral("CTRL_PLUGIN_MEA_DATA_TABLE"), 8, 1,
                            QStringLiteral("ZVMeaDataPlugin"), QStringLiteral("ZVMeaDataUI"), 6, QString()};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libreadpanel.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "readpanel"), row);
 }
 
 void tst_ZVMeaDataUI::form()

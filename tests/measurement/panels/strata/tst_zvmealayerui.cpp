@@ -166,7 +166,7 @@ void tst_ZVMeaLayerUI::plugin()
 {
     const ZVControlRow row{QStringLiteral("ZVMeaLayerPlugin"), QStringLiteral("CTRL_PLUGIN_MEA_LAYER"), 2, 0,
                            QStringLiteral("ZVMeaLayerPlugin"), QStringLiteral("ZVMeaLayerUI"), 2, QStringLiteral("Layer")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libstrata.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "strata"), row);
 }
 
 void tst_ZVMeaLayerUI::form()
@@ -181,10 +181,7 @@ void tst_ZVMeaLayerUI::form()
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(table->columnCount(), 3);
     QCOMPARE(table->rowCount(), 0);
-    QStringList headers;
-    for (int c = 0; c < 3; ++c)
-        headers.append(table->horizontalHeaderItem(c)->text());
-    QCOMPARE(headers, (QStringList{"Current", "Visible", "Name"}));
+    QCOMPARE(PanelTest::headers(table), (QStringList{"Current", "Visible", "Name"}));
     QCOMPARE(table->columnWidth(0), ZVGlobalClass::GetDpiTransfer(65));
     QCOMPARE(table->columnWidth(1), ZVGlobalClass::GetDpiTransfer(65));
     QCOMPARE(table->columnWidth(2), ZVGlobalClass::GetDpiTransfer(120));

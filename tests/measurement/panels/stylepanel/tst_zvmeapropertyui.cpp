@@ -111,15 +111,14 @@ void tst_ZVMeaPropertyUI::init()
 
 void tst_ZVMeaPropertyUI::cleanup()
 {
-    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
-    QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
+    QVERIFY(ZVTest::finishPropertyPanelTest());
 }
 
 void tst_ZVMeaPropertyUI::plugin()
 {
     const ZVControlRow row{"ZVMeaPropertyPlugin", "CTRL_PLUGIN_MEA_PROP_GRAPHICS", 4, 0, "ZVMeaPropertyPlugin",
                            "ZVMeaPropertyUI", 9, QStringLiteral("Property")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libstylepanel.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "stylepanel"), row);
 }
 
 void tst_ZVMeaPropertyUI::layout()
@@ -603,16 +602,12 @@ void tst_ZVMeaPropertyUI::refreshAndDefaultReuseEditors()
     ZVTest::MeaViews views(1);
     drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     Panel panel(views.mgr(0));
-    QVERIFY(ZVTest::showAndWait(panel.get()));
-    ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
-    const auto cycle = [&](int i) {
-        setUnusualStyle();
-        ZVMeaGraphInfo::s_tCurDataInfoDrawProp.penBorder.setColor(QColor(i % 256, 0, 0));
-        panel->UpdateControlUI();
-        QTest::mouseClick(defaults, Qt::LeftButton);
-    };
     int i = 0;
-    QVERIFY(ZVTest::editorsReused(panel.get(), [&]() { cycle(i++); }));
+    const QString difference = ZVTest::defaultCyclesDifference(panel.get(), [&i] {
+        setUnusualStyle();
+        ZVMeaGraphInfo::s_tCurDataInfoDrawProp.penBorder.setColor(QColor(i++ % 256, 0, 0));
+    });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaPropertyUI::looks_data()

@@ -149,7 +149,7 @@ void tst_ZVMeaManualCountUI::plugin()
 {
     const ZVControlRow row{QStringLiteral("ZVMeaManualCountPlugin"), QStringLiteral("CTRL_PLUGIN_IMG_MANUAL_COUNT"), 4, 0,
                            QStringLiteral("ZVImgAdjustPlugin"), QStringLiteral("ZVMeaManualCountUI"), 18, QLatin1String("")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libtally.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "tally"), row);
 }
 
 void tst_ZVMeaManualCountUI::form()
@@ -179,10 +179,7 @@ void tst_ZVMeaManualCountUI::form()
     ZV_FIND_CHILD(box, QCheckBox, &panel, "checkBox");
     QVERIFY(!box->isChecked());
     ZV_FIND_CHILD(table, QTableWidget, &panel, "tableWidget");
-    QStringList headers;
-    for (int c = 0; c < table->columnCount(); ++c)
-        headers.append(table->horizontalHeaderItem(c)->text());
-    QCOMPARE(headers, (QStringList{"Current", "Name", "Color"}));
+    QCOMPARE(PanelTest::headers(table), (QStringList{"Current", "Name", "Color"}));
     QCOMPARE(table->columnWidth(0), ZVGlobalClass::GetDpiTransfer(65));
     QCOMPARE(table->columnWidth(1), ZVGlobalClass::GetDpiTransfer(120));
     QCOMPARE(table->columnWidth(2), ZVGlobalClass::GetDpiTransfer(65));

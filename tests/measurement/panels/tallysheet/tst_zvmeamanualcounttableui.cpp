@@ -87,7 +87,7 @@ void tst_ZVMeaManualCountTableUI::plugin()
 {
     const ZVControlRow row{QStringLiteral("ZVMeaManualCountTablePlugin"), QStringLiteral("CTRL_PLUGIN_MEA_MANUAL_COUNT_TABLE"), 10, 1,
                            QStringLiteral("ZVImgAdjustPlugin"), QStringLiteral("ZVMeaManualCountTableUI"), 19, QString()};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libtallysheet.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "tallysheet"), row);
 }
 
 void tst_ZVMeaManualCountTableUI::form()
@@ -115,12 +115,9 @@ void tst_ZVMeaManualCountTableUI::form()
     QCOMPARE(button->text(), QStringLiteral("Export To Excel"));
     ZV_FIND_CHILD(table, QTableWidget, &panel, "tableWidget");
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QStringList headers;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        headers.append(table->horizontalHeaderItem(c)->text());
+    QCOMPARE(PanelTest::headers(table), (QStringList{"Name", "Count", "Percentage"}));
+    for (int c = 0; c < table->columnCount(); ++c)
         QCOMPARE(table->columnWidth(c), ZVGlobalClass::GetDpiTransfer(120));
-    }
-    QCOMPARE(headers, (QStringList{"Name", "Count", "Percentage"}));
 }
 
 void tst_ZVMeaManualCountTableUI::refresh_data()

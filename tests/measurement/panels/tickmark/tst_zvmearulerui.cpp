@@ -71,15 +71,14 @@ void tst_ZVMeaRulerUI::init()
 
 void tst_ZVMeaRulerUI::cleanup()
 {
-    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
-    QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
+    QVERIFY(ZVTest::finishPropertyPanelTest());
 }
 
 void tst_ZVMeaRulerUI::plugin()
 {
     const ZVControlRow row{"ZVMeaRulerPlugin", "CTRL_PLUGIN_MEA_PROP_RULER", 6, 0, "ZVMeaRulerPlugin", "ZVMeaRulerUI", 4,
                            QLatin1String("")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libtickmark.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "tickmark"), row);
 }
 
 void tst_ZVMeaRulerUI::layout()
@@ -259,14 +258,9 @@ void tst_ZVMeaRulerUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
     Panel panel(views.mgr(0));
-    QVERIFY(ZVTest::showAndWait(panel.get()));
-    ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
-    const auto cycle = [&]() {
-        ZVMeaRuler::m_tDrawProp = ruler(Qt::red, Qt::blue, false);
-        panel->UpdateControlUI();
-        QTest::mouseClick(defaults, Qt::LeftButton);
-    };
-    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
+    const QString difference =
+        ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaRuler::m_tDrawProp = ruler(Qt::red, Qt::blue, false); });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaRulerUI::looks()

@@ -85,15 +85,14 @@ void tst_ZVMeaScaleUI::init()
 
 void tst_ZVMeaScaleUI::cleanup()
 {
-    QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
-    QVERIFY(ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty());
+    QVERIFY(ZVTest::finishPropertyPanelTest());
 }
 
 void tst_ZVMeaScaleUI::plugin()
 {
     const ZVControlRow row{"ZVMeaScalePlugin", "CTRL_PLUGIN_MEA_PROP_SCALE", 5, 0, "ZVMeaScalePlugin", "ZVMeaScaleUI", 5,
                            QLatin1String("")};
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("measure/ui")) + QStringLiteral("/libyardstick.so"), row);
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("measure/ui", "yardstick"), row);
 }
 
 void tst_ZVMeaScaleUI::layout()
@@ -386,14 +385,9 @@ void tst_ZVMeaScaleUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
     Panel panel(views.mgr(0));
-    QVERIFY(ZVTest::showAndWait(panel.get()));
-    ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
-    const auto cycle = [&]() {
-        ZVMeaScale::m_tDrawProp = unusualScale();
-        panel->UpdateControlUI();
-        QTest::mouseClick(defaults, Qt::LeftButton);
-    };
-    QVERIFY(ZVTest::editorsReused(panel.get(), cycle));
+    const QString difference =
+        ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaScale::m_tDrawProp = unusualScale(); });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaScaleUI::looks()

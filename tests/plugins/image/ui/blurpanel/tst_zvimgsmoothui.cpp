@@ -48,11 +48,6 @@ cv::Mat smoothed(const cv::Mat& backup, int method, int radius)
     return out;
 }
 
-bool equal(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
 using Step = std::function<void(ZVImgSmoothUI*)>;
 } // namespace
 
@@ -112,13 +107,13 @@ void tst_ZVImgSmoothUI::recordDraws()
 {
     connect(m_mgr.get(), &ZVImgMgr::sglImageDrawn, this, [this]() {
         const cv::Mat& shown = ZVImgCore::s_curImg;
-        if (equal(shown, ZVImgCore::s_bakImg)) {
+        if (sameImage(shown, ZVImgCore::s_bakImg)) {
             m_draws.append(QStringLiteral("backup"));
             return;
         }
         for (int method = 0; method < 3; ++method) {
             for (int radius = 1; radius <= 30; ++radius) {
-                if (equal(shown, smoothed(ZVImgCore::s_bakImg, method, radius))) {
+                if (sameImage(shown, smoothed(ZVImgCore::s_bakImg, method, radius))) {
                     m_draws.append(QStringLiteral("%1:%2").arg(method).arg(radius));
                     return;
                 }
@@ -160,7 +155,7 @@ void tst_ZVImgSmoothUI::construction()
 
 void tst_ZVImgSmoothUI::plugInRow()
 {
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("image/ui")) + QStringLiteral("/libblurpanel.so"),
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("image/ui", "blurpanel"),
                          (ZVControlRow{"ZVImgSmoothPlugin", "CTRL_PLUGIN_IMG_SMOOTH", 6, 0, "ZVImgAdjustPlugin",
                                        "ZVImgSmoothUI", 41, QLatin1String("")}));
 }

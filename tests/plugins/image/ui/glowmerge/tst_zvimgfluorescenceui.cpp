@@ -175,7 +175,7 @@ void tst_ZVImgFluorescenceUI::construction()
 
 void tst_ZVImgFluorescenceUI::plugInRow()
 {
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("image/ui")) + QStringLiteral("/libglowmerge.so"),
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("image/ui", "glowmerge"),
                          (ZVControlRow{"ZVImgFluorescencePlugin", "CTRL_PLUGIN_IMG_FLUORESCENCE", 2, 0, "ZVImgAdjustPlugin",
                                        "ZVImgFluorescenceUI", 13, QLatin1String("")}));
 }

@@ -30,11 +30,6 @@ using namespace ZVImgPanelFixture;
 
 namespace
 {
-bool equal(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
 // The histogram that the model counts from the display image of @p core on @p channel.
 QVector<int> countedHistogram(ZVImgCore* core, int channel)
 {
@@ -159,7 +154,7 @@ void tst_ZVImgHistogramUI::construction()
 
 void tst_ZVImgHistogramUI::plugInRow()
 {
-    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFolder(QStringLiteral("image/ui")) + QStringLiteral("/libstretchbar.so"),
+    ZV_CHECK_CONTROL_ROW(ZVTest::pluginFile("image/ui", "stretchbar"),
                          (ZVControlRow{"ZVImgHistogramPlugin", "CTRL_PLUGIN_IMG_HISTOGRAM", 4, 0, "ZVImgAdjustPlugin",
                                        "ZVImgHistogramUI", 37, QLatin1String("")}));
 }
@@ -257,7 +252,7 @@ void tst_ZVImgHistogramUI::edgeCases()
     for (size_t i = 0; i < draws.size(); ++i) {
         const Draw& d = draws[i];
         const cv::Mat expected = d.channel < 0 ? m_backup : ZVTest::levelled(m_backup, d.channel, d.low, d.high);
-        QVERIFY2(equal(m_drawn[i], expected), qPrintable(QStringLiteral("redraw %1").arg(i)));
+        QVERIFY2(sameImage(m_drawn[i], expected), qPrintable(QStringLiteral("redraw %1").arg(i)));
     }
     if (draws.empty())
         ZV_COMPARE_MAT(ZVImgCore::s_curImg, before, 0);
