@@ -90,6 +90,15 @@ ZVHostWindow::ZVHostWindow(QWidget* parent)
     setWindowIcon(QIcon(iconPath(QStringLiteral("app"))));
     setDockNestingEnabled(true);
 
+    // The panels' fixed sizes are designed for 96 DPI and a 9-point interface font; a larger
+    // platform default (12 points on the offscreen platform, 11 under some desktops) would
+    // push their fixed-height trees and tables into scrolling. The family stays the platform's.
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 9.0) {
+        font.setPointSizeF(9.0);
+        QApplication::setFont(font);
+    }
+
     // The process-wide state that only the host writes: the language of the user's locale and
     // the folder where save dialogs start.
     const QLocale::Country country = QLocale().country();

@@ -12,11 +12,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPalette>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +24,33 @@
 
 namespace
 {
+// The zoom label: light text with a dark outline, which reads over bright and dark images and
+// over the light background around a fitted image alike.
+class ZoomLabel : public QLabel
+{
+public:
+    explicit ZoomLabel(QWidget* parent)
+        : QLabel(QString(), parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text().isEmpty())
+            return;
+        const QRect box = contentsRect();
+        const QFontMetrics metrics(font());
+        const QPointF origin(box.left(), box.top() + (box.height() + metrics.ascent() - metrics.descent()) / 2.0);
+        QPainterPath path;
+        path.addText(origin, font(), text());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(path, QPen(QColor(0x1f, 0x29, 0x33), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(path, QColor(0xf4, 0xf5, 0xf7));
+    }
+};
+
 const char* const c_propPendingKey = "pendingImageKey";
 const char* const c_nameCompareFrame = "CompareFrame";
 
@@ -86,25 +112,15 @@ ZVImgStackedWidget::ZVImgStackedWidget(QWidget* parent)
     m_pCloseCompareButton->hide();
     connect(m_pCloseCompareButton, SIGNAL(clicked()), this, SLOT(slotCloseCompareFrame()));
 
-    m_pZoomLabel = new QLabel(QString(), this);
+    m_pZoomLabel = new ZoomLabel(this);
     m_pZoomLabel->setObjectName(QStringLiteral("zoomNumDisplayLabel"));
-    // Light text with a dark halo reads over bright and dark images alike, level with the save
-    // button.
+    // Level with the save button. In pixels, as the label's box and the buttons are: the text
+    // stays clear of the buttons at any DPI.
     m_pZoomLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pZoomLabel->setContentsMargins(0, 10, 0, 0);
-    // In pixels, as the label's box and the buttons are: the text stays clear of the buttons at
-    // any DPI.
     QFont font = m_pZoomLabel->font();
     font.setPixelSize(15);
     m_pZoomLabel->setFont(font);
-    QPalette palette = m_pZoomLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xf4, 0xf5, 0xf7));
-    m_pZoomLabel->setPalette(palette);
-    auto* halo = new QGraphicsDropShadowEffect(m_pZoomLabel);
-    halo->setOffset(0.0, 0.0);
-    halo->setBlurRadius(6.0);
-    halo->setColor(QColor(0, 0, 0, 230));
-    m_pZoomLabel->setGraphicsEffect(halo);
 
     m_pSaveButton = new QPushButton(QString(), this);
     m_pSaveButton->setFixedSize(30, 30);

@@ -242,6 +242,14 @@ std::vector<Icon> icons()
         p.setBrush(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 110));
         p.drawRect(QRectF(20, 20, 24, 24));
     });
+    add(QStringLiteral("host/chevron.png"), [](QPainter& p) {
+        p.setPen(ink(kInk, 8));
+        p.drawPolyline(QPolygonF({QPointF(12, 22), QPointF(32, 42), QPointF(52, 22)}));
+    });
+    add(QStringLiteral("host/chevronup.png"), [](QPainter& p) {
+        p.setPen(ink(kInk, 8));
+        p.drawPolyline(QPolygonF({QPointF(12, 42), QPointF(32, 22), QPointF(52, 42)}));
+    });
     add(QStringLiteral("host/compare.png"), [](QPainter& p) {
         landscape(p, QRectF(4, 14, 26, 36));
         landscape(p, QRectF(34, 14, 26, 36));

@@ -84,6 +84,8 @@ void tst_ZVHostLook::everyPanelTabIsDrawn()
     QTRY_VERIFY(!column->horizontalScrollBar()->isVisible());
     const QImage picture = window->grab().toImage();
     render(dock, picture);
+    // The whole column as well, past what the dock shows without scrolling.
+    render(dock + QStringLiteral("_column"), column->widget()->grab().toImage());
 
     // The docks, the strip, the browser and the view each draw something, none is left blank.
     for (const char* name : {"dockFolder", "dockOpened", "dockData"}) {
