@@ -125,6 +125,19 @@ function(zv_add_standin name)
   zv_add_library(${name} ${ARGN})
 endfunction()
 
+# zv_add_hostside(<name> HEADERS ... <zv_add_library arguments>): a stand-in of the host's side,
+# whose code (host/<name>/) works on the system's own objects. Its public headers, all that the
+# system sees of it, lie below the system in platform/<name>/ and name the system's types by
+# forward declaration only; HEADERS are named relative to that folder, the other arguments are
+# those of zv_add_library.
+function(zv_add_hostside name)
+  cmake_parse_arguments(A "" "" "HEADERS;SOURCES;PUBLIC_LINK;LINK" ${ARGN})
+  set(_face ${CMAKE_SOURCE_DIR}/platform/${name})
+  list(TRANSFORM A_HEADERS PREPEND ${_face}/)
+  zv_add_library(${name} SOURCES ${A_HEADERS} ${A_SOURCES} PUBLIC_LINK ${A_PUBLIC_LINK} LINK ${A_LINK})
+  target_include_directories(${name} PUBLIC ${_face})
+endfunction()
+
 # zv_add_static(<name> SOURCES ... [FORMS ...] [PUBLIC_LINK ...] [LINK ...]): an internal static
 # library (position-independent, so plug-ins can take it in), zv::<name>.
 function(zv_add_static name)

@@ -1,7 +1,7 @@
 #ifndef ZVCONTROLINTERFACE_H
 #define ZVCONTROLINTERFACE_H
 
-#include "ZVPane.h"
+#include "ZVControlPanel.h"
 
 #include <QDebug>
 #include <QList>
@@ -12,6 +12,13 @@
 #include <QtPlugin>
 
 #include <climits>
+
+// The sort operations are built with the workspace library, which exports them.
+#if defined(viewdesk_EXPORTS)
+#define ZVCONTROL_SORT_EXPORT Q_DECL_EXPORT
+#else
+#define ZVCONTROL_SORT_EXPORT Q_DECL_IMPORT
+#endif
 
 // The information record of a control plug-in.
 struct _tagZVCONTROL_UI_INFO
@@ -57,7 +64,7 @@ public:
             return;
         }
         m_pControlUI->setEnabled(true);
-        if (ZVPane* pane = qobject_cast<ZVPane*>(m_pControlUI.data()))
+        if (ZVControlPanel* pane = qobject_cast<ZVControlPanel*>(m_pControlUI.data()))
             pane->ActivateControlUI(manager);
     }
 
@@ -68,7 +75,7 @@ public:
     // there is one.
     virtual _tagZVCONTROL_UI_INFO GetControlUIInformation()
     {
-        if (ZVPane* pane = qobject_cast<ZVPane*>(m_pControlUI.data())) {
+        if (ZVControlPanel* pane = qobject_cast<ZVControlPanel*>(m_pControlUI.data())) {
             m_tControlUIInfo.uiType = pane->GetControlUIType();
             m_tControlUIInfo.typeString = pane->GetControlUITypeString();
         }
@@ -108,9 +115,9 @@ public:
     }
 
     // Sorts @p plugins by ascending major number.
-    static void SortLessThanByMajorNumber(QList<ZVControlInterface*>& plugins);
+    ZVCONTROL_SORT_EXPORT static void SortLessThanByMajorNumber(QList<ZVControlInterface*>& plugins);
     // Returns whether @p a has a smaller major number than @p b.
-    static bool CompareMajorNumberLessThan(ZVControlInterface* a, ZVControlInterface* b);
+    ZVCONTROL_SORT_EXPORT static bool CompareMajorNumberLessThan(ZVControlInterface* a, ZVControlInterface* b);
 
 protected:
     QPointer<QWidget> m_pControlUI;         // the panel; its parent owns it
@@ -119,7 +126,7 @@ protected:
 private:
     QString typeString()
     {
-        ZVPane* pane = qobject_cast<ZVPane*>(m_pControlUI.data());
+        ZVControlPanel* pane = qobject_cast<ZVControlPanel*>(m_pControlUI.data());
         return pane ? pane->GetControlUITypeString() : QString::fromLatin1(m_pControlUI->metaObject()->className());
     }
 

@@ -3,6 +3,7 @@
 
 #include "dockbase_export.h"
 
+#include "ZVControlPanel.h"
 #include "ZVObserver.h"
 
 #include <QFrame>
@@ -13,9 +14,10 @@ class QLayout;
 // The base of every control panel: a frame that shows the panel's form under a caption, the
 // panel's type, the UI-initialised flag that guards a panel's own edits, and a receiver of the
 // event channels.
-class DOCKBASE_EXPORT ZVPane : public QFrame, public ZVObserver
+class DOCKBASE_EXPORT ZVPane : public QFrame, public ZVObserver, public ZVControlPanel
 {
     Q_OBJECT
+    Q_INTERFACES(ZVControlPanel)
 
 public:
     // Creates a pane without frame, of type 0, not initialised.
@@ -24,7 +26,7 @@ public:
 
     // Marks the panel initialised and refreshes it through UpdateControlUI(); a null
     // @p manager changes nothing. The manager bases keep @p manager before calling this.
-    virtual void ActivateControlUI(void* manager);
+    void ActivateControlUI(void* manager) override;
     // Refreshes the panel; the base does nothing.
     virtual void UpdateControlUI() {}
     // Shows what @p layout shows (the panel's form, laid out on the panel, on a container child
@@ -32,9 +34,9 @@ public:
     // title; nothing is lost and object names stay. A null layout changes nothing.
     virtual void SetFrameLayout(QLayout* layout, const QString& title);
     // Returns the panel type.
-    virtual int GetControlUIType() { return m_iControlUIType; }
+    int GetControlUIType() override { return m_iControlUIType; }
     // Returns the panel's type text: its class name.
-    virtual QString GetControlUITypeString();
+    QString GetControlUITypeString() override;
     // Returns whether the frame is visible within the pane; false before SetFrameLayout.
     virtual bool IsFrameVisible() { return m_pFrameWidget && m_pFrameWidget->isVisibleTo(this); }
     // Does nothing.

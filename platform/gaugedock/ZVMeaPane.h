@@ -3,10 +3,11 @@
 
 #include "gaugedock_export.h"
 
-#include "ZVMeaPluginsMgr.h"
 #include "ZVPane.h"
 
 #include <QPointer>
+
+class ZVMeaPluginsMgr;
 
 // The base of the measurement panels: a pane that keeps the measurement manager of the active
 // view. The manager reads null once it is destroyed (it is still there while its destructor
@@ -26,7 +27,7 @@ public:
     void ActivateControlUI(void* manager) override;
 
     // Returns the measurement manager of the active view, or null.
-    ZVMeaPluginsMgr* GetMeaPluginsMgr() const { return m_pMeaPluginsMgr.data(); }
+    ZVMeaPluginsMgr* GetMeaPluginsMgr() const;
 
 protected:
     QPointer<ZVMeaPluginsMgr> m_pMeaPluginsMgr;

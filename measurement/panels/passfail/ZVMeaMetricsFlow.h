@@ -2,6 +2,7 @@
 #define ZVMEAMETRICSFLOW_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 #include "ZVMeaRecords.h"
 
 #include <QHash>

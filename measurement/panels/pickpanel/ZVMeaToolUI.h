@@ -2,6 +2,7 @@
 #define ZVMEATOOLUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 #include "ZVMeaRecords.h"
 
 #include <QHash>

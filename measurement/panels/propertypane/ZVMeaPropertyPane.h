@@ -2,6 +2,7 @@
 #define ZVMEAPROPERTYPANE_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 #include "qttreepropertybrowser.h"
 #include "qtvariantproperty.h"
 

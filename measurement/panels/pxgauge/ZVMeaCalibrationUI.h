@@ -2,6 +2,7 @@
 #define ZVMEACALIBRATIONUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 class QDoubleValidator;
 class Ui_ZVMeaCalibrationUI;

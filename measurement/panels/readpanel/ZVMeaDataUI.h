@@ -2,6 +2,7 @@
 #define ZVMEADATAUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 #include <QHash>
 #include <QIcon>

@@ -2,6 +2,7 @@
 #define ZVMEALAYERUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 class Ui_ZVMeaLayerUI;
 

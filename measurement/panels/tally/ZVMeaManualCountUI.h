@@ -2,6 +2,7 @@
 #define ZVMEAMANUALCOUNTUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 class QWidget;
 class Ui_ZVMeaManualCountUI;

@@ -2,6 +2,7 @@
 #define ZVMEAMANUALCOUNTTABLEUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,6 +2,7 @@
 #define ZVMEACALIBRATIONTABLEUI_H
 
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 
 #include <QPoint>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "ZVImgUIMgrEx.h"
 #include "ZVMeaActivateControlUI.h"
 #include "ZVMeaPane.h"
+#include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
 #include "ZVRepActivateControlUI.h"
 #include "fakehost.h"

@@ -207,8 +207,7 @@ void ZVHostWindow::wireMeasurement()
     QList<ZVControlInterface*> plugins = ZVMeaLoadControlUI(column);
     m_pMeaPanelMgr->m_lstControlPlugins = plugins;
     m_pMeaPanelMgr->loadConfig();
-    std::stable_sort(m_pMeaPanelMgr->m_lstControlPlugins.begin(), m_pMeaPanelMgr->m_lstControlPlugins.end(),
-                     [](ZVControlInterface* a, ZVControlInterface* b) { return a->GetMajorNumber() < b->GetMajorNumber(); });
+    ZVControlInterface::SortLessThanByMajorNumber(m_pMeaPanelMgr->m_lstControlPlugins);
     m_pMeaPanelMgr->SetBottomControlUIPanel(m_pTableTabs);
     m_pMeaPanelMgr->createControlUI();
     for (ZVControlInterface* plugin : qAsConst(plugins)) {

@@ -1,5 +1,7 @@
 #include "ZVMeaPane.h"
 
+#include "ZVMeaPluginsMgr.h"
+
 ZVMeaPane::ZVMeaPane(QWidget* parent)
     : ZVPane(parent)
 {
@@ -19,4 +21,9 @@ void ZVMeaPane::ActivateControlUI(void* manager)
     if (m_pMeaPluginsMgr.data() != mgr)
         m_pMeaPluginsMgr = mgr;
     ZVPane::ActivateControlUI(manager);
+}
+
+ZVMeaPluginsMgr* ZVMeaPane::GetMeaPluginsMgr() const
+{
+    return m_pMeaPluginsMgr.data();
 }
