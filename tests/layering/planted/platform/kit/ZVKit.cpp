@@ -1,0 +1,2 @@
+#include "ZVContract.h"
+#include "ZVModel.h"
