@@ -698,7 +698,7 @@ void ZVMeaPluginsMgr::SetCalibration(_tagZVCALIBRATION calibration)
 
 void ZVMeaPluginsMgr::SetPrecision(int n)
 {
-    ZVMeaGraphItem::s_uiPrecision = uint(qBound(0, n, 6));
+    ZVMeaGraphItem::s_uiPrecision = uint(qBound(0, n, int(ZVMeaGraphItem::kMaxPrecision)));
     ZVMeaGraphItem::SavePrecisionCalibration();
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_PRECISION_CHANGED, nullptr);
 }
