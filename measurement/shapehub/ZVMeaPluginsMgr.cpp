@@ -21,7 +21,6 @@ QList<ZVGrpInterface*> ZVMeaPluginsMgr::m_lstGrpPlugins;
 QList<ZVMeaPluginsMgr*> ZVMeaPluginsMgr::m_tMeaMgrList;
 QString ZVMeaPluginsMgr::m_szDrawPropPath;
 ZVMeaCalibrationMgr ZVMeaPluginsMgr::calibrationMgr;
-int ZVMeaPluginsMgr::s_iRepaintRequests = 0;
 
 namespace
 {
@@ -61,10 +60,8 @@ QGraphicsView* viewOf(const QGraphicsScene* scene)
 
 void repaint(const QGraphicsScene* scene)
 {
-    if (QGraphicsView* view = viewOf(scene)) {
+    if (QGraphicsView* view = viewOf(scene))
         view->viewport()->update();
-        ++ZVMeaPluginsMgr::s_iRepaintRequests;
-    }
 }
 
 QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e)

@@ -12,7 +12,7 @@ namespace ZVShapeHub
 {
 // Returns the view that shows @p scene: its QObject parent, or null.
 QGraphicsView* viewOf(const QGraphicsScene* scene);
-// Asks the viewport of @p scene's view to repaint and counts the request.
+// Asks the viewport of @p scene's view to repaint.
 void repaint(const QGraphicsScene* scene);
 // Returns the scene point of @p e: its position in whole pixels, mapped by @p scene's view.
 QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e);
