@@ -72,7 +72,8 @@ ZVTest::RepaintWatch::RepaintWatch(const QList<ZVMeaView*>& views)
 {
     for (ZVMeaView* view : views) {
         view->show();
-        QTest::qWaitForWindowExposed(view);
+        if (!QTest::qWaitForWindowExposed(view))
+            qWarning("RepaintWatch: a view was never exposed, so it cannot paint");
         m_views.append(view);
     }
     restart();
