@@ -84,6 +84,17 @@ void ZVImgDrawView::ScaleView(double factor)
     scale(factor, factor);
 }
 
+void ZVImgDrawView::StepZoom(int direction)
+{
+    if (!m_pImgMgr)
+        return;
+    const double oldScale = double(m_pImgMgr->GetShowScaling());
+    m_pImgMgr->SetShowScaling(direction);
+    const double newScale = m_pImgMgr ? double(m_pImgMgr->GetShowScaling()) : oldScale;
+    if (oldScale > 0.0)
+        ScaleView(newScale / oldScale);
+}
+
 void ZVImgDrawView::CenterOnImage(const QPointF& point)
 {
     centerOn(point);
@@ -121,11 +132,7 @@ void ZVImgDrawView::wheelEvent(QWheelEvent* event)
     const int step = delta > 0 ? 1 : -1;
     const QPointF at = event->position();
     const QPointF point = mapToScene(at.toPoint());
-    const double oldScale = double(m_pImgMgr->GetShowScaling());
-    m_pImgMgr->SetShowScaling(step);
-    const double newScale = double(m_pImgMgr ? m_pImgMgr->GetShowScaling() : oldScale);
-    if (oldScale > 0.0)
-        ScaleView(newScale / oldScale);
+    StepZoom(step);
     // The image point under the cursor stays under it.
     const QPointF drift = QPointF(mapFromScene(point)) - at;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(drift.x()));

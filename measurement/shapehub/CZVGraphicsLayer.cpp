@@ -1,6 +1,6 @@
 #include "CZVGraphicsLayer.h"
 
-#include "shapehub_p.h"
+#include "shapehub_scene_p.h"
 #include "CZVGraphicsScene.h"
 #include "ZVGrpInterface.h"
 #include "ZVMeaGraphInfo.h"
@@ -63,14 +63,14 @@ void CZVGraphicsLayer::mousePressEvent(QMouseEvent* e, _tagZVGRAPH_OPERATE& op)
 {
     if (!e)
         return;
-    const QPointF p = ZVShapeHub::scenePoint(m_pScene, e);
+    const QPointF p = shapehub_p::scenePoint(m_pScene, e);
     ZVMeaGraphItem::s_tGrpHitInfo.ptStart = p;
     ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent = p;
     if (ZVMeaGraphItem::s_tGrpHitInfo.iHitMode == ZVMEA_HIT_TOOL || !op.pCurGrpItem)
         CreateGraphics(op);
     else
         op.pCurGrpItem->PressPoint(p);
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 ZVMeaGraphItem* CZVGraphicsLayer::createItem(_tagZVGRAPH_OPERATE& op)
@@ -101,7 +101,7 @@ bool CZVGraphicsLayer::CreateGraphics(_tagZVGRAPH_OPERATE& op)
         return false;
     item->UpdateScaleFactor();
     item->PressPoint(QPointF(0, 0));
-    ZVShapeHub::noteDrawingItem(item);
+    shapehub_p::noteDrawingItem(item);
     return true;
 }
 
@@ -119,19 +119,19 @@ void CZVGraphicsLayer::mouseDoubleClickEvent(QMouseEvent* e, _tagZVGRAPH_OPERATE
 {
     if (!e || ZVMeaGraphItem::s_tGrpHitInfo.iHitMode != ZVMEA_HIT_DRAWING || !op.pCurGrpItem)
         return;
-    const QPointF p = ZVShapeHub::scenePoint(m_pScene, e);
+    const QPointF p = shapehub_p::scenePoint(m_pScene, e);
     ZVMeaGraphItem::s_tGrpHitInfo.ptStart = p;
     ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent = p;
     op.pCurGrpItem->DoubleClickPoint(p);
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void CZVGraphicsLayer::mouseMoveEvent(QMouseEvent* e, _tagZVGRAPH_OPERATE& op)
 {
     if (!e || ZVMeaGraphItem::s_tGrpHitInfo.iHitMode != ZVMEA_HIT_DRAWING)
         return;
-    ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent = ZVShapeHub::scenePoint(m_pScene, e);
-    ZVShapeHub::repaint(m_pScene);
+    ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent = shapehub_p::scenePoint(m_pScene, e);
+    shapehub_p::repaint(m_pScene);
 }
 
 void CZVGraphicsLayer::SetLayerVisible(bool visible)
@@ -185,7 +185,7 @@ void CZVGraphicsLayer::SetCurrentGraphics(_tagZVGRAPH_OPERATE& op, ZVMeaGraphIte
     const _tagZVDATAINFO_DRAW_PROP info = item->m_pGraphInfo ? item->m_pGraphInfo->GetDataInfoDrawProperty()
                                                              : ZVMeaGraphInfo::s_tCurDataInfoDrawProp;
     ZVMeaGraphItem::SetCurrentDrawProperty(item->m_tGrpDrawProp, info);
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void CZVGraphicsLayer::DeleteCurrentGraphics(_tagZVGRAPH_OPERATE& op)
@@ -208,13 +208,13 @@ void CZVGraphicsLayer::DeleteGraphics(ZVMeaGraphItem* item)
     if (i < 0)
         return;
     m_lstGrpItems.removeAt(i);
-    ZVShapeHub::destroyItem(item);
+    shapehub_p::destroyItem(item);
 }
 
 void CZVGraphicsLayer::DeleteAllGraphics()
 {
     while (!m_lstGrpItems.isEmpty())
-        ZVShapeHub::destroyItem(m_lstGrpItems.takeLast());
+        shapehub_p::destroyItem(m_lstGrpItems.takeLast());
     resetCounters();
 }
 

@@ -1,6 +1,6 @@
 #include "ZVMeaPluginsMgr.h"
 
-#include "shapehub_p.h"
+#include "shapehub_scene_p.h"
 #include "ZVLoadPlugins.h"
 
 #include <QFileInfo>
@@ -21,7 +21,6 @@ QList<ZVGrpInterface*> ZVMeaPluginsMgr::m_lstGrpPlugins;
 QList<ZVMeaPluginsMgr*> ZVMeaPluginsMgr::m_tMeaMgrList;
 QString ZVMeaPluginsMgr::m_szDrawPropPath;
 ZVMeaCalibrationMgr ZVMeaPluginsMgr::calibrationMgr;
-int ZVMeaPluginsMgr::s_iRepaintRequests = 0;
 
 namespace
 {
@@ -52,7 +51,7 @@ int& hitMode()
 }
 }
 
-namespace ZVShapeHub
+namespace shapehub_p
 {
 QGraphicsView* viewOf(const QGraphicsScene* scene)
 {
@@ -61,10 +60,8 @@ QGraphicsView* viewOf(const QGraphicsScene* scene)
 
 void repaint(const QGraphicsScene* scene)
 {
-    if (QGraphicsView* view = viewOf(scene)) {
+    if (QGraphicsView* view = viewOf(scene))
         view->viewport()->update();
-        ++ZVMeaPluginsMgr::s_iRepaintRequests;
-    }
 }
 
 QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e)
@@ -124,8 +121,8 @@ ZVMeaPluginsMgr::ZVMeaPluginsMgr(CZVGraphicsScene* scene, QObject* parent)
     m_pGrid->setVisible(m_tMeaToolState.bShowGrid);
 
     ZVMeaPluginsMgr* first = m_tMeaMgrList.first();
-    QGraphicsView* own = ZVShapeHub::viewOf(m_pScene);
-    QGraphicsView* firstView = ZVShapeHub::viewOf(first->m_pScene);
+    QGraphicsView* own = shapehub_p::viewOf(m_pScene);
+    QGraphicsView* firstView = shapehub_p::viewOf(first->m_pScene);
     if (first != this && own && firstView)
         own->viewport()->setCursor(firstView->viewport()->cursor());
 }
@@ -281,14 +278,14 @@ void ZVMeaPluginsMgr::releaseCurrentItem()
 {
     // The item being drawn may stay on the background layer; forgetting it ends its drawing
     // just as destroying it would.
-    ZVShapeHub::forgetItem(m_tGrpOperate.pCurGrpItem);
+    shapehub_p::forgetItem(m_tGrpOperate.pCurGrpItem);
     m_tGrpOperate.pCurGrpItem = nullptr;
 }
 
 void ZVMeaPluginsMgr::clearUndoList()
 {
     while (!m_tGrpOperate.lstDelGrpItems.isEmpty())
-        ZVShapeHub::destroyItem(m_tGrpOperate.lstDelGrpItems.takeLast());
+        shapehub_p::destroyItem(m_tGrpOperate.lstDelGrpItems.takeLast());
 }
 
 void ZVMeaPluginsMgr::GetAllLayerProperty(QList<_tagZVMEA_LAYER_PROP>& list)
@@ -394,7 +391,7 @@ void ZVMeaPluginsMgr::SetCursor(const QCursor& cursor)
 
 void ZVMeaPluginsMgr::SetSingleMgrCursor(const QCursor& cursor)
 {
-    if (QGraphicsView* view = ZVShapeHub::viewOf(m_pScene))
+    if (QGraphicsView* view = shapehub_p::viewOf(m_pScene))
         view->viewport()->setCursor(cursor);
     if (!m_pScene)
         return;
@@ -466,7 +463,7 @@ void ZVMeaPluginsMgr::mousePressEvent(QMouseEvent* e)
         return;
     if (ZVMeaClassCntMgr::s_bStartCount) {
         if (m_pClassCntMgr)
-            m_pClassCntMgr->AddPoint(ZVShapeHub::scenePoint(m_pScene, e));
+            m_pClassCntMgr->AddPoint(shapehub_p::scenePoint(m_pScene, e));
         ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_COUNT_POINT, nullptr);
         return;
     }
@@ -564,7 +561,7 @@ void ZVMeaPluginsMgr::SetCurrentGraphics(void* data)
             layer->DeleteCurrentGraphics(m_tGrpOperate);
         ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
     }
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void ZVMeaPluginsMgr::UnDeleteGraphics()
@@ -635,14 +632,14 @@ void ZVMeaPluginsMgr::SetCurrentGraphicsDrawProperty(_tagZVGRAPH_DRAW_PROP graph
     if (!m_tGrpOperate.pCurGrpItem)
         return;
     m_tGrpOperate.pCurGrpItem->SetDrawProperty(graph, info);
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void ZVMeaPluginsMgr::setAllLayerDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info)
 {
     for (int i = m_lstLayers.size() - 1; i >= 0; --i)
         m_lstLayers.at(i)->SetAllDrawProperty(graph, info);
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void ZVMeaPluginsMgr::SetAllMgrDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVDATAINFO_DRAW_PROP info)
@@ -653,7 +650,7 @@ void ZVMeaPluginsMgr::SetAllMgrDrawProperty(_tagZVGRAPH_DRAW_PROP graph, _tagZVD
 
 void ZVMeaPluginsMgr::UpdateGraphicsViews()
 {
-    ZVShapeHub::repaint(m_pScene);
+    shapehub_p::repaint(m_pScene);
 }
 
 void ZVMeaPluginsMgr::UpdateAllGraphicsViews()
@@ -698,7 +695,7 @@ void ZVMeaPluginsMgr::SetCalibration(_tagZVCALIBRATION calibration)
 
 void ZVMeaPluginsMgr::SetPrecision(int n)
 {
-    ZVMeaGraphItem::s_uiPrecision = uint(qBound(0, n, 6));
+    ZVMeaGraphItem::s_uiPrecision = uint(qBound(0, n, int(ZVMeaGraphItem::kMaxPrecision)));
     ZVMeaGraphItem::SavePrecisionCalibration();
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_PRECISION_CHANGED, nullptr);
 }

@@ -201,7 +201,6 @@ public:
     static QList<ZVMeaPluginsMgr*> m_tMeaMgrList; // live managers, in order of creation
     static QString m_szDrawPropPath;              // a path for the host; not used here
     static ZVMeaCalibrationMgr calibrationMgr;    // the calibration list
-    static int s_iRepaintRequests;                // viewport repaints asked for, for tests
 
 private:
     static void applyMode(bool _tagZVMEA_TOOL_STATE::*flag, bool on, Qt::CursorShape shape, int hitMode);

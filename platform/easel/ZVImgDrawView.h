@@ -37,6 +37,9 @@ public:
     void SetDisplayScale(double scale);
     // Multiplies the display scale by @p factor, keeping the centre of the view.
     void ScaleView(double factor);
+    // Steps the model's display scale one step of its ladder in (@p direction above 0) or out and
+    // scales the view by as much, keeping the centre of the view.
+    void StepZoom(int direction);
     // Centres the view on the image point @p point.
     void CenterOnImage(const QPointF& point);
     // Scrolls the view by @p offset, in image pixels.

@@ -86,7 +86,6 @@ quint32 currentInfoGeneration()
 }
 
 constexpr uint kDefaultPrecision = 3;
-constexpr uint kMaxPrecision = 6;
 
 const char* const kGroupGraphics = "Graphics";
 const char* const kGroupLabel = "Label";

@@ -80,7 +80,7 @@ public:
     static bool IsCalibrationApplied();
     // Returns the applied calibration's length per pixel, or 1.0 without one.
     static double GetLengthPerPixel();
-    // Returns the precision used for texts: s_uiPrecision, at most 6.
+    // Returns the precision used for texts: s_uiPrecision, at most kMaxPrecision.
     static int GetPrecision();
     // Returns the style new items get when none was saved.
     static _tagZVGRAPH_DRAW_PROP DefaultDrawProperty();
@@ -99,7 +99,8 @@ public:
     static _tagZVGRAPH_HIT_INFO s_tGrpHitInfo;       // shared hit state
     static _tagZVGRAPH_DRAW_PROP s_tCurGrpDrawProp;  // style of new items
     static _tagZVCALIBRATION s_tCalibration;         // the applied calibration
-    static uint s_uiPrecision;                       // decimals of shown values (0 to 6)
+    static constexpr uint kMaxPrecision = 6;         // the most decimals shown values have
+    static uint s_uiPrecision;                       // decimals of shown values (0 to kMaxPrecision)
     static QMap<_tagZVGRAPH_DATA_TYPE, QString> s_mapDataTypeString; // display names
     static QList<ZVObserver*> s_lstObserver;         // receivers of the measurement channel
     static int s_iSaveCount;                         // saves of the ini file, for tests

@@ -60,6 +60,14 @@ public:
     ZVMeaPluginsMgr* mgr(int i) const { return m_managers.at(size_t(i)); }
     // Returns view @p i.
     ZVMeaView* view(int i) const { return m_views.at(size_t(i)).get(); }
+    // Returns every view, in order.
+    QList<ZVMeaView*> all() const
+    {
+        QList<ZVMeaView*> views;
+        for (const std::unique_ptr<ZVMeaView>& view : m_views)
+            views.append(view.get());
+        return views;
+    }
     // Destroys the manager of view @p i now; the view stays.
     void dropManager(int i) { dropManager(m_managers.at(size_t(i))); }
 
@@ -160,7 +168,7 @@ inline QString overlayFormDifference(const ZVMeaPropertyPane* pane, const QStrin
 
 // Puts the process-wide measurement state the property panels read and write back to that of
 // a new process: tool state, channels, the overlays' styles, the draw properties of new
-// graphics, precision, name visibility, the message log and the counters.
+// graphics, precision, name visibility, the message log and the save counters.
 inline void resetPropertyPanelState()
 {
     ZVMeaPluginsMgr::m_tMeaToolState = _tagZVMEA_TOOL_STATE();
@@ -178,7 +186,6 @@ inline void resetPropertyPanelState()
     ZVMeaRuler::s_iSaveCount = 0;
     ZVMeaGrid::s_iSaveCount = 0;
     ZVMeaGraphItem::s_iSaveCount = 0;
-    ZVMeaPluginsMgr::s_iRepaintRequests = 0;
     ZVMessageBox::SetTestMode(true);
     ZVMessageBox::ClearTestLog();
     QFile::remove(ZVMeaScale::GetSettingsPath());
@@ -192,6 +199,12 @@ inline bool finishPropertyPanelTest()
 {
     QtVariantEditorFactory::setValueDialog(QtVariantEditorFactory::ValueDialog());
     return ZVMeaPluginsMgr::m_tMeaMgrList.isEmpty();
+}
+
+// Returns whether @p a and @p b are both invalid or the same colour, alpha included.
+inline bool sameColor(const QColor& a, const QColor& b)
+{
+    return a.isValid() == b.isValid() && (!a.isValid() || a.rgba64() == b.rgba64());
 }
 
 // Returns the bytes of the file @p path, or "<missing>".
@@ -295,6 +308,82 @@ inline bool editRow(const ZVMeaPropertyPane* pane, const QString& key, const QVa
     if (qobject_cast<QCheckBox*>(editor))
         return clickCheck(pane, key);
     return pickValue(pane, key, input);
+}
+
+// The style of one overlay (scale bar, ruler, grid) that its panel edits: the class-wide record,
+// its save counter, its settings file, its load as a new process does it, and the comparison of
+// two records field by field.
+template <class Record>
+struct OverlayStyle
+{
+    Record& record;
+    const int& saveCount;
+    QString path;
+    std::function<void()> load;
+    std::function<bool(const Record&, const Record&)> same;
+};
+
+// Edits the row of @p key of @p panel through its editor with @p input and returns an empty
+// string when the style follows, else what went wrong: before initialisation nothing is stored,
+// saved or redrawn; afterwards the record is the one before with @p change, saved once to a file
+// that a new process loads, and every view @p repaints watches is redrawn.
+template <class Record>
+QString overlayEditDifference(const OverlayStyle<Record>& style, const ZVMeaPropertyPane* panel, const QString& key,
+                              const QVariant& input, bool initialised, const std::function<void(Record&)>& change,
+                              RepaintWatch& repaints)
+{
+    const Record before = style.record;
+    const QByteArray file = fileBytes(style.path);
+    const int saves = style.saveCount;
+    repaints.restart();
+    if (!editRow(panel, key, input))
+        return QStringLiteral("the row %1 takes no input").arg(key);
+    const int redrawn = repaints.repainted();
+    if (!initialised) {
+        if (!style.same(style.record, before))
+            return QStringLiteral("the style changed before initialisation");
+        if (style.saveCount != saves || fileBytes(style.path) != file)
+            return QStringLiteral("saved before initialisation");
+        return redrawn == 0 ? QString() : QStringLiteral("%1 views redrawn before initialisation").arg(redrawn);
+    }
+    Record expected = before;
+    change(expected);
+    if (!style.same(style.record, expected))
+        return QStringLiteral("the style is not the edited one");
+    if (style.saveCount != saves + 1)
+        return QStringLiteral("saved %1 times, not once").arg(style.saveCount - saves);
+    if (fileBytes(style.path) == file)
+        return QStringLiteral("the file did not change");
+    if (redrawn != repaints.views())
+        return QStringLiteral("%1 of %2 views redrawn").arg(redrawn).arg(repaints.views());
+    style.load();
+    return style.same(style.record, expected) ? QString() : QStringLiteral("a new process loads another style");
+}
+
+// Refreshes @p panel and returns an empty string when the style stays as stored, saved once by
+// each of its @p changedRows changed rows, every view @p repaints watches redrawn when a row
+// changed and none otherwise, and a second refresh then saves and redraws nothing; else what
+// went wrong.
+template <class Record>
+QString overlayRefreshDifference(const OverlayStyle<Record>& style, ZVMeaPropertyPane* panel, int changedRows,
+                                 RepaintWatch& repaints)
+{
+    const Record stored = style.record;
+    const int saves = style.saveCount;
+    repaints.restart();
+    panel->UpdateControlUI();
+    if (!style.same(style.record, stored))
+        return QStringLiteral("the refresh changed the style");
+    if (style.saveCount != saves + changedRows)
+        return QStringLiteral("saved %1 times for %2 changed rows").arg(style.saveCount - saves).arg(changedRows);
+    const int redrawn = repaints.repainted();
+    if (redrawn != (changedRows > 0 ? repaints.views() : 0))
+        return QStringLiteral("%1 of %2 views redrawn for %3 changed rows").arg(redrawn).arg(repaints.views()).arg(changedRows);
+    repaints.restart();
+    panel->UpdateControlUI();
+    if (style.saveCount != saves + changedRows || repaints.repainted() != 0)
+        return QStringLiteral("a refresh in step saved or redrew");
+    return QString();
 }
 
 // Sets the application font to @p pointSize points while it lives (0 keeps Qt's own): the

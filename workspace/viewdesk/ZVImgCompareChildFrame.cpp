@@ -2,6 +2,7 @@
 
 #include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
+#include "ZVImgDrawView.h"
 #include "ZVImgMgr.h"
 
 #include <QCheckBox>
@@ -70,14 +71,9 @@ void ZVImgCompareChildFrame::SetImageAdaptiveWindow()
 
 void ZVImgCompareChildFrame::CompareScale(int delta, const QPointF& point)
 {
-    ZVImgMgr* mgr = m_pImgDrawFrame ? m_pImgDrawFrame->GetImageManager() : nullptr;
-    if (!mgr)
+    if (!m_pImgDrawFrame || !m_pImgDrawFrame->GetImageManager())
         return;
-    const double oldScale = double(mgr->GetShowScaling());
-    mgr->SetShowScaling(delta);
-    const double newScale = double(mgr->GetShowScaling());
-    if (oldScale > 0.0)
-        m_pImgDrawFrame->SetViewScale(newScale / oldScale);
+    m_pImgDrawFrame->GetImgDrawView()->StepZoom(delta);
     m_pImgDrawFrame->SetSliderPosition(point);
 }
 

@@ -378,14 +378,9 @@ void ZVImgStackedWidget::SetZoomType(int type)
         return;
     switch (type) {
     case 0:
-    case 1: {
-        const double oldScale = double(mgr->GetShowScaling());
-        mgr->SetShowScaling(type == 0 ? 1 : -1);
-        const double newScale = double(mgr->GetShowScaling());
-        if (oldScale > 0.0)
-            frame->SetViewScale(newScale / oldScale);
+    case 1:
+        frame->GetImgDrawView()->StepZoom(type == 0 ? 1 : -1);
         break;
-    }
     case 2:
         frame->SetShowScaling(1.0f);
         break;

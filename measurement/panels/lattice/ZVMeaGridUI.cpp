@@ -36,9 +36,8 @@ void ZVMeaGridUI::initUI()
     m_pPropertyBrowser->addProperty(AddRow(group, QVariant::String,
                                            tr("Line Interval") + QStringLiteral("(") + tr("pixels") + QStringLiteral(")"),
                                            QStringLiteral("LineInterval")));
-    m_pPropertyBrowser->addProperty(AddRow(group, enumType, tr("Line Style"), QStringLiteral("LineStyle"),
-                                           {tr("Solid Line"), tr("Dash Line"), tr("Dot Line"), tr("DashDot Line"),
-                                            tr("DashDotDot Line")}));
+    m_pPropertyBrowser->addProperty(
+        AddRow(group, enumType, tr("Line Style"), QStringLiteral("LineStyle"), LineStyleNames()));
     m_pPropertyBrowser->addProperty(AddRow(group, QVariant::Color, tr("Line Color"), QStringLiteral("LineColor")));
     ConnectPropertyManager();
 }

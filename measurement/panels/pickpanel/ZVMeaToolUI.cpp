@@ -21,6 +21,18 @@ bool isDrawing()
     return ZVMeaGraphItem::s_tGrpHitInfo.iHitMode == ZVMEA_HIT_DRAWING;
 }
 
+// Returns the index of the graphics plug-in named @p name, the last loaded one of that name, or -1.
+int graphicsPluginIndex(const QString& name)
+{
+    const QList<ZVGrpInterface*>& plugins = ZVMeaPluginsMgr::m_lstGrpPlugins;
+    for (int i = plugins.size() - 1; i >= 0; --i) {
+        ZVGrpInterface* plugin = plugins.at(i);
+        if (plugin && plugin->GetPluginInfo().strName == name)
+            return i;
+    }
+    return -1;
+}
+
 QString toolStyleSheet(int graphType)
 {
     return QStringLiteral("QPushButton#pushButtonGraph{width: 30px;height: 30px;border: 0px;icon-size: 25px 25px;"
@@ -141,19 +153,15 @@ void ZVMeaToolUI::activateGraphicsPlugin(QPushButton* button)
     setCurGraphButtonNonChecked();
     m_pCurGraphButton = button;
     button->setChecked(true);
-    const QString name = button->toolTip();
-    const QList<ZVGrpInterface*>& plugins = ZVMeaPluginsMgr::m_lstGrpPlugins;
-    for (int i = plugins.size() - 1; i >= 0; --i) {
-        ZVGrpInterface* plugin = plugins.at(i);
-        if (!plugin || plugin->GetPluginInfo().strName != name)
-            continue;
-        ZVMeaPluginsMgr::SetCurrentGraphicsPlugin(i);
-        ZVMeaPluginsMgr::SetGraphicsToolState(true);
-        setSelectButtonChecked(false);
-        ui->pushButtonDeleteMea->setChecked(false);
-        AddDataTypeUI(plugin);
+    const int i = graphicsPluginIndex(button->toolTip());
+    if (i < 0)
         return;
-    }
+    ZVGrpInterface* plugin = ZVMeaPluginsMgr::m_lstGrpPlugins.at(i);
+    ZVMeaPluginsMgr::SetCurrentGraphicsPlugin(i);
+    ZVMeaPluginsMgr::SetGraphicsToolState(true);
+    setSelectButtonChecked(false);
+    ui->pushButtonDeleteMea->setChecked(false);
+    AddDataTypeUI(plugin);
 }
 
 void ZVMeaToolUI::AddDataTypeUI(ZVGrpInterface* plugin)
@@ -267,16 +275,11 @@ void ZVMeaToolUI::slotSetDataTypeVisible(bool checked)
     auto* box = qobject_cast<QCheckBox*>(sender());
     if (!box || !m_mapBoxDataType.contains(box) || !m_pCurGraphButton)
         return;
-    const QString name = m_pCurGraphButton->toolTip();
-    const QList<ZVGrpInterface*>& plugins = ZVMeaPluginsMgr::m_lstGrpPlugins;
-    for (int i = plugins.size() - 1; i >= 0; --i) {
-        ZVGrpInterface* plugin = plugins.at(i);
-        if (!plugin || plugin->GetPluginInfo().strName != name)
-            continue;
-        plugin->SetDataTypeVisible(int(m_mapBoxDataType.value(box)), checked);
-        ZVMeaPluginsMgr::UpdateAllGraphicsViews();
+    const int i = graphicsPluginIndex(m_pCurGraphButton->toolTip());
+    if (i < 0)
         return;
-    }
+    ZVMeaPluginsMgr::m_lstGrpPlugins.at(i)->SetDataTypeVisible(int(m_mapBoxDataType.value(box)), checked);
+    ZVMeaPluginsMgr::UpdateAllGraphicsViews();
 }
 
 void ZVMeaToolUI::answerToolButton(QPushButton* button)

@@ -55,6 +55,11 @@ int ZVMeaPropertyPane::EntryOfLineWidth(int width)
     return -1;
 }
 
+QStringList ZVMeaPropertyPane::LineStyleNames()
+{
+    return {tr("Solid Line"), tr("Dash Line"), tr("Dot Line"), tr("DashDot Line"), tr("DashDotDot Line")};
+}
+
 int ZVMeaPropertyPane::TextToInt(const QVariant& value)
 {
     bool ok = false;

@@ -42,6 +42,9 @@ public:
     static int LineWidthOfEntry(int index);
     // Returns the line-width entry that shows @p width, or -1 when no entry does.
     static int EntryOfLineWidth(int width);
+    // Returns the texts of the line-style entries, solid to dash-dot-dot: entry i is the pen style
+    // Qt::SolidLine + i.
+    static QStringList LineStyleNames();
     // Returns the whole number the text of @p value gives, or 0 when it is not one.
     static int TextToInt(const QVariant& value);
     // Returns @p value as a colour, converted where possible; an invalid colour otherwise.

@@ -10,7 +10,6 @@ namespace
 {
 constexpr int c_iPanelType = 9;
 constexpr int c_iBrowserHeight = 280;
-constexpr int c_iMaxPrecision = 6;
 } // namespace
 
 ZVMeaPropertyUI::ZVMeaPropertyUI(QWidget* parent)
@@ -43,7 +42,7 @@ void ZVMeaPropertyUI::initGlobalProperty()
     AddRow(group, QVariant::String, tr("Name"), QStringLiteral("GrpName"));
     AddRow(group, QVariant::Bool, tr("Show Name"), QStringLiteral("ShowName"));
     QStringList decimals;
-    for (int i = 0; i <= c_iMaxPrecision; ++i)
+    for (uint i = 0; i <= ZVMeaGraphItem::kMaxPrecision; ++i)
         decimals.append(QString::number(i));
     AddRow(group, QtVariantPropertyManager::enumTypeId(), tr("Precision"), QStringLiteral("precision"), decimals);
     m_pPropertyBrowser->addProperty(group);
@@ -55,7 +54,7 @@ void ZVMeaPropertyUI::initGraphicsProperty()
     AddRow(group, QtVariantPropertyManager::enumTypeId(), tr("Line Width"), QStringLiteral("GrpLWidth"), LineWidthNames());
     SetPropertyValue(QStringLiteral("GrpLWidth"), 1);
     AddRow(group, QtVariantPropertyManager::enumTypeId(), tr("Line Style"), QStringLiteral("GrpLStyle"),
-           {tr("Solid Line"), tr("Dash Line"), tr("Dot Line"), tr("DashDot Line"), tr("DashDotDot Line")});
+           LineStyleNames());
     AddRow(group, QVariant::Color, tr("Graphics Color"), QStringLiteral("GrpColor"));
     m_pPropertyBrowser->addProperty(group);
 }
@@ -95,7 +94,7 @@ void ZVMeaPropertyUI::UpdateControlUI()
     SetPropertyValue(QStringLiteral("MeaBGColor"), m_tDataInfoDrawProp.brushBackground.color());
     SetPropertyValue(QStringLiteral("MeaFontProp"), m_tDataInfoDrawProp.fontText);
     SetPropertyValue(QStringLiteral("NoBackground"), m_tDataInfoDrawProp.bNoBackground);
-    if (ZVMeaGraphItem::s_uiPrecision <= uint(c_iMaxPrecision))
+    if (ZVMeaGraphItem::s_uiPrecision <= ZVMeaGraphItem::kMaxPrecision)
         SetPropertyValue(QStringLiteral("precision"), int(ZVMeaGraphItem::s_uiPrecision));
     ZVMeaPluginsMgr* mgr = GetMeaPluginsMgr();
     SetPropertyValue(QStringLiteral("GrpName"), mgr ? mgr->GetCurrentGraphicsName() : QStringLiteral(""));

@@ -208,7 +208,7 @@ void tst_CZVGraphicsLayer::dataRows()
 
 void tst_CZVGraphicsLayer::pressPath()
 {
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pView.get()});
     _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
     ZVMeaGraphItem::s_tGrpHitInfo.iHitMode = ZVMEA_HIT_TOOL;
     auto press = [this](const QPointF& at) {
@@ -231,57 +231,64 @@ void tst_CZVGraphicsLayer::pressPath()
     QCOMPARE(item->m_lstPressed, PointList{QPointF(0, 0)});
     QCOMPARE(item->m_vecCtrlPoints, QVector<QPointF>{first});
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.iHitMode, int(ZVMEA_HIT_DRAWING));
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
 
     // While drawing, the press belongs to the item.
+    repaints.restart();
     press(QPointF(30, 20));
     QCOMPARE(item->m_lstPressed, (PointList{QPointF(0, 0), QPointF(130, 70)}));
     QCOMPARE(item->m_vecCtrlPoints, (QVector<QPointF>{first, QPointF(130, 70)}));
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.iHitMode, int(ZVMEA_HIT_TOOL));
     QCOMPARE(m_pToolA->m_lstCreated.size(), 1);
+    QCOMPARE(repaints.repainted(), 1);
 
     // An armed tool starts the next item, which deselects the last one.
     item->m_bSelected = true;
+    repaints.restart();
     press(QPointF(50, 50));
     QCOMPARE(m_pToolA->m_lstCreated.size(), 2);
     QCOMPARE(m_tOp.pCurGrpItem, m_pToolA->last());
     QVERIFY(!item->m_bSelected);
     QCOMPARE(m_pToolA->last()->m_iNumber, 2);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
+    QCOMPARE(repaints.repainted(), 1);
 
     // Double-clicks and moves reach the item only while it is being drawn.
     QMouseEvent move(QEvent::MouseMove, QPointF(60.4, 61.6), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    repaints.restart();
     m_pLayer1->mouseMoveEvent(&move, m_tOp);
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent, QPointF(160, 112));
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.ptStart, QPointF(150, 100));
+    QCOMPARE(repaints.repainted(), 1);
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(70, 71), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    repaints.restart();
     m_pLayer1->mouseDoubleClickEvent(&dbl, m_tOp);
     QCOMPARE(m_pToolA->last()->m_lstDoubleClicked, PointList{QPointF(170, 121)});
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.ptStart, QPointF(170, 121));
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 5);
+    QCOMPARE(repaints.repainted(), 1);
 
     ZVMeaGraphItem::s_tGrpHitInfo.iHitMode = ZVMEA_HIT_TOOL;
+    repaints.restart();
     m_pLayer1->mouseMoveEvent(&move, m_tOp);
     m_pLayer1->mouseDoubleClickEvent(&dbl, m_tOp);
     QCOMPARE(m_pToolA->last()->m_lstDoubleClicked.size(), 1);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 5);
+    QCOMPARE(repaints.repainted(), 0);
 }
 
 void tst_CZVGraphicsLayer::pressWithoutToolOnlyRepaints()
 {
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pView.get()});
     const int items = m_pScene->items().size();
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     m_pLayer1->mousePressEvent(&e, m_tOp);
     QCOMPARE(m_pScene->items().size(), items);
     QVERIFY(!m_tOp.pCurGrpItem);
     QVERIFY(!m_pLayer1->CreateGraphics(m_tOp));
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
 }
 
 void tst_CZVGraphicsLayer::automaticPath()
 {
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pView.get()});
     m_pScene->setProperty(ZVMEA_SCALE_FACTOR_PROPERTY, QVariant::fromValue(2.5f));
     const QVector<QPointF> points{QPointF(110, 60), QPointF(200, 90)};
 
@@ -291,6 +298,7 @@ void tst_CZVGraphicsLayer::automaticPath()
     _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
     m_pLayer2->CreateAutoMeasureGraphics(m_tOp, QVector<QPointF>());
     QVERIFY(m_pToolA->m_lstCreated.isEmpty());
+    QCOMPARE(repaints.repainted(), 0);
 
     m_pLayer2->CreateAutoMeasureGraphics(m_tOp, points);
     FakeItem* item = m_pToolA->last();
@@ -306,7 +314,8 @@ void tst_CZVGraphicsLayer::automaticPath()
     QCOMPARE(ZVMeaGraphItem::s_tGrpHitInfo.ptCurrent, points.first());
     // No UpdateScaleFactor on this path: the item takes the factor when it joins the scene.
     QCOMPARE(item->m_fScaleFactor, 2.5f);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    // The scene shows the new item.
+    QCOMPARE(repaints.repainted(), 1);
 }
 
 void tst_CZVGraphicsLayer::deleteAndUndelete()
@@ -379,7 +388,7 @@ void tst_CZVGraphicsLayer::currentItemStyleAndSelection()
     a1->m_pGraphInfo->SetDataInfoDrawProperty(label);
     a2->m_bSelected = true;
 
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pView.get()});
     m_pLayer1->SetCurrentGraphics(m_tOp, a1);
     QCOMPARE(m_tOp.pCurGrpItem, a1);
     QVERIFY(a1->m_bSelected);
@@ -390,7 +399,7 @@ void tst_CZVGraphicsLayer::currentItemStyleAndSelection()
     QCOMPARE(ZVMeaGraphInfo::s_tCurDataInfoDrawProp.penBorder, label.penBorder);
     QCOMPARE(ZVMeaGraphInfo::s_tCurDataInfoDrawProp.brushBackground, label.brushBackground);
     QVERIFY(ZVMeaGraphInfo::s_tCurDataInfoDrawProp.bNoBackground);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
 
     _tagZVGRAPH_DRAW_PROP all;
     all.penLine = QPen(Qt::magenta, 5);

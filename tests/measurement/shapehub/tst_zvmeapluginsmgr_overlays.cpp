@@ -279,7 +279,7 @@ void tst_ZVMeaPluginsMgrOverlays::showOverlays()
         else
             ZVMeaPluginsMgr::ShowMeasureGrid(on);
     };
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({first.m_pView, second.m_pView});
 
     show(true);
     QVERIFY(flag());
@@ -287,7 +287,8 @@ void tst_ZVMeaPluginsMgrOverlays::showOverlays()
         QVERIFY(itemOf(set->m_pMgr)->isVisible());
         QCOMPARE(set->m_pMgr->m_fScaleFactor, factor);
     }
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    // Both views show it.
+    QCOMPARE(repaints.repainted(), 2);
     // A view made afterwards shows it from the start.
     {
         MeaViewSet third(QRectF(0, 0, 100, 100));
@@ -343,33 +344,36 @@ void tst_ZVMeaPluginsMgrOverlays::drawProperties()
     _tagZVDATAINFO_DRAW_PROP label;
     label.brushBackground = QBrush(Qt::cyan);
 
-    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({first.m_pView, second.m_pView});
     first.m_pMgr->m_tGrpOperate.pCurGrpItem = nullptr;
     first.m_pMgr->SetCurrentGraphicsDrawProperty(red, label);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    QCOMPARE(repaints.repainted(), 0);
     for (FakeItem* item : qAsConst(items))
         QVERIFY(item->m_tGrpDrawProp.penLine != red.penLine);
 
     first.m_pMgr->m_tGrpOperate.pCurGrpItem = items.at(1);
     first.m_pMgr->SetCurrentGraphicsDrawProperty(red, label);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
+    QVERIFY(repaints.repainted(first.m_pView));
     QCOMPARE(items.at(1)->m_tGrpDrawProp.penLine, red.penLine);
     QCOMPARE(items.at(1)->m_pGraphInfo->GetDataInfoDrawProperty().brushBackground, label.brushBackground);
     QVERIFY(items.at(0)->m_tGrpDrawProp.penLine != red.penLine);
 
     _tagZVGRAPH_DRAW_PROP blue;
     blue.penLine = QPen(Qt::blue, 3);
-    repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     first.m_pMgr->setAllLayerDrawProperty(blue, label);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
+    QVERIFY(repaints.repainted(first.m_pView));
     QCOMPARE(items.at(0)->m_tGrpDrawProp.penLine, blue.penLine);
     QCOMPARE(items.at(1)->m_tGrpDrawProp.penLine, blue.penLine);
     QVERIFY(items.at(2)->m_tGrpDrawProp.penLine != blue.penLine);
 
     _tagZVGRAPH_DRAW_PROP green;
     green.penLine = QPen(Qt::green, 1);
+    repaints.restart();
     ZVMeaPluginsMgr::SetAllMgrDrawProperty(green, label);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
+    QCOMPARE(repaints.repainted(), 2);
     for (FakeItem* item : qAsConst(items))
         QCOMPARE(item->m_tGrpDrawProp.penLine, green.penLine);
 
@@ -394,11 +398,13 @@ void tst_ZVMeaPluginsMgrOverlays::repaintRequests()
     MeaViewSet a(QRectF(0, 0, 10, 10));
     MeaViewSet b(QRectF(0, 0, 10, 10));
     MeaViewSet c(QRectF(0, 0, 10, 10));
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({a.m_pView, b.m_pView, c.m_pView});
     b.m_pMgr->UpdateGraphicsViews();
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 1);
+    QCOMPARE(repaints.repainted(), 1);
+    QVERIFY(repaints.repainted(b.m_pView));
+    repaints.restart();
     ZVMeaPluginsMgr::UpdateAllGraphicsViews();
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 4);
+    QCOMPARE(repaints.repainted(), 3);
 }
 
 void tst_ZVMeaPluginsMgrOverlays::combinedImage_data()

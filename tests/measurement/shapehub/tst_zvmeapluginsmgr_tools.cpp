@@ -405,7 +405,7 @@ void tst_ZVMeaPluginsMgrTools::selectModePick()
             mgr->SetCurrentGraphics(data);
     };
     m_tRecorder.m_lstCodes.clear();
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pSet->m_pView});
 
     MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(150, 50));
     QCOMPARE(m_tRecorder.m_lstCodes, (QList<int>{ZVMEA_NOTIFY_GRAPHICS_PICKED, ZVMEA_NOTIFY_GRAPHICS_SELECTED}));
@@ -414,7 +414,7 @@ void tst_ZVMeaPluginsMgrTools::selectModePick()
     QVERIFY(second->m_bSelected);
     QVERIFY(!first->m_bSelected);
     QCOMPARE(ZVMeaGraphItem::s_tCurGrpDrawProp.penLine, QPen(Qt::green, 4));
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
+    QCOMPARE(repaints.repainted(), 1);
 
     // A pick while an item is being drawn is ignored.
     ZVMeaGraphItem::s_tGrpHitInfo.iHitMode = ZVMEA_HIT_DRAWING;
@@ -495,7 +495,7 @@ void tst_ZVMeaPluginsMgrTools::foreignAndNullItems()
     loose->m_uiLayerId = 1;
     ZVMeaPluginsMgr::SetGraphicsDeleteState(true);
     m_tRecorder.m_lstCodes.clear();
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pSet->m_pView, other.m_pView});
 
     for (void* item : {static_cast<void*>(nullptr), static_cast<void*>(foreign), static_cast<void*>(loose)}) {
         mgr->SetCurrentGraphics(item);
@@ -504,7 +504,7 @@ void tst_ZVMeaPluginsMgrTools::foreignAndNullItems()
         QVERIFY(mgr->m_tGrpOperate.lstDelGrpItems.isEmpty());
     }
     QVERIFY(m_tRecorder.m_lstCodes.isEmpty());
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    QCOMPARE(repaints.repainted(), 0);
     QCOMPARE(foreign->scene(), static_cast<QGraphicsScene*>(other.m_pScene));
     QCOMPARE(other.m_pMgr->m_lstLayers.at(2)->m_lstGrpItems, QList<ZVMeaGraphItem*>{foreign});
 }

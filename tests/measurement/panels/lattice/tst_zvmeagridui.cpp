@@ -23,8 +23,13 @@ namespace
 bool sameGrid(const _tagZVMEA_GRID_PROP& a, const _tagZVMEA_GRID_PROP& b)
 {
     return a.iType == b.iType && a.iRows == b.iRows && a.iColumns == b.iColumns && a.iInterval == b.iInterval
-           && a.iLineStyle == b.iLineStyle && a.colorLine.isValid() == b.colorLine.isValid()
-           && (!a.colorLine.isValid() || a.colorLine.rgba64() == b.colorLine.rgba64());
+           && a.iLineStyle == b.iLineStyle && ZVTest::sameColor(a.colorLine, b.colorLine);
+}
+
+ZVTest::OverlayStyle<_tagZVMEA_GRID_PROP> gridStyle()
+{
+    return {ZVMeaGrid::s_property, ZVMeaGrid::s_iSaveCount, ZVMeaGrid::GetSettingsPath(), &ZVMeaGrid::InitGridProperty,
+            &sameGrid};
 }
 
 _tagZVMEA_GRID_PROP grid(int type, int rows, int columns, int interval, int style, const QColor& color)
@@ -162,6 +167,7 @@ void tst_ZVMeaGridUI::edits()
     QFETCH(QVariant, input);
     QFETCH(GridChange, change);
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGrid::s_property = stored;
     ZVMeaGrid::SaveGridProperty();
     Panel panel(initialised ? views.mgr(1) : nullptr);
@@ -170,28 +176,15 @@ void tst_ZVMeaGridUI::edits()
         panel->UpdateControlUI();
     QVERIFY(sameGrid(ZVMeaGrid::s_property, stored));
     QVERIFY(ZVTest::showAndWait(panel.get()));
-    const QByteArray file = ZVTest::fileBytes(ZVMeaGrid::GetSettingsPath());
-    const int saves = ZVMeaGrid::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
 
-    QVERIFY(ZVTest::editRow(panel.get(), key, input));
+    const QString difference =
+        ZVTest::overlayEditDifference(gridStyle(), panel.get(), key, input, initialised, change, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     if (!initialised) {
-        QVERIFY(sameGrid(ZVMeaGrid::s_property, stored));
-        QCOMPARE(ZVTest::fileBytes(ZVMeaGrid::GetSettingsPath()), file);
-        QCOMPARE(ZVMeaGrid::s_iSaveCount, saves);
-        QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
         // The row keeps the edit until the next refresh; the enabled state stays.
         QCOMPARE(panel->GetProperty(key)->value().toString(), input.toString());
         QCOMPARE(enabledRows(panel.get()), stored.iType == 0 ? QStringLiteral("RC-") : QStringLiteral("--I"));
-        return;
     }
-    _tagZVMEA_GRID_PROP expected = stored;
-    change(expected);
-    QVERIFY(sameGrid(ZVMeaGrid::s_property, expected));
-    QCOMPARE(ZVMeaGrid::s_iSaveCount, saves + 1);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
-    ZVMeaGrid::InitGridProperty();
-    QVERIFY(sameGrid(ZVMeaGrid::s_property, expected));
 }
 
 void tst_ZVMeaGridUI::validation_data()
@@ -324,33 +317,26 @@ void tst_ZVMeaGridUI::refresh()
     QFETCH(int, changedRows);
     QFETCH(QStringList, shown);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     Panel panel(views.mgr(0));
     ZVMeaGrid::s_property = stored;
-    int saves = ZVMeaGrid::s_iSaveCount;
-    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
-    QVERIFY(sameGrid(ZVMeaGrid::s_property, stored));
-    QCOMPARE(ZVMeaGrid::s_iSaveCount, saves + changedRows);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2 * changedRows);
+    // Each changed row commits the value it shows; once shown, a refresh saves and redraws nothing.
+    const QString difference = ZVTest::overlayRefreshDifference(gridStyle(), panel.get(), changedRows, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QStringList values;
     for (const char* key : {"Type", "Row", "Column", "LineInterval", "LineStyle"})
         values.append(panel->GetProperty(QLatin1String(key))->value().toString());
     QCOMPARE(values, shown);
-    // Once shown, a refresh saves and redraws nothing.
-    saves = ZVMeaGrid::s_iSaveCount;
-    repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
-    QCOMPARE(ZVMeaGrid::s_iSaveCount, saves);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
 }
 
 void tst_ZVMeaGridUI::defaultButton()
 {
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGrid::s_property = grid(1, 20, 30, 40, 4, Qt::red);
     Panel panel(views.mgr(0));
     QCOMPARE(enabledRows(panel.get()), QStringLiteral("--I"));
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     QTest::mouseClick(defaults, Qt::LeftButton);
     QVERIFY(sameGrid(ZVMeaGrid::s_property, ZVMeaGrid::DefaultGridProperty()));
@@ -359,11 +345,11 @@ void tst_ZVMeaGridUI::defaultButton()
     QCOMPARE(enabledRows(panel.get()), QStringLiteral("RC-"));
     QCOMPARE(panel->GetProperty(QStringLiteral("Row"))->value().toString(),
              QString::number(ZVMeaGrid::DefaultGridProperty().iRows));
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests >= repaints + 3);
+    QCOMPARE(repaints.repainted(), 3);
     // Pressed again, every view is still redrawn.
-    const int again = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QTest::mouseClick(defaults, Qt::LeftButton);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, again + 3);
+    QCOMPARE(repaints.repainted(), 3);
 }
 
 void tst_ZVMeaGridUI::showGrid()

@@ -353,11 +353,11 @@ void tst_ZVMeaToolUI::dataTypeBoxKeepsItsType()
         f.panel->findChild<QGroupBox*>(QStringLiteral("groupBoxDataType"))->findChildren<QCheckBox*>();
     QCOMPARE(checks.size(), 2);
 
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({f.view.m_pView});
     ZVTest::clickCheckBox(checks.at(1));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), true);
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
+    QCOMPARE(repaints.repainted(), 1);
     ZVTest::clickCheckBox(checks.at(0));
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_AREA), false);
     QCOMPARE(line->m_mapDataTypes.value(ZVGRAPH_DATA_HEIGHT), false);
@@ -470,9 +470,9 @@ void tst_ZVMeaToolUI::pickAndRedraw()
     QCOMPARE(mgr->m_tGrpOperate.pCurGrpItem, static_cast<ZVMeaGraphItem*>(item));
     QCOMPARE(mgr->GetCurrentLayerIdx(), 1);
 
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({f.view.m_pView});
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_REDRAW, nullptr);
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
+    QCOMPARE(repaints.repainted(), 1);
 }
 
 void tst_ZVMeaToolUI::clearAll_data()

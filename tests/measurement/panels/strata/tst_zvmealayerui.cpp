@@ -329,11 +329,11 @@ void tst_ZVMeaLayerUI::cellClicks()
     f.panel->UpdateControlUI();
     QVERIFY(ZVTest::showAndWait(&f.host));
 
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({f.view.m_pView});
     f.clickCell(row, column, onBox);
     QCOMPARE(f.rows(), rows);
     QCOMPARE(f.layers(), rows);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests > repaints, repainted);
+    QCOMPARE(repaints.repainted(), repainted ? 1 : 0);
     QCOMPARE(f.table->currentRow(), row);
     QCOMPARE(f.table->currentColumn(), column);
 }

@@ -203,6 +203,7 @@ void tst_ZVMeaPropertyUI::drawEdits()
     QFETCH(DrawChange, change);
 
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem* other = drawLine(views.mgr(0), QPointF(5, 5), QPointF(50, 5));
     ZVMeaGraphItem* item = drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     ZVMeaGraphItem* elsewhere = drawLine(views.mgr(1), QPointF(20, 20), QPointF(200, 120));
@@ -217,7 +218,7 @@ void tst_ZVMeaPropertyUI::drawEdits()
     _tagZVDATAINFO_DRAW_PROP info = ZVMeaGraphInfo::s_tCurDataInfoDrawProp;
     change(graph, info);
     const int saves = ZVMeaGraphItem::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     if (key == QLatin1String("NoBackground"))
         QVERIFY(ZVTest::clickCheck(panel.get(), key));
     else if (input.userType() == QMetaType::Int)
@@ -234,12 +235,14 @@ void tst_ZVMeaPropertyUI::drawEdits()
     QVERIFY(sameInfo(item->m_pGraphInfo->GetDataInfoDrawProperty(), selected ? info : labelBefore));
     QVERIFY(sameGraph(other->m_tGrpDrawProp, itemBefore));
     QVERIFY(sameGraph(elsewhere->m_tGrpDrawProp, itemBefore));
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + (selected ? 1 : 0));
+    QCOMPARE(repaints.repainted(), selected ? 1 : 0);
+    QCOMPARE(repaints.repainted(views.view(0)), selected);
 }
 
 void tst_ZVMeaPropertyUI::precision()
 {
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem::s_uiPrecision = 1;
     CodeRecorder codes;
     ZVMeaPluginsMgr::AttachObserver(&codes);
@@ -247,12 +250,12 @@ void tst_ZVMeaPropertyUI::precision()
     QCOMPARE(panel->GetProperty(QStringLiteral("precision"))->value().toInt(), 1);
     const _tagZVGRAPH_DRAW_PROP graph = ZVMeaGraphItem::s_tCurGrpDrawProp;
     const int saves = ZVMeaGraphItem::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
 
     QVERIFY(ZVTest::chooseEntry(panel.get(), QStringLiteral("precision"), 3));
     QCOMPARE(ZVMeaGraphItem::s_uiPrecision, 3u);
     QCOMPARE(codes.m_lstCodes, QList<int>({ZVMEA_NOTIFY_PRECISION_CHANGED}));
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
+    QCOMPARE(repaints.repainted(), 3);
     // Only the precision is saved; the draw properties are not saved again.
     QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves + 1);
     QVERIFY(sameGraph(ZVMeaGraphItem::s_tCurGrpDrawProp, graph));
@@ -262,13 +265,14 @@ void tst_ZVMeaPropertyUI::precision()
 void tst_ZVMeaPropertyUI::showName()
 {
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     Panel panel(views.mgr(0));
     const int saves = ZVMeaGraphItem::s_iSaveCount;
     for (bool visible : {true, false}) {
-        const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+        repaints.restart();
         QVERIFY(ZVTest::clickCheck(panel.get(), QStringLiteral("ShowName")));
         QCOMPARE(ZVMeaGraphInfo::s_graphNameVisible, visible);
-        QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2);
+        QCOMPARE(repaints.repainted(), 2);
     }
     QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves);
     // A refresh leaves the row to the user.
@@ -322,17 +326,19 @@ void tst_ZVMeaPropertyUI::renameRefusedThenSelection()
 void tst_ZVMeaPropertyUI::renameSelected()
 {
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem* item = drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     Panel panel(views.mgr(0));
     CodeRecorder codes;
     ZVMeaPluginsMgr::AttachObserver(&codes);
     QVERIFY(ZVTest::showAndWait(panel.get()));
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QVERIFY(ZVTest::typeInto(panel.get(), QStringLiteral("GrpName"), QStringLiteral("Cell")));
     QCOMPARE(item->m_strName, QStringLiteral("Cell"));
-    // One rename, one redraw of this view and one code 13 per keystroke.
+    // One rename and one code 13 per keystroke; this view redrawn.
     QCOMPARE(codes.m_lstCodes, QVector<int>(4, ZVMEA_NOTIFY_GRAPHICS_CHANGED).toList());
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 4);
+    QCOMPARE(repaints.repainted(), 1);
+    QVERIFY(repaints.repainted(views.view(0)));
     QVERIFY(ZVMessageBox::GetTestLog().isEmpty());
     QCOMPARE(ZVTest::rowEditorAs<QLineEdit>(panel.get(), QStringLiteral("GrpName"))->text(), QStringLiteral("Cell"));
     QVERIFY(panel->GetProperty(QStringLiteral("GrpName"))->isEnabled());
@@ -361,6 +367,7 @@ void tst_ZVMeaPropertyUI::emptyNameWithNothingSelected()
 void tst_ZVMeaPropertyUI::applyToAll()
 {
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     QList<ZVMeaGraphItem*> items = {drawLine(views.mgr(0), QPointF(1, 1), QPointF(90, 1)),
                                     drawLine(views.mgr(0), QPointF(1, 9), QPointF(90, 9)),
                                     drawLine(views.mgr(1), QPointF(1, 1), QPointF(90, 1))};
@@ -374,7 +381,7 @@ void tst_ZVMeaPropertyUI::applyToAll()
     // A change behind the panel's back is neither shown nor applied by the button.
     ZVMeaGraphItem::s_tCurGrpDrawProp.penLine.setWidth(9);
     const int saves = ZVMeaGraphItem::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
 
     ZV_FIND_CHILD(applyAll, QPushButton, panel.get(), "pushButtonApplyAll");
     QTest::mouseClick(applyAll, Qt::LeftButton);
@@ -384,7 +391,7 @@ void tst_ZVMeaPropertyUI::applyToAll()
         QVERIFY(sameInfo(item->m_pGraphInfo->GetDataInfoDrawProperty(), info));
     }
     QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2);
+    QCOMPARE(repaints.repainted(), 2);
     QCOMPARE(panel->GetProperty(QStringLiteral("GrpLWidth"))->value().toInt(), 1);
 }
 
@@ -402,6 +409,7 @@ void tst_ZVMeaPropertyUI::defaultButton()
     QFETCH(bool, selected);
     QFETCH(bool, namesTicked);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     setUnusualStyle();
     ZVMeaGraphItem* item = drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     const _tagZVGRAPH_DRAW_PROP itemBefore = item->m_tGrpDrawProp;
@@ -412,7 +420,7 @@ void tst_ZVMeaPropertyUI::defaultButton()
     if (namesTicked)
         QVERIFY(ZVTest::clickCheck(panel.get(), QStringLiteral("ShowName")));
     ZVMeaGraphInfo::s_graphNameVisible = true;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
 
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     QTest::mouseClick(defaults, Qt::LeftButton);
@@ -422,7 +430,7 @@ void tst_ZVMeaPropertyUI::defaultButton()
     QVERIFY(sameInfo(ZVMeaGraphInfo::s_tCurDataInfoDrawProp, ZVMeaGraphInfo::DefaultDataInfoDrawProperty()));
     QVERIFY(sameGraph(item->m_tGrpDrawProp, selected ? ZVMeaGraphItem::DefaultDrawProperty() : itemBefore));
     // Every view shows the hidden names and the new decimals.
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests >= repaints + 2);
+    QCOMPARE(repaints.repainted(), 2);
     // The rows show the defaults.
     const QPen line = ZVMeaGraphItem::DefaultDrawProperty().penLine;
     QCOMPARE(panel->GetProperty(QStringLiteral("ShowName"))->value().toBool(), false);
@@ -437,6 +445,7 @@ void tst_ZVMeaPropertyUI::defaultButton()
 void tst_ZVMeaPropertyUI::refreshNeverWritesBack()
 {
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem* item = drawLine(views.mgr(0), QPointF(20, 20), QPointF(200, 120));
     Panel panel(views.mgr(0));
     CodeRecorder codes;
@@ -445,7 +454,7 @@ void tst_ZVMeaPropertyUI::refreshNeverWritesBack()
     item->SetGraphicsName(QStringLiteral("Axon"), -1);
     const _tagZVGRAPH_DRAW_PROP itemBefore = item->m_tGrpDrawProp;
     const int saves = ZVMeaGraphItem::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
 
     panel->UpdateControlUI();
     QCOMPARE(panel->GetProperty(QStringLiteral("GrpLWidth"))->value().toInt(), 3);
@@ -458,7 +467,7 @@ void tst_ZVMeaPropertyUI::refreshNeverWritesBack()
     QCOMPARE(panel->GetProperty(QStringLiteral("precision"))->value().toInt(), 5);
     QCOMPARE(panel->GetProperty(QStringLiteral("GrpName"))->value().toString(), QStringLiteral("Axon"));
     QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    QCOMPARE(repaints.repainted(), 0);
     QVERIFY(codes.m_lstCodes.isEmpty());
     QVERIFY(sameGraph(item->m_tGrpDrawProp, itemBefore));
     ZVMeaPluginsMgr::DetachObserver(&codes);
@@ -540,6 +549,7 @@ void tst_ZVMeaPropertyUI::withoutLiveManager()
 {
     QFETCH(bool, managerDied);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem* line = drawLine(views.mgr(1), QPointF(1, 1), QPointF(90, 1));
     std::unique_ptr<ZVTest::MeaViews> doomed(managerDied ? new ZVTest::MeaViews(1) : nullptr);
     Panel panel(doomed ? doomed->mgr(0) : nullptr);
@@ -556,12 +566,14 @@ void tst_ZVMeaPropertyUI::withoutLiveManager()
     QCOMPARE(ZVMeaGraphItem::s_tCurGrpDrawProp.penLine.style(), Qt::DotLine);
     QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves + 1);
     // Precision, Show Name and Apply To All act on every view without a manager of their own.
-    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QVERIFY(ZVTest::chooseEntry(panel.get(), QStringLiteral("precision"), 6));
     QCOMPARE(ZVMeaGraphItem::s_uiPrecision, 6u);
+    QCOMPARE(repaints.repainted(), 2);
+    repaints.restart();
     QVERIFY(ZVTest::clickCheck(panel.get(), QStringLiteral("ShowName")));
     QVERIFY(ZVMeaGraphInfo::s_graphNameVisible);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 4);
+    QCOMPARE(repaints.repainted(), 2);
     ZV_FIND_CHILD(applyAll, QPushButton, panel.get(), "pushButtonApplyAll");
     QTest::mouseClick(applyAll, Qt::LeftButton);
     QCOMPARE(line->m_tGrpDrawProp.penLine.style(), Qt::DotLine);

@@ -19,15 +19,18 @@ Q_DECLARE_METATYPE(_tagZVMEA_RULER_DRAWPROP)
 
 namespace
 {
-bool sameColor(const QColor& a, const QColor& b)
-{
-    return a.isValid() == b.isValid() && (!a.isValid() || a.rgba64() == b.rgba64());
-}
+using ZVTest::sameColor;
 
 bool sameRuler(const _tagZVMEA_RULER_DRAWPROP& a, const _tagZVMEA_RULER_DRAWPROP& b)
 {
     return sameColor(a.colorRuler, b.colorRuler) && sameColor(a.colorBackground, b.colorBackground)
            && a.bNoBackground == b.bNoBackground;
+}
+
+ZVTest::OverlayStyle<_tagZVMEA_RULER_DRAWPROP> rulerStyle()
+{
+    return {ZVMeaRuler::m_tDrawProp, ZVMeaRuler::s_iSaveCount, ZVMeaRuler::GetSettingsPath(),
+            &ZVMeaRuler::InitRulerDrawProperty, &sameRuler};
 }
 
 _tagZVMEA_RULER_DRAWPROP ruler(const QColor& ticks, const QColor& band, bool noBand)
@@ -121,30 +124,14 @@ void tst_ZVMeaRulerUI::edits()
     QFETCH(QVariant, input);
     QFETCH(RulerChange, change);
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = ruler(QColor(20, 20, 20), QColor(230, 230, 230), false);
     ZVMeaRuler::SaveRulerDrawProperty();
     Panel panel(initialised ? views.mgr(0) : nullptr);
     QVERIFY(ZVTest::showAndWait(panel.get()));
-    const _tagZVMEA_RULER_DRAWPROP before = ZVMeaRuler::m_tDrawProp;
-    const QByteArray file = ZVTest::fileBytes(ZVMeaRuler::GetSettingsPath());
-    const int saves = ZVMeaRuler::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-
-    QVERIFY(ZVTest::editRow(panel.get(), key, input));
-    if (!initialised) {
-        QVERIFY(sameRuler(ZVMeaRuler::m_tDrawProp, before));
-        QCOMPARE(ZVTest::fileBytes(ZVMeaRuler::GetSettingsPath()), file);
-        QCOMPARE(ZVMeaRuler::s_iSaveCount, saves);
-        QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
-        return;
-    }
-    _tagZVMEA_RULER_DRAWPROP expected = before;
-    change(expected);
-    QVERIFY(sameRuler(ZVMeaRuler::m_tDrawProp, expected));
-    QCOMPARE(ZVMeaRuler::s_iSaveCount, saves + 1);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
-    ZVMeaRuler::InitRulerDrawProperty();
-    QVERIFY(sameRuler(ZVMeaRuler::m_tDrawProp, expected));
+    const QString difference =
+        ZVTest::overlayEditDifference(rulerStyle(), panel.get(), key, input, initialised, change, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaRulerUI::refresh_data()
@@ -164,25 +151,17 @@ void tst_ZVMeaRulerUI::refresh()
     QFETCH(_tagZVMEA_RULER_DRAWPROP, stored);
     QFETCH(int, changedRows);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = ruler(Qt::black, Qt::white, true);
     Panel panel(views.mgr(0));
     ZVMeaRuler::m_tDrawProp = stored;
-    int saves = ZVMeaRuler::s_iSaveCount;
-    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
-    // Each changed row commits the value it shows: the record stays, saved once per row.
-    QVERIFY(sameRuler(ZVMeaRuler::m_tDrawProp, stored));
-    QCOMPARE(ZVMeaRuler::s_iSaveCount, saves + changedRows);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2 * changedRows);
+    // Each changed row commits the value it shows: the record stays, saved once per row; once
+    // shown, a refresh saves and redraws nothing.
+    const QString difference = ZVTest::overlayRefreshDifference(rulerStyle(), panel.get(), changedRows, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY(sameColor(panel->GetProperty(QStringLiteral("RulerColor"))->value().value<QColor>(), stored.colorRuler));
     QVERIFY(sameColor(panel->GetProperty(QStringLiteral("BackgroundColor"))->value().value<QColor>(), stored.colorBackground));
     QCOMPARE(panel->GetProperty(QStringLiteral("NoBackground"))->value().toBool(), stored.bNoBackground);
-    // Once shown, a refresh saves and redraws nothing.
-    saves = ZVMeaRuler::s_iSaveCount;
-    repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
-    QCOMPARE(ZVMeaRuler::s_iSaveCount, saves);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
 }
 
 void tst_ZVMeaRulerUI::defaultButton_data()
@@ -198,10 +177,11 @@ void tst_ZVMeaRulerUI::defaultButton()
     QFETCH(_tagZVMEA_RULER_DRAWPROP, stored);
     QFETCH(int, changedRows);
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = stored;
     Panel panel(views.mgr(2));
     const int saves = ZVMeaRuler::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     QTest::mouseClick(defaults, Qt::LeftButton);
     const _tagZVMEA_RULER_DRAWPROP expected = ruler(QColor(0, 0, 0, 255), QColor(255, 255, 255, 255), true);
@@ -213,7 +193,7 @@ void tst_ZVMeaRulerUI::defaultButton()
     QCOMPARE(panel->GetProperty(QStringLiteral("NoBackground"))->value().toBool(), true);
     // Saved by the button and by each changed row; every view redrawn also when nothing changed.
     QCOMPARE(ZVMeaRuler::s_iSaveCount, saves + 1 + changedRows);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3 * (changedRows + 1));
+    QCOMPARE(repaints.repainted(), 3);
 }
 
 void tst_ZVMeaRulerUI::showRuler()

@@ -366,7 +366,7 @@ void tst_ZVMeaCalibrationTableUI::cellClicks()
     m_pPanel->UpdateControlUI();
     if (listShrank)
         QVERIFY(ZVMeaPluginsMgr::calibrationMgr.DeleteCalibration(2));
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pHalf->m_pView, m_pFull->m_pView});
     m_tRecorder.m_lstCodes.clear();
 
     clickCell(row, column);
@@ -380,7 +380,7 @@ void tst_ZVMeaCalibrationTableUI::cellClicks()
              fields);
     const bool applies = column == 0 && !listShrank;
     QCOMPARE(m_tRecorder.m_lstCodes, applies ? QList<int>{ZVMEA_NOTIFY_CALIBRATION_CHANGED} : QList<int>());
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests > repaints, applies);
+    QCOMPARE(repaints.repainted(), applies ? 2 : 0);
     QCOMPARE(table()->rowCount(), CalibrationTest::names().size());
     QList<bool> ticked;
     for (const QString& name : CalibrationTest::names())
@@ -404,13 +404,13 @@ void tst_ZVMeaCalibrationTableUI::checkColumnAfterItsViewClosed()
     QVERIFY(m_pPanel->GetMeaPluginsMgr() == nullptr);
     QCOMPARE(table()->rowCount(), 3);
     QVERIFY(ZVTest::showAndWait(m_pPanel));
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    ZVTest::RepaintWatch repaints({m_pHalf->m_pView, m_pFull->m_pView});
 
     clickCell(2, 0);
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
     QCOMPARE(m_pHalf->m_pMgr->m_fScaleFactor, 2.0f);
     QCOMPARE(m_pFull->m_pMgr->m_fScaleFactor, 1.0f);
-    QVERIFY(ZVMeaPluginsMgr::s_iRepaintRequests > repaints);
+    QCOMPARE(repaints.repainted(), 2);
     QCOMPARE(ticks(), (QList<bool>{false, false, true}));
 }
 

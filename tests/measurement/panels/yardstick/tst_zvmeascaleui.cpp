@@ -19,16 +19,21 @@ Q_DECLARE_METATYPE(ScaleChange)
 
 namespace
 {
+using ZVTest::sameColor;
+
 bool sameScale(const _tagZVMEA_SCALE_DRAWPROP& a, const _tagZVMEA_SCALE_DRAWPROP& b)
 {
-    const auto sameColor = [](const QColor& x, const QColor& y) {
-        return x.isValid() == y.isValid() && (!x.isValid() || x.rgba64() == y.rgba64());
-    };
     return sameColor(a.colorText, b.colorText) && sameColor(a.colorBackground, b.colorBackground)
            && a.bNoBackground == b.bNoBackground && sameColor(a.colorScale, b.colorScale)
            && a.iScaleWidth == b.iScaleWidth && a.iBorderWidth == b.iBorderWidth
            && sameColor(a.colorBorder, b.colorBorder) && a.strName == b.strName && a.fontText == b.fontText
            && a.iLength == b.iLength;
+}
+
+ZVTest::OverlayStyle<_tagZVMEA_SCALE_DRAWPROP> scaleStyle()
+{
+    return {ZVMeaScale::m_tDrawProp, ZVMeaScale::s_iSaveCount, ZVMeaScale::GetSettingsPath(),
+            &ZVMeaScale::LoadScaleDrawProperty, &sameScale};
 }
 
 // A scale-bar style unlike the default in every field.
@@ -152,31 +157,13 @@ void tst_ZVMeaScaleUI::edits()
     QFETCH(QVariant, input);
     QFETCH(ScaleChange, change);
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::SaveScaleDrawProperty();
     Panel panel(initialised ? views.mgr(2) : nullptr);
     QVERIFY(ZVTest::showAndWait(panel.get()));
-    const _tagZVMEA_SCALE_DRAWPROP before = ZVMeaScale::m_tDrawProp;
-    const QByteArray file = ZVTest::fileBytes(ZVMeaScale::GetSettingsPath());
-    const int saves = ZVMeaScale::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-
-    QVERIFY(ZVTest::editRow(panel.get(), key, input));
-    if (!initialised) {
-        QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, before));
-        QCOMPARE(ZVTest::fileBytes(ZVMeaScale::GetSettingsPath()), file);
-        QCOMPARE(ZVMeaScale::s_iSaveCount, saves);
-        QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
-        return;
-    }
-    _tagZVMEA_SCALE_DRAWPROP expected = before;
-    change(expected);
-    QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, expected));
-    QCOMPARE(ZVMeaScale::s_iSaveCount, saves + 1);
-    QVERIFY(ZVTest::fileBytes(ZVMeaScale::GetSettingsPath()) != file);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
-    // What was saved is what a new process loads.
-    ZVMeaScale::LoadScaleDrawProperty();
-    QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, expected));
+    const QString difference =
+        ZVTest::overlayEditDifference(scaleStyle(), panel.get(), key, input, initialised, change, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaScaleUI::length_data()
@@ -195,16 +182,17 @@ void tst_ZVMeaScaleUI::length()
     QFETCH(QString, text);
     QFETCH(int, length);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     Panel panel(views.mgr(0));
     QVERIFY(ZVTest::showAndWait(panel.get()));
     const int saves = ZVMeaScale::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QVERIFY(ZVTest::typeInto(panel.get(), QStringLiteral("Length"), text));
     QCOMPARE(ZVMeaScale::m_tDrawProp.iLength, length);
     // Each keystroke commits: saved and every view redrawn.
     const int keys = qMax(1, text.size());
     QCOMPARE(ZVMeaScale::s_iSaveCount, saves + keys);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2 * keys);
+    QCOMPARE(repaints.repainted(), 2);
     QCOMPARE(ZVTest::rowEditorAs<QLineEdit>(panel.get(), QStringLiteral("Length"))->text(), text);
     // The next refresh shows the stored number.
     panel->UpdateControlUI();
@@ -215,14 +203,12 @@ void tst_ZVMeaScaleUI::length()
 void tst_ZVMeaScaleUI::refreshInStepSavesNothing()
 {
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::m_tDrawProp = unusualScale();
     Panel panel(views.mgr(0));
     QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, unusualScale()));
-    const int saves = ZVMeaScale::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
-    QCOMPARE(ZVMeaScale::s_iSaveCount, saves);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    const QString difference = ZVTest::overlayRefreshDifference(scaleStyle(), panel.get(), 0, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaScaleUI::refreshOfChangedRows_data()
@@ -237,6 +223,7 @@ void tst_ZVMeaScaleUI::refreshOfChangedRows()
 {
     QFETCH(int, changed);
     ZVTest::MeaViews views(2);
+    ZVTest::RepaintWatch repaints(views.all());
     Panel panel(views.mgr(0));
     const _tagZVMEA_SCALE_DRAWPROP target = unusualScale();
     // Fields in the order of the rows' refresh.
@@ -251,13 +238,9 @@ void tst_ZVMeaScaleUI::refreshOfChangedRows()
     for (int i = 0; i < changed; ++i)
         fields[i](stored);
     ZVMeaScale::m_tDrawProp = stored;
-    const int saves = ZVMeaScale::s_iSaveCount;
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
-    panel->UpdateControlUI();
     // Each changed row commits the value it shows: the record stays, saved once per row.
-    QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, stored));
-    QCOMPARE(ZVMeaScale::s_iSaveCount, saves + changed);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 2 * changed);
+    const QString difference = ZVTest::overlayRefreshDifference(scaleStyle(), panel.get(), changed, repaints);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_ZVMeaScaleUI::storedWidthsMapToRows_data()
@@ -313,31 +296,33 @@ void tst_ZVMeaScaleUI::invalidColourStoredOnlyWhenChanged()
 void tst_ZVMeaScaleUI::defaultButton()
 {
     ZVTest::MeaViews views(3);
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::m_tDrawProp = unusualScale();
     Panel panel(views.mgr(1));
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     int saves = ZVMeaScale::s_iSaveCount;
-    int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QTest::mouseClick(defaults, Qt::LeftButton);
     QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, ZVMeaScale::initScaleDrawProperty()));
     ZVMeaScale::LoadScaleDrawProperty();
     QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, ZVMeaScale::initScaleDrawProperty()));
-    // The rows show the defaults; their echo redraws every view once per changed row.
+    // The rows show the defaults; their echo redraws every view.
     QCOMPARE(panel->GetProperty(QStringLiteral("Length"))->value().toString(),
              QString::number(ZVMeaScale::initScaleDrawProperty().iLength));
     QCOMPARE(ZVMeaScale::s_iSaveCount, saves + 1 + 10);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3 * 10);
+    QCOMPARE(repaints.repainted(), 3);
     // Pressed again it saves once and redraws nothing.
     saves = ZVMeaScale::s_iSaveCount;
-    repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     QTest::mouseClick(defaults, Qt::LeftButton);
     QCOMPARE(ZVMeaScale::s_iSaveCount, saves + 1);
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints);
+    QCOMPARE(repaints.repainted(), 0);
 }
 
 void tst_ZVMeaScaleUI::showScale()
 {
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
+    ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowScale = true;
     Panel panel(views.mgr(0));
@@ -345,7 +330,7 @@ void tst_ZVMeaScaleUI::showScale()
     // The box is not set from the tool state.
     QVERIFY(!show->isChecked());
     for (bool shown : {true, false}) {
-        const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+        repaints.restart();
         QTest::mouseClick(show, Qt::LeftButton);
         QCOMPARE(show->isChecked(), shown);
         QCOMPARE(ZVMeaPluginsMgr::m_tMeaToolState.bShowScale, shown);
@@ -354,7 +339,7 @@ void tst_ZVMeaScaleUI::showScale()
             QCOMPARE(views.mgr(i)->m_fScaleFactor, 2.0f);
             QCOMPARE(views.mgr(i)->m_pScale->GetScaleFactor(), 2.0f);
         }
-        QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 3);
+        QCOMPARE(repaints.repainted(), 3);
     }
     ZVMeaGraphItem::s_tCalibration = _tagZVCALIBRATION();
 }
@@ -362,6 +347,7 @@ void tst_ZVMeaScaleUI::showScale()
 void tst_ZVMeaScaleUI::disabledPanelRefreshedAfterItsManagerDied()
 {
     ZVTest::MeaViews other(1);
+    ZVTest::RepaintWatch repaints(other.all());
     std::unique_ptr<ZVTest::MeaViews> views(new ZVTest::MeaViews(1));
     Panel panel(views->mgr(0));
     // The last view of this panel closes: the panel is disabled, then its manager goes.
@@ -369,12 +355,12 @@ void tst_ZVMeaScaleUI::disabledPanelRefreshedAfterItsManagerDied()
     views.reset();
     QVERIFY(!panel->GetMeaPluginsMgr());
     ZVMeaScale::m_tDrawProp = unusualScale();
-    const int repaints = ZVMeaPluginsMgr::s_iRepaintRequests;
+    repaints.restart();
     panel->UpdateControlUI();
     QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, unusualScale()));
     QCOMPARE(panel->GetProperty(QStringLiteral("Name"))->value().toString(), unusualScale().strName);
     // The echo redraws the views that are left.
-    QCOMPARE(ZVMeaPluginsMgr::s_iRepaintRequests, repaints + 10);
+    QCOMPARE(repaints.repainted(), 1);
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowScale");
     panel->setEnabled(true);
     QTest::mouseClick(show, Qt::LeftButton);

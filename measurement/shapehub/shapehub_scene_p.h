@@ -1,5 +1,5 @@
-#ifndef SHAPEHUB_P_H
-#define SHAPEHUB_P_H
+#ifndef SHAPEHUB_SCENE_P_H
+#define SHAPEHUB_SCENE_P_H
 
 #include <QPointF>
 
@@ -8,11 +8,12 @@ class QGraphicsView;
 class QMouseEvent;
 class ZVMeaGraphItem;
 
-namespace ZVShapeHub
+// Helpers shared by the source files of the measurement manager; not part of its interface.
+namespace shapehub_p
 {
 // Returns the view that shows @p scene: its QObject parent, or null.
 QGraphicsView* viewOf(const QGraphicsScene* scene);
-// Asks the viewport of @p scene's view to repaint and counts the request.
+// Asks the viewport of @p scene's view to repaint.
 void repaint(const QGraphicsScene* scene);
 // Returns the scene point of @p e: its position in whole pixels, mapped by @p scene's view.
 QPointF scenePoint(const QGraphicsScene* scene, const QMouseEvent* e);
@@ -26,4 +27,4 @@ void forgetItem(ZVMeaGraphItem* item);
 void destroyItem(ZVMeaGraphItem* item);
 }
 
-#endif // SHAPEHUB_P_H
+#endif // SHAPEHUB_SCENE_P_H
