@@ -1,5 +1,6 @@
 #include "ZVMeaGrid.h"
 
+#include "ZVMeaSceneArea.h"
 #include "ZVMeaSettings.h"
 
 #include <QGraphicsScene>
@@ -62,19 +63,27 @@ _tagZVMEA_GRID_PROP ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
 int ZVMeaGrid::s_iSaveCount = 0;
 
 ZVMeaGrid::ZVMeaGrid(QGraphicsScene* scene)
-    : m_pScene(scene)
+    : m_pArea(new ZVMeaSceneArea([this](const QRectF&) { prepareGeometryChange(); }))
 {
     setVisible(false);
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemUsesExtendedStyleOption);
     setZValue(kZValue);
+    m_pArea->Follow(scene);
 }
 
 ZVMeaGrid::~ZVMeaGrid() = default;
 
 QRectF ZVMeaGrid::boundingRect() const
 {
-    return m_pScene ? m_pScene->sceneRect() : QRectF();
+    return m_pArea->Rect();
+}
+
+QVariant ZVMeaGrid::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged && scene())
+        m_pArea->Follow(scene());
+    return QGraphicsItem::itemChange(change, value);
 }
 
 bool ZVMeaGrid::GridLines(const _tagZVMEA_GRID_PROP& prop, const QRectF& area, const QRectF& exposed, qreal period,

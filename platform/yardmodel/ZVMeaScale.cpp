@@ -2,6 +2,7 @@
 
 #include "ZVMeaGraphInfo.h"
 #include "ZVMeaGraphItem.h"
+#include "ZVMeaSceneArea.h"
 #include "ZVMeaSettings.h"
 
 #include <QGraphicsScene>
@@ -59,6 +60,7 @@ QList<ZVObserver*> ZVMeaScale::s_lstObserver;
 int ZVMeaScale::s_iSaveCount = 0;
 
 ZVMeaScale::ZVMeaScale()
+    : m_pArea(new ZVMeaSceneArea([this](const QRectF&) { prepareGeometryChange(); }))
 {
     setVisible(false);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -84,7 +86,7 @@ QRectF ZVMeaScale::boundingRect() const
 {
     // The bar's size follows the shared record and the calibration, which change without telling
     // the item: it claims the whole scene and draws in its lower right corner.
-    return m_rcScene;
+    return m_pArea->Rect();
 }
 
 QRectF ZVMeaScale::ScaleBarRect(const QRectF& sceneRect, float factor)
@@ -98,7 +100,7 @@ void ZVMeaScale::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     Q_UNUSED(option)
     Q_UNUSED(widget)
     BarLayout layout;
-    if (!layoutBar(m_rcScene, m_fScaleFactor, &layout))
+    if (!layoutBar(m_pArea->Rect(), m_fScaleFactor, &layout))
         return;
     const _tagZVMEA_SCALE_DRAWPROP& prop = m_tDrawProp;
     painter->save();
@@ -142,13 +144,8 @@ void ZVMeaScale::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 
 QVariant ZVMeaScale::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        const QRectF rect = scene() ? scene()->sceneRect() : QRectF();
-        if (rect != m_rcScene) {
-            prepareGeometryChange();
-            m_rcScene = rect;
-        }
-    }
+    if (change == ItemSceneHasChanged)
+        m_pArea->Follow(scene());
     return QGraphicsItem::itemChange(change, value);
 }
 

@@ -10,6 +10,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class ZVMeaSceneArea;
+
 // Draw property of the scale bar, shared by every view.
 struct _tagZVMEA_SCALE_DRAWPROP
 {
@@ -28,7 +32,8 @@ struct _tagZVMEA_SCALE_DRAWPROP
 // The scale-bar overlay of one view: a bar of a calibrated length with its caption, in the
 // lower right corner of the scene. The bar spans m_tDrawProp.iLength units of the applied
 // calibration (pixels without one), taking the view's scale factor into account; a length,
-// bar width or scale factor of 0 or less draws nothing.
+// bar width or scale factor of 0 or less draws nothing. It covers the rectangle of the scene it
+// joins and follows it.
 class YARDMODEL_EXPORT ZVMeaScale : public QGraphicsItem
 {
 public:
@@ -67,12 +72,12 @@ public:
     static int s_iSaveCount;                     // saves, for tests
 
 protected:
-    // Takes the new scene's rectangle as the item's own.
+    // Follows the rectangle of the scene the scale bar joins.
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     float m_fScaleFactor = 1.0f;
-    QRectF m_rcScene;
+    std::unique_ptr<ZVMeaSceneArea> m_pArea; // the rectangle of the scene the bar covers
 };
 
 #endif // ZVMEASCALE_H

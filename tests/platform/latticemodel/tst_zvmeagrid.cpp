@@ -127,6 +127,10 @@ void tst_ZVMeaGrid::drawing()
     ZVMeaGrid grid(&scene);
     QVERIFY(!grid.isVisible());
     QCOMPARE(grid.boundingRect(), scene.sceneRect());
+    // The grid follows the scene it was made for, told of a new rectangle like any item.
+    scene.setSceneRect(0, 0, 100, 120);
+    QCOMPARE(grid.boundingRect(), QRectF(0, 0, 100, 120));
+    scene.setSceneRect(0, 0, 100, 100);
     QCOMPARE(grid.acceptedMouseButtons(), Qt::NoButton);
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);

@@ -63,6 +63,9 @@ void tst_ZVMeaScale::newScaleBar()
     QGraphicsScene scene(0, 0, 640, 480);
     scene.addItem(&bar);
     QCOMPARE(bar.boundingRect(), scene.sceneRect());
+    // A turned image turns the scene: the bar moves to the new lower right corner.
+    scene.setSceneRect(0, 0, 480, 640);
+    QCOMPARE(bar.boundingRect(), QRectF(0, 0, 480, 640));
     bar.SetScaleFactor(0.5f);
     QCOMPARE(bar.GetScaleFactor(), 0.5f);
     scene.removeItem(&bar);
