@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -18,6 +19,8 @@ constexpr qreal kMargin = 16.0;   // from the scene's lower right corner
 constexpr qreal kPadding = 8.0;   // inside the box
 constexpr qreal kTickHeight = 8.0; // end ticks of the bar
 constexpr qreal kZValue = 1000.0;
+// Coordinates beyond the raster painter's range (2^23 - 1) are not drawn reliably.
+constexpr double kMaxBarPixels = 8388607.0;
 
 struct BarLayout
 {
@@ -37,7 +40,7 @@ bool layoutBar(const QRectF& scene, float factor, BarLayout* layout)
         || scene.width() <= 0 || scene.height() <= 0)
         return false;
     layout->barPixels = prop.iLength / unitsPerPixel;
-    if (!std::isfinite(layout->barPixels))
+    if (!std::isfinite(layout->barPixels) || layout->barPixels > kMaxBarPixels)
         return false;
     layout->name = prop.strName;
     layout->value = QString::number(prop.iLength) + QLatin1Char(' ') + ZVMeaGraphItem::GetLengthUnit();
@@ -93,6 +96,11 @@ QRectF ZVMeaScale::ScaleBarRect(const QRectF& sceneRect, float factor)
 {
     BarLayout layout;
     return layoutBar(sceneRect, factor, &layout) ? layout.box : QRectF();
+}
+
+double ZVMeaScale::MaxBarPixels()
+{
+    return kMaxBarPixels;
 }
 
 void ZVMeaScale::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
@@ -195,11 +203,13 @@ void ZVMeaScale::LoadScaleDrawProperty()
     prop.iBorderWidth = ZVMeaSettings::ReadInt(settings, QStringLiteral("BorderWidth"), 0, 15, fallback.iBorderWidth);
     prop.colorBorder = ZVMeaSettings::ReadColor(settings, QStringLiteral("BorderColor"), fallback.colorBorder);
     const QVariant name = settings.value(QStringLiteral("Name"));
-    prop.strName = name.isValid() ? name.toString().left(256) : fallback.strName;
+    prop.strName = name.isValid() ? name.toString() : fallback.strName;
     const QString fontText = settings.value(QStringLiteral("Font")).toString();
     QFont font;
     prop.fontText = !fontText.isEmpty() && font.fromString(fontText) ? font : fallback.fontText;
-    prop.iLength = ZVMeaSettings::ReadInt(settings, QStringLiteral("Length"), 0, 100000000, fallback.iLength);
+    // The panel stores every whole number it is given; lengths that cannot be drawn draw nothing.
+    prop.iLength = ZVMeaSettings::ReadInt(settings, QStringLiteral("Length"), std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max(), fallback.iLength);
     settings.endGroup();
     m_tDrawProp = prop;
 }

@@ -26,7 +26,8 @@ struct _tagZVMEA_SCALE_DRAWPROP
     QColor colorBorder;
     QString strName;      // caption above the bar
     QFont fontText;
-    int iLength = 0;      // bar length in calibrated units; 0 or less draws nothing
+    int iLength = 0;      // bar length in calibrated units; 0 or less draws nothing, nor does a
+                          // bar longer than ZVMeaScale::MaxBarPixels() on the scene
 };
 
 // The scale-bar overlay of one view: a bar of a calibrated length with its caption, in the
@@ -66,6 +67,8 @@ public:
     // Returns the rectangle the bar with its captions takes in a scene of @p sceneRect for a
     // view scale factor @p factor; empty when nothing is drawn.
     static QRectF ScaleBarRect(const QRectF& sceneRect, float factor);
+    // Returns the longest bar that is drawn, in scene pixels.
+    static double MaxBarPixels();
 
     static _tagZVMEA_SCALE_DRAWPROP m_tDrawProp; // the style every scale bar draws with
     static QList<ZVObserver*> s_lstObserver;     // panels registered by the measurement manager
