@@ -67,13 +67,17 @@ void tst_ZVMeaScale::newScaleBar()
     QGraphicsScene scene(0, 0, 640, 480);
     scene.addItem(&bar);
     QCOMPARE(bar.boundingRect(), scene.sceneRect());
-    // A turned image turns the scene: the bar moves to the new lower right corner.
-    scene.setSceneRect(0, 0, 480, 640);
-    QCOMPARE(bar.boundingRect(), QRectF(0, 0, 480, 640));
     bar.SetScaleFactor(0.5f);
     QCOMPARE(bar.GetScaleFactor(), 0.5f);
     scene.removeItem(&bar);
     QVERIFY(bar.boundingRect().isEmpty());
+
+    // A turned image turns the scene: the bar moves to the new lower right corner.
+    QGraphicsScene turned(0, 0, 640, 480);
+    auto* inScene = new ZVMeaScale;
+    turned.addItem(inScene);
+    turned.setSceneRect(0, 0, 480, 640);
+    QCOMPARE(inScene->boundingRect(), QRectF(0, 0, 480, 640));
 }
 
 // The bar spans the calibrated length in this view's pixels; sizes of 0 or less draw nothing.
