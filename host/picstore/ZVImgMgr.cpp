@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 #include <QPainter>
+#include <QTransform>
 
 namespace
 {
@@ -23,6 +24,22 @@ bool hasVisibleItems(const QGraphicsScene* scene)
             return true;
     }
     return false;
+}
+
+// Returns the map of image points that the model's turn (0) or mirror (1, 2) of an image of
+// @p size applies to its pixels; the identity for other modes.
+QTransform orientationMap(int mode, const QSize& size)
+{
+    switch (mode) {
+    case 0: // a quarter turn clockwise: (x, y) -> (height - y, x)
+        return QTransform(0, 1, -1, 0, size.height(), 0);
+    case 1:
+        return QTransform(-1, 0, 0, 1, size.width(), 0);
+    case 2:
+        return QTransform(1, 0, 0, -1, 0, size.height());
+    default:
+        return QTransform();
+    }
 }
 } // namespace
 
@@ -67,7 +84,16 @@ void ZVImgMgr::RotateImage(int mode)
 {
     if (!m_pImgCore || !m_pImgCore->BeforeDealing())
         return;
+    const QSize size = GetImageSize();
+    // The model replaces its working image only when the turn or mirror succeeds.
+    const uchar* before = ZVImgCore::s_curImg.data;
     m_pImgCore->RotateImage(mode);
+    // Count points mark things on the image: they turn and mirror with it, so that each dot stays
+    // on what it counted and none is left outside the turned scene.
+    ZVMeaClassCntMgr* counting = m_pMeaPluginsMgr ? m_pMeaPluginsMgr->GetClassCntMgr() : nullptr;
+    const QTransform map = orientationMap(mode, size);
+    if (counting && ZVImgCore::s_curImg.data != before && !size.isEmpty() && !map.isIdentity())
+        counting->TransformPoints(map);
     DrawImage();
 }
 

@@ -49,6 +49,31 @@ int& hitMode()
 {
     return ZVMeaGraphItem::s_tGrpHitInfo.iHitMode;
 }
+
+// Returns the factor for a scene of @p sceneWidth by @p sceneHeight showing the image of a
+// calibration drawn on @p width by @p height, or 0 when the two are not a uniform scaling.
+float uniformFactor(double width, double height, double sceneWidth, double sceneHeight)
+{
+    const float f = float(width / sceneWidth);
+    const float g = float(height / sceneHeight);
+    return std::isfinite(f) && f > 0.0f && std::fabs(f - g) <= 0.0001f ? f : 0.0f;
+}
+
+// Drops the item being drawn, in whichever view it is (the hit mode is shared by all views), as
+// DeleteGraphics(null) drops it: the armed tool waits for the next item.
+void dropDrawingItem()
+{
+    if (hitMode() != ZVMEA_HIT_DRAWING)
+        return;
+    for (ZVMeaPluginsMgr* mgr : qAsConst(ZVMeaPluginsMgr::m_tMeaMgrList)) {
+        if (g_pDrawingItem && mgr->m_tGrpOperate.pCurGrpItem == g_pDrawingItem) {
+            mgr->DeleteGraphics(nullptr);
+            break;
+        }
+    }
+    if (hitMode() == ZVMEA_HIT_DRAWING)
+        hitMode() = ZVMeaPluginsMgr::m_tMeaToolState.bTool ? ZVMEA_HIT_TOOL : ZVMEA_HIT_NONE;
+}
 }
 
 namespace shapehub_p
@@ -125,6 +150,10 @@ ZVMeaPluginsMgr::ZVMeaPluginsMgr(CZVGraphicsScene* scene, QObject* parent)
     QGraphicsView* firstView = shapehub_p::viewOf(first->m_pScene);
     if (first != this && own && firstView)
         own->viewport()->setCursor(firstView->viewport()->cursor());
+
+    // A view opened after a calibration measures in it from the start, as the views that
+    // existed when it was applied do.
+    SetScaleFactor();
 }
 
 ZVMeaPluginsMgr::~ZVMeaPluginsMgr()
@@ -499,6 +528,8 @@ void ZVMeaPluginsMgr::CreateAutoMeasureGraphics(const QVector<QPointF>& points)
 {
     if (points.isEmpty())
         return;
+    if (_tagZVGRAPH_OPERATE::pCurGrpPlugin)
+        dropDrawingItem();
     prepareDrawingLayer(QStringLiteral("Background"), QStringLiteral("Layer01"));
     if (CZVGraphicsLayer* layer = GetCurrentLayer())
         layer->CreateAutoMeasureGraphics(m_tGrpOperate, points);
@@ -549,12 +580,16 @@ void ZVMeaPluginsMgr::SetCurrentGraphics(void* data)
     // this scene on one of this manager's layers is this manager's.
     if (item->scene() != m_pScene)
         return;
+    const int index = int(item->m_uiLayerId);
+    if (index < 0 || index >= m_lstLayers.size() || !m_lstLayers.at(index)->m_lstGrpItems.contains(item))
+        return;
     if (item != m_tGrpOperate.pCurGrpItem) {
-        const int layer = int(item->m_uiLayerId);
-        if (layer < 0 || layer >= m_lstLayers.size() || !m_lstLayers.at(layer)->m_lstGrpItems.contains(item))
-            return;
-        SetCurrentLayer(layer);
-        m_lstLayers.at(layer)->SetCurrentGraphics(m_tGrpOperate, item);
+        SetCurrentLayer(index);
+        m_lstLayers.at(index)->SetCurrentGraphics(m_tGrpOperate, item);
+    } else if (index != m_iCurLayer) {
+        // The current item stays current while another layer is made current; picked again, it
+        // takes its layer back, so that a delete-mode pick deletes it at once.
+        SetCurrentLayer(index);
     }
     if (m_tMeaToolState.bDelete) {
         if (CZVGraphicsLayer* layer = GetCurrentLayer())
@@ -569,6 +604,7 @@ void ZVMeaPluginsMgr::UnDeleteGraphics()
     CZVGraphicsLayer* layer = GetCurrentLayer();
     if (!layer || m_tGrpOperate.lstDelGrpItems.isEmpty())
         return;
+    dropDrawingItem();
     layer->UnDeleteGraphics(m_tGrpOperate);
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_GRAPHICS_CHANGED, nullptr);
 }
@@ -669,9 +705,12 @@ void ZVMeaPluginsMgr::SetScaleFactor()
     if (m_pScene && parseImageSize(ZVMeaGraphItem::s_tCalibration.strImageSize, &width, &height)) {
         const QRectF rect = m_pScene->sceneRect();
         if (rect.width() > 0 && rect.height() > 0) {
-            const float f = float(width / rect.width());
-            const float g = float(height / rect.height());
-            if (std::isfinite(f) && f > 0.0f && std::fabs(f - g) <= 0.0001f)
+            // A quarter turn swaps the scene's sides but not the size of a pixel: a scene that is
+            // the calibration's image turned is measured through the swapped pair.
+            float f = uniformFactor(width, height, rect.width(), rect.height());
+            if (f == 0.0f)
+                f = uniformFactor(height, width, rect.width(), rect.height());
+            if (f > 0.0f)
                 factor = f;
         }
     }

@@ -118,7 +118,8 @@ public:
     void mouseDoubleClickEvent(QMouseEvent* e);
     // Routes a move of the view to the item being drawn.
     void mouseMoveEvent(QMouseEvent* e);
-    // Creates a complete item of the current drawing tool from the points of a detected shape.
+    // Creates a complete item of the current drawing tool from the points of a detected shape; an
+    // item being drawn is dropped first.
     void CreateAutoMeasureGraphics(const QVector<QPointF>& points);
     // Returns the shape type of the automatic measurement (0).
     int GetAutoMeasureShapeType();
@@ -131,7 +132,8 @@ public:
     // Makes the picked item @p item (a ZVMeaGraphItem* of this view) current; in delete mode it
     // goes to the undo list. Null, items of other scenes and picks while drawing are ignored.
     void SetCurrentGraphics(void* item);
-    // Brings the last deleted item back onto the current layer.
+    // Brings the last deleted item back onto the current layer; an item being drawn is dropped
+    // first.
     void UnDeleteGraphics();
     // Renames the current item, keeping its number.
     void SetCurrentGraphicsName(const QString& name);

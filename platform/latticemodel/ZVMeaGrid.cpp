@@ -1,5 +1,6 @@
 #include "ZVMeaGrid.h"
 
+#include "ZVMeaSceneArea.h"
 #include "ZVMeaSettings.h"
 
 #include <QGraphicsScene>
@@ -14,7 +15,6 @@
 namespace
 {
 constexpr int kMaxCount = 500;
-constexpr int kMaxInterval = 1000000;
 constexpr qreal kZValue = 900.0; // above the graphics, below the ruler and the scale bar
 
 // Length of one dash pattern of a one-pixel line, in pixels (Qt's patterns).
@@ -62,19 +62,27 @@ _tagZVMEA_GRID_PROP ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
 int ZVMeaGrid::s_iSaveCount = 0;
 
 ZVMeaGrid::ZVMeaGrid(QGraphicsScene* scene)
-    : m_pScene(scene)
+    : m_pArea(new ZVMeaSceneArea([this](const QRectF&) { prepareGeometryChange(); }))
 {
     setVisible(false);
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemUsesExtendedStyleOption);
     setZValue(kZValue);
+    m_pArea->Follow(scene);
 }
 
 ZVMeaGrid::~ZVMeaGrid() = default;
 
 QRectF ZVMeaGrid::boundingRect() const
 {
-    return m_pScene ? m_pScene->sceneRect() : QRectF();
+    return m_pArea->Rect();
+}
+
+QVariant ZVMeaGrid::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged && scene())
+        m_pArea->Follow(scene());
+    return QGraphicsItem::itemChange(change, value);
 }
 
 bool ZVMeaGrid::GridLines(const _tagZVMEA_GRID_PROP& prop, const QRectF& area, const QRectF& exposed, qreal period,
@@ -170,7 +178,9 @@ void ZVMeaGrid::InitGridProperty()
     prop.iType = ZVMeaSettings::ReadInt(settings, QStringLiteral("Type"), 0, 1, fallback.iType);
     prop.iRows = ZVMeaSettings::ReadInt(settings, QStringLiteral("Rows"), 1, kMaxCount, fallback.iRows);
     prop.iColumns = ZVMeaSettings::ReadInt(settings, QStringLiteral("Columns"), 1, kMaxCount, fallback.iColumns);
-    prop.iInterval = ZVMeaSettings::ReadInt(settings, QStringLiteral("Interval"), 1, kMaxInterval, fallback.iInterval);
+    // The panel stores every interval from 1 up.
+    prop.iInterval = ZVMeaSettings::ReadInt(settings, QStringLiteral("Interval"), 1, std::numeric_limits<int>::max(),
+                                            fallback.iInterval);
     prop.iLineStyle = ZVMeaSettings::ReadInt(settings, QStringLiteral("LineStyle"), 0, 4, fallback.iLineStyle);
     prop.colorLine = ZVMeaSettings::ReadColor(settings, QStringLiteral("LineColor"), fallback.colorLine);
     settings.endGroup();

@@ -7,7 +7,10 @@
 #include <QGraphicsItem>
 #include <QVector>
 
+#include <memory>
+
 class QGraphicsScene;
+class ZVMeaSceneArea;
 
 // Settings of the grid overlay, shared by every view.
 struct _tagZVMEA_GRID_PROP
@@ -21,7 +24,8 @@ struct _tagZVMEA_GRID_PROP
 };
 
 // The grid overlay of one view, drawn over the whole scene rectangle from s_property with a
-// one-pixel line on screen. Only the segments inside the exposed rectangle are drawn.
+// one-pixel line on screen. Only the segments inside the exposed rectangle are drawn. It covers
+// the rectangle of the scene it was made for, or of the scene it was added to, and follows it.
 class LATTICEMODEL_EXPORT ZVMeaGrid : public QGraphicsItem
 {
 public:
@@ -52,8 +56,12 @@ public:
     static _tagZVMEA_GRID_PROP s_property; // the settings every grid draws with
     static int s_iSaveCount;               // saves, for tests
 
+protected:
+    // Follows the rectangle of the scene the grid joins.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
-    QGraphicsScene* m_pScene;
+    std::unique_ptr<ZVMeaSceneArea> m_pArea; // the rectangle of the scene the grid covers
     QVector<QLineF> m_vecLines; // reused between paints
 };
 

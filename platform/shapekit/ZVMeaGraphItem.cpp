@@ -651,7 +651,12 @@ void ZVMeaGraphItem::pick(QGraphicsSceneMouseEvent* event)
     DestroyGuard guard(this);
     sNotify(ZVMEA_NOTIFY_GRAPHICS_PICKED, this);
     sNotify(ZVMEA_NOTIFY_GRAPHICS_SELECTED, nullptr);
-    if (!guard.destroyed && mode == ZVMEA_HIT_DELETE && hadScene && !scene())
+    const bool gone = guard.destroyed || (hadScene && !scene());
+    // The scene ungrabs an item that leaves it; an ignored press would be ungrabbed once more,
+    // which Qt reports as a warning. Taken, the press ends here, as it would anyway.
+    if (gone)
+        event->accept();
+    if (!guard.destroyed && mode == ZVMEA_HIT_DELETE && gone)
         PickedOut();
 }
 

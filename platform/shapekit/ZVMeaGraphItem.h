@@ -116,7 +116,8 @@ public:
 
 protected:
     // Sends ZVMEA_NOTIFY_GRAPHICS_PICKED and ZVMEA_NOTIFY_GRAPHICS_SELECTED for a press in select
-    // or delete mode and leaves the press unaccepted; no item below gets that press.
+    // or delete mode and leaves the press unaccepted (accepted when the pick took the item out of
+    // its scene); no item below gets that press.
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     // Takes the scene's scale factor when the item joins a scene.
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

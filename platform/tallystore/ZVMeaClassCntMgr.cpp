@@ -1,12 +1,14 @@
 #include "ZVMeaClassCntMgr.h"
 
 #include "ZVGlobalClass.h"
+#include "ZVMeaSceneArea.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -28,19 +30,17 @@ QString tr(const char* text)
 class ZVMeaClassCntItem : public QGraphicsItem
 {
 public:
-    // Draws @p classes over @p area; @p owner is cleared when the item is destroyed, also by its
-    // scene (QGraphicsScene::clear or the scene's own end).
-    ZVMeaClassCntItem(const QList<_tagZVCLASS_CNT>* classes, const QRectF& area, ZVMeaClassCntItem** owner)
+    // Draws @p classes over the rectangle of @p scene, which it follows; @p owner is cleared when
+    // the item is destroyed, also by its scene (QGraphicsScene::clear or the scene's own end).
+    ZVMeaClassCntItem(const QList<_tagZVCLASS_CNT>* classes, QGraphicsScene* scene, ZVMeaClassCntItem** owner)
         : m_pClasses(classes)
         , m_ppOwner(owner)
-        , m_rcScene(area)
-        , m_rcArea(area.adjusted(-kDotRadius - 1, -kDotRadius - 1, kDotRadius + 1, kDotRadius + 1))
-        , m_iColumns(std::max(1, static_cast<int>(std::ceil(area.width() / kCell))))
-        , m_iRows(std::max(1, static_cast<int>(std::ceil(area.height() / kCell))))
+        , m_tArea([this](const QRectF& area) { setArea(area); })
     {
         setAcceptedMouseButtons(Qt::NoButton);
         setFlag(ItemUsesExtendedStyleOption);
         setZValue(kZValue);
+        m_tArea.Follow(scene);
     }
 
     ~ZVMeaClassCntItem() override
@@ -49,7 +49,7 @@ public:
             *m_ppOwner = nullptr;
     }
 
-    // The whole scene, fixed: a new dot then repaints only its own rectangle.
+    // The whole scene: a new dot then repaints only its own rectangle.
     QRectF boundingRect() const override { return m_rcArea; }
 
     // Lists the point @p index of class @p cls, just appended at @p point.
@@ -90,6 +90,18 @@ public:
     }
 
 private:
+    // Covers @p area from now on; the cells follow it, so that dots are drawn wherever the
+    // scene reaches (a turned image changes its scene).
+    void setArea(const QRectF& area)
+    {
+        prepareGeometryChange();
+        m_rcScene = area;
+        m_rcArea = area.adjusted(-kDotRadius - 1, -kDotRadius - 1, kDotRadius + 1, kDotRadius + 1);
+        m_iColumns = std::max(1, static_cast<int>(std::ceil(area.width() / kCell)));
+        m_iRows = std::max(1, static_cast<int>(std::ceil(area.height() / kCell)));
+        ClassesChanged();
+    }
+
     struct Entry
     {
         quint16 cls;
@@ -184,11 +196,12 @@ private:
     ZVMeaClassCntItem** m_ppOwner;
     QRectF m_rcScene;
     QRectF m_rcArea;
-    int m_iColumns;
-    int m_iRows;
+    int m_iColumns = 1;
+    int m_iRows = 1;
     QVector<QVector<Entry>> m_vecCells;
     int m_iIndexedPoints = 0;
     bool m_bIndexed = false;
+    ZVMeaSceneArea m_tArea;
 };
 
 bool ZVMeaClassCntMgr::s_bStartCount = false;
@@ -199,7 +212,7 @@ ZVMeaClassCntMgr::ZVMeaClassCntMgr(QGraphicsScene* scene)
     , m_pItem(nullptr)
 {
     if (scene) {
-        m_pItem = new ZVMeaClassCntItem(&m_lstClass, scene->sceneRect(), &m_pItem);
+        m_pItem = new ZVMeaClassCntItem(&m_lstClass, scene, &m_pItem);
         scene->addItem(m_pItem);
     }
 }
@@ -268,6 +281,19 @@ void ZVMeaClassCntMgr::AddPoint(const QPointF& point)
     points.append(point);
     if (m_pItem)
         m_pItem->PointAdded(m_iCurClass, points.size() - 1, point);
+}
+
+void ZVMeaClassCntMgr::TransformPoints(const QTransform& transform)
+{
+    bool moved = false;
+    for (_tagZVCLASS_CNT& cls : m_lstClass) {
+        for (QPointF& point : cls.vecPoints) {
+            point = transform.map(point);
+            moved = true;
+        }
+    }
+    if (moved && m_pItem)
+        m_pItem->ClassesChanged();
 }
 
 int ZVMeaClassCntMgr::GetTotalCount()

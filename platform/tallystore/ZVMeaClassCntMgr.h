@@ -12,6 +12,7 @@
 #include <QVector>
 
 class QGraphicsScene;
+class QTransform;
 class ZVMeaClassCntItem;
 
 // One class of manual counting: its name, its colour and its count points.
@@ -23,8 +24,8 @@ struct _tagZVCLASS_CNT
 };
 
 // Manual class counting of one view: the classes with their points, drawn as dots by one item
-// in the view's scene. A new point repaints only its own dot; counts are the classes' point
-// counts, so totals and tables never walk the points.
+// in the view's scene, wherever the scene's rectangle reaches. A new point repaints only its own
+// dot; counts are the classes' point counts, so totals and tables never walk the points.
 class TALLYSTORE_EXPORT ZVMeaClassCntMgr
 {
 public:
@@ -47,6 +48,8 @@ public:
     int IsClassNameExist(const QString& name);
     // Appends @p point to the current class and draws its dot; nothing without a current class.
     void AddPoint(const QPointF& point);
+    // Maps every count point with @p transform (the view's image was turned or mirrored).
+    void TransformPoints(const QTransform& transform);
     // Returns the number of points of all classes.
     int GetTotalCount();
     // Appends the header "Name", "Count", "Percentage", then one row per class: name, count and

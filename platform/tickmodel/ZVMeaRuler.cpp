@@ -1,6 +1,7 @@
 #include "ZVMeaRuler.h"
 
 #include "ZVMeaGraphItem.h"
+#include "ZVMeaSceneArea.h"
 #include "ZVMeaSettings.h"
 
 #include <QGraphicsScene>
@@ -32,12 +33,13 @@ QList<ZVObserver*> ZVMeaRuler::s_lstObserver;
 int ZVMeaRuler::s_iSaveCount = 0;
 
 ZVMeaRuler::ZVMeaRuler(QGraphicsScene* scene)
-    : m_pScene(scene)
+    : m_pArea(new ZVMeaSceneArea([this](const QRectF&) { prepareGeometryChange(); }))
 {
     setVisible(false);
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemUsesExtendedStyleOption);
     setZValue(kZValue);
+    m_pArea->Follow(scene);
 }
 
 ZVMeaRuler::~ZVMeaRuler() = default;
@@ -57,7 +59,14 @@ float ZVMeaRuler::GetScaleFactor() const
 
 QRectF ZVMeaRuler::boundingRect() const
 {
-    return m_pScene ? m_pScene->sceneRect() : QRectF();
+    return m_pArea->Rect();
+}
+
+QVariant ZVMeaRuler::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged && scene())
+        m_pArea->Follow(scene());
+    return QGraphicsItem::itemChange(change, value);
 }
 
 double ZVMeaRuler::NiceStep(double unitsPerPixel, double minPixels)

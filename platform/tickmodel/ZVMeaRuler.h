@@ -8,7 +8,10 @@
 #include <QGraphicsItem>
 #include <QList>
 
+#include <memory>
+
 class QGraphicsScene;
+class ZVMeaSceneArea;
 
 // Draw property of the ruler, shared by every view.
 struct _tagZVMEA_RULER_DRAWPROP
@@ -21,7 +24,8 @@ struct _tagZVMEA_RULER_DRAWPROP
 // The ruler overlay of one view: calibrated ticks along the top and left edges of the scene, in
 // the applied calibration's unit (pixels without one) times the view's scale factor. Bands,
 // ticks and numbers keep their size on screen whatever the zoom. A view's measurement manager
-// creates it with the view's scene and adds it to the scene.
+// creates it with the view's scene and adds it to the scene; it covers the rectangle of the
+// scene it was made for, or of the scene it was added to, and follows that rectangle.
 class TICKMODEL_EXPORT ZVMeaRuler : public QGraphicsItem
 {
 public:
@@ -55,9 +59,13 @@ public:
     static QList<ZVObserver*> s_lstObserver;     // panels registered by the measurement manager
     static int s_iSaveCount;                     // saves, for tests
 
+protected:
+    // Follows the rectangle of the scene the ruler joins.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
-    QGraphicsScene* m_pScene;
     float m_fScaleFactor = 1.0f;
+    std::unique_ptr<ZVMeaSceneArea> m_pArea; // the rectangle of the scene the ruler covers
 };
 
 #endif // ZVMEARULER_H

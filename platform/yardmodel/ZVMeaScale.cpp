@@ -2,6 +2,7 @@
 
 #include "ZVMeaGraphInfo.h"
 #include "ZVMeaGraphItem.h"
+#include "ZVMeaSceneArea.h"
 #include "ZVMeaSettings.h"
 
 #include <QGraphicsScene>
@@ -9,6 +10,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -17,6 +19,8 @@ constexpr qreal kMargin = 16.0;   // from the scene's lower right corner
 constexpr qreal kPadding = 8.0;   // inside the box
 constexpr qreal kTickHeight = 8.0; // end ticks of the bar
 constexpr qreal kZValue = 1000.0;
+// Coordinates beyond the raster painter's range (2^23 - 1) are not drawn reliably.
+constexpr double kMaxBarPixels = 8388607.0;
 
 struct BarLayout
 {
@@ -36,7 +40,7 @@ bool layoutBar(const QRectF& scene, float factor, BarLayout* layout)
         || scene.width() <= 0 || scene.height() <= 0)
         return false;
     layout->barPixels = prop.iLength / unitsPerPixel;
-    if (!std::isfinite(layout->barPixels))
+    if (!std::isfinite(layout->barPixels) || layout->barPixels > kMaxBarPixels)
         return false;
     layout->name = prop.strName;
     layout->value = QString::number(prop.iLength) + QLatin1Char(' ') + ZVMeaGraphItem::GetLengthUnit();
@@ -59,6 +63,7 @@ QList<ZVObserver*> ZVMeaScale::s_lstObserver;
 int ZVMeaScale::s_iSaveCount = 0;
 
 ZVMeaScale::ZVMeaScale()
+    : m_pArea(new ZVMeaSceneArea([this](const QRectF&) { prepareGeometryChange(); }))
 {
     setVisible(false);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -84,7 +89,7 @@ QRectF ZVMeaScale::boundingRect() const
 {
     // The bar's size follows the shared record and the calibration, which change without telling
     // the item: it claims the whole scene and draws in its lower right corner.
-    return m_rcScene;
+    return m_pArea->Rect();
 }
 
 QRectF ZVMeaScale::ScaleBarRect(const QRectF& sceneRect, float factor)
@@ -93,12 +98,17 @@ QRectF ZVMeaScale::ScaleBarRect(const QRectF& sceneRect, float factor)
     return layoutBar(sceneRect, factor, &layout) ? layout.box : QRectF();
 }
 
+double ZVMeaScale::MaxBarPixels()
+{
+    return kMaxBarPixels;
+}
+
 void ZVMeaScale::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     Q_UNUSED(option)
     Q_UNUSED(widget)
     BarLayout layout;
-    if (!layoutBar(m_rcScene, m_fScaleFactor, &layout))
+    if (!layoutBar(m_pArea->Rect(), m_fScaleFactor, &layout))
         return;
     const _tagZVMEA_SCALE_DRAWPROP& prop = m_tDrawProp;
     painter->save();
@@ -142,13 +152,8 @@ void ZVMeaScale::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 
 QVariant ZVMeaScale::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        const QRectF rect = scene() ? scene()->sceneRect() : QRectF();
-        if (rect != m_rcScene) {
-            prepareGeometryChange();
-            m_rcScene = rect;
-        }
-    }
+    if (change == ItemSceneHasChanged)
+        m_pArea->Follow(scene());
     return QGraphicsItem::itemChange(change, value);
 }
 
@@ -198,11 +203,13 @@ void ZVMeaScale::LoadScaleDrawProperty()
     prop.iBorderWidth = ZVMeaSettings::ReadInt(settings, QStringLiteral("BorderWidth"), 0, 15, fallback.iBorderWidth);
     prop.colorBorder = ZVMeaSettings::ReadColor(settings, QStringLiteral("BorderColor"), fallback.colorBorder);
     const QVariant name = settings.value(QStringLiteral("Name"));
-    prop.strName = name.isValid() ? name.toString().left(256) : fallback.strName;
+    prop.strName = name.isValid() ? name.toString() : fallback.strName;
     const QString fontText = settings.value(QStringLiteral("Font")).toString();
     QFont font;
     prop.fontText = !fontText.isEmpty() && font.fromString(fontText) ? font : fallback.fontText;
-    prop.iLength = ZVMeaSettings::ReadInt(settings, QStringLiteral("Length"), 0, 100000000, fallback.iLength);
+    // The panel stores every whole number it is given; lengths that cannot be drawn draw nothing.
+    prop.iLength = ZVMeaSettings::ReadInt(settings, QStringLiteral("Length"), std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max(), fallback.iLength);
     settings.endGroup();
     m_tDrawProp = prop;
 }

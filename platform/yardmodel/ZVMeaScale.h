@@ -10,6 +10,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class ZVMeaSceneArea;
+
 // Draw property of the scale bar, shared by every view.
 struct _tagZVMEA_SCALE_DRAWPROP
 {
@@ -22,13 +26,15 @@ struct _tagZVMEA_SCALE_DRAWPROP
     QColor colorBorder;
     QString strName;      // caption above the bar
     QFont fontText;
-    int iLength = 0;      // bar length in calibrated units; 0 or less draws nothing
+    int iLength = 0;      // bar length in calibrated units; 0 or less draws nothing, nor does a
+                          // bar longer than ZVMeaScale::MaxBarPixels() on the scene
 };
 
 // The scale-bar overlay of one view: a bar of a calibrated length with its caption, in the
 // lower right corner of the scene. The bar spans m_tDrawProp.iLength units of the applied
 // calibration (pixels without one), taking the view's scale factor into account; a length,
-// bar width or scale factor of 0 or less draws nothing.
+// bar width or scale factor of 0 or less draws nothing. It covers the rectangle of the scene it
+// joins and follows it.
 class YARDMODEL_EXPORT ZVMeaScale : public QGraphicsItem
 {
 public:
@@ -61,18 +67,20 @@ public:
     // Returns the rectangle the bar with its captions takes in a scene of @p sceneRect for a
     // view scale factor @p factor; empty when nothing is drawn.
     static QRectF ScaleBarRect(const QRectF& sceneRect, float factor);
+    // Returns the longest bar that is drawn, in scene pixels.
+    static double MaxBarPixels();
 
     static _tagZVMEA_SCALE_DRAWPROP m_tDrawProp; // the style every scale bar draws with
     static QList<ZVObserver*> s_lstObserver;     // panels registered by the measurement manager
     static int s_iSaveCount;                     // saves, for tests
 
 protected:
-    // Takes the new scene's rectangle as the item's own.
+    // Follows the rectangle of the scene the scale bar joins.
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     float m_fScaleFactor = 1.0f;
-    QRectF m_rcScene;
+    std::unique_ptr<ZVMeaSceneArea> m_pArea; // the rectangle of the scene the bar covers
 };
 
 #endif // ZVMEASCALE_H

@@ -16,6 +16,7 @@
 #include <QStyleOptionButton>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace
@@ -27,6 +28,15 @@ bool ZVTest::showAndWait(QWidget* widget)
 {
     widget->show();
     return QTest::qWaitForWindowExposed(widget);
+}
+
+bool ZVTest::spontaneousWheel(QWidget* target, int delta)
+{
+    const QPoint local = target->rect().center();
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    return qApp->notify(target, &wheel);
 }
 
 void ZVTest::clickCheckBox(QCheckBox* box)

@@ -24,6 +24,11 @@ bool showAndWait(QWidget* widget);
 // text of a wide box misses it).
 void clickCheckBox(QCheckBox* box);
 
+// Sends a wheel of @p delta (eighths of a degree, negative: towards the user) to the middle of
+// @p target as the window system does: spontaneous, so that Qt hands it on to the parents while
+// it is ignored. Returns what QApplication::notify returns.
+bool spontaneousWheel(QWidget* target, int delta);
+
 // Returns an empty string when every object named in @p names is below @p frame and each such
 // widget is shown, lies wholly inside @p frame with a size of its own and, while @p caption is
 // visible, below it; else the first name that fails.

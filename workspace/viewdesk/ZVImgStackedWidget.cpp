@@ -343,6 +343,13 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
 
 void ZVImgStackedWidget::slotNewImageView(const QString& path, void* img)
 {
+    // A view without pixels has no scene to measure on: the image is freed and the strip's key,
+    // left in place, tells the strip that no view was made.
+    QImage* image = static_cast<QImage*>(img);
+    if (!image || image->isNull()) {
+        delete image;
+        return;
+    }
     ZVImgDrawFrame* frame = makeFrame(path, img, this);
     frame->SetImageKey(takePendingKey());
     if (m_pCompareFrame) {

@@ -111,7 +111,8 @@ public slots:
     void slotSetThumbnailChecked(int index, bool checked);
     // Sets the checked flag of every open image to @p checked.
     void slotSetAllThumbnailChecked(bool checked);
-    // Makes a view of the file @p path with the display image @p img (a QImage*, taken over).
+    // Makes a view of the file @p path with the display image @p img (a QImage*, taken over); a
+    // null or empty image makes no view and is freed.
     void slotNewImageView(const QString& path, void* img);
     // Gives the image with key @p index the file path @p path.
     void slotRename(int index, const QString& path);

@@ -566,6 +566,9 @@ void ZVMeaMetricsFlow::updateApplyTableWidget()
         return;
     loadMetricsFlowData();
     const int rows = ui->tableWidget->rowCount();
+    // A template that lost its rows meanwhile has nothing to step to nor to sum up.
+    if (rows == 0)
+        return;
     if (n > 0 && n <= rows) {
         mgr->SetGraphicsDataType(n - 1, cellText(n - 1, ColumnDataType));
         list.clear();

@@ -8,6 +8,31 @@ namespace
 {
 const int c_arrLineWidths[] = {1, 2, 3, 4, 5, 10, 15};
 constexpr int c_iLineWidthCount = int(sizeof(c_arrLineWidths) / sizeof(c_arrLineWidths[0]));
+
+// The editor factory of a panel's tree: the panel filters every editor it makes as it filters
+// its own drop-down lists, so that a wheel over a list or spin box without focus scrolls the
+// panel column and changes no value.
+class PaneEditorFactory : public QtVariantEditorFactory
+{
+public:
+    explicit PaneEditorFactory(ZVPane* pane)
+        : QtVariantEditorFactory(pane)
+        , m_pPane(pane)
+    {
+    }
+
+protected:
+    QWidget* createEditor(QtVariantPropertyManager* manager, QtProperty* property, QWidget* parent) override
+    {
+        QWidget* editor = QtVariantEditorFactory::createEditor(manager, property, parent);
+        if (editor)
+            editor->installEventFilter(m_pPane);
+        return editor;
+    }
+
+private:
+    ZVPane* m_pPane;
+};
 } // namespace
 
 ZVMeaPropertyPane::ZVMeaPropertyPane(QWidget* parent)
@@ -80,7 +105,7 @@ void ZVMeaPropertyPane::CreatePropertyBrowser()
 {
     m_pPropertyBrowser = new QtTreePropertyBrowser(this);
     m_pPropertyBrowser->setObjectName(QStringLiteral("propertyBrowser"));
-    m_pEditorFactory = new QtVariantEditorFactory(this);
+    m_pEditorFactory = new PaneEditorFactory(this);
     m_pPropertyManager = new QtVariantPropertyManager(this);
     m_pPropertyBrowser->setFactoryForManager(m_pPropertyManager, m_pEditorFactory);
 }

@@ -52,7 +52,8 @@ public:
 
 protected:
     // Creates the tree, the editor factory and the row manager, in this order, as children of
-    // the panel, and makes the factory the manager's editor factory in the tree.
+    // the panel, and makes the factory the manager's editor factory in the tree. The panel's event
+    // filter watches every editor the factory makes.
     void CreatePropertyBrowser();
     // Returns a new group row labelled @p label.
     QtProperty* AddGroup(const QString& label);

@@ -133,6 +133,18 @@ void ZVMeaDataUI::UpdateObserver(int code, void* data)
     // The calibration panel puts a calibration it adds in force at once: the units follow it.
     case ZVMEA_NOTIFY_CALIBRATION_ADDED:
         setHorizontalHeaderLabels();
+        // The rows follow the new unit too, once the views' scale factors are set, which happens
+        // after this broadcast.
+        if (!m_bRowsQueued) {
+            m_bRowsQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    m_bRowsQueued = false;
+                    UpdateControlUI();
+                },
+                Qt::QueuedConnection);
+        }
         break;
     case ZVMEA_NOTIFY_PRECISION_CHANGED:
     case ZVMEA_NOTIFY_GRAPHICS_CHANGED:

@@ -33,7 +33,8 @@ public:
     void setHorizontalHeaderLabels();
     // Refills the rows from the manager; nothing while disabled, no rows without manager.
     void UpdateControlUI() override;
-    // Redoes the headers on code 2 and the rows on codes 9 and 13.
+    // Redoes the headers on codes 2 and 8 (and the rows once the event loop runs again), and the
+    // rows on codes 9 and 13.
     void UpdateObserver(int code, void* data) override;
 
     // Returns the text codec of the text export under the user-interface language @p language
@@ -57,6 +58,7 @@ private:
 
     Ui_ZVMeaDataUI* ui;
     QHash<QString, QIcon> m_hashTypeIcons; // one icon per type number
+    bool m_bRowsQueued = false;            // a refresh of the rows waits in the event loop
 };
 
 #endif // ZVMEADATAUI_H

@@ -20,6 +20,12 @@ ZVMeaPropertyUI::ZVMeaPropertyUI(QWidget* parent)
     m_iControlUIType = c_iPanelType;
     initUI();
     PlacePropertyBrowser(ui->verticalLayout, 0, QStringLiteral("Property"), c_iBrowserHeight);
+    // The names flag is stored with the style of new graphics; the row shows it from the start
+    // (the refresh leaves the row alone) and the setting is no edit.
+    const bool sync = m_bSyncProperty;
+    m_bSyncProperty = false;
+    SetPropertyValue(QStringLiteral("ShowName"), ZVMeaGraphInfo::s_graphNameVisible);
+    m_bSyncProperty = sync;
 }
 
 ZVMeaPropertyUI::~ZVMeaPropertyUI()
@@ -141,6 +147,8 @@ void ZVMeaPropertyUI::valueChanged(QtProperty* property, const QVariant& value)
         return;
     } else if (key == QLatin1String("ShowName")) {
         ZVMeaGraphInfo::s_graphNameVisible = value.toBool();
+        // Saved with the style of new graphics, so that the choice survives a restart.
+        ZVMeaGraphItem::SaveCurrentDrawProperty();
         ZVMeaPluginsMgr::UpdateAllGraphicsViews();
         return;
     } else if (key == QLatin1String("GrpName")) {

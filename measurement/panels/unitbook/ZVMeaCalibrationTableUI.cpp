@@ -211,7 +211,11 @@ void ZVMeaCalibrationTableUI::on_pushButtonAdd_clicked()
         ZVMessageBox::about(this, tr("Calibration"), tr("Name already exists, please re-fill in a name!"));
         return;
     }
+    QPointer<ZVMeaCalibrationTableUI> self(this);
     setItem(ui->tableWidget->rowCount(), OPERATE_ADD);
+    // A refusal shows a message, in whose event loop the panel may have gone with its parent.
+    if (!self)
+        return;
     ui->lineEditName->setText(tr("Calibration") + QString::number(ui->tableWidget->rowCount()));
     ui->pushButtonEdit->setEnabled(false);
     UpdateControlUI();
@@ -259,7 +263,12 @@ void ZVMeaCalibrationTableUI::on_pushButtonEdit_clicked()
             return;
         }
     }
-    setItem(current, OPERATE_EDIT);
+    QPointer<ZVMeaCalibrationTableUI> self(this);
+    if (!setItem(current, OPERATE_EDIT)) {
+        if (self)
+            table->selectRow(current);
+        return;
+    }
     if (m_bCurrentApplied) {
         setCurrentCalibration(current);
         UpdateCurrentCalibration();
@@ -267,7 +276,7 @@ void ZVMeaCalibrationTableUI::on_pushButtonEdit_clicked()
     table->selectRow(current);
 }
 
-void ZVMeaCalibrationTableUI::setItem(int row, OPERATE_TYPE type)
+bool ZVMeaCalibrationTableUI::setItem(int row, OPERATE_TYPE type)
 {
     const QString lengthText = ui->lineEditLength->text();
     const QString pixelsText = ui->lineEditPixels->text();
@@ -280,12 +289,14 @@ void ZVMeaCalibrationTableUI::setItem(int row, OPERATE_TYPE type)
         if (pixelsText == m_strClickedPixels)
             pixels = m_dClickedPixels;
     }
+    // Zero length or pixels are refused without a word.
     if (length == 0.0 || pixels == 0.0)
-        return;
-    setItem(row, ui->lineEditName->text(), length, pixels, ui->comboBoxUnit->currentText(), length / pixels, type);
+        return true;
+    return setItem(row, ui->lineEditName->text(), length, pixels, ui->comboBoxUnit->currentText(), length / pixels,
+                   type);
 }
 
-void ZVMeaCalibrationTableUI::setItem(int row, const QString& name, double length, double pixels, const QString& unit,
+bool ZVMeaCalibrationTableUI::setItem(int row, const QString& name, double length, double pixels, const QString& unit,
                                       double lengthPerPixel, OPERATE_TYPE type)
 {
     _tagZVCALIBRATION calibration;
@@ -294,17 +305,24 @@ void ZVMeaCalibrationTableUI::setItem(int row, const QString& name, double lengt
     calibration.dLength = length;
     calibration.dPixels = pixels;
     calibration.dLengthPerPixel = lengthPerPixel;
+    bool taken = false;
     if (type == OPERATE_ADD) {
-        // The list takes the record over, also when it refuses it (an empty name, a full list).
-        ZVMeaPluginsMgr::calibrationMgr.AddCalibration(new _tagZVCALIBRATION(calibration));
+        // The list takes the record over, also when it refuses it (an empty name or unit, a full
+        // list).
+        taken = ZVMeaPluginsMgr::calibrationMgr.AddCalibration(new _tagZVCALIBRATION(calibration));
     } else {
         if (row < 1 || row >= calibrationList().size())
-            return;
+            return false;
         // The image size stays: it is what the calibration was drawn on, and what scales it.
         calibration.strImageSize = calibrationList().at(row)->strImageSize;
-        ZVMeaPluginsMgr::calibrationMgr.EditCalibration(row, calibration);
+        taken = ZVMeaPluginsMgr::calibrationMgr.EditCalibration(row, calibration);
+    }
+    if (!taken) {
+        ZVMessageBox::about(this, tr("Calibration"), tr("The calibration could not be added."));
+        return false;
     }
     UpdateControlUI();
+    return true;
 }
 
 void ZVMeaCalibrationTableUI::slotDeleteCalibration()

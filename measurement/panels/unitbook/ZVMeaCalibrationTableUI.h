@@ -57,8 +57,8 @@ private:
     void UpdateCalibrationTable();
     void UpdateCurrentCalibration();
     void setCurrentCalibration(int row);
-    void setItem(int row, OPERATE_TYPE type);
-    void setItem(int row, const QString& name, double length, double pixels, const QString& unit,
+    bool setItem(int row, OPERATE_TYPE type);
+    bool setItem(int row, const QString& name, double length, double pixels, const QString& unit,
                  double lengthPerPixel, OPERATE_TYPE type);
     bool isListedRow(int row) const;
     bool isAppliedRow(int row) const;

@@ -25,6 +25,7 @@ private slots:
     void saveImage_data();
     void saveImage();
     void measuredImage();
+    void countPointsFollowTurnsAndMirrors();
     void allImagesChecked();
 
 private:
@@ -125,6 +126,32 @@ void tst_ZVImgMgr::measuredImage()
     }
     QCOMPARE(canvas.pixelColor(28, 9), QColor(Qt::red));
     QCOMPARE(canvas.pixelColor(8, 9), QColor(Qt::black));
+}
+
+// Count points mark things on the image: they turn and mirror with it (30 rows, 40 columns).
+void tst_ZVImgMgr::countPointsFollowTurnsAndMirrors()
+{
+    // The view, and with it the scene, outlives the manager, as in an image view frame.
+    QGraphicsView view;
+    auto mgr = loadedManager(ZVTest::texture(30, 40, CV_8UC3, 5));
+    QVERIFY(mgr);
+    auto* scene = new CZVGraphicsScene(QRectF(0, 0, 40, 30), &view);
+    QVERIFY(mgr->CreateMeaPluginsMgr(scene));
+    ZVMeaClassCntMgr* counting = mgr->GetMeaPluginsMgr()->GetClassCntMgr();
+    counting->NewClassType();
+    counting->AddPoint(QPointF(5.5, 2.5));
+    auto point = [counting]() { return counting->m_lstClass.at(0).vecPoints.value(0); };
+
+    mgr->RotateImage(0);
+    QCOMPARE(mgr->GetImageSize(), QSize(30, 40));
+    QCOMPARE(point(), QPointF(27.5, 5.5));
+    mgr->RotateImage(1);
+    QCOMPARE(point(), QPointF(2.5, 5.5));
+    mgr->RotateImage(2);
+    QCOMPARE(point(), QPointF(2.5, 34.5));
+    mgr->RotateImage(7);
+    QCOMPARE(point(), QPointF(2.5, 34.5));
+    QCOMPARE(counting->GetTotalCount(), 1);
 }
 
 void tst_ZVImgMgr::allImagesChecked()

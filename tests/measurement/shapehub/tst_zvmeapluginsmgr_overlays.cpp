@@ -93,6 +93,8 @@ private slots:
     void scaleFactor_data();
     void scaleFactor();
     void calibrationReachesEveryViewInOrder();
+    void newViewTakesTheCalibrationInForce();
+    void emptySceneHasNoOverlayLoop();
     void precision_data();
     void precision();
     void showOverlays_data();
@@ -148,6 +150,10 @@ void tst_ZVMeaPluginsMgrOverlays::scaleFactor_data()
     QTest::newRow("three numbers") << "2592x1944x3" << QSizeF(1296, 972) << 1.0f;
     QTest::newRow("fraction") << "2592.5x1944" << QSizeF(1296, 972) << 1.0f;
     QTest::newRow("beyond int") << "99999999999x1944" << QSizeF(1296, 972) << 1.0f;
+    // A quarter turn swaps the scene's sides, not the size of a pixel.
+    QTest::newRow("2592x1944 on 972x1296, turned") << "2592x1944" << QSizeF(972, 1296) << 2.0f;
+    QTest::newRow("2592x1944 on 1944x2592, turned") << "2592x1944" << QSizeF(1944, 2592) << 1.0f;
+    QTest::newRow("2592x1944 on 1944x1296: neither way") << "2592x1944" << QSizeF(1944, 1296) << 1.0f;
 }
 
 void tst_ZVMeaPluginsMgrOverlays::scaleFactor()
@@ -218,6 +224,51 @@ void tst_ZVMeaPluginsMgrOverlays::calibrationReachesEveryViewInOrder()
     ZVMeaPluginsMgr::ShowMeasureRuler(true);
     QCOMPARE(watcher.m_lstOrder, (QList<int>{2, 1, 0}));
     m_tRecorder.m_fnAnswer = nullptr;
+}
+
+// A view opened after a calibration measures in it as one that existed when it was applied,
+// also after its image was turned and an overlay recomputed the factor.
+void tst_ZVMeaPluginsMgrOverlays::newViewTakesTheCalibrationInForce()
+{
+    ZVMeaPluginsMgr::SetCalibration(ZVTest::calibrationOf(QStringLiteral("2592x1944")));
+    MeaViewSet set(QRectF(0, 0, 1296, 972));
+    ZVMeaPluginsMgr* mgr = set.m_pMgr;
+    QCOMPARE(mgr->m_fScaleFactor, 2.0f);
+    QCOMPARE(mgr->m_pRuler->GetScaleFactor(), 2.0f);
+    QCOMPARE(mgr->m_pScale->GetScaleFactor(), 2.0f);
+    QCOMPARE(set.m_pScene->property(ZVMEA_SCALE_FACTOR_PROPERTY), QVariant::fromValue(2.0f));
+    mgr->CreateLayer(QStringLiteral("one"));
+    _tagZVGRAPH_OPERATE::pCurGrpPlugin = m_pToolA.get();
+    QVERIFY(mgr->GetCurrentLayer()->CreateGraphics(mgr->m_tGrpOperate));
+    QCOMPARE(m_pToolA->last()->m_fScaleFactor, 2.0f);
+
+    set.m_pScene->setSceneRect(0, 0, 972, 1296);
+    ZVMeaPluginsMgr::ShowMeasureRuler(true);
+    QCOMPARE(mgr->m_fScaleFactor, 2.0f);
+    QCOMPARE(m_pToolA->last()->m_fScaleFactor, 2.0f);
+    QCOMPARE(mgr->m_pScale->GetScaleFactor(), 2.0f);
+}
+
+// A view of an empty image has a scene without rectangle, which Qt computes from its items: the
+// overlays answer from their own copy and never ask the scene again.
+void tst_ZVMeaPluginsMgrOverlays::emptySceneHasNoOverlayLoop()
+{
+    ZVMeaPluginsMgr::m_tMeaToolState.bShowRuler = true;
+    ZVMeaPluginsMgr::m_tMeaToolState.bShowScale = true;
+    ZVMeaPluginsMgr::m_tMeaToolState.bShowGrid = true;
+    ZVMeaPluginsMgr::SetCalibration(ZVTest::calibrationOf(QStringLiteral("2592x1944")));
+    MeaViewSet set(QRectF(), QSize(200, 150));
+    QVERIFY(ZVTest::showAndWait(set.m_pView));
+    ZVMeaPluginsMgr* mgr = set.m_pMgr;
+    QVERIFY(mgr->m_pRuler->isVisible());
+    QVERIFY(mgr->m_pScale->isVisible());
+    QCOMPARE(set.m_pScene->sceneRect(), QRectF());
+    QCOMPARE(mgr->m_fScaleFactor, 1.0f);
+    ZVMeaPluginsMgr::ShowMeasureScale(true);
+    set.m_pView->viewport()->repaint();
+    QCOMPARE(mgr->m_pRuler->boundingRect(), QRectF());
+    QCOMPARE(mgr->m_pGrid->boundingRect(), QRectF());
+    QCOMPARE(mgr->m_pScale->boundingRect(), QRectF());
 }
 
 void tst_ZVMeaPluginsMgrOverlays::precision_data()

@@ -1,4 +1,5 @@
 #include "zvmeafakes.h"
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -42,9 +43,12 @@ private slots:
     void pressStaysOnCurrentLayer();
     void drawingThroughTheView();
     void deleteModePickOnLayer3();
+    void deletePickOfTheCurrentItemOnAnotherLayer();
     void selectModePick();
     void deletesWhileDrawing_data();
     void deletesWhileDrawing();
+    void dropsTheItemBeingDrawn_data();
+    void dropsTheItemBeingDrawn();
     void foreignAndNullItems();
     void pickFromTheOtherView();
     void currentItemName();
@@ -363,7 +367,12 @@ void tst_ZVMeaPluginsMgrTools::deleteModePickOnLayer3()
     m_tRecorder.m_lstCodes.clear();
     const int live = FakeItem::s_iLive;
 
-    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(250, 50));
+    {
+        // The item leaves its scene inside the press that picks it; Qt has nothing to complain of.
+        ZVTest::MessageLog log;
+        MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(250, 50));
+        QCOMPARE(log.warnings(), QStringList());
+    }
     QCOMPARE(m_tRecorder.m_lstCodes, (QList<int>{ZVMEA_NOTIFY_GRAPHICS_PICKED, ZVMEA_NOTIFY_GRAPHICS_CHANGED,
                                                  ZVMEA_NOTIFY_GRAPHICS_SELECTED}));
     QCOMPARE(mgr->GetCurrentLayerIdx(), 3);
@@ -388,6 +397,35 @@ void tst_ZVMeaPluginsMgrTools::deleteModePickOnLayer3()
     m_tRecorder.m_lstCodes.clear();
     mgr->UnDeleteGraphics();
     QVERIFY(m_tRecorder.m_lstCodes.isEmpty());
+    m_tRecorder.m_fnAnswer = nullptr;
+}
+
+// The layer panel makes another layer current while the current item stays current: a
+// delete-mode pick of that item deletes it with the first click.
+void tst_ZVMeaPluginsMgrTools::deletePickOfTheCurrentItemOnAnotherLayer()
+{
+    ZVMeaPluginsMgr* mgr = m_pSet->m_pMgr;
+    FakeItem* target = itemOn(*m_pSet, 1, QPointF(100, 50));
+    itemOn(*m_pSet, 2, QPointF(300, 50));
+    m_tRecorder.m_fnAnswer = [mgr](int code, void* data) {
+        if (code == ZVMEA_NOTIFY_GRAPHICS_PICKED)
+            mgr->SetCurrentGraphics(data);
+    };
+    ZVMeaPluginsMgr::SetGraphicsSelectState(true);
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(100, 50));
+    QCOMPARE(mgr->m_tGrpOperate.pCurGrpItem, target);
+    QVERIFY(mgr->SetCurrentLayer(2));
+
+    ZVMeaPluginsMgr::SetGraphicsDeleteState(true);
+    m_tRecorder.m_lstCodes.clear();
+    ZVTest::MessageLog log;
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(100, 50));
+    QCOMPARE(mgr->GetCurrentLayerIdx(), 1);
+    QCOMPARE(mgr->m_tGrpOperate.lstDelGrpItems, QList<ZVMeaGraphItem*>{target});
+    QVERIFY(!mgr->m_tGrpOperate.pCurGrpItem);
+    QVERIFY(!target->scene());
+    QVERIFY(m_tRecorder.m_lstCodes.contains(ZVMEA_NOTIFY_GRAPHICS_CHANGED));
+    QCOMPARE(log.warnings(), QStringList());
     m_tRecorder.m_fnAnswer = nullptr;
 }
 
@@ -480,6 +518,62 @@ void tst_ZVMeaPluginsMgrTools::deletesWhileDrawing()
         mgr->SetCurrentGraphics(other);
         QCOMPARE(mgr->m_tGrpOperate.pCurGrpItem, other);
     }
+}
+
+// An item that becomes current while another one is being drawn drops the unfinished one: the
+// tool stays armed and the next press starts a new item.
+void tst_ZVMeaPluginsMgrTools::dropsTheItemBeingDrawn_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("undelete") << "undelete";
+    QTest::newRow("undelete in another view") << "undelete elsewhere";
+    QTest::newRow("automatic measurement") << "automatic";
+}
+
+void tst_ZVMeaPluginsMgrTools::dropsTheItemBeingDrawn()
+{
+    QFETCH(QString, action);
+    ZVMeaPluginsMgr* mgr = m_pSet->m_pMgr;
+    MeaViewSet other(QRectF(0, 0, 400, 300));
+    MeaViewSet& deleting = action == QLatin1String("undelete elsewhere") ? other : *m_pSet;
+    FakeItem* deleted = itemOn(deleting, 1, QPointF(300, 200));
+    deleting.m_pMgr->m_tGrpOperate.pCurGrpItem = deleted;
+    deleting.m_pMgr->QuitCurrentGraph();
+    QCOMPARE(deleting.m_pMgr->m_tGrpOperate.lstDelGrpItems, QList<ZVMeaGraphItem*>{deleted});
+
+    armTool(m_pTool3.get());
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(20, 20));
+    QCOMPARE(hitMode(), int(ZVMEA_HIT_DRAWING));
+    const int live = FakeItem::s_iLive;
+
+    ZVMeaGraphItem* current = nullptr;
+    if (action == QLatin1String("automatic")) {
+        mgr->CreateAutoMeasureGraphics({QPointF(200, 100), QPointF(250, 100), QPointF(250, 150)});
+        current = m_pTool3->last();
+        QVERIFY(m_pTool3->last()->isComplete());
+        QCOMPARE(FakeItem::s_iLive, live);
+    } else {
+        deleting.m_pMgr->UnDeleteGraphics();
+        current = deleted;
+        QCOMPARE(FakeItem::s_iLive, live - 1);
+    }
+    QCOMPARE(hitMode(), int(ZVMEA_HIT_TOOL));
+    QCOMPARE(deleting.m_pMgr->m_tGrpOperate.pCurGrpItem, current);
+    if (&deleting != m_pSet.get())
+        QVERIFY(!mgr->m_tGrpOperate.pCurGrpItem);
+    for (CZVGraphicsLayer* layer : qAsConst(mgr->m_lstLayers)) {
+        for (ZVMeaGraphItem* item : qAsConst(layer->m_lstGrpItems))
+            QVERIFY(static_cast<FakeItem*>(item)->isComplete());
+    }
+
+    const int made = m_pTool3->m_lstCreated.size();
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(100, 100));
+    QCOMPARE(m_pTool3->m_lstCreated.size(), made + 1);
+    QCOMPARE(hitMode(), int(ZVMEA_HIT_DRAWING));
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(120, 100));
+    MeaTest::click(m_pSet->m_pView, Qt::LeftButton, QPointF(120, 120));
+    QVERIFY(m_pTool3->last()->isComplete());
+    QCOMPARE(hitMode(), int(ZVMEA_HIT_TOOL));
 }
 
 void tst_ZVMeaPluginsMgrTools::foreignAndNullItems()

@@ -132,16 +132,6 @@ QLayout* buildForm(QWidget* pane, Form form)
     }
     return nullptr;
 }
-
-// Sends a wheel event to @p target as the window system does (it may give focus on its way).
-bool spontaneousWheel(QWidget* target, int delta)
-{
-    const QPoint local = target->rect().center();
-    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    return qApp->notify(target, &wheel);
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Form)
@@ -446,7 +436,7 @@ void tst_ZVPane::realWheelScrollsTheParentInstead()
     QWidget* target = box->childAt(box->rect().center());
     if (!target)
         target = box;
-    spontaneousWheel(target, -120);
+    ZVTest::spontaneousWheel(target, -120);
     QVERIFY(!box->hasFocus());
     if (combo)
         QCOMPARE(combo->currentIndex(), 0);

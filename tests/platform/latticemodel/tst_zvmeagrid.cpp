@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStyleOptionGraphicsItem>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(QVector<QLineF>)
 Q_DECLARE_METATYPE(_tagZVMEA_GRID_PROP)
 
@@ -54,6 +56,8 @@ private slots:
     void drawing();
     void settings_data();
     void settings();
+    void roundTrip_data();
+    void roundTrip();
     void defaults();
 };
 
@@ -127,6 +131,10 @@ void tst_ZVMeaGrid::drawing()
     ZVMeaGrid grid(&scene);
     QVERIFY(!grid.isVisible());
     QCOMPARE(grid.boundingRect(), scene.sceneRect());
+    // The grid follows the scene it was made for, told of a new rectangle like any item.
+    scene.setSceneRect(0, 0, 100, 120);
+    QCOMPARE(grid.boundingRect(), QRectF(0, 0, 100, 120));
+    scene.setSceneRect(0, 0, 100, 100);
     QCOMPARE(grid.acceptedMouseButtons(), Qt::NoButton);
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -159,6 +167,10 @@ void tst_ZVMeaGrid::settings_data()
     QTest::newRow("interval 0, style 5, type 2") << QByteArray("[Grid]\nInterval=0\nLineStyle=5\nType=2\n") << d.iType << d.iRows << d.iColumns << d.iInterval << d.iLineStyle;
     QTest::newRow("interval 100000, style 4, type 1") << QByteArray("[Grid]\nInterval=100000\nLineStyle=4\nType=1\n") << 1 << d.iRows << d.iColumns << 100000 << 4;
     QTest::newRow("text") << QByteArray("[Grid]\nRows=ten\nInterval=1.5\n") << d.iType << d.iRows << d.iColumns << d.iInterval << d.iLineStyle;
+    // The panel stores every interval from 1 up.
+    QTest::newRow("interval 1000001") << QByteArray("[Grid]\nInterval=1000001\nType=1\n") << 1 << d.iRows << d.iColumns << 1000001 << d.iLineStyle;
+    QTest::newRow("largest interval") << QByteArray("[Grid]\nInterval=2147483647\n") << d.iType << d.iRows << d.iColumns << 2147483647 << d.iLineStyle;
+    QTest::newRow("interval beyond int") << QByteArray("[Grid]\nInterval=2147483648\n") << d.iType << d.iRows << d.iColumns << d.iInterval << d.iLineStyle;
 }
 
 void tst_ZVMeaGrid::settings()
@@ -185,6 +197,33 @@ void tst_ZVMeaGrid::settings()
     const int before = ZVMeaGrid::s_iSaveCount;
     ZVMeaGrid::SaveGridProperty();
     QCOMPARE(ZVMeaGrid::s_iSaveCount, before + 1);
+    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
+    ZVMeaGrid::InitGridProperty();
+    QCOMPARE(ZVMeaGrid::s_property.iType, saved.iType);
+    QCOMPARE(ZVMeaGrid::s_property.iRows, saved.iRows);
+    QCOMPARE(ZVMeaGrid::s_property.iColumns, saved.iColumns);
+    QCOMPARE(ZVMeaGrid::s_property.iInterval, saved.iInterval);
+    QCOMPARE(ZVMeaGrid::s_property.iLineStyle, saved.iLineStyle);
+    QCOMPARE(ZVMeaGrid::s_property.colorLine, saved.colorLine);
+}
+
+// Every record the panel stores comes back after a restart.
+void tst_ZVMeaGrid::roundTrip_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("interval 1, 1 row") << 1 << 1;
+    QTest::newRow("interval 1000001, 500 rows") << 500 << 1000001;
+    QTest::newRow("largest interval") << 10 << std::numeric_limits<int>::max();
+}
+
+void tst_ZVMeaGrid::roundTrip()
+{
+    QFETCH(int, rows);
+    QFETCH(int, interval);
+    const _tagZVMEA_GRID_PROP saved{1, rows, 500, interval, 4, QColor(9, 8, 7)};
+    ZVMeaGrid::s_property = saved;
+    ZVMeaGrid::SaveGridProperty();
     ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
     ZVMeaGrid::InitGridProperty();
     QCOMPARE(ZVMeaGrid::s_property.iType, saved.iType);

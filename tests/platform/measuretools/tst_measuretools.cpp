@@ -1,10 +1,12 @@
 #include "CZVGraphicsScene.h"
 #include "ZVGrpInterface.h"
 #include "ZVMeaGraphItem.h"
+#include "ZVMeaShapeItem.h"
 #include "ZVMeaGrid.h"
 #include "ZVMeaRuler.h"
 #include "ZVMeaScale.h"
 
+#include "zvmessagelog.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -139,6 +141,7 @@ private slots:
     void translatedNames();
     void values_data();
     void values();
+    void calibrationLineInTheHeaderUnit();
     void drawing_data();
     void drawing();
     void polygonEndsOnDoubleClick();
@@ -293,6 +296,29 @@ void tst_MeasureTools::values()
     QCOMPARE(calibrated, expected);
 }
 
+// The calibration line's own row is a length like any line's: calibrated, in the unit its
+// column header names, never its pixels under that header.
+void tst_MeasureTools::calibrationLineInTheHeaderUnit()
+{
+    LOAD_TOOL(plugin, QStringLiteral("calibration"));
+    ZVMeaGraphItem::s_tCalibration.strUnit = QStringLiteral("μm");
+    ZVMeaGraphItem::s_tCalibration.dLengthPerPixel = 0.25;
+    QGraphicsView view;
+    auto* scene = new CZVGraphicsScene(QRectF(0, 0, 400, 300), &view);
+    scene->setProperty(ZVMEA_SCALE_FACTOR_PROPERTY, QVariant::fromValue(2.0f));
+    ZVMeaGraphItem* item = plugin->CreateGraphicsItem(0);
+    scene->addItem(item);
+    item->SetGraphicsName(QString(), 1);
+    item->AddAllCtrlPoint({{10, 10}, {110, 10}});
+    const QStringList headers = ZVMeaGraphItem::GetDataTypeHeaderLabels();
+    const int column = 2 + ZVMeaGraphItem::s_mapDataTypeString.keys().indexOf(ZVGRAPH_DATA_LENGTH);
+    QCOMPARE(headers.value(column), QStringLiteral("Length(μm)"));
+    QCOMPARE(cell(item, ZVGRAPH_DATA_LENGTH), QStringLiteral("50.000"));
+    QCOMPARE(static_cast<ZVMeaShapeItem*>(item)->GetValueLine(ZVGRAPH_DATA_LENGTH), QStringLiteral("L = 50.000 μm"));
+    // The calibration panel is told its pixels.
+    QCOMPARE(m_recorder.pixels, QList<double>{100.0});
+}
+
 // Presses place the points; hit modes and codes follow. "c" marks ZVMEA_NOTIFY_CALIBRATION_LINE.
 void tst_MeasureTools::drawing_data()
 {
@@ -401,8 +427,12 @@ void tst_MeasureTools::calibrationLineRemovedByPick()
     press.setScenePos(QPointF(60, 11));
     press.setButton(Qt::LeftButton);
     press.setButtons(Qt::LeftButton);
-    QTest::ignoreMessage(QtWarningMsg, "QGraphicsItem::ungrabMouse: not a mouse grabber");
-    QApplication::sendEvent(scene, &press);
+    {
+        // The line leaves its scene inside the press that picks it: no warning of Qt's about it.
+        ZVTest::MessageLog log;
+        QApplication::sendEvent(scene, &press);
+        QCOMPARE(log.warnings(), QStringList());
+    }
     QCOMPARE(m_recorder.codes, codes);
     QCOMPARE(m_recorder.payloads.first(), static_cast<void*>(line.get()));
     m_recorder.clear();

@@ -1,5 +1,6 @@
 #include "ZVMeaGraphItem.h"
 
+#include "zvmessagelog.h"
 #include "zvtest.h"
 
 #include <QFile>
@@ -300,9 +301,13 @@ void tst_ZVMeaGraphItem::pickTakingTheItemAway()
     ZVMeaGraphItem::AddObserver(recorder);
     ZVMeaGraphItem::s_tGrpHitInfo.iHitMode = hitMode;
 
-    // The scene warns that an item taken away during its press is no mouse grabber.
-    QTest::ignoreMessage(QtWarningMsg, "QGraphicsItem::ungrabMouse: not a mouse grabber");
-    QVERIFY(!press(scene, QPointF(5, 5), Qt::LeftButton));
+    // An item taken away during its press takes the press, so that the scene, which ungrabbed
+    // it on the way out, does not try again (and warn that it is no mouse grabber).
+    {
+        ZVTest::MessageLog log;
+        QVERIFY(press(scene, QPointF(5, 5), Qt::LeftButton));
+        QCOMPARE(log.warnings(), QStringList());
+    }
     QCOMPARE(recorder->codes, (QList<int>{0, 12}));
     if (!destroy) {
         reported = item->pickedOut;

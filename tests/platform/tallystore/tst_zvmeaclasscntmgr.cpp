@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTransform>
 
 namespace
 {
@@ -69,6 +70,9 @@ private slots:
     void pressRepaintsOnlyItsDot();
     void dotsAfterChanges_data();
     void dotsAfterChanges();
+    void dotsFollowTheScene_data();
+    void dotsFollowTheScene();
+    void transformPoints();
     void sceneGoesFirst();
     void saveToExcel();
 };
@@ -326,6 +330,66 @@ void tst_ZVMeaClassCntMgr::dotsAfterChanges()
     QCOMPARE(draw(added), colour);
     if (change != QLatin1String("all removed"))
         QCOMPARE(draw(QPointF(500, 300)), QColor(0, 0, 255));
+}
+
+// A turned image changes the scene's rectangle: a dot in the new part shows, whether a small
+// part or the whole scene is drawn, also where the scene had no rectangle at first.
+void tst_ZVMeaClassCntMgr::dotsFollowTheScene_data()
+{
+    QTest::addColumn<QRectF>("first");
+    QTest::addColumn<bool>("small");
+    for (const bool small : {true, false}) {
+        const char* part = small ? "small part" : "whole scene";
+        QTest::addRow("400x200 turned, %s", part) << QRectF(0, 0, 400, 200) << small;
+        QTest::addRow("no rectangle at first, %s", part) << QRectF() << small;
+    }
+}
+
+void tst_ZVMeaClassCntMgr::dotsFollowTheScene()
+{
+    QFETCH(QRectF, first);
+    QFETCH(bool, small);
+
+    QGraphicsScene scene(first);
+    ZVMeaClassCntMgr mgr(&scene);
+    fill(mgr, {0});
+    mgr.SetClassColor(0, QColor(255, 0, 0));
+    scene.setSceneRect(0, 0, 200, 400);
+    const QPointF at(100, 350);
+    mgr.AddPoint(at);
+    QImage image(200, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const QRectF part = small ? ZVMeaClassCntMgr::DotRect(at) : scene.sceneRect();
+        scene.render(&painter, part, part);
+    }
+    QCOMPARE(image.pixelColor(at.toPoint()), QColor(255, 0, 0));
+    const QList<QGraphicsItem*> items = scene.items();
+    QCOMPARE(items.size(), 1);
+    QVERIFY(items.first()->boundingRect().contains(ZVMeaClassCntMgr::DotRect(at)));
+}
+
+// Turning or mirroring the image maps every point; the dots are drawn where the points now lie.
+void tst_ZVMeaClassCntMgr::transformPoints()
+{
+    QGraphicsScene scene(0, 0, 400, 200);
+    ZVMeaClassCntMgr mgr(&scene);
+    fill(mgr, {1, 2});
+    mgr.SetClassColor(1, QColor(0, 0, 255));
+    const QTransform turn(0, 1, -1, 0, 200, 0);
+    mgr.TransformPoints(turn);
+    QCOMPARE(mgr.m_lstClass.at(0).vecPoints, QVector<QPointF>{QPointF(190, 10)});
+    QCOMPARE(mgr.m_lstClass.at(1).vecPoints, (QVector<QPointF>{QPointF(189, 10), QPointF(189, 11)}));
+    QCOMPARE(mgr.GetTotalCount(), 3);
+    scene.setSceneRect(0, 0, 200, 400);
+    QImage image(200, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, scene.sceneRect(), scene.sceneRect());
+    }
+    QCOMPARE(image.pixelColor(189, 11), QColor(0, 0, 255));
 }
 
 // The scene deletes the dots' item (destroyed first, or cleared): the manager goes on counting.

@@ -101,6 +101,13 @@ void tst_ZVMeaRuler::newRuler()
     QVERIFY(!ruler.scene());
     QCOMPARE(ruler.GetScaleFactor(), 1.0f);
     QCOMPARE(ruler.boundingRect(), scene.sceneRect());
+    // A turned image turns the scene: the ruler follows, also once it was added to it.
+    scene.setSceneRect(0, 0, 300, 400);
+    QCOMPARE(ruler.boundingRect(), QRectF(0, 0, 300, 400));
+    scene.addItem(&ruler);
+    scene.setSceneRect(0, 0, 400, 300);
+    QCOMPARE(ruler.boundingRect(), QRectF(0, 0, 400, 300));
+    scene.removeItem(&ruler);
     QCOMPARE(ruler.acceptedMouseButtons(), Qt::NoButton);
     ruler.SetScaleFactor(2.5f);
     QCOMPARE(ruler.GetScaleFactor(), 2.5f);
@@ -172,6 +179,18 @@ void tst_ZVMeaRuler::emptyScene()
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::gray));
     ZVMeaRuler orphan(nullptr);
     QVERIFY(orphan.boundingRect().isEmpty());
+
+    // A scene without a rectangle of its own computes it from its items, the ruler included.
+    QGraphicsScene unset;
+    ZVMeaRuler joined(&unset);
+    unset.addItem(&joined);
+    joined.show();
+    QCOMPARE(unset.sceneRect(), QRectF());
+    QCOMPARE(joined.boundingRect(), QRectF());
+    unset.addRect(10, 20, 30, 40);
+    QCOMPARE(unset.sceneRect(), QRectF(9.5, 19.5, 31, 41));
+    QCOMPARE(joined.boundingRect(), unset.sceneRect());
+    unset.removeItem(&joined);
 }
 
 void tst_ZVMeaRuler::settings_data()

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QSettings>
 
+#include <limits>
+
 namespace
 {
 
@@ -44,6 +46,8 @@ private slots:
     void drawing();
     void settings_data();
     void settings();
+    void roundTrip_data();
+    void roundTrip();
     void defaults();
 };
 
@@ -67,6 +71,13 @@ void tst_ZVMeaScale::newScaleBar()
     QCOMPARE(bar.GetScaleFactor(), 0.5f);
     scene.removeItem(&bar);
     QVERIFY(bar.boundingRect().isEmpty());
+
+    // A turned image turns the scene: the bar moves to the new lower right corner.
+    QGraphicsScene turned(0, 0, 640, 480);
+    auto* inScene = new ZVMeaScale;
+    turned.addItem(inScene);
+    turned.setSceneRect(0, 0, 480, 640);
+    QCOMPARE(inScene->boundingRect(), QRectF(0, 0, 480, 640));
 }
 
 // The bar spans the calibrated length in this view's pixels; sizes of 0 or less draw nothing.
@@ -86,6 +97,7 @@ void tst_ZVMeaScale::barLength_data()
     QTest::newRow("bar width 0") << 100 << 0 << 0.5 << 1.0f << qreal(0);
     QTest::newRow("factor 0") << 100 << 3 << 0.5 << 0.0f << qreal(0);
     QTest::newRow("negative factor") << 100 << 3 << 0.0 << -1.0f << qreal(0);
+    QTest::newRow("beyond the painter's range") << std::numeric_limits<int>::max() << 3 << 0.0 << 1.0f << qreal(0);
 }
 
 void tst_ZVMeaScale::barLength()
@@ -164,7 +176,7 @@ void tst_ZVMeaScale::settings_data()
     QTest::newRow("missing") << QByteArray() << d.iLength << d.iScaleWidth << d.strName;
     QTest::newRow("not ini") << QByteArray("\x89PNG\r\n\x1a\n", 8) << d.iLength << d.iScaleWidth << d.strName;
     QTest::newRow("broken section") << QByteArray("[Scale\nLength=5\n") << d.iLength << d.iScaleWidth << d.strName;
-    QTest::newRow("out of range") << QByteArray("[Scale]\nLength=-5\nScaleWidth=99\n") << d.iLength << d.iScaleWidth << d.strName;
+    QTest::newRow("width out of range") << QByteArray("[Scale]\nLength=-5\nScaleWidth=99\n") << -5 << d.iScaleWidth << d.strName;
     QTest::newRow("not numbers") << QByteArray("[Scale]\nLength=abc\nScaleWidth=\n") << d.iLength << d.iScaleWidth << d.strName;
     QTest::newRow("good") << QByteArray("[Scale]\nLength=250\nScaleWidth=5\nName=Scale 250 \xce\xbcm\n") << 250 << 5
                           << QStringLiteral("Scale 250 μm");
@@ -213,6 +225,33 @@ void tst_ZVMeaScale::settings()
     QCOMPARE(loaded.strName, saved.strName);
     QCOMPARE(loaded.fontText, saved.fontText);
     QCOMPARE(loaded.iLength, saved.iLength);
+}
+
+// Every length and name the panel stores comes back after a restart.
+void tst_ZVMeaScale::roundTrip_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("negative length") << -5 << QStringLiteral("Scale");
+    QTest::newRow("length 0") << 0 << QString();
+    QTest::newRow("length 100000001") << 100000001 << QStringLiteral("Long");
+    QTest::newRow("largest length") << std::numeric_limits<int>::max() << QStringLiteral("Max");
+    QTest::newRow("smallest length") << std::numeric_limits<int>::min() << QStringLiteral("Min");
+    QTest::newRow("name of 300 characters") << 100 << QString(300, QChar(0x03BC));
+    QTest::newRow("name of 100000 characters") << 100 << QString(100000, QLatin1Char('n'));
+}
+
+void tst_ZVMeaScale::roundTrip()
+{
+    QFETCH(int, length);
+    QFETCH(QString, name);
+    ZVMeaScale::m_tDrawProp.iLength = length;
+    ZVMeaScale::m_tDrawProp.strName = name;
+    ZVMeaScale::SaveScaleDrawProperty();
+    ZVMeaScale::m_tDrawProp = ZVMeaScale::initScaleDrawProperty();
+    ZVMeaScale::LoadScaleDrawProperty();
+    QCOMPARE(ZVMeaScale::m_tDrawProp.iLength, length);
+    QCOMPARE(ZVMeaScale::m_tDrawProp.strName, name);
 }
 
 void tst_ZVMeaScale::defaults()

@@ -55,6 +55,8 @@ private slots:
     void pendingKeyTaken_data();
     void pendingKeyTaken();
     void droppedRequestKeepsKey();
+    void emptyImageMakesNoView_data();
+    void emptyImageMakesNoView();
     void eventTwoViewKeyedByStrip();
     void keysAfterCompare();
     void newViewFallsBackToBackup();
@@ -609,6 +611,32 @@ void tst_ZVImgStackedWidget::droppedRequestKeepsKey()
     m_stack->Compare(path, ZVFakeStrip::loadDisplayImage(path));
     QCOMPARE(m_stack->property("pendingImageKey").toInt(), 11);
     QVERIFY(m_stack->GetCompareFrame()->GetImgFrameList().isEmpty());
+}
+
+// An image without pixels would make a view without scene rectangle: none is made, the image is
+// freed and the key stays, so that the strip sees the request dropped.
+void tst_ZVImgStackedWidget::emptyImageMakesNoView_data()
+{
+    QTest::addColumn<bool>("null");
+    QTest::newRow("null image") << true;
+    QTest::newRow("empty image") << false;
+}
+
+void tst_ZVImgStackedWidget::emptyImageMakesNoView()
+{
+    QFETCH(bool, null);
+    open(QStringLiteral("A"), 1);
+    const int pages = m_stack->count();
+    ZVImgMgr* current = m_stack->GetCurImgMgr();
+    m_rec->log.clear();
+    m_stack->setProperty("pendingImageKey", 12);
+    const QString path = writeImage(QStringLiteral("N.tif"), 5);
+    m_stack->slotNewImageView(path, null ? nullptr : new QImage());
+    QCOMPARE(m_stack->count(), pages);
+    QCOMPARE(m_stack->property("pendingImageKey").toInt(), 12);
+    QCOMPARE(m_stack->GetCurImgMgr(), current);
+    QVERIFY(!m_stack->FindImageFrame(12));
+    QCOMPARE(m_rec->log, QStringList());
 }
 
 void tst_ZVImgStackedWidget::eventTwoViewKeyedByStrip()

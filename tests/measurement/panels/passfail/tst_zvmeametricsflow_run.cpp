@@ -95,6 +95,8 @@ private slots:
     void runSteps();
     void deleteStepsBack_data();
     void deleteStepsBack();
+    void templateEmptiedDuringRun_data();
+    void templateEmptiedDuringRun();
     void nestedEvents();
     void moreGraphicsThanRows();
     void exportFile_data();
@@ -289,6 +291,41 @@ void tst_ZVMeaMetricsFlowRun::deleteStepsBack()
     for (int row = 0; row < actual.size(); ++row)
         QCOMPARE(actual.at(row), row < f.graphics() ? QStringLiteral("1") : QStringLiteral("<none>"));
     QVERIFY(f.button("pushButtonApply")->isChecked());
+}
+
+// A template that lost its rows during a run leaves the step nothing to step back to nor to sum
+// up: no summary (no "0 / 0  nan% Pass."), no tool armed or released, Run still checked.
+void tst_ZVMeaMetricsFlowRun::templateEmptiedDuringRun_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("rewritten without rows") << QByteArray("[General]\nNumber=0\n");
+    QTest::newRow("removed") << QByteArray();
+}
+
+void tst_ZVMeaMetricsFlowRun::templateEmptiedDuringRun()
+{
+    QFETCH(QByteArray, content);
+    FlowTest::writeTemplate(QStringLiteral("Probe"), rowsOf(3));
+    MetricsFlowFixture f;
+    run(f, {QStringLiteral("1")});
+    if (content.isNull())
+        QVERIFY(QFile::remove(ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Probe"))));
+    else
+        FlowTest::writeTemplateFile(QStringLiteral("Probe"), content);
+    QList<ZVMEAMetricsFlowData*> list;
+    f.view.m_pMgr->GetAllMetricsFlowData(list);
+    QCOMPARE(list.size(), 1);
+    f.armed.clear();
+    f.recorder.m_lstCodes.clear();
+    ZVMeaPluginsMgr::SetGraphicsDeleteState(true);
+    f.view.m_pMgr->SetCurrentGraphics(list.at(0)->pGrpItem);
+    QCOMPARE(f.graphics(), 0);
+    QCOMPARE(PanelTest::messages(), QStringList());
+    QCOMPARE(f.table()->rowCount(), 0);
+    QVERIFY(f.armed.isEmpty());
+    QVERIFY(!f.recorder.m_lstCodes.contains(ZVMEA_NOTIFY_RELEASE_TOOL));
+    QVERIFY(f.button("pushButtonApply")->isChecked());
+    QVERIFY(!f.button("pushButtonExport")->isEnabled());
 }
 
 // Events that arrive while the panel resets or steps itself change nothing.

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -50,6 +53,12 @@ public:
     }
 
     QVBoxLayout* formLayout() const { return findChild<QVBoxLayout*>(QStringLiteral("verticalLayout")); }
+    // Adds a top-level whole-number row "count" edited in a spin box.
+    void AddCountRow()
+    {
+        QtProperty* numbers = AddGroup(QStringLiteral("Numbers"));
+        m_pPropertyBrowser->addProperty(AddRow(numbers, QVariant::Int, QStringLiteral("Count"), QStringLiteral("count")));
+    }
 
     QList<QPair<QString, QVariant>> m_lstCommits;
 
@@ -114,6 +123,8 @@ private slots:
     void toColor_data();
     void toColor();
     void browserPlacement();
+    void wheelScrollsTheColumn_data();
+    void wheelScrollsTheColumn();
     void slotsBindByName();
     void unmatchedOnSlotFailsTheTest();
     void unmatchedOnSlotProbe();
@@ -340,6 +351,52 @@ void tst_ZVMeaPropertyPane::toColor()
     QCOMPARE(got.isValid(), color.isValid());
     if (color.isValid())
         QCOMPARE(got.rgba(), color.rgba());
+}
+
+// The panels sit in a scrolling column: a wheel over a list or spin box of a tree that has no
+// focus scrolls the column and changes no value, as over the panels' other lists.
+void tst_ZVMeaPropertyPane::wheelScrollsTheColumn_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("drop-down list") << "width";
+    QTest::newRow("spin box") << "count";
+}
+
+void tst_ZVMeaPropertyPane::wheelScrollsTheColumn()
+{
+    QFETCH(QString, key);
+    QScrollArea column;
+    column.setWidgetResizable(true);
+    column.resize(300, 200);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    auto* pane = new FixturePropertyPane;
+    layout->addWidget(pane);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(800);
+    layout->addWidget(tall);
+    column.setWidget(holder);
+    pane->AddCountRow();
+    pane->SetUIInitialized(true);
+    QVERIFY(ZVTest::showAndWait(&column));
+    column.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&column));
+    // The tree, scrolled to its end, hands a wheel towards the user on as well.
+    for (QAbstractScrollArea* tree : pane->GetPropertyBrowser()->findChildren<QAbstractScrollArea*>())
+        tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    QWidget* editor = ZVTest::rowEditor(pane, key);
+    QVERIFY(editor);
+    QVERIFY(!editor->hasFocus());
+    const QVariant value = pane->GetProperty(key)->value();
+    const int before = column.verticalScrollBar()->value();
+
+    // The widget under the cursor: the spin box's line edit, or the list.
+    QWidget* target = editor->childAt(editor->rect().center());
+    ZVTest::spontaneousWheel(target ? target : editor, -120);
+    QVERIFY(!editor->hasFocus());
+    QCOMPARE(pane->GetProperty(key)->value(), value);
+    QVERIFY(pane->m_lstCommits.isEmpty());
+    QVERIFY(column.verticalScrollBar()->value() > before);
 }
 
 void tst_ZVMeaPropertyPane::browserPlacement()

@@ -474,6 +474,13 @@ void tst_ZVMeaDataUI::codes()
     if (headersRead)
         QCOMPARE(f.table->columnWidth(2), f.panel->fontMetrics().horizontalAdvance(newHeaders.at(2)) + 30);
     QCOMPARE(f.rows(), rowsRead ? (QStringList{"|A|1", "|B|2"}) : rows);
+
+    // A new calibration changes the values under the new unit too: the rows follow once the
+    // views' scale factors are set, after the broadcast.
+    const QStringList shown = f.rows();
+    f.slipIn(QStringLiteral("Line"), 1, QStringLiteral("C"), QStringLiteral("3"));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.rows(), headersRead ? (QStringList{"|A|1", "|B|2", "|C|3"}) : shown);
 }
 
 void tst_ZVMeaDataUI::disabledPanel()

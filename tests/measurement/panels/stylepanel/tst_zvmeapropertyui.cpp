@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -80,6 +81,7 @@ private slots:
     void drawEdits();
     void precision();
     void showName();
+    void showNameStartsFromTheStoredFlag();
     void renameRefusedThenSelection();
     void renameSelected();
     void emptyNameWithNothingSelected();
@@ -267,18 +269,45 @@ void tst_ZVMeaPropertyUI::showName()
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
     Panel panel(views.mgr(0));
-    const int saves = ZVMeaGraphItem::s_iSaveCount;
     for (bool visible : {true, false}) {
         repaints.restart();
         QVERIFY(ZVTest::clickCheck(panel.get(), QStringLiteral("ShowName")));
         QCOMPARE(ZVMeaGraphInfo::s_graphNameVisible, visible);
         QCOMPARE(repaints.repainted(), 2);
+        // Stored with the style of new graphics, so that the choice survives a restart.
+        QSettings stored(ZVMeaGraphItem::GetSettingsPath(), QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("Label/ShowName")).toString(), visible ? "true" : "false");
     }
-    QCOMPARE(ZVMeaGraphItem::s_iSaveCount, saves);
     // A refresh leaves the row to the user.
     ZVMeaGraphInfo::s_graphNameVisible = true;
     panel->UpdateControlUI();
     QCOMPARE(panel->GetProperty(QStringLiteral("ShowName"))->value().toBool(), false);
+}
+
+// The row shows the names flag stored with the style from the start; showing it is no edit.
+void tst_ZVMeaPropertyUI::showNameStartsFromTheStoredFlag()
+{
+    for (bool stored : {true, false}) {
+        ZVMeaGraphInfo::s_graphNameVisible = stored;
+        ZVMeaGraphItem::SaveCurrentDrawProperty();
+        ZVMeaGraphInfo::s_graphNameVisible = !stored;
+        ZVMeaGraphItem::InitStaticProperty();
+        QCOMPARE(ZVMeaGraphInfo::s_graphNameVisible, stored);
+        const QByteArray file = ZVTest::fileBytes(ZVMeaGraphItem::GetSettingsPath());
+
+        ZVTest::MeaViews views(1);
+        Panel panel(views.mgr(0));
+        QCOMPARE(panel->GetProperty(QStringLiteral("ShowName"))->value().toBool(), stored);
+        QCOMPARE(ZVMeaGraphInfo::s_graphNameVisible, stored);
+        QCOMPARE(ZVTest::fileBytes(ZVMeaGraphItem::GetSettingsPath()), file);
+        QVERIFY(ZVTest::showAndWait(panel.get()));
+        auto* box = ZVTest::rowEditorAs<QCheckBox>(panel.get(), QStringLiteral("ShowName"));
+        QVERIFY(box);
+        QCOMPARE(box->isChecked(), stored);
+
+        QVERIFY(ZVTest::clickCheck(panel.get(), QStringLiteral("ShowName")));
+        QCOMPARE(ZVMeaGraphInfo::s_graphNameVisible, !stored);
+    }
 }
 
 void tst_ZVMeaPropertyUI::renameRefusedThenSelection()

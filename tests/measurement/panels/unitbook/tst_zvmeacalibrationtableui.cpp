@@ -443,7 +443,8 @@ void tst_ZVMeaCalibrationTableUI::edit_data()
     QTest::newRow("Length -5") << 2 << true << "Sensor B" << "-5" << same << false << "" << "Sensor" << 0.123456 << 400.5;
     QTest::newRow("Length 1e999") << 2 << true << "Sensor B" << "1e999" << same << false << "" << "Sensor" << 0.123456
                                   << 400.5;
-    QTest::newRow("empty name") << 2 << true << "" << same << same << false << "" << "Sensor" << 0.123456 << 400.5;
+    QTest::newRow("empty name") << 2 << true << "" << same << same << false << "The calibration could not be added."
+                                << "Sensor" << 0.123456 << 400.5;
     QTest::newRow("the row left the list") << 2 << true << "Sensor B" << same << same << true << "" << "<gone>" << 0.0
                                            << 0.0;
 }
@@ -500,7 +501,7 @@ void tst_ZVMeaCalibrationTableUI::edit()
     QCOMPARE(stored.strUnit, QStringLiteral("μm"));
     QCOMPARE(stored.strImageSize, QStringLiteral("2592x1944"));
     QCOMPARE(CalibrationTest::names().size(), 3);
-    // An applied row is applied again, edited or not, unless a duplicate name stopped the edit.
+    // An applied row is applied again, edited or not, unless the edit was refused with a message.
     const bool reapplied = rowApplied && message.isEmpty();
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, reapplied ? storedName : appliedBefore);
     QCOMPARE(m_tRecorder.m_lstCodes, reapplied ? QList<int>{ZVMEA_NOTIFY_CALIBRATION_CHANGED} : QList<int>());
@@ -540,7 +541,9 @@ void tst_ZVMeaCalibrationTableUI::add_data()
     QTest::newRow("Length 0,5 in German") << "20x" << "0,5" << "250" << QLocale::German << "" << 0.5 << "Calibration3";
     QTest::newRow("existing name") << "10x" << "0.5" << "250" << c << duplicate << 0.0 << "10x";
     QTest::newRow("another letter case") << "10X" << "0.5" << "250" << c << "" << 0.5 << "Calibration3";
-    QTest::newRow("empty name") << "" << "0.5" << "250" << c << "" << 0.0 << "Calibration2";
+    // The list refuses a calibration without name: said as the calibration panel says it.
+    QTest::newRow("empty name") << "" << "0.5" << "250" << c << "The calibration could not be added." << 0.0
+                                << "Calibration2";
 }
 
 void tst_ZVMeaCalibrationTableUI::add()
