@@ -2,6 +2,7 @@
 
 #include "ZVImageConvert.h"
 #include "ZVStitchingAlgorithm.h"
+#include "composition_skips_p.h"
 #include "quilt_acceptance_p.h"
 #include "quilt_contentbox_p.h"
 #include "quilt_memory_p.h"
@@ -90,13 +91,21 @@ void ZVImageStitching::slotStartStitching()
     emit sglMultiImageProcessFinished(done ? static_cast<void*>(&m_matResult) : nullptr);
 }
 
+ZVMergeSkipList ZVImageStitching::GetSkippedImages() const
+{
+    return m_listSkipped;
+}
+
 bool ZVImageStitching::runStitching()
 {
+    m_listSkipped.clear();
     const int n = m_listImagePath.size();
     if (n < 2)
         return false;
-    if (!ZVImageConvert::IsImageSizeMatched(m_listImagePath))
+    if (!ZVImageConvert::IsImageSizeMatched(m_listImagePath)) {
+        m_listSkipped = composition_p::sizeCheckSkips(m_listImagePath);
         return false;
+    }
 
     ZVStitchingAlgorithm* alg = m_pStitchingAlgorithm;
     m_nStitchIndex = 0;
@@ -111,8 +120,10 @@ bool ZVImageStitching::runStitching()
     };
     std::future<cv::Mat> next = readAhead(1);
     m_matResult = readColour(m_listImagePath.first());
-    if (m_matResult.empty())
+    if (m_matResult.empty()) {
+        m_listSkipped.append(ZVMergeSkip{m_listImagePath.first(), ZVMergeSkip::Unreadable});
         return false;
+    }
     alg->JudgeImageChannel(m_matResult, m_matResult);
     m_matPrevTile = m_matResult;
     const cv::Size frameSize = m_matResult.size();
@@ -123,17 +134,22 @@ bool ZVImageStitching::runStitching()
         cv::Mat img = next.get();
         if (k < n)
             next = readAhead(k);
-        if (img.empty() || img.size() != frameSize) {
-            m_matResult.release();
-            return false;
-        }
-        if (stitchStep(img)) {
+        // An image that cannot be read, or not at the size the check promised, is left out as a
+        // refused one is; the job goes on with the next.
+        const QString& path = m_listImagePath.at(k - 1);
+        if (img.empty()) {
+            m_listSkipped.append(ZVMergeSkip{path, ZVMergeSkip::Unreadable});
+        } else if (img.size() != frameSize) {
+            m_listSkipped.append(ZVMergeSkip{path, ZVMergeSkip::WrongSize});
+        } else if (stitchStep(img)) {
             // The placed tile's region of the panorama holds the reference tile's pixels, so the
             // reference tile is that region and the image's own buffer goes with it; the job's
             // overlap check never reads the previous frame, so the first image goes as well.
             const stitchflags& flags = alg->m_tStitchFlags;
             m_matPrevTile = m_matPanorama(cv::Rect(flags.nPosX, flags.nPosY, img.cols, img.rows));
             m_matResult.release();
+        } else {
+            m_listSkipped.append(ZVMergeSkip{path, ZVMergeSkip::Refused});
         }
         emit sglMultiImageProcessStatus(QObject::tr("Image Stitching ") + QString::number(k) + QLatin1Char('/')
                                         + total);

@@ -3,6 +3,7 @@
 
 #include "quilt_export.h"
 #include "ZVImgRecord.h"
+#include "ZVMergeSkip.h"
 
 #include <QList>
 #include <QObject>
@@ -45,6 +46,9 @@ public:
     cv::Point GetOffsetPosition();
     // Returns the top-left corner of the last placed image in the panorama.
     cv::Point GetCurrentPosition();
+    // Returns the images the last merge job left out, in list order, and why; when the job failed
+    // before its first step, the images that made it fail. Read it after the finished signal.
+    ZVMergeSkipList GetSkippedImages() const;
     // Starts the spare panorama: twice @p img's size with @p img centred.
     void initResultMat(cv::Mat* img);
     // Grows the spare panorama by one recorded image size where the next image would reach an edge.
@@ -97,6 +101,8 @@ private:
 
     // Size of the first frame of a live panorama; later frames must match it.
     cv::Size m_sizeLiveFrame;
+    // The images the merge job left out; written by the job's thread before its finished signal.
+    ZVMergeSkipList m_listSkipped;
 };
 
 #endif // ZVIMAGESTITCHING_H

@@ -2,6 +2,7 @@
 #include "ZVEDFAlgorithm.h"
 #include "zstacker_fusion_p.h"
 #include "ZVImageConvert.h"
+#include "composition_skips_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -104,31 +105,57 @@ void roundedMean(const cv::Mat& sum, int n, cv::Mat& mean)
     }
 }
 
-bool runEdf(ZVMultiImageProcess& worker)
+// Checks the sizes of @p paths as a job starts; on a mismatch, records in @p skips the images
+// that made it fail and returns false.
+bool sizesMatch(const QList<QString>& paths, ZVMergeSkipList& skips)
+{
+    if (ZVImageConvert::IsImageSizeMatched(paths))
+        return true;
+    skips = composition_p::sizeCheckSkips(paths);
+    return false;
+}
+
+// Returns whether @p img, read from @p path, can join a job whose frames have @p size; when
+// not, records it in @p skips as left out.
+bool usableFrame(const cv::Mat& img, const QString& path, cv::Size size, ZVMergeSkipList& skips)
+{
+    if (img.empty())
+        skips.append(ZVMergeSkip{path, ZVMergeSkip::Unreadable});
+    else if (img.size() != size)
+        skips.append(ZVMergeSkip{path, ZVMergeSkip::WrongSize});
+    else
+        return true;
+    return false;
+}
+
+bool runEdf(ZVMultiImageProcess& worker, ZVMergeSkipList& skips)
 {
     const QList<QString>& paths = worker.m_listImagePath;
     const int n = paths.size();
-    if (n < 2 || !ZVImageConvert::IsImageSizeMatched(paths))
+    if (n < 2 || !sizesMatch(paths, skips))
         return false;
 
     worker.m_matResult = readColour(paths.first());
-    if (worker.m_matResult.empty())
+    if (worker.m_matResult.empty()) {
+        skips.append(ZVMergeSkip{paths.first(), ZVMergeSkip::Unreadable});
         return false;
+    }
     const cv::Size size = worker.m_matResult.size();
     worker.cutImageToFourMultiplier(&worker.m_matResult);
     emit worker.sglMultiImageProcessStatus(QObject::tr("EDF 1/") + QString::number(n));
 
     for (int k = 2; k <= n; ++k) {
         cv::Mat img = readColour(paths.at(k - 1));
-        if (img.empty() || img.size() != size)
-            return false;
-        worker.cutImageToFourMultiplier(&img);
-        double unusedValue = 0.0;
-        cv::Mat unused1, unused2;
-        if (ZVEDFAlgorithm::cvFunFuse_V10_CPU(worker.m_matResult, img, worker.m_matResult, unusedValue, unused1,
-                                              unused2, kEdfLevels, kEdfAreaLimit, 2, 255)
-            != 0)
-            return false;
+        // A frame that cannot be read, or not at the checked size, is left out; the job goes on.
+        if (usableFrame(img, paths.at(k - 1), size, skips)) {
+            worker.cutImageToFourMultiplier(&img);
+            double unusedValue = 0.0;
+            cv::Mat unused1, unused2;
+            if (ZVEDFAlgorithm::cvFunFuse_V10_CPU(worker.m_matResult, img, worker.m_matResult, unusedValue, unused1,
+                                                  unused2, kEdfLevels, kEdfAreaLimit, 2, 255)
+                != 0)
+                return false;
+        }
         emit worker.sglMultiImageProcessStatus(progressText(QObject::tr("EDF "), k, n));
     }
     return true;
@@ -136,11 +163,11 @@ bool runEdf(ZVMultiImageProcess& worker)
 
 // The mean is taken of the exact sum and divided once: dividing every frame first would lose
 // up to n - 1 per sample and darken the picture as frames are added.
-bool runHdr(ZVMultiImageProcess& worker)
+bool runHdr(ZVMultiImageProcess& worker, ZVMergeSkipList& skips)
 {
     const QList<QString>& paths = worker.m_listImagePath;
     const int n = paths.size();
-    if (n < 2 || !ZVImageConvert::IsImageSizeMatched(paths))
+    if (n < 2 || !sizesMatch(paths, skips))
         return false;
 
     // At most two frames are being read while one is added: the sum and three frames in all.
@@ -153,28 +180,33 @@ bool runHdr(ZVMultiImageProcess& worker)
     };
     readMore();
     cv::Mat frame = readColour(paths.first());
-    if (frame.empty())
+    if (frame.empty()) {
+        skips.append(ZVMergeSkip{paths.first(), ZVMergeSkip::Unreadable});
         return false;
+    }
     const cv::Size size = frame.size();
     worker.m_matResult = cv::Mat::zeros(size, n <= kNarrowSumFrames ? CV_16UC3 : CV_32SC3);
     cv::Mat band;
     accumulateYuv(frame, band, worker.m_matResult);
     emit worker.sglMultiImageProcessStatus(QObject::tr("HDR 1/") + QString::number(n));
 
+    int added = 1;
     for (int k = 2; k <= n; ++k) {
         frame.release();
         frame = ahead.front().get();
         ahead.pop_front();
-        if (frame.empty() || frame.size() != size)
-            return false;
         readMore();
-        accumulateYuv(frame, band, worker.m_matResult);
+        // A frame that cannot be read, or not at the checked size, is left out of the mean.
+        if (usableFrame(frame, paths.at(k - 1), size, skips)) {
+            accumulateYuv(frame, band, worker.m_matResult);
+            ++added;
+        }
         emit worker.sglMultiImageProcessStatus(progressText(QObject::tr("HDR "), k, n));
     }
     frame.release();
 
     cv::Mat mean;
-    roundedMean(worker.m_matResult, n, mean);
+    roundedMean(worker.m_matResult, added, mean);
     worker.m_matResult.release();
     cv::cvtColor(mean, worker.m_matResult, cv::COLOR_YUV2BGR);
     return true;
@@ -182,11 +214,13 @@ bool runHdr(ZVMultiImageProcess& worker)
 
 // Runs @p run on @p worker and announces its result; an exception counts as a failure, whose
 // partial result is dropped and announced as null.
-void runAndAnnounce(ZVMultiImageProcess& worker, bool (*run)(ZVMultiImageProcess&))
+void runAndAnnounce(ZVMultiImageProcess& worker, ZVMergeSkipList& skips,
+                    bool (*run)(ZVMultiImageProcess&, ZVMergeSkipList&))
 {
     bool done = false;
+    skips.clear();
     try {
-        done = run(worker);
+        done = run(worker, skips);
     } catch (const std::exception&) {
         done = false;
     }
@@ -267,12 +301,17 @@ void ZVMultiImageProcess::cutImageToFourMultiplier(cv::Mat* img)
 
 void ZVMultiImageProcess::slotStartEDF()
 {
-    runAndAnnounce(*this, runEdf);
+    runAndAnnounce(*this, m_listSkipped, runEdf);
 }
 
 void ZVMultiImageProcess::slotStartHDR()
 {
-    runAndAnnounce(*this, runHdr);
+    runAndAnnounce(*this, m_listSkipped, runHdr);
+}
+
+ZVMergeSkipList ZVMultiImageProcess::GetSkippedImages() const
+{
+    return m_listSkipped;
 }
 
 void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)

@@ -3,6 +3,7 @@
 
 #include "zstacker_export.h"
 #include "ZVImgRecord.h"
+#include "ZVMergeSkip.h"
 
 #include <QList>
 #include <QObject>
@@ -27,6 +28,10 @@ public:
     // Fuses the frame @p src into the accumulated frame @p dst over @p levels levels; unfusable records stay untouched.
     static void EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels);
 
+    // Returns the images the last job left out, in list order, and why; when the job failed
+    // before its first step, the images that made it fail. Read it after the finished signal.
+    ZVMergeSkipList GetSkippedImages() const;
+
     QList<QString> m_listImagePath;
     cv::Mat m_matResult;
 
@@ -41,6 +46,10 @@ public slots:
     void slotStartEDF();
     // Averages the listed images in YUV.
     void slotStartHDR();
+
+private:
+    // The images the job left out; written by the job's thread before its finished signal.
+    ZVMergeSkipList m_listSkipped;
 };
 
 #endif // ZVMULTIIMAGEPROCESS_H

@@ -2,15 +2,18 @@
 
 #include "ZVGlobalClass.h"
 #include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVSaveDialog.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
 ZVHostCentralWidget::SaveFileDialog ZVHostCentralWidget::s_fnGetSaveFileName =
     [](QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, start, filter);
+        return ZVSaveDialog::GetSaveFileName(parent, caption, start, filter);
     };
 
 ZVHostCamStack::ZVHostCamStack(QWidget* parent)
@@ -93,7 +96,17 @@ void ZVHostCentralWidget::slotSaveCompare()
                                                 "BMP Files(*.bmp)"));
     if (path.isEmpty())
         return;
+    // The workspace's compare save reports nothing: what it did is read from the file.
+    const QFileInfo before(path);
+    const bool existed = before.exists();
+    const QDateTime modified = before.lastModified();
+    const qint64 size = before.size();
     ZVImgSaveCompareImage(path);
+    const QFileInfo after(path);
+    const bool written = after.isFile() && after.size() > 0
+        && (!existed || after.lastModified() != modified || after.size() != size);
+    if (!written)
+        ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
 }
 
 void ZVHostCentralWidget::slotExitCompare()

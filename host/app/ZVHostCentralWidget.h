@@ -33,7 +33,7 @@ public:
     // Asks for a file name to save to: (parent, caption, start path, filter); an empty result
     // means cancelled.
     using SaveFileDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
-    // The save dialog of the compare; Qt's QFileDialog::getSaveFileName unless replaced.
+    // The save dialog of the compare; ZVSaveDialog::GetSaveFileName unless replaced.
     static SaveFileDialog s_fnGetSaveFileName;
 
     // Places @p imageStack (the workspace's view stack) and a new camera stack.
@@ -58,7 +58,8 @@ signals:
     void sglCompareChanged(bool comparing);
 
 public slots:
-    // Asks for a file and writes the two compared images joined side by side to it.
+    // Asks for a file and writes the two compared images joined side by side to it; says
+    // "Save image failed." when nothing was written.
     void slotSaveCompare();
     // Ends the compare.
     void slotExitCompare();

@@ -29,6 +29,8 @@ void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
     ZVImgMgr* mgr = activeManager();
     if (!mgr)
         return;
+    // A preview marks the image changed; Cancel and Apply give it back its own flag.
+    m_editFlag.Begin(mgr->m_pImgCore);
     mgr->m_pImgCore->Dye(r, g, b, optimize, false);
     mgr->DrawImage();
 }
@@ -41,6 +43,7 @@ void ZVHostDyeUI::DyeApply()
     // The new view comes back through image event 2; the source shows its backup again.
     ZVImgCore* core = mgr->m_pImgCore;
     core->NewView();
+    m_editFlag.Restore(core);
     if (ZVImgStackedWidget* stack = ZVImgGetImageStack()) {
         if (stack->GetCurImgMgr() == mgr)
             mgr->DrawImage();
@@ -53,5 +56,6 @@ void ZVHostDyeUI::DyeCancel()
     if (!mgr)
         return;
     mgr->m_pImgCore->ResetCurImage();
+    m_editFlag.Restore(mgr->m_pImgCore);
     mgr->DrawImage();
 }

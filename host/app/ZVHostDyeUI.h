@@ -4,9 +4,11 @@
 #include "host_export.h"
 
 #include "ZVDyeUI.h"
+#include "ZVHostEditFlag.h"
 
 // The host's dye panel: a chosen colour dyes the active view's image as a preview, Apply offers
-// the dyed image as a new view and Cancel brings the image back.
+// the dyed image as a new view and Cancel brings the image back; after either the image is as
+// changed or unchanged as it was before the preview.
 class HOST_EXPORT ZVHostDyeUI : public ZVDyeUI
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ protected:
     void DyeApply() override;
     // Brings the working image back to the backup and redraws.
     void DyeCancel() override;
+
+private:
+    ZVHostEditFlag m_editFlag; // the dyed image's modified flag from before its first preview
 };
 
 #endif // ZVHOSTDYEUI_H

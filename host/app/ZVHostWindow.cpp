@@ -626,18 +626,7 @@ void ZVHostWindow::SetMergeMode(int mode)
 bool ZVHostWindow::ConfirmCloseAll()
 {
     ZVImgStackedWidget* stack = ZVImgGetImageStack();
-    for (ZVImgDrawFrame* frame : GetImageFrames()) {
-        ZVImgMgr* mgr = frame->GetImageManager();
-        ZVImgCore* core = mgr ? mgr->m_pImgCore : nullptr;
-        if (!core || !core->m_bModified)
-            continue;
-        const QString name = core->GetImageFileName().isEmpty() ? tr("an untitled image") : core->GetImageFileName();
-        if (ZVMessageBox::information(this, tr("Warning"), tr("Do you want to save the changes to %1?").arg(name)) != 1)
-            continue;
-        if (!stack->saveImage(mgr))
-            return false;
-    }
-    return true;
+    return !stack || stack->ConfirmCloseAll(this);
 }
 
 void ZVHostWindow::UpdateObserver(int code, void* data)

@@ -69,8 +69,8 @@ public:
     void SetMergeMode(int mode);
     // Returns the merge mode the window last sent.
     int GetMergeMode() const { return m_iMergeMode; }
-    // Asks once for each modified view whether to save it; returns false when the user kept a
-    // view by cancelling its save dialog or the save failed.
+    // Asks once for each view that is changed or exists nowhere on disk whether to save it;
+    // returns false when the user kept a view by cancelling its save dialog or the save failed.
     bool ConfirmCloseAll();
 
     // Returns every open view: the pages of the stack and the sides of a compare.

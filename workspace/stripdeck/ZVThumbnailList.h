@@ -126,7 +126,7 @@ public slots:
     void slotCloseImageThumbnail();
     // "Rename": renames the current tile's file through the rename dialog.
     void slotRename();
-    // "Close All": asks, then removes every tile.
+    // "Close All": asks, then has the stack ask about each unsaved view, then removes every tile.
     void slotCloseAllThumbnail();
     // "Compare": starts or ends a compare.
     void slotCompare();

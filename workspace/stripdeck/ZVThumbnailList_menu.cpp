@@ -136,8 +136,18 @@ void ZVThumbnailList::slotCloseAllThumbnail()
 {
     if (m_lstImageThumbnails.isEmpty() && m_lstOtherThumbnails.isEmpty())
         return;
-    if (ZVMessageBox::information(this, tr("Warning"), tr("Are you sure to close all image?")) != 0)
-        closeAllImage();
+    if (ZVMessageBox::information(this, tr("Warning"), tr("Are you sure to close all image?")) == 0)
+        return;
+    // Each changed view, and each that exists nowhere on disk, is asked about before any tile
+    // goes; "yes" and a cancelled or failed save keep everything. A stack without the question
+    // closes at once.
+    bool confirmed = true;
+    if (m_pStack && m_pStack->metaObject()->indexOfMethod("ConfirmCloseAll(QWidget*)") >= 0
+        && QMetaObject::invokeMethod(m_pStack, "ConfirmCloseAll", Qt::DirectConnection, Q_RETURN_ARG(bool, confirmed),
+                                     Q_ARG(QWidget*, this))
+        && !confirmed)
+        return;
+    closeAllImage();
 }
 
 void ZVThumbnailList::closeAllImage()

@@ -294,7 +294,14 @@ void ZVDyeUI::slotPushButtonRGBClicked()
     ui->lineEditCurColor->ensurePolished();
     const QColor start = ui->lineEditCurColor->palette().brush(QPalette::Window).color();
     QPointer<ZVDyeUI> self(this);
-    const QColor chosen = QColorDialog::getColor(start, this, QString(), QColorDialog::ShowAlphaChannel);
+    // On the heap and guarded: a dialog on the stack would be deleted a second time when the
+    // panel, its parent, is destroyed while it runs.
+    QPointer<QColorDialog> dialog = new QColorDialog(start, this);
+    dialog->setObjectName(QStringLiteral("ZVDyeColorDialog"));
+    dialog->setOption(QColorDialog::ShowAlphaChannel);
+    const int result = dialog->exec();
+    const QColor chosen = dialog && result == QDialog::Accepted ? dialog->selectedColor() : QColor();
+    delete dialog.data();
     if (!self || !chosen.isValid() || chosen.rgba() == start.rgba())
         return;
     changeDyeColor(chosen.red(), chosen.green(), chosen.blue(), QString());
@@ -343,14 +350,17 @@ void ZVDyeUI::slotAddDyeTypeToCustom()
             parent = w;
     }
     QPointer<ZVDyeUI> self(this);
-    auto* dialog = new ZVDyeTypeAddDlg(customDyeTypeMap, tr("Add New Dye Type"), parent);
-    if (dialog->exec() == 1 && self) {
-        const QString name = dialog->GetCustomDyeTypeName();
-        customDyeTypeMap[name] = QColor(m_nRed, m_nGreen, m_nBlue, 255);
-        updateAllComboBoxCustomDyeType();
-        ui->comboBoxCustomDyeType->setCurrentText(name);
-    }
-    delete dialog;
+    // The dialog is the main window's child: destroying the window while it runs deletes it too.
+    QPointer<ZVDyeTypeAddDlg> dialog = new ZVDyeTypeAddDlg(customDyeTypeMap, tr("Add New Dye Type"), parent);
+    const int result = dialog->exec();
+    const QString name = dialog ? dialog->GetCustomDyeTypeName() : QString();
+    const bool added = dialog && result == 1;
+    delete dialog.data();
+    if (!added || !self)
+        return;
+    customDyeTypeMap[name] = QColor(m_nRed, m_nGreen, m_nBlue, 255);
+    updateAllComboBoxCustomDyeType();
+    ui->comboBoxCustomDyeType->setCurrentText(name);
 }
 
 void ZVDyeUI::slotDeleteDyeTypeToCustom()

@@ -8,8 +8,8 @@
 #include "ZVImgDrawView.h"
 #include "ZVImgMgr.h"
 #include "ZVMessageBox.h"
+#include "ZVSaveDialog.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
@@ -18,7 +18,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -54,12 +53,6 @@ protected:
 const char* const c_propPendingKey = "pendingImageKey";
 const char* const c_nameCompareFrame = "CompareFrame";
 
-QString qtSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                       QString* selected)
-{
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected);
-}
-
 // The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
 QIcon cropIcon()
 {
@@ -86,15 +79,15 @@ ZVImgCore* coreOf(const ZVImgMgr* mgr)
     return mgr ? mgr->GetImgCore() : nullptr;
 }
 
-// Returns the first pattern's suffix of a filter such as "TIFF Files(*.tif *.tiff)": "tif".
-QString filterSuffix(const QString& filter)
+// Whether closing the view of @p core would lose work: a changed image, or one that exists
+// nowhere on disk (a merge result, a crop, a conversion, split channels, a composite).
+bool hasUnsavedWork(const ZVImgCore* core)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
-    return pattern.match(filter).captured(1);
+    return core && (core->m_bModified || core->m_strFilePath.isEmpty());
 }
 } // namespace
 
-ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = qtSaveFileName;
+ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = ZVSaveDialog::GetSaveFileName;
 
 ZVImgStackedWidget::ZVImgStackedWidget(QWidget* parent)
     : QStackedWidget(parent)
@@ -442,18 +435,22 @@ void ZVImgStackedWidget::slotCloseImage(int key)
     if (page < 0)
         return;
     QPointer<ZVImgDrawFrame> frame = frameAt(page);
-    ZVImgMgr* mgr = managerOf(frame);
-    const ZVImgCore* core = coreOf(mgr);
-    if (core && core->m_bModified) {
+    // Every modal step runs an event loop that may close the view: it is looked up again after
+    // each one, before anything of it is touched.
+    auto stillHere = [this, &frame]() { return frame && indexOf(frame) >= 0; };
+    if (hasUnsavedWork(coreOf(managerOf(frame)))) {
         const int answer = ZVMessageBox::information(this, tr("Warning"), tr("Do you want to save the changes?"));
-        // A failed save keeps the view and its edits; no and a cancelled dialog close it.
-        if (answer == 1 && saveImageResult(mgr) == Failed)
+        if (!stillHere())
             return;
-        // The question's event loop may have closed the view meanwhile.
-        if (!frame || indexOf(frame) < 0)
-            return;
+        // After yes, a cancelled or failed save keeps the view and its edits; no closes it.
+        if (answer == 1) {
+            const SaveResult saved = saveImageResult(managerOf(frame));
+            if (!stillHere() || saved != Saved)
+                return;
+        }
     }
 
+    ZVImgMgr* mgr = managerOf(frame);
     const bool wasActive = mgr && mgr == m_pCurImgMgr;
     removeWidget(frame);
     emit sglCloseThumbnail();
@@ -501,6 +498,7 @@ void ZVImgStackedWidget::slotCloseAllImage()
 
 ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr)
 {
+    QPointer<ZVImgMgr> target = mgr;
     ZVImgCore* core = coreOf(mgr);
     if (!core)
         return Cancelled;
@@ -509,15 +507,16 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
     QString selected = QStringLiteral("TIFF Files(*.tif *.tiff)");
     const QString start = ZVGlobalClass::GetGlobalDirectory() + QStringLiteral("//") + core->GetImageFileName();
     QString path = s_fnGetSaveFileName(nullptr, tr("Save image"), start, filters, &selected);
-    if (path.isEmpty())
+    // The dialog's event loop may have closed the view.
+    if (path.isEmpty() || !target)
         return Cancelled;
     if (QFileInfo(path).suffix().isEmpty()) {
-        QString suffix = filterSuffix(selected);
+        QString suffix = ZVSaveDialog::FilterSuffix(selected);
         if (suffix.isEmpty())
             suffix = QStringLiteral("tif");
         path += QLatin1Char('.') + suffix;
     }
-    if (!mgr->SaveImage(path)) {
+    if (!target->SaveImage(path)) {
         ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
         return Failed;
     }
@@ -527,6 +526,34 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
 bool ZVImgStackedWidget::saveImage(ZVImgMgr* mgr)
 {
     return saveImageResult(mgr) == Saved;
+}
+
+bool ZVImgStackedWidget::ConfirmCloseAll(QWidget* parent)
+{
+    QList<QPointer<ZVImgDrawFrame>> frames;
+    for (int i = 0; i < count(); ++i) {
+        if (ZVImgDrawFrame* frame = frameAt(i))
+            frames.append(frame);
+    }
+    if (m_pCompareFrame) {
+        for (ZVImgDrawFrame* frame : m_pCompareFrame->GetImgFrameList())
+            frames.append(frame);
+    }
+    QPointer<QWidget> asker = parent;
+    for (const QPointer<ZVImgDrawFrame>& frame : qAsConst(frames)) {
+        // A question or a save dialog before may have closed this view.
+        ZVImgCore* core = coreOf(managerOf(frame));
+        if (!hasUnsavedWork(core))
+            continue;
+        const QString name = core->GetImageFileName().isEmpty() ? tr("an untitled image") : core->GetImageFileName();
+        const int answer = ZVMessageBox::information(asker ? asker.data() : this, tr("Warning"),
+                                                     tr("Do you want to save the changes to %1?").arg(name));
+        if (answer != 1 || !frame)
+            continue;
+        if (saveImageResult(managerOf(frame)) != Saved && frame)
+            return false;
+    }
+    return true;
 }
 
 void ZVImgStackedWidget::slotSaveImageAs()

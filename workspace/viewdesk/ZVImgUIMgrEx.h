@@ -73,8 +73,8 @@ public slots:
     // Activates every image panel (the last first), the measurement panels and the report panels
     // for @p imgMgr; null deactivates them.
     void slotActivateControlUI(ZVImgMgr* imgMgr);
-    // Ends the merge job: hands a copy of the result out with image event 23, or says why there
-    // is none.
+    // Ends the merge job: hands a copy of the result out with image event 23 and names the images
+    // the job left out, or says why there is none (also for a result of the first image alone).
     void slotMultiImageProcessFinished(void* dst);
     // Shows a merge job's progress @p text as a fading notice.
     void slotMultiImageProcessStatus(const QString& text);
@@ -86,7 +86,6 @@ public slots:
 private:
     ZVImgUIMgrEx();
     void endMergeJob();
-    QString mergeFailure() const;
 
     ZVImgStackedWidget* m_pImgStackedWidget;
     int m_iMergeMode;

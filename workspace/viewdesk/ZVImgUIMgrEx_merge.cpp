@@ -1,6 +1,5 @@
 #include "ZVImgUIMgrEx.h"
 
-#include "ZVImageConvert.h"
 #include "ZVImageStitching.h"
 #include "ZVImgCore.h"
 #include "ZVImgStackedWidget.h"
@@ -22,6 +21,63 @@ QList<QString> workerPaths(QObject* worker)
     if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker))
         return process->m_listImagePath;
     return QList<QString>();
+}
+
+ZVMergeSkipList workerSkips(QObject* worker)
+{
+    if (auto* stitching = qobject_cast<ZVImageStitching*>(worker))
+        return stitching->GetSkippedImages();
+    if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker))
+        return process->GetSkippedImages();
+    return ZVMergeSkipList();
+}
+
+// Returns the file names of @p skips whose reason is @p reason, one per line.
+QString skippedNames(const ZVMergeSkipList& skips, ZVMergeSkip::Reason reason)
+{
+    QStringList names;
+    for (const ZVMergeSkip& skip : skips) {
+        if (skip.reason == reason)
+            names.append(QFileInfo(skip.path).fileName());
+    }
+    return names.join(QLatin1Char('\n'));
+}
+
+// Returns the message naming the images of @p skipped and why each was left out, headed by the
+// failure of the whole merge when @p failed.
+QString skippedMessage(const ZVMergeSkipList& skipped, bool failed)
+{
+    QStringList lines;
+    lines.append(failed ? ZVImgUIMgrEx::tr("Image merge failed: no other image could be joined to the first one.")
+                        : ZVImgUIMgrEx::tr("The merge left out %n image(s):", nullptr, skipped.size()));
+    for (const ZVMergeSkip& skip : skipped) {
+        QString why;
+        switch (skip.reason) {
+        case ZVMergeSkip::Refused:
+            why = ZVImgUIMgrEx::tr("no overlap found with the images placed before it");
+            break;
+        case ZVMergeSkip::Unreadable:
+            why = ZVImgUIMgrEx::tr("cannot be read");
+            break;
+        case ZVMergeSkip::WrongSize:
+            why = ZVImgUIMgrEx::tr("not the size of the first image");
+            break;
+        }
+        lines.append(QFileInfo(skip.path).fileName() + QStringLiteral(": ") + why);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Returns why a merge gave no result, from the worker's record @p skipped.
+QString mergeFailure(const ZVMergeSkipList& skipped)
+{
+    // The worker's record says why; nothing is read here, on the interface's thread.
+    const QString unreadable = skippedNames(skipped, ZVMergeSkip::Unreadable);
+    if (!unreadable.isEmpty())
+        return ZVImgUIMgrEx::tr("Image open failed.") + QLatin1Char('\n') + unreadable;
+    if (!skippedNames(skipped, ZVMergeSkip::WrongSize).isEmpty())
+        return ZVImgUIMgrEx::tr("Image size mismatch. Please reselect the same size image.");
+    return ZVImgUIMgrEx::tr("Image merge failed.");
 }
 
 bool ownsWholeBuffer(const cv::Mat& image)
@@ -87,7 +143,14 @@ void ZVImgUIMgrEx::slotMultiImageProcessFinished(void* dst)
     if (!m_pMergeWorker || sender() != m_pMergeWorker)
         return;
     const cv::Mat* result = static_cast<const cv::Mat*>(dst);
-    if (result && !result->empty()) {
+    // The record is read before the worker goes; a result that is the first image alone joined
+    // nothing and is no merge.
+    const ZVMergeSkipList skipped = workerSkips(m_pMergeWorker);
+    const int total = workerPaths(m_pMergeWorker).size();
+    const bool firstOnly = result && !result->empty() && total > 1 && skipped.size() >= total - 1;
+    if (firstOnly) {
+        ZVMessageBox::about(m_pImgStackedWidget, tr("Warning"), skippedMessage(skipped, true));
+    } else if (result && !result->empty()) {
         emit sglRaiseImageView();
         // The copy belongs to the one observer that takes event 23 (the host's); nothing in the
         // system keeps or deletes it.
@@ -101,32 +164,17 @@ void ZVImgUIMgrEx::slotMultiImageProcessFinished(void* dst)
             delete copy;
             copy = nullptr;
         }
-        if (copy)
+        if (copy) {
             ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_RESULT, copy);
-        else
+            if (!skipped.isEmpty())
+                ZVMessageBox::about(m_pImgStackedWidget, tr("Warning"), skippedMessage(skipped, false));
+        } else {
             ZVMessageBox::about(m_pImgStackedWidget, tr("Warning"), tr("Image merge failed."));
+        }
     } else {
-        ZVMessageBox::about(m_pImgStackedWidget, tr("Warning"), mergeFailure());
+        ZVMessageBox::about(m_pImgStackedWidget, tr("Warning"), mergeFailure(skipped));
     }
     endMergeJob();
-}
-
-QString ZVImgUIMgrEx::mergeFailure() const
-{
-    const QList<QString> paths = workerPaths(m_pMergeWorker);
-    for (const QString& path : paths) {
-        if (!ZVImageConvert::IsImageSizeMatched(QList<QString>{path}))
-            return tr("Image open failed.") + QLatin1Char('\n') + QFileInfo(path).fileName();
-    }
-    if (!ZVImageConvert::IsImageSizeMatched(paths))
-        return tr("Image size mismatch. Please reselect the same size image.");
-    // A header that reads is no promise that the pixels do.
-    for (const QString& path : paths) {
-        cv::Mat pixels;
-        if (!ZVImageConvert::ReadImage(path, pixels))
-            return tr("Image open failed.") + QLatin1Char('\n') + QFileInfo(path).fileName();
-    }
-    return tr("Image merge failed.");
 }
 
 void ZVImgUIMgrEx::endMergeJob()

@@ -1,17 +1,16 @@
 #include "ZVPanelCommon.h"
 
 #include "ZVGlobalClass.h"
+#include "ZVSaveDialog.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -19,22 +18,6 @@
 
 namespace
 {
-QString qtSaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                       QString* selected)
-{
-    QString chosenFilter = selected ? *selected : QString();
-    QString path = QFileDialog::getSaveFileName(parent, caption, start, filter, &chosenFilter);
-    if (selected)
-        *selected = chosenFilter;
-    // Qt's own dialog on Linux leaves a name without suffix as typed.
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
-        const QString suffix = ZVPanelCommon::FilterSuffix(chosenFilter.isEmpty() ? filter : chosenFilter);
-        if (!suffix.isEmpty())
-            path += QLatin1Char('.') + suffix;
-    }
-    return path;
-}
-
 QString qtOpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                        QString* selected)
 {
@@ -52,7 +35,7 @@ QColor qtGetColor(const QColor& initial, QWidget* parent, const QString& title, 
 }
 } // namespace
 
-ZVPanelCommon::SaveFileSeam ZVPanelCommon::s_getSaveFileName = qtSaveFileName;
+ZVPanelCommon::SaveFileSeam ZVPanelCommon::s_getSaveFileName = ZVSaveDialog::GetSaveFileName;
 ZVPanelCommon::OpenFileSeam ZVPanelCommon::s_getOpenFileName = qtOpenFileName;
 ZVPanelCommon::MenuSeam ZVPanelCommon::s_execMenu = qtExecMenu;
 ZVPanelCommon::ColorSeam ZVPanelCommon::s_getColor = qtGetColor;
@@ -90,9 +73,7 @@ void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int
 
 QString ZVPanelCommon::FilterSuffix(const QString& filter)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
-    const QRegularExpressionMatch match = pattern.match(filter);
-    return match.hasMatch() ? match.captured(1) : QString();
+    return ZVSaveDialog::FilterSuffix(filter);
 }
 
 double ZVPanelCommon::ReadPositiveNumber(const QString& text)
@@ -129,7 +110,7 @@ QDoubleValidator* ZVPanelCommon::SetUpCalibrationFields(QWidget* owner, QComboBo
 
 void ZVPanelCommon::ResetSeams()
 {
-    s_getSaveFileName = qtSaveFileName;
+    s_getSaveFileName = ZVSaveDialog::GetSaveFileName;
     s_getOpenFileName = qtOpenFileName;
     s_execMenu = qtExecMenu;
     s_getColor = qtGetColor;

@@ -51,7 +51,8 @@ public:
     // Asks for a colour: (initial, parent, title, options). Returns an invalid colour when cancelled.
     using ColorSeam = std::function<QColor(const QColor&, QWidget*, const QString&, QColorDialog::ColorDialogOptions)>;
 
-    // Save dialog; the default is Qt's, which appends the selected filter's suffix to a name without one.
+    // Save dialog; the default is bedrock's, which gives a name without suffix the suffix of the
+    // selected filter before it asks whether to replace an existing file.
     static SaveFileSeam s_getSaveFileName;
     // Open dialog; the default is Qt's.
     static OpenFileSeam s_getOpenFileName;

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSettings>
@@ -165,12 +166,17 @@ public:
     {
         ++m_pPanel->m_iBusy;
     }
-    ~BusyScope() { --m_pPanel->m_iBusy; }
+    // A message shown inside the scope may outlive the panel.
+    ~BusyScope()
+    {
+        if (m_pPanel)
+            --m_pPanel->m_iBusy;
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    ZVMeaMetricsFlow* m_pPanel;
+    QPointer<ZVMeaMetricsFlow> m_pPanel;
 };
 
 ZVMeaMetricsFlow::ZVMeaMetricsFlow(QWidget* parent)
@@ -423,6 +429,8 @@ void ZVMeaMetricsFlow::on_checkBoxStartBuild_clicked(bool checked)
 
 void ZVMeaMetricsFlow::on_pushButtonSave_clicked()
 {
+    // Each message runs an event loop in which the panel may be destroyed.
+    const QPointer<ZVMeaMetricsFlow> self(this);
     const QString name = ui->lineEditName->text();
     // The name becomes a file name in the templates folder.
     if (!ZVPanelCommon::IsValidFileName(name)) {
@@ -432,7 +440,7 @@ void ZVMeaMetricsFlow::on_pushButtonSave_clicked()
     if (ui->comboBoxName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0
         && ZVMessageBox::information(this, tr("Metrics Flow"), tr("The name already exists. Still Save?")) == 0)
         return;
-    if (!saveMetricsFlowData())
+    if (!self || !saveMetricsFlowData() || !self)
         return;
     ui->checkBoxStartBuild->setChecked(false);
     on_checkBoxStartBuild_clicked(false);
@@ -459,14 +467,21 @@ bool ZVMeaMetricsFlow::saveMetricsFlowData()
         ZVMessageBox::about(this, tr("Save"), tr("Save failed."));
         return false;
     }
+    const QPointer<ZVMeaMetricsFlow> self(this);
     ZVMessageBox::about(this, tr("Save"), tr("Save Success."));
-    listMetricsFlowFileName();
+    if (self)
+        listMetricsFlowFileName();
     return true;
 }
 
 void ZVMeaMetricsFlow::on_pushButtonDelete_clicked()
 {
-    if (ZVMessageBox::information(this, tr("Metrics Flow"), tr("Are you sure to delete the metrics flow template?")) != 0) {
+    const QPointer<ZVMeaMetricsFlow> self(this);
+    const int answer =
+        ZVMessageBox::information(this, tr("Metrics Flow"), tr("Are you sure to delete the metrics flow template?"));
+    if (!self)
+        return;
+    if (answer != 0) {
         const QString path = TemplatePath(ui->comboBoxName->currentText());
         if (QFileInfo(path).isFile())
             QFile::remove(path);
@@ -498,8 +513,12 @@ void ZVMeaMetricsFlow::on_pushButtonApply_clicked(bool checked)
         ui->pushButtonApply->setChecked(false);
         return;
     }
-    if (!loadMetricsFlowData())
+    if (!loadMetricsFlowData()) {
+        const QPointer<ZVMeaMetricsFlow> self(this);
         ZVMessageBox::about(this, tr("Metrics Flow"), tr("The metrics flow template cannot be read."));
+        if (!self)
+            return;
+    }
     if (ui->tableWidget->rowCount() == 0)
         return;
     BusyScope busy(this);
@@ -631,9 +650,10 @@ void ZVMeaMetricsFlow::on_pushButtonExport_clicked()
 {
     const QString start = ZVPanelCommon::DefaultExportName(tr("MetricsFlow_"));
     QString selected;
+    const QPointer<ZVMeaMetricsFlow> self(this);
     const QString file = ZVPanelCommon::s_getSaveFileName(this, tr("Save"), start,
                                                           QStringLiteral("PDF(*.pdf);; Excel(*.xlsx)"), &selected);
-    if (file.isEmpty())
+    if (!self || file.isEmpty())
         return;
     const QList<QStringList> rows = getTableContentsStringList();
     if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)

@@ -94,6 +94,7 @@ private slots:
     void mergeJob();
     void mergeJobRefused_data();
     void mergeJobRefused();
+    void unreadableImageLeftOut();
     void liveFrames_data();
     void liveFrames();
     void liveStillness_data();
@@ -119,6 +120,11 @@ private:
     ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver,
                              const std::function<void(ZVImageStitching*)>& atFinish = {});
     QString writeTile(const cv::Mat& tile, const QString& name);
+    // Writes a 200 x 150 icon file, which the size check reads but the reading gate refuses;
+    // returns an empty path without an icon writer.
+    QString writeIcon(const QString& name);
+    // Returns the worker's record as "<index in paths> <refused|unreadable|size>".
+    static QStringList skipped(const ZVImageStitching* worker, const QList<QString>& paths);
 
     QTemporaryDir m_dir;
     cv::Mat m_scene;
@@ -247,6 +253,11 @@ void tst_ZVImageStitching::mergeJob()
     QVERIFY(resultInPanorama);
     QVERIFY(!prevTileHeld);
     QVERIFY(!workspaceHeld);
+    // The refused tiles are on record, in list order.
+    QStringList refused;
+    for (int i : blank)
+        refused << QStringLiteral("%1 refused").arg(i);
+    QCOMPARE(skipped(worker, paths), refused);
     delete worker;
 }
 
@@ -254,18 +265,20 @@ void tst_ZVImageStitching::mergeJobRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("texts");
-    QTest::newRow("size mismatch") << "mismatch" << 0;
-    QTest::newRow("unreadable file") << "broken" << 0;
-    QTest::newRow("missing file") << "missing" << 0;
-    QTest::newRow("one path") << "one" << 0;
-    QTest::newRow("no path") << "none" << 0;
-    QTest::newRow("sized but not decodable") << "ico" << 1;
+    QTest::addColumn<QStringList>("skips");
+    QTest::newRow("size mismatch") << "mismatch" << 0 << QStringList{"1 size"};
+    QTest::newRow("unreadable file") << "broken" << 0 << QStringList{"1 unreadable"};
+    QTest::newRow("missing file") << "missing" << 0 << QStringList{"1 unreadable"};
+    QTest::newRow("one path") << "one" << 0 << QStringList();
+    QTest::newRow("no path") << "none" << 0 << QStringList();
+    QTest::newRow("first sized but not decodable") << "ico first" << 0 << QStringList{"0 unreadable"};
 }
 
 void tst_ZVImageStitching::mergeJobRefused()
 {
     QFETCH(QString, kind);
     QFETCH(int, texts);
+    QFETCH(QStringList, skips);
     const QString tag = QTest::currentDataTag();
     QList<QString> paths;
     const QString first = writeTile(m_scene(cv::Rect(0, 0, 200, 150)), tag + "-0.png");
@@ -282,21 +295,60 @@ void tst_ZVImageStitching::mergeJobRefused()
         paths << path;
     } else if (kind == "missing") {
         paths << m_dir.filePath("no such file.png");
-    } else if (kind == "ico") {
-        if (!QImageWriter::supportedImageFormats().contains("ico"))
+    } else if (kind == "ico first") {
+        const QString path = writeIcon(tag + "-ico");
+        if (path.isEmpty())
             QSKIP("no icon writer");
-        QImage img(200, 150, QImage::Format_RGB32);
-        img.fill(Qt::darkGreen);
-        const QString path = m_dir.filePath(tag + "-1.ico");
-        QVERIFY(img.save(path, "ico"));
-        paths << path;
+        paths.prepend(path);
     }
     Receiver receiver;
     ZVImageStitching* worker = runJob(paths, receiver);
     QCOMPARE(receiver.results.size(), 1);
     QCOMPARE(receiver.results.first(), static_cast<void*>(nullptr));
     QCOMPARE(receiver.texts.size(), texts);
+    // What made the job fail is on record for the workspace's message.
+    QCOMPARE(skipped(worker, paths), skips);
     delete worker;
+}
+
+void tst_ZVImageStitching::unreadableImageLeftOut()
+{
+    // A file whose header gives the common size but which does not decode sits between two
+    // overlapping tiles: it is left out and the job goes on.
+    const QString tag = QTest::currentTestFunction();
+    const QString ico = writeIcon(tag + "-ico");
+    if (ico.isEmpty())
+        QSKIP("no icon writer");
+    const QList<QString> paths{writeTile(m_scene(cv::Rect(0, 0, 200, 150)), tag + "-0.png"), ico,
+                               writeTile(m_scene(cv::Rect(60, 0, 200, 150)), tag + "-2.png")};
+    Receiver receiver;
+    ZVImageStitching* worker = runJob(paths, receiver);
+    QCOMPARE(receiver.texts, (QStringList{"Image Stitching 1/3", "Image Stitching 2/3", "Image Stitching 3/3"}));
+    QCOMPARE(receiver.results, QList<void*>{&worker->m_matResult});
+    cv::Mat expected = m_scene(cv::Rect(0, 0, 260, 150)).clone();
+    expected.reshape(1).setTo(2, expected.reshape(1) == 0);
+    ZV_COMPARE_MAT(worker->m_matResult, expected, 0);
+    QCOMPARE(skipped(worker, paths), QStringList{"1 unreadable"});
+    delete worker;
+}
+
+QString tst_ZVImageStitching::writeIcon(const QString& name)
+{
+    if (!QImageWriter::supportedImageFormats().contains("ico"))
+        return QString();
+    QImage img(200, 150, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    const QString path = m_dir.filePath(name + ".ico");
+    return img.save(path, "ico") ? path : QString();
+}
+
+QStringList tst_ZVImageStitching::skipped(const ZVImageStitching* worker, const QList<QString>& paths)
+{
+    static const char* const reasons[] = {"refused", "unreadable", "size"};
+    QStringList lines;
+    for (const ZVMergeSkip& skip : worker->GetSkippedImages())
+        lines << QStringLiteral("%1 %2").arg(paths.indexOf(skip.path)).arg(QLatin1String(reasons[skip.reason]));
+    return lines;
 }
 
 void tst_ZVImageStitching::liveFrames_data()

@@ -109,6 +109,8 @@ private slots:
     void hdrJob();
     void jobRefused_data();
     void jobRefused();
+    void damagedFrameLeftOut_data();
+    void damagedFrameLeftOut();
     void jobOnThread();
     void edfRecordReduction_data();
     void edfRecordReduction();
@@ -120,6 +122,11 @@ private slots:
 private:
     QString write(const QString& name, const cv::Mat& image);
     QList<QString> writeSeries(const QList<cv::Mat>& images);
+    // Writes @p image as the PNG @p name with its pixel data damaged: the header still gives the
+    // size, so a job's size check passes and the read fails.
+    QString writeDamaged(const QString& name, const cv::Mat& image);
+    // Returns @p worker's record as "<index in its list> <refused|unreadable|size>".
+    static QStringList skipped(const ZVMultiImageProcess& worker);
 
     QScopedPointer<QTemporaryDir> m_dir;
 };
@@ -259,6 +266,33 @@ void tst_ZVMultiImageProcess::edfJobFoldsInOrder()
     ZV_COMPARE_MAT(worker.m_matResult, expected, 0);
 }
 
+QString tst_ZVMultiImageProcess::writeDamaged(const QString& name, const cv::Mat& image)
+{
+    const QString path = write(name, image);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int data = bytes.indexOf("IDAT") + 4;
+    if (data <= 4)
+        return QString();
+    bytes.replace(data, 16, QByteArray(16, '\xff'));
+    if (!file.seek(0) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QStringList tst_ZVMultiImageProcess::skipped(const ZVMultiImageProcess& worker)
+{
+    static const char* const reasons[] = {"refused", "unreadable", "size"};
+    QStringList lines;
+    for (const ZVMergeSkip& skip : worker.GetSkippedImages())
+        lines << QStringLiteral("%1 %2")
+                     .arg(worker.m_listImagePath.indexOf(skip.path))
+                     .arg(QLatin1String(reasons[skip.reason]));
+    return lines;
+}
+
 void tst_ZVMultiImageProcess::hdrJob_data()
 {
     QTest::addColumn<QList<cv::Mat>>("frames");
@@ -311,15 +345,17 @@ void tst_ZVMultiImageProcess::jobRefused_data()
     QTest::addColumn<int>("job");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("texts");
+    QTest::addColumn<QStringList>("skips");
     for (Job job : {Job::EDF, Job::HDR}) {
         const char* name = job == Job::EDF ? "EDF" : "HDR";
-        QTest::addRow("%s, no path", name) << int(job) << "none" << 0;
-        QTest::addRow("%s, one path", name) << int(job) << "one" << 0;
-        QTest::addRow("%s, sizes differ", name) << int(job) << "sizes" << 0;
-        QTest::addRow("%s, missing file", name) << int(job) << "missing" << 0;
-        QTest::addRow("%s, truncated second file", name) << int(job) << "truncated" << 0;
-        QTest::addRow("%s, damaged second file", name) << int(job) << "damaged" << 1;
-        QTest::addRow("%s, too small to fuse", name) << int(job) << "small" << (job == Job::EDF ? 1 : -1);
+        QTest::addRow("%s, no path", name) << int(job) << "none" << 0 << QStringList();
+        QTest::addRow("%s, one path", name) << int(job) << "one" << 0 << QStringList();
+        QTest::addRow("%s, sizes differ", name) << int(job) << "sizes" << 0 << QStringList{"1 size"};
+        QTest::addRow("%s, missing file", name) << int(job) << "missing" << 0 << QStringList{"1 unreadable"};
+        QTest::addRow("%s, truncated second file", name) << int(job) << "truncated" << 0 << QStringList{"1 unreadable"};
+        QTest::addRow("%s, damaged first file", name) << int(job) << "damaged" << 0 << QStringList{"0 unreadable"};
+        QTest::addRow("%s, too small to fuse", name) << int(job) << "small" << (job == Job::EDF ? 1 : -1)
+                                                     << QStringList();
     }
 }
 
@@ -328,6 +364,7 @@ void tst_ZVMultiImageProcess::jobRefused()
     QFETCH(int, job);
     QFETCH(QString, fault);
     QFETCH(int, texts);
+    QFETCH(QStringList, skips);
     const cv::Mat image = ZVTest::texture(64, 64, CV_8UC3, 4);
     const QString good = write("good.png", image);
     ZVMultiImageProcess worker;
@@ -344,18 +381,9 @@ void tst_ZVMultiImageProcess::jobRefused()
         QVERIFY(file.resize(200));
         worker.m_listImagePath = {good, path};
     } else if (fault == "damaged") {
-        // The header still gives the size, so the size check passes and the read fails.
-        const QString path = write("damaged.png", image);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const int data = bytes.indexOf("IDAT") + 4;
-        QVERIFY(data > 4);
-        bytes.replace(data, 16, QByteArray(16, '\xff'));
-        QVERIFY(file.seek(0));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-        file.close();
-        worker.m_listImagePath = {good, path};
+        const QString path = writeDamaged("damaged.png", image);
+        QVERIFY(!path.isEmpty());
+        worker.m_listImagePath = {path, good};
     } else if (fault == "small") {
         const cv::Mat tiny = ZVTest::texture(16, 16, CV_8UC3, 6);
         worker.m_listImagePath = {write("tiny1.png", tiny), write("tiny2.png", tiny)};
@@ -379,6 +407,42 @@ void tst_ZVMultiImageProcess::jobRefused()
     QCOMPARE(finished.at(0).at(0).value<void*>(), nullptr);
     QCOMPARE(status.count(), texts);
     QVERIFY(worker.m_matResult.empty());
+    // What made the job fail is on record for the workspace's message.
+    QCOMPARE(skipped(worker), skips);
+}
+
+void tst_ZVMultiImageProcess::damagedFrameLeftOut_data()
+{
+    QTest::addColumn<int>("job");
+    QTest::addColumn<cv::Mat>("expected");
+    // 10 and 20 without the damaged frame between them: a mean of 15, not 10.
+    QTest::addRow("EDF") << int(Job::EDF) << grey(64, 64, 10);
+    QTest::addRow("HDR") << int(Job::HDR) << grey(64, 64, 15);
+}
+
+void tst_ZVMultiImageProcess::damagedFrameLeftOut()
+{
+    QFETCH(int, job);
+    QFETCH(cv::Mat, expected);
+    // A frame that does not decode although its header passed the size check is left out; the
+    // job goes on, with every progress text, and the frame is on record.
+    const cv::Mat second = Job(job) == Job::EDF ? grey(64, 64, 10) : grey(64, 64, 20);
+    ZVMultiImageProcess worker;
+    const cv::Mat damaged = ZVTest::texture(64, 64, CV_8UC3, 7);
+    worker.m_listImagePath = {write("first.png", grey(64, 64, 10)), writeDamaged("damaged.png", damaged),
+                              write("second.png", second)};
+    QSignalSpy status(&worker, SIGNAL(sglMultiImageProcessStatus(QString)));
+    QSignalSpy finished(&worker, SIGNAL(sglMultiImageProcessFinished(void*)));
+    QVERIFY(status.isValid());
+    QVERIFY(finished.isValid());
+
+    Job(job) == Job::EDF ? worker.slotStartEDF() : worker.slotStartHDR();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<void*>(), static_cast<void*>(&worker.m_matResult));
+    ZV_COMPARE_MAT(worker.m_matResult, expected, 0);
+    QCOMPARE(status.count(), 3);
+    QCOMPARE(skipped(worker), QStringList{"1 unreadable"});
 }
 
 void tst_ZVMultiImageProcess::jobOnThread()
@@ -387,6 +451,8 @@ void tst_ZVMultiImageProcess::jobOnThread()
     QThread thread;
     auto* worker = new ZVMultiImageProcess;
     worker->m_listImagePath = writeSeries({image, image});
+    // A damaged frame: the record written on the job's thread is read on this one.
+    worker->m_listImagePath.insert(1, writeDamaged("damaged.png", image));
     WorkerRelay relay;
     QSignalSpy status(&relay, SIGNAL(status(QString)));
     QSignalSpy finished(&relay, SIGNAL(finished(void*)));
@@ -405,8 +471,9 @@ void tst_ZVMultiImageProcess::jobOnThread()
     thread.start();
     QVERIFY(finished.wait());
     QCOMPARE(finished.at(0).at(0).value<void*>(), static_cast<void*>(&worker->m_matResult));
-    QCOMPARE(status.count(), 2);
-    QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("EDF 2/2"));
+    QCOMPARE(skipped(*worker), QStringList{"1 unreadable"});
+    QCOMPARE(status.count(), 3);
+    QCOMPARE(status.at(2).at(0).toString(), QStringLiteral("EDF 3/3"));
     thread.quit();
     QVERIFY(thread.wait());
     QVERIFY(threadEnded.load(std::memory_order_acquire));

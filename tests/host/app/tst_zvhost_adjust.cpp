@@ -21,6 +21,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <opencv2/imgcodecs.hpp>
@@ -59,6 +60,10 @@ private slots:
     void dyePreviewApplyAndCancel();
     void fluorescenceCompositeOfCheckedImages();
     void closingTheWindowAsksOncePerView();
+    void dyeLeavesTheImageAsItWas();
+    void closeAllAsksAboutViewsWithoutFile_data();
+    void closeAllAsksAboutViewsWithoutFile();
+    void closeAllSurvivesViewsClosedMeanwhile();
 
 private:
     // Smooths the active image with the median filter of radius 2 and applies it, as a user
@@ -122,6 +127,7 @@ void tst_ZVHostAdjust::smoothApplyThenClose_data()
     QTest::addColumn<bool>("written");
     QTest::newRow("save") << 1 << true << true;
     QTest::newRow("do not save") << 0 << true << false;
+    // The user asked to save: a cancelled dialog keeps the view and its edits.
     QTest::newRow("save, dialog cancelled") << 1 << false << false;
 }
 
@@ -147,7 +153,14 @@ void tst_ZVHostAdjust::smoothApplyThenClose()
 
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList{c_question});
     QCOMPARE(m_iSaveDialogs, answer == 1 ? 1 : 0);
-    // The view is gone with its strip tile, whatever was answered.
+    if (answer == 1 && !chooseFile) {
+        QVERIFY(m_host.frameOf(source));
+        QVERIFY(m_host.stripTile(source));
+        QVERIFY(m_host.activeManager()->m_pImgCore->m_bModified);
+        ZV_COMPARE_MAT(m_host.activePixels(), smoothed, 0);
+        return;
+    }
+    // Otherwise the view is gone with its strip tile.
     QVERIFY(!m_host.frameOf(source));
     QVERIFY(!m_host.frameOf(target));
     QVERIFY(!m_host.stripTile(source));
@@ -387,6 +400,116 @@ void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
     ZV_COMPARE_MAT(ZVHostFixture::readImage(m_savePath), smoothed[m_host.samplePath(names.at(0))], 0);
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
     QCOMPARE(ZVHostFixture::tempImageFiles(), QStringList());
+}
+
+void tst_ZVHostAdjust::dyeLeavesTheImageAsItWas()
+{
+    // A grey picture of the user's own, unchanged.
+    const QString path = QDir(m_host.scratch(QStringLiteral("dye"))).filePath(QStringLiteral("grey.png"));
+    cv::Mat grey;
+    cv::cvtColor(ZVHostFixture::readImage(m_host.samplePath(QStringLiteral("edf_focus_02.png"))), grey, cv::COLOR_BGR2GRAY);
+    QVERIFY(cv::imwrite(path.toStdString(), grey));
+    QCOMPARE(m_host.window()->OpenImages({path}), 1);
+    ZVImgMgr* source = m_host.activeManager();
+    QVERIFY(!source->m_pImgCore->m_bModified);
+
+    ZVHostDyeUI* dye = m_host.window()->GetDyeUI();
+    ZV_FIND_CHILD(green, QPushButton, dye, "pushButtonGreen");
+    ZV_FIND_CHILD(red, QPushButton, dye, "pushButtonRed");
+    ZV_FIND_CHILD(apply, QPushButton, dye, "pushButtonApply");
+    ZV_FIND_CHILD(cancel, QPushButton, dye, "pushButtonCancel");
+    // A preview shows a change; Cancel takes it back, and with it the mark of a change.
+    QTest::mouseClick(green, Qt::LeftButton);
+    QTest::mouseClick(red, Qt::LeftButton);
+    QVERIFY(source->m_pImgCore->m_bModified);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ZV_COMPARE_MAT(m_host.activePixels(), grey, 0);
+    QVERIFY(!source->m_pImgCore->m_bModified);
+
+    // "Apply As A New Image" leaves the source as it was; the new view exists nowhere on disk.
+    QTest::mouseClick(green, Qt::LeftButton);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ZVImgMgr* dyed = m_host.activeManager();
+    QVERIFY(dyed != source);
+    QVERIFY(!source->m_pImgCore->m_bModified);
+    ZV_COMPARE_MAT(source->m_pImgCore->GetMat(), grey, 0);
+
+    // Closing the source asks nothing; closing the dyed view asks.
+    QVERIFY(m_host.clickStripTile(path));
+    QCOMPARE(m_host.activeManager(), source);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList());
+    QVERIFY(!m_host.frameOf(path));
+    QCOMPARE(m_host.activeManager(), dyed);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList{c_question});
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
+}
+
+void tst_ZVHostAdjust::closeAllAsksAboutViewsWithoutFile_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("views");
+    QTest::newRow("colour mode") << "actionColorMono8" << 1;
+    QTest::newRow("split channels") << "actionSplitChannels" << 3;
+}
+
+void tst_ZVHostAdjust::closeAllAsksAboutViewsWithoutFile()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, views);
+    QString why;
+    QVERIFY2(m_host.openView(QStringLiteral("hdr_frame_03.png"), &why), qPrintable(why));
+    QVERIFY(m_host.trigger(operation));
+    QCOMPARE(m_host.window()->GetImageFrames().size(), 1 + views);
+
+    // "Yes" to the first new view and a cancelled save: everything stays.
+    ZVMessageBox::QueueTestAnswer(1);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseAllViews")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information),
+             QStringList{QStringLiteral("Warning / Do you want to save the changes to an untitled image?")});
+    QCOMPARE(m_iSaveDialogs, 1);
+    QCOMPARE(m_host.window()->GetImageFrames().size(), 1 + views);
+
+    // "No" to each: one question per new view, none for the unchanged file, then all close.
+    ZVHostFixture::clearMessages();
+    for (int i = 0; i < views; ++i)
+        ZVMessageBox::QueueTestAnswer(0);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseAllViews")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), views);
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
+    QVERIFY(ZVGetThumbnailList()->GetImageThumbnails().isEmpty());
+}
+
+void tst_ZVHostAdjust::closeAllSurvivesViewsClosedMeanwhile()
+{
+    QString why;
+    const QString first = m_host.samplePath(QStringLiteral("stitch_tile_05.png"));
+    const QString second = m_host.samplePath(QStringLiteral("stitch_tile_06.png"));
+    QVERIFY2(m_host.openView(QStringLiteral("stitch_tile_05.png"), &why), qPrintable(why));
+    QVERIFY2(m_host.openView(QStringLiteral("stitch_tile_06.png"), &why), qPrintable(why));
+    for (const QString& path : {first, second})
+        m_host.frameOf(path)->GetImageManager()->m_pImgCore->m_bModified = true;
+
+    // The real question boxes: while the first asks, the second view is closed from the strip
+    // (its own question answered "No"); then "No" to the first.
+    ZVMessageBox::SetTestMode(false);
+    int boxes = 0;
+    ZVTest::onNextModal([&](QWidget* box) {
+        ++boxes;
+        ZVTest::onNextModal([&](QWidget* inner) {
+            ++boxes;
+            qobject_cast<QMessageBox*>(inner)->button(QMessageBox::No)->click();
+        });
+        ZVGetThumbnailList()->closeThumbnail(m_host.stripTile(second));
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+    });
+    const bool triggered = m_host.trigger(QStringLiteral("actionCloseAllViews"));
+    ZVMessageBox::SetTestMode(true);
+    QVERIFY(triggered);
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(boxes, 2);
+    QVERIFY(m_host.window()->GetImageFrames().isEmpty());
 }
 
 ZV_TEST_MAIN(tst_ZVHostAdjust)

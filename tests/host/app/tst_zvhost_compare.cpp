@@ -14,7 +14,10 @@
 #include "zvwidgettest.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <opencv2/imgcodecs.hpp>
@@ -51,9 +54,16 @@ private slots:
     void cleanupTestCase();
     void compareTwoViewsAndSave();
     void compareFromTheStripMenu();
+    void saveCompareSaysWhenNothingWasWritten_data();
+    void saveCompareSaysWhenNothingWasWritten();
+    void saveCompareAsksBeforeReplacing();
 
 private:
+    // Opens the hdr frames 01 and 02 and compares them (02 left); returns false on failure.
+    bool startCompare();
+
     ZVHostFixture m_host;
+    ZVHostCentralWidget::SaveFileDialog m_qtSaveDialog;
     QString m_savePath;
     int m_iSaveDialogs = 0;
 };
@@ -63,6 +73,7 @@ void tst_ZVHostCompare::initTestCase()
     QString why;
     QVERIFY2(m_host.start(&why), qPrintable(why));
     QVERIFY2(m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why), qPrintable(why));
+    m_qtSaveDialog = ZVHostCentralWidget::s_fnGetSaveFileName;
     ZVHostCentralWidget::s_fnGetSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
         ++m_iSaveDialogs;
         return m_savePath;
@@ -152,6 +163,89 @@ void tst_ZVHostCompare::compareFromTheStripMenu()
     QVERIFY(!stripAction(QStringLiteral("Compare"))->isChecked());
     QVERIFY(!m_host.window()->GetAction(QStringLiteral("actionCompare"))->isChecked());
     QCOMPARE(m_host.window()->GetImageFrames().size(), 2);
+}
+
+bool tst_ZVHostCompare::startCompare()
+{
+    QString why;
+    for (const char* name : {"hdr_frame_01.png", "hdr_frame_02.png"}) {
+        if (!m_host.openView(QLatin1String(name), &why))
+            return false;
+    }
+    stripAction(QStringLiteral("Compare"))->trigger();
+    return m_host.clickStripTile(m_host.samplePath(QStringLiteral("hdr_frame_01.png"))) && ZVImgIsComparing();
+}
+
+void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << "pair.png" << false << true;
+    QTest::newRow("replacing a file") << "pair.png" << true << true;
+    QTest::newRow("folder missing") << "missing/pair.png" << false << false;
+    QTest::newRow("no writer for the suffix") << "pair.xyz" << false << false;
+    QTest::newRow("no writer, a file there") << "pair.xyz" << true << false;
+}
+
+void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    QFETCH(bool, written);
+    QVERIFY(startCompare());
+    const QString folder = m_host.scratch(QStringLiteral("compare-check"));
+    m_savePath = QDir(folder).filePath(name);
+    QFile::remove(m_savePath);
+    if (existing) {
+        QFile file(m_savePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an older file");
+    }
+    QVERIFY(m_host.trigger(QStringLiteral("actionSaveCompare")));
+    // The workspace's save reports nothing; the host reads the file and says what happened.
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About),
+             written ? QStringList() : QStringList{QStringLiteral("Warning / Save image failed.")});
+    if (written)
+        QVERIFY(!ZVHostFixture::readImage(m_savePath).empty());
+}
+
+void tst_ZVHostCompare::saveCompareAsksBeforeReplacing()
+{
+    QVERIFY(startCompare());
+    const QString folder = m_host.scratch(QStringLiteral("compare-replace"));
+    QFile old(QDir(folder).filePath(QStringLiteral("pair.png")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+    // The real dialog: "pair" typed without suffix is "pair.png", and the dialog asks about it
+    // before anything is written; "No", then the dialog is cancelled.
+    ZVHostCentralWidget::s_fnGetSaveFileName = m_qtSaveDialog;
+    QString question;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QDir(folder).filePath(QStringLiteral("pair")));
+        ZVTest::onNextModal([&](QWidget* box) {
+            question = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            QMetaObject::invokeMethod(box, "reject");
+        });
+        QMetaObject::invokeMethod(dialog, "accept");
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    const bool triggered = m_host.trigger(QStringLiteral("actionSaveCompare"));
+    ZVHostCentralWidget::s_fnGetSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+        ++m_iSaveDialogs;
+        return m_savePath;
+    };
+    QVERIFY(triggered);
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QVERIFY2(question.startsWith(QStringLiteral("pair.png already exists")), qPrintable(question));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("an older file"));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVHostCompare)

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include <opencv2/imgproc.hpp>
@@ -37,6 +38,8 @@ private slots:
     void mergeSelection();
     void fewerThanTwoImages_data();
     void fewerThanTwoImages();
+    void tilesLeftOutAreNamed_data();
+    void tilesLeftOutAreNamed();
 
 private:
     QPushButton* mergeButton() const;
@@ -173,6 +176,54 @@ void tst_ZVHostMerge::fewerThanTwoImages()
     QVERIFY(merge->isEnabled());
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
     QVERIFY(!ZVImgUIMgrEx::GetInstance()->IsMerging());
+}
+
+void tst_ZVHostMerge::tilesLeftOutAreNamed_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("result");
+    // Tile 3 lies two tiles to the right of tile 1: they share nothing.
+    QTest::newRow("a tile that does not overlap the one before it")
+        << QStringList{"stitch_tile_01.png", "stitch_tile_03.png", "stitch_tile_02.png", "stitch_tile_05.png",
+                       "stitch_tile_04.png", "stitch_tile_06.png"}
+        << true;
+    QTest::newRow("nothing joins the first tile") << QStringList{"stitch_tile_01.png", "stitch_tile_03.png"} << false;
+}
+
+void tst_ZVHostMerge::tilesLeftOutAreNamed()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, result);
+    QList<QString> paths;
+    for (const QString& name : names)
+        paths << m_host.samplePath(name);
+    // What the worker makes of the same selection, run here.
+    ZVImageStitching worker;
+    worker.m_listImagePath = paths;
+    worker.slotStartStitching();
+    const ZVMergeSkipList skipped = worker.GetSkippedImages();
+    QVERIFY(!skipped.isEmpty());
+    QCOMPARE(skipped.size() == names.size() - 1, !result);
+
+    QVERIFY(m_host.trigger(QStringLiteral("actionMergeStitching")));
+    QVERIFY(m_host.selectTiles(names));
+    QSignalSpy finished(ZVImgUIMgrEx::GetInstance(), SIGNAL(sglMergeFinished()));
+    QVERIFY(finished.isValid());
+    QTest::mouseClick(mergeButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(120000));
+
+    // One message names every tile left out; a panorama of the first tile alone is no result.
+    const QStringList about = ZVHostFixture::messages(ZVMessageBox::About);
+    QCOMPARE(about.size(), 1);
+    QVERIFY2(about.first().startsWith(result ? QStringLiteral("Warning / The merge left out")
+                                             : QStringLiteral("Warning / Image merge failed")),
+             qPrintable(about.first()));
+    for (const ZVMergeSkip& skip : skipped)
+        QVERIFY2(about.first().contains(QFileInfo(skip.path).fileName() + QStringLiteral(": no overlap")),
+                 qPrintable(about.first()));
+    QCOMPARE(m_host.window()->GetImageFrames().size(), result ? 1 : 0);
+    if (result)
+        ZV_COMPARE_MAT(m_host.activePixels(), worker.m_matResult, 0);
 }
 
 ZV_TEST_MAIN(tst_ZVHostMerge)

@@ -18,6 +18,7 @@
 #include "zvwidgettest.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -81,6 +82,8 @@ private slots:
     void failedReadKeepsViews();
     void mergeComesBackOnce_data();
     void mergeComesBackOnce();
+    void closeAllAsksForUnsavedViews_data();
+    void closeAllAsksForUnsavedViews();
 
 private:
     QString image(const QString& name, int width, int height, const cv::Scalar& colour);
@@ -363,6 +366,58 @@ void tst_ZVThumbnailListWorkspace::mergeComesBackOnce()
     mode = 17;
     ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_MODE, &mode);
     QVERIFY(!merge->isVisible());
+}
+
+void tst_ZVThumbnailListWorkspace::closeAllAsksForUnsavedViews_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("closed");
+    // Answers: "Are you sure to close all image?", then one per unsaved view.
+    QTest::newRow("no to closing all") << QList<int>{0} << 1 << false;
+    QTest::newRow("yes, then no to each view") << QList<int>{1, 0, 0} << 3 << true;
+    QTest::newRow("yes, then yes and the save dialog cancelled") << QList<int>{1, 1} << 2 << false;
+}
+
+void tst_ZVThumbnailListWorkspace::closeAllAsksForUnsavedViews()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, closed);
+    // An unchanged image, a changed one and one made from pixels (a merge result, say).
+    for (const char* name : {"a.png", "b.png"}) {
+        m_strip->AddThumbnail(image(QLatin1String(name), 64, 48, cv::Scalar(90, 90, 90)), 0);
+        QTest::mouseClick(tile(QLatin1String(name)), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    }
+    m_stack->GetCurImgMgr()->GetImgCore()->m_bModified = true;
+    cv::Mat pixels(60, 90, CV_8UC3, cv::Scalar(40, 200, 90));
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_NEW_VIEW, &pixels);
+    const int tiles = m_strip->GetImageThumbnails().size();
+    QCOMPARE(m_stack->count(), 3);
+    for (int answer : answers)
+        ZVMessageBox::QueueTestAnswer(answer);
+    // "Yes" opens the real save dialog, which the user cancels.
+    if (answers.size() == 2)
+        ZVTest::onNextModal([](QWidget* dialog) {
+            QVERIFY(qobject_cast<QFileDialog*>(dialog));
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
+
+    rightClick(tile(QStringLiteral("a.png")));
+    action(QStringLiteral("Close All"))->trigger();
+
+    QStringList asked;
+    for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
+        asked << call.title + QStringLiteral(" / ") + call.text;
+    const QStringList all{"Warning / Are you sure to close all image?",
+                          "Warning / Do you want to save the changes to b.png?",
+                          "Warning / Do you want to save the changes to an untitled image?"};
+    QCOMPARE(asked, all.mid(0, questions));
+    QCOMPARE(ZVMessageBox::GetTestLog().last().parent, static_cast<QWidget*>(m_strip));
+    QCOMPARE(m_stack->count(), closed ? 0 : 3);
+    QCOMPARE(m_strip->GetImageThumbnails().size(), closed ? 0 : tiles);
+    if (!closed)
+        verifyKeys();
 }
 
 ZV_TEST_MAIN(tst_ZVThumbnailListWorkspace)

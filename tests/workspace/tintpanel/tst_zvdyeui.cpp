@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -106,6 +107,8 @@ private slots:
     void twoPanelsAddAndDelete();
     void addDialogRefusesNames();
     void addDialogClosedAddsNothing();
+    void windowGoneWhileDialogOpen_data();
+    void windowGoneWhileDialogOpen();
     void brokenCustomFile_data();
     void brokenCustomFile();
     void panelsListThemselves();
@@ -396,6 +399,36 @@ void tst_ZVDyeUI::addDialogClosedAddsNothing()
     click(panel, "pushButtonAddCustomDyeType");
     QVERIFY(ZVDyeUI::customDyeTypeMap.isEmpty());
     QVERIFY(child<QComboBox>(panel, "comboBoxCustomDyeType")->count() == 1);
+}
+
+void tst_ZVDyeUI::windowGoneWhileDialogOpen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("add dialog") << "add";
+    QTest::newRow("colour dialog") << "colour";
+}
+
+void tst_ZVDyeUI::windowGoneWhileDialogOpen()
+{
+    QFETCH(QString, dialog);
+    QPointer<RecordingDyeUI> panel = new RecordingDyeUI(m_window.get());
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    // The main window, parent of the add dialog and grandparent of the colour dialog, is
+    // destroyed while the dialog runs: each dialog goes once, with it.
+    QPointer<QWidget> seen;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        seen = modal;
+        m_window.reset();
+    });
+    if (dialog == QLatin1String("add"))
+        panel->slotAddDyeTypeToCustom();
+    else
+        panel->slotPushButtonRGBClicked();
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QVERIFY(panel.isNull());
+    QVERIFY(seen.isNull());
+    QVERIFY(ZVDyeUI::dyeUIList.isEmpty());
+    QVERIFY(ZVDyeUI::customDyeTypeMap.isEmpty());
 }
 
 void tst_ZVDyeUI::brokenCustomFile_data()

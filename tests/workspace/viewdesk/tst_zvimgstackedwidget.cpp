@@ -6,7 +6,9 @@
 #include "zvviewdesktest.h"
 #include "zvwidgettest.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -49,6 +51,14 @@ private slots:
     void saveAs_data();
     void saveAs();
     void saveAsThroughDialog();
+    void saveAsAsksBeforeReplacing_data();
+    void saveAsAsksBeforeReplacing();
+    void closeViewWithoutFile_data();
+    void closeViewWithoutFile();
+    void confirmCloseAll_data();
+    void confirmCloseAll();
+    void closeSurvivesModalSteps_data();
+    void closeSurvivesModalSteps();
     void rotate();
     void cropByDrag();
     void relayedEvents();
@@ -136,7 +146,8 @@ void tst_ZVImgStackedWidget::closeView_data()
     QTest::newRow("only view") << 1 << 0 << 0 << false << 0 << "" << QStringList{"close", "activate null", "event 13"}
                                << QStringList();
     QTest::newRow("modified, no") << 2 << 0 << 0 << true << 0 << "" << closeA << QStringList{c_question};
-    QTest::newRow("modified, yes, dialog cancelled") << 2 << 0 << 0 << true << 1 << "cancel" << closeA
+    // The user asked to keep the edits: a cancelled dialog keeps the view.
+    QTest::newRow("modified, yes, dialog cancelled") << 2 << 0 << 0 << true << 1 << "cancel" << QStringList()
                                                      << QStringList{c_question};
     QTest::newRow("modified, yes, save failed") << 2 << 0 << 0 << true << 1 << "fail" << QStringList()
                                                 << QStringList{c_question, "1 Warning / Save image failed."};
@@ -509,6 +520,201 @@ void tst_ZVImgStackedWidget::saveAsThroughDialog()
     QCOMPARE(filter, QStringLiteral("TIFF Files(*.tif *.tiff)"));
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("typed.tif"))));
     QCOMPARE(ZVViewdeskTest::messages(), QStringList{"1 Save / Save image success."});
+}
+
+void tst_ZVImgStackedWidget::saveAsAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("TIFF, typed.tif exists") << QString() << "typed.tif" << true;
+    QTest::newRow("PNG chosen, typed.png exists") << "PNG Files(*.png)" << "typed.png" << true;
+    QTest::newRow("PNG chosen, only typed.tif exists") << "PNG Files(*.png)" << "typed.tif" << false;
+}
+
+void tst_ZVImgStackedWidget::saveAsAsksBeforeReplacing()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, existing);
+    QFETCH(bool, asked);
+    open(QStringLiteral("A"), 1);
+    const QString old = m_dir->filePath(existing);
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's own file");
+    file.close();
+
+    // "typed" without a suffix in the real dialog: its question names the file that would be
+    // replaced; "No" leaves the dialog open, which is then cancelled.
+    QString question;
+    bool stillOpen = false;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        if (!filter.isEmpty()) {
+            // As a user switches the filter: from the keyboard, which reports the choice.
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            for (int i = 0; i < types->count() && types->currentText() != filter; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(dialog->selectedNameFilter(), filter);
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(m_dir->filePath(QStringLiteral("typed")));
+        ZVTest::onNextModal([&](QWidget* box) {
+            question = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            QMetaObject::invokeMethod(box, "reject");
+        }, 500);
+        QMetaObject::invokeMethod(dialog, "accept");
+        stillOpen = dialog->isVisible();
+        if (stillOpen)
+            QMetaObject::invokeMethod(dialog, "reject");
+    });
+    m_stack->slotSaveImageAs();
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(stillOpen, asked);
+    if (asked) {
+        QVERIFY2(question.startsWith(existing), qPrintable(question));
+        QCOMPARE(ZVViewdeskTest::messages(), QStringList());
+    }
+    file.open(QIODevice::ReadOnly);
+    QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+}
+
+void tst_ZVImgStackedWidget::closeViewWithoutFile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("no") << 0 << "" << true;
+    QTest::newRow("yes, dialog cancelled") << 1 << "cancel" << false;
+    QTest::newRow("yes, save failed") << 1 << "fail" << false;
+    QTest::newRow("yes, saved") << 1 << "save" << true;
+}
+
+void tst_ZVImgStackedWidget::closeViewWithoutFile()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, dialog);
+    QFETCH(bool, closed);
+    // A merge result, a crop or a conversion exists nowhere on disk and is not marked changed.
+    open(QStringLiteral("A"), 1);
+    cv::Mat made = ZVTest::texture(30, 40, CV_8UC3, 9);
+    m_stack->CreateImageView(&made);
+    QPointer<ZVImgDrawFrame> frame = frameAt(m_stack.get(), m_stack->currentIndex());
+    QVERIFY(coreOf(frame)->m_strFilePath.isEmpty());
+    QVERIFY(!coreOf(frame)->m_bModified);
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        if (dialog == QLatin1String("fail"))
+            return m_dir->filePath(QStringLiteral("missing/made.png"));
+        if (dialog == QLatin1String("save"))
+            return m_dir->filePath(QStringLiteral("made.png"));
+        return QString();
+    };
+    ZVMessageBox::QueueTestAnswer(answer);
+
+    m_stack->slotCloseImage(frame->GetImageKey());
+    QCOMPARE(ZVViewdeskTest::messages().value(0), c_question);
+    QCOMPARE(frame.isNull(), closed);
+    QCOMPARE(m_stack->count(), closed ? 1 : 2);
+    QCOMPARE(QFileInfo::exists(m_dir->filePath(QStringLiteral("made.png"))), dialog == QLatin1String("save"));
+    if (dialog == QLatin1String("save"))
+        ZV_COMPARE_MAT(cv::imread(m_dir->filePath(QStringLiteral("made.png")).toStdString()), made, 0);
+}
+
+void tst_ZVImgStackedWidget::confirmCloseAll_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("no to both") << QList<int>{0, 0} << "" << true;
+    QTest::newRow("yes, saved") << QList<int>{1, 1} << "save" << true;
+    QTest::newRow("yes, dialog cancelled") << QList<int>{1} << "cancel" << false;
+    QTest::newRow("yes, save failed") << QList<int>{1} << "fail" << false;
+}
+
+void tst_ZVImgStackedWidget::confirmCloseAll()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, dialog);
+    QFETCH(bool, confirmed);
+    // A changed, B unchanged, and a view made from pixels.
+    const int a = open(QStringLiteral("A"), 1);
+    open(QStringLiteral("B"), 2);
+    coreOf(frameOfKey(a))->m_bModified = true;
+    cv::Mat made = ZVTest::texture(30, 40, CV_8UC3, 9);
+    m_stack->CreateImageView(&made);
+    int saves = 0;
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        ++saves;
+        if (dialog == QLatin1String("fail"))
+            return m_dir->filePath(QStringLiteral("missing/x.png"));
+        if (dialog == QLatin1String("save"))
+            return m_dir->filePath(QStringLiteral("saved%1.png").arg(saves));
+        return QString();
+    };
+    for (int answer : answers)
+        ZVMessageBox::QueueTestAnswer(answer);
+    QWidget parent;
+
+    QCOMPARE(m_stack->ConfirmCloseAll(&parent), confirmed);
+    QStringList expected{"2 Warning / Do you want to save the changes to A.tif?",
+                         "2 Warning / Do you want to save the changes to an untitled image?"};
+    if (dialog == QLatin1String("fail"))
+        expected = QStringList{expected.first(), "1 Warning / Save image failed."};
+    else if (!confirmed)
+        expected = expected.mid(0, 1);
+    QCOMPARE(ZVViewdeskTest::messages(), expected);
+    QCOMPARE(ZVMessageBox::GetTestLog().first().parent, &parent);
+    // It only asks: every view is still there.
+    QCOMPARE(m_stack->count(), 3);
+    if (dialog == QLatin1String("save")) {
+        QVERIFY(!coreOf(frameOfKey(a))->m_bModified);
+        // Saved views are asked about no more.
+        ZVMessageBox::ClearTestLog();
+        QVERIFY(m_stack->ConfirmCloseAll(&parent));
+        QCOMPARE(ZVViewdeskTest::messages(), QStringList());
+    }
+}
+
+void tst_ZVImgStackedWidget::closeSurvivesModalSteps_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("closed inside the question") << "question";
+    QTest::newRow("closed inside the save dialog") << "dialog";
+}
+
+void tst_ZVImgStackedWidget::closeSurvivesModalSteps()
+{
+    QFETCH(QString, step);
+    const int a = open(QStringLiteral("A"), 1);
+    open(QStringLiteral("B"), 2);
+    QPointer<ZVImgDrawFrame> frame = frameOfKey(a);
+    coreOf(frame)->m_bModified = true;
+    // The real question box and the real save dialog, each running its own event loop, in which
+    // the view goes away (as another close of the same view would take it).
+    ZVMessageBox::SetTestMode(false);
+    // The question and the save dialog run one after the other at the same depth: one action
+    // for each, whichever finds which.
+    auto answer = [&](QWidget* modal) {
+        if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            if (step == QLatin1String("question"))
+                delete frame.data();
+            question->button(QMessageBox::Yes)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            delete frame.data();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(m_dir->filePath("late.tif"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    };
+    ZVTest::onNextModal(answer);
+    if (step == QLatin1String("dialog"))
+        ZVTest::onNextModal(answer);
+    m_stack->slotCloseImage(a);
+    ZVMessageBox::SetTestMode(true);
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    QVERIFY(frame.isNull());
+    QCOMPARE(m_stack->count(), 1);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("late.tif")));
 }
 
 void tst_ZVImgStackedWidget::rotate()

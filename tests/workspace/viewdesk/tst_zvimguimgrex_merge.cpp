@@ -98,6 +98,8 @@ private slots:
     void secondRequestWhileRunning();
     void refusedJob_data();
     void refusedJob();
+    void imagesLeftOut_data();
+    void imagesLeftOut();
 
 private:
     QList<QString> writeSeries(const QString& kind);
@@ -284,6 +286,73 @@ void tst_ZVImgUIMgrExMerge::refusedJob()
     QCOMPARE(abouts(), QStringList{message});
     QCOMPARE(m_host->log, QStringList{"finished"});
     QVERIFY(m_host->results.empty());
+    QVERIFY(!m_mgr->IsMerging());
+}
+
+void tst_ZVImgUIMgrExMerge::imagesLeftOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("tiles");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral(": no overlap found with the images placed before it");
+    // "tile" overlaps the one before it, "flat" has nothing to register, "damaged" passes the
+    // size check and does not decode.
+    QTest::newRow("stitching, one tile refused")
+        << 16 << QStringList{"tile", "tile", "flat", "tile"} << true
+        << "Warning / The merge left out 1 image(s):\nleft-2.png" + refused;
+    QTest::newRow("stitching, a damaged tile") << 16 << QStringList{"tile", "damaged", "tile"} << true
+                                               << "Warning / The merge left out 1 image(s):\nleft-1.png: cannot be read";
+    QTest::newRow("EDF, a damaged frame") << 15 << QStringList{"tile", "damaged", "tile"} << true
+                                          << "Warning / The merge left out 1 image(s):\nleft-1.png: cannot be read";
+    QTest::newRow("stitching, nothing joins the first tile")
+        << 16 << QStringList{"tile", "flat", "flat"} << false
+        << "Warning / Image merge failed: no other image could be joined to the first one.\nleft-1.png" + refused
+               + "\nleft-2.png" + refused;
+    QTest::newRow("HDR, every other frame damaged")
+        << 14 << QStringList{"tile", "damaged", "damaged"} << false
+        << "Warning / Image merge failed: no other image could be joined to the first one.\n"
+           "left-1.png: cannot be read\nleft-2.png: cannot be read";
+}
+
+void tst_ZVImgUIMgrExMerge::imagesLeftOut()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, tiles);
+    QFETCH(bool, result);
+    QFETCH(QString, message);
+    // Tiles of 200 x 150 along a row, each 60 columns on from the one placed before it.
+    const cv::Mat world = scene(400, 520, 17);
+    QList<QString> paths;
+    int x = 100;
+    for (const QString& kind : tiles) {
+        cv::Mat image = world(cv::Rect(x, 100, 200, 150)).clone();
+        if (kind == QLatin1String("tile"))
+            x += 60;
+        else if (kind == QLatin1String("flat"))
+            image.setTo(cv::Scalar(128, 128, 128));
+        const QString path = m_dir->filePath(QStringLiteral("left-%1.png").arg(paths.size()));
+        QVERIFY(cv::imwrite(path.toStdString(), image));
+        if (kind == QLatin1String("damaged")) {
+            // The header still gives the size; the pixel data does not decode.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const int data = bytes.indexOf("IDAT") + 4;
+            QVERIFY(data > 4);
+            bytes.replace(data, 16, QByteArray(16, '\xff'));
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+        paths << path;
+    }
+
+    QVERIFY(runThroughManager(mode, paths));
+    // One message after the result names every image left out and why; a result of the first
+    // image alone is no merge and makes no view.
+    QCOMPARE(abouts(), QStringList{message});
+    QCOMPARE(m_host->log, result ? (QStringList{"raise", "event 23", "finished"}) : QStringList{"finished"});
+    QCOMPARE(m_host->results.size(), size_t(result ? 1 : 0));
+    QCOMPARE(fades().size(), paths.size());
     QVERIFY(!m_mgr->IsMerging());
 }
 

@@ -114,6 +114,8 @@ private slots:
     void buildingKeepsOneComboPerRow();
     void withoutManager();
     void grabBuilding();
+    void panelGoneDuringMessages_data();
+    void panelGoneDuringMessages();
 
 private:
     QMap<_tagZVGRAPH_DATA_TYPE, QString> m_savedNames;
@@ -647,6 +649,45 @@ void tst_ZVMeaMetricsFlow::grabBuilding()
         QVERIFY(f.table()->viewport()->rect().contains(combo->geometry()));
     }
     QCOMPARE(f.templates()->count(), 2);
+}
+
+void tst_ZVMeaMetricsFlow::panelGoneDuringMessages_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("Save, success message") << "save";
+    QTest::newRow("Save, name exists") << "save again";
+    QTest::newRow("Delete, question") << "delete";
+    QTest::newRow("Run, template unreadable") << "run";
+}
+
+void tst_ZVMeaMetricsFlow::panelGoneDuringMessages()
+{
+    QFETCH(QString, step);
+    FlowTest::writeTemplate(QStringLiteral("Probe"), kTwoRows);
+    FlowTest::writeTemplateFile(QStringLiteral("broken"), QByteArray("Number=many\n"));
+    BuildingFixture f({QLineF(10, 10, 13, 14)});
+    QVERIFY2(f.line, qPrintable(f.why));
+    const char* slot = "on_pushButtonSave_clicked";
+    if (step == QLatin1String("save") || step == QLatin1String("save again")) {
+        f.nameEdit()->setText(step == QLatin1String("save") ? QStringLiteral("New") : QStringLiteral("Probe"));
+    } else {
+        f.chooseTemplate(step == QLatin1String("run") ? QStringLiteral("broken") : QStringLiteral("Probe"));
+        slot = step == QLatin1String("run") ? "on_pushButtonApply_clicked" : "on_pushButtonDelete_clicked";
+    }
+    QPointer<ZVMeaMetricsFlow> panel = f.panel;
+    QString shown;
+    f.destroyPanelInNextBox(&shown);
+    if (step == QLatin1String("run")) {
+        f.button("pushButtonApply")->setChecked(true);
+        QMetaObject::invokeMethod(panel, slot, Q_ARG(bool, true));
+    } else {
+        QMetaObject::invokeMethod(panel, slot);
+    }
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(panel.isNull());
+    if (step == QLatin1String("delete"))
+        QVERIFY(FlowTest::templateFiles().contains(QStringLiteral("Probe.ini")));
 }
 
 ZV_TEST_MAIN(tst_ZVMeaMetricsFlow)

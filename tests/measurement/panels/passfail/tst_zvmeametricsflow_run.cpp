@@ -7,6 +7,7 @@
 #include "zvwidgettest.h"
 #include "zvxlsxread.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -104,6 +105,7 @@ private slots:
     void pdfPages_data();
     void pdfPages();
     void grab();
+    void panelGoneDuringSummary();
 };
 
 void tst_ZVMeaMetricsFlowRun::initTestCase()
@@ -492,6 +494,22 @@ void tst_ZVMeaMetricsFlowRun::grab()
     QCOMPARE(pixelsNear(image, cellRect(0, 5), Qt::red), 0);
     QVERIFY(pixelsNear(image, cellRect(1, 5), Qt::red) > 5);
     QCOMPARE(pixelsNear(image, cellRect(1, 5), Qt::blue), 0);
+}
+
+void tst_ZVMeaMetricsFlowRun::panelGoneDuringSummary()
+{
+    FlowTest::writeTemplate(QStringLiteral("Probe"), rowsOf(1));
+    MetricsFlowFixture f;
+    f.chooseTemplate(QStringLiteral("Probe"));
+    MetricsFlowFixture::click(f.button("pushButtonApply"));
+    // The last graphic ends the run with the summary box, while which the panel goes.
+    QPointer<ZVMeaMetricsFlow> panel = f.panel;
+    QString shown;
+    f.destroyPanelInNextBox(&shown);
+    f.draw(QStringLiteral("1"));
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(shown, QStringLiteral("1 / 1  100.00% Pass."));
+    QVERIFY(panel.isNull());
 }
 
 ZV_TEST_MAIN(tst_ZVMeaMetricsFlowRun)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -158,6 +159,21 @@ struct MetricsFlowFixture
         if (!applyBox()->isChecked())
             click(applyBox());
         templates()->setCurrentIndex(templates()->findText(name));
+    }
+
+    // Shows the next message as a real box (the test mode is off until it opens) and destroys
+    // the panel while it is open, as a main window closed for good meanwhile would; *@p shown
+    // receives the box's text.
+    void destroyPanelInNextBox(QString* shown)
+    {
+        ZVMessageBox::SetTestMode(false);
+        ZVTest::onNextModal([this, shown](QWidget* box) {
+            ZVMessageBox::SetTestMode(true);
+            auto* message = qobject_cast<QMessageBox*>(box);
+            *shown = message ? message->text() : QString();
+            delete panel;
+            panel = nullptr;
+        });
     }
 
     // Draws one graphic with the armed tool, measuring @p value: two presses on the view.
