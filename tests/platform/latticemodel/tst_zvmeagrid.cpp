@@ -41,6 +41,23 @@ _tagZVMEA_GRID_PROP byInterval(int interval)
     return prop;
 }
 
+// Saves @p saved once, loads it back and compares every field.
+void saveAndLoad(const _tagZVMEA_GRID_PROP& saved)
+{
+    ZVMeaGrid::s_property = saved;
+    const int before = ZVMeaGrid::s_iSaveCount;
+    ZVMeaGrid::SaveGridProperty();
+    QCOMPARE(ZVMeaGrid::s_iSaveCount, before + 1);
+    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
+    ZVMeaGrid::InitGridProperty();
+    QCOMPARE(ZVMeaGrid::s_property.iType, saved.iType);
+    QCOMPARE(ZVMeaGrid::s_property.iRows, saved.iRows);
+    QCOMPARE(ZVMeaGrid::s_property.iColumns, saved.iColumns);
+    QCOMPARE(ZVMeaGrid::s_property.iInterval, saved.iInterval);
+    QCOMPARE(ZVMeaGrid::s_property.iLineStyle, saved.iLineStyle);
+    QCOMPARE(ZVMeaGrid::s_property.colorLine, saved.colorLine);
+}
+
 } // namespace
 
 class tst_ZVMeaGrid : public QObject
@@ -192,19 +209,7 @@ void tst_ZVMeaGrid::settings()
     QCOMPARE(ZVMeaGrid::s_property.iInterval, interval);
     QCOMPARE(ZVMeaGrid::s_property.iLineStyle, style);
 
-    const _tagZVMEA_GRID_PROP saved{1, 7, 8, 42, 2, QColor(1, 2, 3, 4)};
-    ZVMeaGrid::s_property = saved;
-    const int before = ZVMeaGrid::s_iSaveCount;
-    ZVMeaGrid::SaveGridProperty();
-    QCOMPARE(ZVMeaGrid::s_iSaveCount, before + 1);
-    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
-    ZVMeaGrid::InitGridProperty();
-    QCOMPARE(ZVMeaGrid::s_property.iType, saved.iType);
-    QCOMPARE(ZVMeaGrid::s_property.iRows, saved.iRows);
-    QCOMPARE(ZVMeaGrid::s_property.iColumns, saved.iColumns);
-    QCOMPARE(ZVMeaGrid::s_property.iInterval, saved.iInterval);
-    QCOMPARE(ZVMeaGrid::s_property.iLineStyle, saved.iLineStyle);
-    QCOMPARE(ZVMeaGrid::s_property.colorLine, saved.colorLine);
+    saveAndLoad({1, 7, 8, 42, 2, QColor(1, 2, 3, 4)});
 }
 
 // Every record the panel stores comes back after a restart.
@@ -221,17 +226,7 @@ void tst_ZVMeaGrid::roundTrip()
 {
     QFETCH(int, rows);
     QFETCH(int, interval);
-    const _tagZVMEA_GRID_PROP saved{1, rows, 500, interval, 4, QColor(9, 8, 7)};
-    ZVMeaGrid::s_property = saved;
-    ZVMeaGrid::SaveGridProperty();
-    ZVMeaGrid::s_property = ZVMeaGrid::DefaultGridProperty();
-    ZVMeaGrid::InitGridProperty();
-    QCOMPARE(ZVMeaGrid::s_property.iType, saved.iType);
-    QCOMPARE(ZVMeaGrid::s_property.iRows, saved.iRows);
-    QCOMPARE(ZVMeaGrid::s_property.iColumns, saved.iColumns);
-    QCOMPARE(ZVMeaGrid::s_property.iInterval, saved.iInterval);
-    QCOMPARE(ZVMeaGrid::s_property.iLineStyle, saved.iLineStyle);
-    QCOMPARE(ZVMeaGrid::s_property.colorLine, saved.colorLine);
+    saveAndLoad({1, rows, 500, interval, 4, QColor(9, 8, 7)});
 }
 
 void tst_ZVMeaGrid::defaults()
