@@ -7,7 +7,7 @@
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QThread>
 #include <opencv2/core.hpp>
 
@@ -22,6 +22,16 @@ QList<QString> workerPaths(QObject* worker)
     if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker))
         return process->m_listImagePath;
     return QList<QString>();
+}
+
+// The message of an image of the merge that could not be opened: the text of its case, the file
+// name and the reading gate's reason.
+QString openFailure(const QString& path, ZVImageConvert::ReadFailure failure)
+{
+    const QString text = failure == ZVImageConvert::ReadOutOfMemory
+        ? QCoreApplication::translate("ZVImgUIMgrEx", "Out of memory. Image open failed.")
+        : QCoreApplication::translate("ZVImgUIMgrEx", "Image open failed.");
+    return text + QLatin1Char('\n') + ZVImageConvert::DescribeReadFailure(path, failure);
 }
 
 bool ownsWholeBuffer(const cv::Mat& image)
@@ -116,7 +126,7 @@ QString ZVImgUIMgrEx::mergeFailure() const
     const QList<QString> paths = workerPaths(m_pMergeWorker);
     for (const QString& path : paths) {
         if (!ZVImageConvert::IsImageSizeMatched(QList<QString>{path}))
-            return tr("Image open failed.") + QLatin1Char('\n') + QFileInfo(path).fileName();
+            return openFailure(path, ZVImageConvert::CheckImageFile(path));
     }
     if (!ZVImageConvert::IsImageSizeMatched(paths))
         return tr("Image size mismatch. Please reselect the same size image.");
@@ -124,7 +134,7 @@ QString ZVImgUIMgrEx::mergeFailure() const
     for (const QString& path : paths) {
         cv::Mat pixels;
         if (!ZVImageConvert::ReadImage(path, pixels))
-            return tr("Image open failed.") + QLatin1Char('\n') + QFileInfo(path).fileName();
+            return openFailure(path, ZVImageConvert::CheckImageFile(path));
     }
     return tr("Image merge failed.");
 }
