@@ -337,7 +337,7 @@ Header inspectTiff(const uint8_t* data, size_t size)
         header.failure = Failure::ReadTruncated;
         return header;
     }
-    TiffField width, height, bits, compression, samples, offsets, counts, extra;
+    TiffField width, height, bits, compression, photometric, samples, offsets, counts, extra;
     for (uint64_t i = 0; i < entries; ++i) {
         const size_t e = size_t(ifd) + countSize + size_t(i) * entrySize;
         TiffField field;
@@ -367,6 +367,7 @@ Header inspectTiff(const uint8_t* data, size_t size)
         case 257: height = field; break;
         case 258: bits = field; break;
         case 259: compression = field; break;
+        case 262: photometric = field; break;
         case 277: samples = field; break;
         case 273: case 324: offsets = field; break;
         case 279: case 325: counts = field; break;
@@ -381,7 +382,9 @@ Header inspectTiff(const uint8_t* data, size_t size)
     header.width = tiffValue(t, width, 0);
     header.height = tiffValue(t, height, 0);
     const uint64_t perPixel = samples.present ? tiffValue(t, samples, 0) : 1;
-    header.alpha = extra.present;
+    // Samples beyond those of grey or RGB are alpha, whether or not an extra-samples field says so.
+    const uint64_t colour = photometric.present ? tiffValue(t, photometric, 0) : 1;
+    header.alpha = extra.present || (colour <= 1 && perPixel >= 2) || (colour == 2 && perPixel >= 4);
     if (header.width > 0xFFFFFFFFu || header.height > 0xFFFFFFFFu || overCap(header.width, header.height)) {
         header.failure = Failure::ReadTooLarge;
         return header;
