@@ -16,7 +16,6 @@
 #include <opencv2/videoio/registry.hpp>
 
 #include <algorithm>
-#include <climits>
 #include <system_error>
 #include <thread>
 #include <vector>

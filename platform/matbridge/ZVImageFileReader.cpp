@@ -86,8 +86,10 @@ Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
         return stored;
     // Only the first frame is shown, so only the first frame is decoded.
     DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
-    if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
+    if (image.getStatus() == EIS_NotSupportedValue)
         return Failure::ReadUnsupported;
+    if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
+        return Failure::ReadDamaged;
     const int width = static_cast<int>(image.getWidth());
     const int height = static_cast<int>(image.getHeight());
     if (image.isMonochrome()) {

@@ -142,6 +142,8 @@ void readFrameHeader(const uint8_t* data, size_t p, size_t length, JpegLayout& l
     layout.frameValid = true;
 }
 
+// Walks the markers of a JPEG by their segment lengths, so that entropy-coded data is only
+// scanned when the file does not end with the end-of-image marker (trailing bytes or a cut file).
 JpegLayout jpegLayout(const uint8_t* data, size_t size)
 {
     JpegLayout layout;
@@ -693,27 +695,6 @@ Kind kindOf(const uint8_t* data, size_t size)
 bool decodedFromMemory(Kind kind)
 {
     return kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Tiff || kind == Kind::Bmp || kind == Kind::WebP;
-}
-
-bool jpegComplete(const uint8_t* data, size_t size)
-{
-    return jpegLayout(data, size).complete;
-}
-
-bool pngComplete(const uint8_t* data, size_t size)
-{
-    if (!startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
-        return false;
-    size_t p = 8;
-    while (size - p >= 12) {
-        const uint32_t length = be32(data + p);
-        if (length > 0x7FFFFFFFu || size - p - 12 < length)
-            return false;
-        if (std::memcmp(data + p + 4, "IEND", 4) == 0)
-            return true;
-        p += 12 + size_t(length);
-    }
-    return false;
 }
 
 Header inspect(const uint8_t* data, size_t size)

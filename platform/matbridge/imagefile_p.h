@@ -106,14 +106,6 @@ struct Header
 // cap, and the declared size against what the data can hold where the format gives a bound.
 Header inspect(const uint8_t* data, size_t size);
 
-// Returns true when the JPEG stream reaches its end-of-image marker; the marker segments are
-// walked by their lengths, so entropy-coded data is only scanned when the file does not end
-// with the marker (trailing bytes or a cut file).
-bool jpegComplete(const uint8_t* data, size_t size);
-
-// Returns true when the PNG chunks, walked by their lengths, reach the IEND chunk.
-bool pngComplete(const uint8_t* data, size_t size);
-
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels
 {

@@ -1104,10 +1104,10 @@ void tst_ZVImageConvert::readingGateFailure_data()
     unknownVr.replace(QByteArray("\x08\x00\x60\x00" "CS", 6), QByteArray("\x08\x00\x60\x00" "ZZ", 6));
     QTest::addRow("dicom with an unknown value representation") << write("failure_vr.dcm", unknownVr) << ZVImageConvert::ReadDamaged
                                                                 << "damaged";
-    // 1.6 gigapixels of one bit: 200 MB of pixel data, all of it in the (sparse) file.
-    const QString bits = ZVBadFiles::writeSparseDicom(path(QStringLiteral("failure_bits.dcm")), 40000, 40000);
+    // Just above 2^30 pixels of one bit: 134 MB of pixel data, all of it in the (sparse) file.
+    const QString bits = ZVBadFiles::writeSparseDicom(path(QStringLiteral("failure_bits.dcm")), 32769, 32769);
     QVERIFY(!bits.isEmpty());
-    QTest::addRow("1-bit dicom of 40000 x 40000") << bits << ZVImageConvert::ReadTooLarge << "too large";
+    QTest::addRow("1-bit dicom of 32769 x 32769") << bits << ZVImageConvert::ReadTooLarge << "too large";
     if (::geteuid() != 0) {
         const QString locked = ZVBadFiles::write(path(QStringLiteral("failure_locked.png")), png);
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
