@@ -1,9 +1,12 @@
 #ifndef ZVBENCH_GUI_H
 #define ZVBENCH_GUI_H
 
+#include <QFile>
+#include <QList>
 #include <QtGlobal>
 
 #include <malloc.h>
+#include <unistd.h>
 
 // What the benchmark programs of widgets and scenes share: the platform they run on and the
 // heap they measure.
@@ -27,6 +30,16 @@ inline long long heapWithMappedBlocks()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+// Returns the resident size of the process in bytes.
+inline double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 } // namespace BenchGui
 

@@ -9,25 +9,12 @@
 #include "zvbench_ratio.h"
 
 #include <QApplication>
-#include <QFile>
-
-#include <unistd.h>
 
 namespace
 {
 constexpr int c_items = 10000;
 
 BenchMeasurements* g_data = nullptr;
-
-// Returns the resident size of the process in bytes.
-double residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
-}
 
 void refreshAfterRename(benchmark::State& state)
 {
@@ -96,12 +83,12 @@ void residentGrowth(benchmark::State& state)
 {
     g_data->panel()->ActivateControlUI(g_data->manager(1));
     g_data->panel()->ActivateControlUI(g_data->manager(0));
-    const double before = residentBytes();
+    const double before = BenchGui::residentBytes();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
             g_data->panel()->ActivateControlUI(g_data->manager(i % 2));
     }
-    const double after = residentBytes();
+    const double after = BenchGui::residentBytes();
     state.counters["rss_MiB"] = after / (1024.0 * 1024.0);
     state.counters["growth_%"] = before > 0.0 ? (after - before) * 100.0 / before : 0.0;
     state.SetLabel("100 refreshes switching views; goal: growth below 5 %");

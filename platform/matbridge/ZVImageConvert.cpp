@@ -1,12 +1,11 @@
 #include "ZVImageConvert.h"
+#include "ZVImageFileReader.h"
 #include "imagefile_p.h"
 
 #include <QBrush>
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QThread>
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -16,13 +15,7 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
-#include <dcmtk/dcmdata/dcistrmb.h>
-#include <dcmtk/dcmdata/dctk.h>
-#include <dcmtk/dcmimage/diregist.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
-
 #include <algorithm>
-#include <climits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -182,108 +175,11 @@ QImage* toQImage(const cv::Mat& src, QImage* reuse = nullptr)
     return image;
 }
 
-// A header may claim far more pixels than its file holds, and DCMTK would allocate and decode
-// the claimed size (gigabytes for a file of a few hundred bytes); only uncompressed pixel data
-// that covers the first frame is decoded.
-bool firstFrameStored(DcmDataset* data)
-{
-    Uint16 rows = 0;
-    Uint16 columns = 0;
-    Uint16 bits = 0;
-    Uint16 samples = 1;
-    if (!data || data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad()
-        || data->findAndGetUint16(DCM_BitsAllocated, bits).bad())
-        return false;
-    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
-    if (DcmXfer(data->getOriginalXfer()).isEncapsulated())
-        return false;
-    DcmElement* pixels = nullptr;
-    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels)
-        return false;
-    const quint64 needed = (quint64(rows) * columns * samples * bits + 7) / 8;
-    const Uint32 length = pixels->getLength();
-    return needed > 0 && length != DCM_UndefinedLength && length >= needed;
-}
-
-// Decodes the first frame of the DICOM file held in @p data, whose structure is checked before
-// DCMTK parses it from memory (the bytes already read are the bytes decoded).
-bool decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
-{
-    out.release();
-    if (!ZVImageFile::dicomWellFormed(data, size))
-        return false;
-    DcmInputBufferStream stream;
-    stream.setBuffer(data, offile_off_t(size));
-    stream.setEos();
-    DcmFileFormat file;
-    file.transferInit();
-    const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    file.transferEnd();
-    if (read.bad() || !firstFrameStored(file.getDataset()))
-        return false;
-    // Only the first frame is shown, so only the first frame is decoded.
-    DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
-    if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
-        return false;
-    const int width = static_cast<int>(image.getWidth());
-    const int height = static_cast<int>(image.getHeight());
-    if (image.isMonochrome()) {
-        image.setMinMaxWindow();
-        const int bits = image.getDepth() > 8 ? 16 : 8;
-        const void* pixels = image.getOutputData(bits);
-        if (!pixels)
-            return false;
-        cv::Mat view(height, width, bits == 16 ? CV_16UC1 : CV_8UC1, const_cast<void*>(pixels));
-        out = view.clone();
-    } else {
-        const void* pixels = image.getOutputData(8);
-        if (!pixels)
-            return false;
-        cv::Mat rgb(height, width, CV_8UC3, const_cast<void*>(pixels));
-        cv::cvtColor(rgb, out, cv::COLOR_RGB2BGR);
-    }
-    return !out.empty();
-}
-
-// Brings an image as DCMTK gives it (8 or 16 bits, 1 or 3 channels) to the type that cv::imread
-// gives for @p flags.
-cv::Mat withReadFlags(const cv::Mat& image, int flags)
-{
-    if (flags == cv::IMREAD_UNCHANGED)
-        return image;
-    const int depth = (flags & cv::IMREAD_ANYDEPTH) ? image.depth() : CV_8U;
-    const bool colour = (flags & cv::IMREAD_COLOR) || ((flags & cv::IMREAD_ANYCOLOR) && image.channels() > 1);
-    cv::Mat out;
-    ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(depth, colour ? 3 : 1));
-    return out;
-}
-
-// Decodes the checked bytes of the file at @p path as cv::imread(path, flags) does.
-cv::Mat decode(const ZVImageFile::Bytes& bytes, int flags, cv::MatAllocator* allocator, const QString& path)
-{
-    const ZVImageFile::Kind kind = ZVImageFile::kindOf(bytes.data(), bytes.size());
-    if (kind == ZVImageFile::Kind::Dicom) {
-        cv::Mat image;
-        return decodeDicom(bytes.data(), bytes.size(), image) ? withReadFlags(image, flags) : cv::Mat();
-    }
-    if (!ZVImageFile::contentAccepted(kind, bytes.data(), bytes.size()))
-        return cv::Mat();
-    if (ZVImageFile::decodedFromMemory(kind) && bytes.size() <= size_t(INT_MAX)) {
-        cv::Mat image;
-        image.allocator = allocator;
-        const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
-        return cv::imdecode(encoded, flags, &image);
-    }
-    // OpenCV decodes the other formats from a file name only (imdecode would copy them into the
-    // temporary folder first); the name was a regular file a moment ago.
-    return cv::imread(QFile::encodeName(path).toStdString(), flags);
-}
-
 // Sets @p out to the image as stored (8 or 16 bits, 1 or 3 channels).
-bool storedImage(const ZVImageFile::Bytes& bytes, const QString& path, cv::Mat& out)
+bool storedImage(ZVImageFileReader& reader, cv::Mat& out)
 {
     out.release();
-    cv::Mat img = decode(bytes, cv::IMREAD_UNCHANGED, nullptr, path);
+    cv::Mat img = reader.Read(cv::IMREAD_UNCHANGED);
     if (img.empty() || (img.depth() != CV_8U && img.depth() != CV_16U))
         return false;
     if (img.channels() == 4)
@@ -295,27 +191,16 @@ bool storedImage(const ZVImageFile::Bytes& bytes, const QString& path, cv::Mat& 
 }
 
 // The width and height of the image at @p path, or an invalid size when the gate refuses it or
-// it cannot be read. What Qt can size is sized from its header; DICOM files are decoded.
+// it cannot be read. Sizes the gate reads from a header are taken from it; DICOM files and
+// formats the gate does not size are decoded.
 QSize storedSize(const QString& path)
 {
-    const ZVImageFile::Bytes bytes(path);
-    if (!bytes.isValid())
-        return QSize();
-    const ZVImageFile::Kind kind = ZVImageFile::kindOf(bytes.data(), bytes.size());
-    if (kind != ZVImageFile::Kind::Dicom && bytes.size() <= size_t(INT_MAX)) {
-        if (!ZVImageFile::contentAccepted(kind, bytes.data(), bytes.size()))
-            return QSize();
-        QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-        QBuffer buffer(&raw);
-        if (buffer.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (size.isValid())
-                return size;
-        }
-    }
+    ZVImageFileReader reader(path);
+    const QSize declared = reader.GetDeclaredSize();
+    if (declared.isValid())
+        return declared;
     cv::Mat img;
-    if (!storedImage(bytes, path, img))
+    if (!storedImage(reader, img))
         return QSize();
     return QSize(img.cols, img.rows);
 }
@@ -324,31 +209,85 @@ QSize storedSize(const QString& path)
 
 cv::Mat ZVImageConvert::ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator)
 {
-    if (flags != cv::IMREAD_UNCHANGED)
-        flags &= ~cv::IMREAD_LOAD_GDAL;
+    return ReadImageFile(path, flags, allocator, nullptr);
+}
+
+cv::Mat ZVImageConvert::ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator, ReadFailure* failure)
+{
     try {
-        const ZVImageFile::Bytes bytes(path);
-        if (!bytes.isValid())
-            return cv::Mat();
-        return decode(bytes, flags, allocator, path);
+        ZVImageFileReader reader(path);
+        cv::Mat image = reader.Read(flags, allocator);
+        if (failure)
+            *failure = reader.GetFailure();
+        return image;
     } catch (const std::exception&) {
+        if (failure)
+            *failure = ReadOutOfMemory;
         return cv::Mat();
+    }
+}
+
+ZVImageConvert::ReadFailure ZVImageConvert::CheckImageFile(const QString& path)
+{
+    try {
+        const ZVImageFile::File file(path);
+        if (!file.isOpen())
+            return file.failure();
+        uint8_t head[ZVImageFile::kKindBytes];
+        if (ZVImageFile::kindOf(head, file.readHead(head, sizeof head)) == ZVImageFile::Kind::Other)
+            return cv::haveImageReader(file.openedName().toStdString()) ? ReadSucceeded : ReadUnknownFormat;
+        return ZVImageFileReader(path).GetFailure();
+    } catch (const std::exception&) {
+        return ReadOutOfMemory;
     }
 }
 
 bool ZVImageConvert::IsReadableImageFile(const QString& path)
 {
-    const ZVImageFile::Bytes bytes(path);
-    return bytes.isValid()
-        && ZVImageFile::contentAccepted(ZVImageFile::kindOf(bytes.data(), bytes.size()), bytes.data(), bytes.size());
+    return CheckImageFile(path) == ReadSucceeded;
+}
+
+QString ZVImageConvert::ReadFailureText(ReadFailure failure)
+{
+    switch (failure) {
+    case ReadNotFound:
+        return QCoreApplication::translate("ZVImageConvert", "not found");
+    case ReadNoAccess:
+        return QCoreApplication::translate("ZVImageConvert", "access denied");
+    case ReadNotRegularFile:
+        return QCoreApplication::translate("ZVImageConvert", "not a regular file");
+    case ReadTruncated:
+        return QCoreApplication::translate("ZVImageConvert", "truncated");
+    case ReadTooLarge:
+        return QCoreApplication::translate("ZVImageConvert", "too large");
+    case ReadUnknownFormat:
+        return QCoreApplication::translate("ZVImageConvert", "unknown format");
+    case ReadDamaged:
+        return QCoreApplication::translate("ZVImageConvert", "damaged");
+    case ReadUnsupported:
+        return QCoreApplication::translate("ZVImageConvert", "unsupported encoding");
+    case ReadOutOfMemory:
+        return QCoreApplication::translate("ZVImageConvert", "out of memory");
+    case ReadSucceeded:
+    case ReadFailed:
+        break;
+    }
+    return QString();
+}
+
+QString ZVImageConvert::DescribeReadFailure(const QString& path, ReadFailure failure)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString reason = failure == ReadOutOfMemory ? QString() : ReadFailureText(failure);
+    return reason.isEmpty() ? name : name + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
 bool ZVImageConvert::ReadImage(const QString& path, cv::Mat& out)
 {
     out.release();
     try {
-        const ZVImageFile::Bytes bytes(path);
-        return bytes.isValid() && storedImage(bytes, path, out);
+        ZVImageFileReader reader(path);
+        return storedImage(reader, out);
     } catch (const std::exception&) {
         out.release();
         return false;
@@ -483,13 +422,23 @@ cv::Mat ZVImageConvert::ConvertQImageToCv(const QImage& image)
 QImage* ZVImageConvert::GetVideoFrame(const QString& path)
 {
     try {
-        // FFmpeg also reads single pictures, and would fill a cut one with grey.
-        if (!IsReadableImageFile(path))
+        const ZVImageFile::File file(path);
+        if (!file.isOpen())
             return nullptr;
+        // FFmpeg also reads single pictures, and would fill a cut one with grey: a file that
+        // looks like an image passes the gate's checks first. A video is not read beforehand.
+        uint8_t head[ZVImageFile::kKindBytes];
+        if (ZVImageFile::kindOf(head, file.readHead(head, sizeof head)) != ZVImageFile::Kind::Other) {
+            const ZVImageFile::Bytes bytes(file);
+            if (!bytes.isValid() || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
+                return nullptr;
+        }
         // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
-        // name with digits that FFmpeg refused as a numbered image sequence.
+        // name with digits that FFmpeg refused as a numbered image sequence. The capture opens
+        // the file through the descriptor opened here, so a name swapped for a FIFO since cannot
+        // block it.
         const int api = cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-        cv::VideoCapture capture(path.toLocal8Bit().toStdString(), api);
+        cv::VideoCapture capture(file.openedName().toStdString(), api);
         cv::Mat frame;
         if (!capture.isOpened() || !capture.read(frame) || frame.empty())
             return nullptr;
@@ -503,10 +452,12 @@ bool ZVImageConvert::GetDicomImage(const QString& path, cv::Mat& out)
 {
     out.release();
     try {
-        const ZVImageFile::Bytes bytes(path);
-        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom)
+        const ZVImageFile::File file(path);
+        const ZVImageFile::Bytes bytes(file);
+        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom
+            || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
             return false;
-        return decodeDicom(bytes.data(), bytes.size(), out);
+        return ZVImageFile::decodeDicom(bytes.data(), bytes.size(), out) == ReadSucceeded;
     } catch (const std::exception&) {
         out.release();
         return false;

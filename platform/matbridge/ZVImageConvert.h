@@ -16,21 +16,55 @@ class QImage;
 class MATBRIDGE_EXPORT ZVImageConvert
 {
 public:
+    // Why the reading gate refused a file or gave no image.
+    enum ReadFailure {
+        ReadSucceeded = 0,  // read, or nothing known against the file
+        ReadNotFound,       // nothing at the path
+        ReadNoAccess,       // not allowed to open it
+        ReadNotRegularFile, // a FIFO, socket, device or folder
+        ReadTruncated,      // empty, cut, changed while read, or holding less than its header declares
+        ReadTooLarge,       // more than MaxImagePixels declared
+        ReadUnknownFormat,  // no decoder knows the content
+        ReadDamaged,        // a structure that does not parse
+        ReadUnsupported,    // an encoding the gate does not decode (compressed or deflated DICOM)
+        ReadOutOfMemory,    // an allocation failed
+        ReadFailed          // the decoder gave no image for a reason the gate does not know
+    };
+
+    // No image declaring more pixels than this is decoded, whatever its format.
+    static constexpr qint64 MaxImagePixels = qint64(1) << 30;
+
     // The reading gate: every image file the system decodes goes through it. Returns the image in
     // @p path as cv::imread(path, flags) gives it (bit-identical for ordinary files), or an empty
     // matrix for any refusal. Only a regular file (after links) is opened, so a FIFO, socket,
-    // device or folder is refused at once without blocking. A file with the DICOM magic is never
+    // device or folder is refused at once without blocking; its bytes are read into memory once,
+    // so a file shortened meanwhile is refused, never fatal. A file with the DICOM magic is never
     // given to OpenCV: its element structure is checked first (every length inside its file, item
     // or sequence; sequences nested at most 16 deep; no deflated data set) and DCMTK decodes it
     // (first frame, uncompressed pixels, grey stretched from minimum to maximum), brought to the
-    // type @p flags ask for. A JPEG or PNG whose data ends before its end marker is refused from a
-    // look at its markers, before anything is allocated. GDAL is never used. @p allocator, when
-    // given, allocates the pixels of images that OpenCV decodes from memory.
+    // type @p flags ask for. A header declaring more than MaxImagePixels, or more than its data
+    // can hold, and a JPEG or PNG whose data ends before its end marker are refused before
+    // anything is allocated for the pixels. GDAL is never used. @p allocator, when given,
+    // allocates the pixels of images that OpenCV decodes from memory.
     static cv::Mat ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator = nullptr);
+    // As above; @p failure, when given, receives why no image came (ReadSucceeded with an image).
+    static cv::Mat ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator, ReadFailure* failure);
 
-    // Returns true when @p path passes the gate's checks without being decoded: a regular file
-    // that is not a cut JPEG or PNG nor a malformed DICOM file.
+    // Returns why the gate would refuse @p path without decoding it: the checks of ReadImageFile,
+    // and for formats the gate does not know itself whether OpenCV has a decoder for them.
+    static ReadFailure CheckImageFile(const QString& path);
+
+    // Returns true when CheckImageFile finds nothing against @p path.
     static bool IsReadableImageFile(const QString& path);
+
+    // Returns the reason of @p failure as a short lower-case text ("truncated"), or an empty
+    // text for ReadSucceeded and ReadFailed.
+    static QString ReadFailureText(ReadFailure failure);
+
+    // Returns the file name of @p path followed by the reason of @p failure in brackets where
+    // there is one ("scan.jpg (truncated)"); a lack of memory, which the caller's own message
+    // states, adds nothing.
+    static QString DescribeReadFailure(const QString& path, ReadFailure failure);
 
     // Reads the file at @p path through the reading gate as stored (8 or 16 bits, 1 or 3
     // channels, alpha dropped) into @p out without EXIF rotation, DICOM files as GetDicomImage

@@ -36,7 +36,7 @@ struct Level
     Encoding encoding;
 };
 
-struct Header
+struct ElementHeader
 {
     uint16_t group = 0;
     uint16_t element = 0;
@@ -75,11 +75,13 @@ bool knownVr(const char* vr, bool* longLength)
     return false;
 }
 
-// Reads the element header at @p p that must fit before @p end.
-bool readHeader(const uint8_t* data, size_t p, size_t end, Encoding encoding, Header& h)
+// Reads the element header at @p p that must fit before @p end, which is the end of the file
+// when @p fileEnd is set.
+Failure readHeader(const uint8_t* data, size_t p, size_t end, bool fileEnd, Encoding encoding, ElementHeader& h)
 {
+    const Failure cut = fileEnd ? Failure::ReadTruncated : Failure::ReadDamaged;
     if (end - p < 8)
-        return false;
+        return cut;
     const uint8_t* at = data + p;
     h.group = read16(at, encoding.bigEndian);
     h.element = read16(at + 2, encoding.bigEndian);
@@ -88,23 +90,23 @@ bool readHeader(const uint8_t* data, size_t p, size_t end, Encoding encoding, He
     if (!encoding.explicitVr || h.group == kDelimiterGroup) {
         h.length = read32(at + 4, encoding.bigEndian);
         h.size = 8;
-        return true;
+        return Failure::ReadSucceeded;
     }
     h.vr[0] = char(at[4]);
     h.vr[1] = char(at[5]);
     bool longLength = false;
     if (!knownVr(h.vr, &longLength))
-        return false;
+        return Failure::ReadDamaged;
     if (!longLength) {
         h.length = read16(at + 6, encoding.bigEndian);
         h.size = 8;
-        return true;
+        return Failure::ReadSucceeded;
     }
     if (end - p < 12)
-        return false;
+        return cut;
     h.length = read32(at + 8, encoding.bigEndian);
     h.size = 12;
-    return true;
+    return Failure::ReadSucceeded;
 }
 
 bool startsWithItem(const uint8_t* value, uint32_t length, bool bigEndian)
@@ -112,28 +114,33 @@ bool startsWithItem(const uint8_t* value, uint32_t length, bool bigEndian)
     return length >= 8 && read16(value, bigEndian) == kDelimiterGroup && read16(value + 2, bigEndian) == kItem;
 }
 
-bool isPixelData(const Header& h)
+bool isPixelData(const ElementHeader& h)
 {
     return h.group == 0x7FE0 && h.element == 0x0010;
 }
 
 // Walks the file meta header (always explicit little endian) from @p p; sets @p p past it and
 // @p syntax to the transfer syntax of the data set.
-bool walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string& syntax)
+Failure walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string& syntax)
 {
     const Encoding meta{true, false};
     bool haveGroupLength = false;
     uint32_t groupLength = 0;
     size_t groupStart = 0;
     while (size - p >= 4 && read16(data + p, false) == 0x0002) {
-        Header h;
-        if (!readHeader(data, p, size, meta, h) || h.is("SQ") || h.length == kUndefinedLength || size - p - h.size < h.length)
-            return false;
+        ElementHeader h;
+        const Failure header = readHeader(data, p, size, true, meta, h);
+        if (header != Failure::ReadSucceeded)
+            return header;
+        if (h.is("SQ") || h.length == kUndefinedLength)
+            return Failure::ReadDamaged;
+        if (size - p - h.size < h.length)
+            return Failure::ReadTruncated;
         const uint8_t* value = data + p + h.size;
         p += h.size + h.length;
         if (h.element == 0x0000) {
             if (h.length != 4 || haveGroupLength)
-                return false;
+                return Failure::ReadDamaged;
             haveGroupLength = true;
             groupLength = read32(value, false);
             groupStart = p;
@@ -144,66 +151,112 @@ bool walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string& sy
     // DCMTK ends the meta header where its group length says; the walk ends it at the first
     // element of another group. Both must agree, or the data set would be read from elsewhere.
     if (haveGroupLength && p - groupStart != groupLength)
-        return false;
+        return p == size ? Failure::ReadTruncated : Failure::ReadDamaged;
     while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' '))
         syntax.pop_back();
-    return !syntax.empty();
+    return syntax.empty() ? Failure::ReadDamaged : Failure::ReadSucceeded;
+}
+
+// Notes what the element @p h at the top level of the data set, with its value at @p value,
+// states of the pixels.
+void notePixels(const uint8_t* value, const ElementHeader& h, bool bigEndian, DicomPixels& pixels)
+{
+    if (isPixelData(h)) {
+        pixels.havePixelData = true;
+        pixels.encapsulated = pixels.encapsulated || h.length == kUndefinedLength;
+        pixels.pixelLength = h.length == kUndefinedLength ? 0 : h.length;
+        return;
+    }
+    if (h.group != 0x0028 || h.length == kUndefinedLength)
+        return;
+    if (h.element == 0x0008) {
+        // Number of frames, an integer string; a missing, empty or unreadable one means one frame.
+        uint64_t frames = 0;
+        bool digits = false;
+        for (uint32_t i = 0; i < h.length; ++i) {
+            const char c = char(value[i]);
+            if (c >= '0' && c <= '9' && frames < (uint64_t(1) << 40)) {
+                frames = frames * 10 + uint64_t(c - '0');
+                digits = true;
+            } else if (c != ' ' && c != '+' && c != '\0') {
+                break;
+            }
+        }
+        pixels.frames = digits && frames > 0 ? frames : 1;
+        return;
+    }
+    if (h.length != 2)
+        return;
+    const uint64_t v = read16(value, bigEndian);
+    switch (h.element) {
+    case 0x0002: pixels.samples = v; break;
+    case 0x0010: pixels.rows = v; break;
+    case 0x0011: pixels.columns = v; break;
+    case 0x0100: pixels.bitsAllocated = v; break;
+    default: break;
+    }
 }
 
 } // namespace
 
-bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth)
+Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels, int maxDepth)
 {
     if (!data || size < 132 || std::memcmp(data + 128, "DICM", 4) != 0)
-        return false;
+        return Failure::ReadTruncated;
     size_t p = 132;
     std::string syntax;
-    if (!walkMetaHeader(data, size, p, syntax))
-        return false;
+    const Failure meta = walkMetaHeader(data, size, p, syntax);
+    if (meta != Failure::ReadSucceeded)
+        return meta;
     const DcmXfer xfer(syntax.c_str());
     // A deflated data set cannot be walked without inflating it first.
     if (xfer.getXfer() == EXS_Unknown || xfer.getStreamCompression() != ESC_none)
-        return false;
+        return Failure::ReadUnsupported;
+    DicomPixels found;
+    found.encapsulated = xfer.isEncapsulated();
 
     std::vector<Level> levels;
     levels.push_back({Scope::DataSet, size, false, {bool(xfer.isExplicitVR()), bool(xfer.isBigEndian())}});
     int sequences = 0;
     while (!levels.empty()) {
         const Level top = levels.back();
+        // A value or an undefined length that reaches past the end of the file means a cut file.
+        const Failure cut = top.end == size ? Failure::ReadTruncated : Failure::ReadDamaged;
         if (p == top.end) {
             if (top.undefinedLength)
-                return false; // never closed by its delimiter
+                return cut; // never closed by its delimiter
             if (top.scope == Scope::Sequence || top.scope == Scope::Fragments)
                 --sequences;
             levels.pop_back();
             continue;
         }
-        Header h;
-        if (!readHeader(data, p, top.end, top.encoding, h))
-            return false;
+        ElementHeader h;
+        const Failure header = readHeader(data, p, top.end, top.end == size, top.encoding, h);
+        if (header != Failure::ReadSucceeded)
+            return header;
         const size_t value = p + h.size;
         const size_t room = top.end - value;
 
         if (top.scope == Scope::Sequence || top.scope == Scope::Fragments) {
             if (h.group != kDelimiterGroup)
-                return false;
+                return Failure::ReadDamaged;
             if (h.element == kSequenceEnd) {
                 if (!top.undefinedLength)
-                    return false;
+                    return Failure::ReadDamaged;
                 p = value;
                 --sequences;
                 levels.pop_back();
                 continue;
             }
             if (h.element != kItem)
-                return false;
+                return Failure::ReadDamaged;
             p = value;
             if (h.length == kUndefinedLength) {
                 if (top.scope == Scope::Fragments)
-                    return false;
+                    return Failure::ReadDamaged;
                 levels.push_back({Scope::Item, top.end, true, top.encoding});
             } else if (h.length > room) {
-                return false;
+                return cut;
             } else if (top.scope == Scope::Fragments) {
                 p += h.length;
             } else {
@@ -214,7 +267,7 @@ bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth)
 
         if (h.group == kDelimiterGroup) {
             if (h.element != kItemEnd || top.scope != Scope::Item || !top.undefinedLength)
-                return false;
+                return Failure::ReadDamaged;
             p = value;
             levels.pop_back();
             continue;
@@ -232,11 +285,11 @@ bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth)
                 nested = Scope::Sequence;
                 inner = implicitLittle;
             } else {
-                return false;
+                return Failure::ReadDamaged;
             }
         } else {
             if (h.length > room)
-                return false;
+                return cut;
             // Without explicit value representations DCMTK takes sequences from its dictionary
             // (private ones included), so any value that starts with an item is walked as one.
             if (top.encoding.explicitVr) {
@@ -250,17 +303,21 @@ bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth)
                 nested = Scope::Sequence;
             }
         }
+        if (levels.size() == 1)
+            notePixels(data + value, h, top.encoding.bigEndian, found);
         if (nested == Scope::DataSet) {
             p = value + h.length;
             continue;
         }
         if (++sequences > maxDepth)
-            return false;
+            return Failure::ReadDamaged;
         const bool undefined = h.length == kUndefinedLength;
         levels.push_back({nested, undefined ? top.end : value + h.length, undefined, inner});
         p = value;
     }
-    return p == size;
+    if (pixels)
+        *pixels = found;
+    return p == size ? Failure::ReadSucceeded : Failure::ReadDamaged;
 }
 
 } // namespace ZVImageFile

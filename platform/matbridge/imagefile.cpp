@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -16,6 +17,18 @@ namespace ZVImageFile
 namespace
 {
 
+// Files of this size and above are read into huge pages.
+constexpr size_t kLargeBuffer = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Deflate gives at most 258 bytes for two bits (the longest match at the shortest codes).
+constexpr uint64_t kDeflateRatio = 1032;
+// PackBits repeats one byte at most 128 times for two bytes.
+constexpr uint64_t kPackBitsRatio = 64;
+// An LZW code of TIFF (9 to 12 bits) stands for at most 3839 bytes, so fewer than 2560 bytes
+// come from a byte of codes; the bound is taken generously.
+constexpr uint64_t kLzwRatio = 4096;
+
 uint16_t be16(const uint8_t* p)
 {
     return uint16_t(p[0] << 8 | p[1]);
@@ -26,9 +39,35 @@ uint32_t be32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[1] << 8 | p[0]);
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 bool startsWith(const uint8_t* data, size_t size, const char* magic, size_t length)
 {
     return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+long long modificationTime(const struct stat& info)
+{
+    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+bool overCap(uint64_t width, uint64_t height)
+{
+    // Both sides are below 2^32 wherever this is called, so the product cannot overflow.
+    return width * height > kMaxPixels;
+}
+
+uint64_t ceilDiv(uint64_t a, uint64_t b)
+{
+    return (a + b - 1) / b;
 }
 
 // Returns the position of the next marker code at or after @p from, skipping fill bytes and, in
@@ -55,61 +94,583 @@ size_t nextJpegMarker(const uint8_t* data, size_t size, size_t from, bool entrop
     return size;
 }
 
+bool isFrameMarker(uint8_t code)
+{
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+// What the walk of a JPEG's markers found.
+struct JpegLayout
+{
+    bool complete = false;
+    bool frameSeen = false;
+    bool frameValid = false;
+    uint8_t frameCode = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t h1 = 1, v1 = 1, hMax = 1, vMax = 1;
+    // First byte of the first scan's entropy-coded data, and the end-of-image marker.
+    size_t scanStart = 0;
+    size_t end = 0;
+};
+
+// Reads the frame header whose length field is at @p p.
+void readFrameHeader(const uint8_t* data, size_t p, size_t length, JpegLayout& layout)
+{
+    layout.frameSeen = true;
+    if (length < 8)
+        return;
+    const uint8_t* f = data + p;
+    const uint32_t components = f[7];
+    if (components == 0 || length < 8 + 3 * size_t(components))
+        return;
+    layout.height = be16(f + 3);
+    layout.width = be16(f + 5);
+    layout.hMax = layout.vMax = 1;
+    for (uint32_t i = 0; i < components; ++i) {
+        const uint32_t h = f[8 + 3 * i + 1] >> 4;
+        const uint32_t v = f[8 + 3 * i + 1] & 0x0F;
+        if (h == 0 || v == 0)
+            return;
+        if (i == 0) {
+            layout.h1 = h;
+            layout.v1 = v;
+        }
+        layout.hMax = std::max(layout.hMax, h);
+        layout.vMax = std::max(layout.vMax, v);
+    }
+    layout.frameValid = true;
+}
+
+// Walks the markers of a JPEG by their segment lengths, so that entropy-coded data is only
+// scanned when the file does not end with the end-of-image marker (trailing bytes or a cut file).
+JpegLayout jpegLayout(const uint8_t* data, size_t size)
+{
+    JpegLayout layout;
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return layout;
+    // Entropy-coded data never holds a marker other than restarts, so a file whose last bytes
+    // are the end-of-image marker ends where its stream does.
+    const bool endsWithEoi = data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+    size_t p = 2;
+    bool entropyCoded = false;
+    for (;;) {
+        if (entropyCoded && endsWithEoi) {
+            layout.complete = true;
+            layout.end = size - 2;
+            return layout;
+        }
+        const size_t m = nextJpegMarker(data, size, p, entropyCoded);
+        if (m >= size)
+            return layout;
+        const uint8_t code = data[m];
+        p = m + 1;
+        if (code == 0xD9) {
+            layout.complete = layout.scanStart > 0;
+            layout.end = m - 1;
+            return layout;
+        }
+        if (code == 0xD8)
+            return layout;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            continue;
+        if (size - p < 2)
+            return layout;
+        const size_t length = be16(data + p);
+        if (length < 2 || size - p < length)
+            return layout;
+        if (isFrameMarker(code) && !layout.frameSeen) {
+            layout.frameCode = code;
+            readFrameHeader(data, p, length, layout);
+        }
+        p += length;
+        entropyCoded = code == 0xDA;
+        if (entropyCoded && layout.scanStart == 0)
+            layout.scanStart = p;
+    }
+}
+
+Header inspectJpeg(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::Jpeg;
+    const JpegLayout layout = jpegLayout(data, size);
+    if (!layout.complete) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    if (!layout.frameValid) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    header.width = layout.width;
+    header.height = layout.height;
+    if (overCap(header.width, header.height)) {
+        header.failure = Failure::ReadTooLarge;
+        return header;
+    }
+    // Huffman coding spends at least one bit on each 8 x 8 block of the first component (its DC
+    // difference), or on each sample in lossless coding; arithmetic coding gives no such bound.
+    const uint8_t code = layout.frameCode;
+    const bool dct = code == 0xC0 || code == 0xC1 || code == 0xC2;
+    const bool lossless = code == 0xC3;
+    if (!dct && !lossless)
+        return header;
+    const uint64_t cols = ceilDiv(uint64_t(layout.width) * layout.h1, layout.hMax);
+    const uint64_t rows = ceilDiv(uint64_t(layout.height) * layout.v1, layout.vMax);
+    const uint64_t units = dct ? ceilDiv(cols, 8) * ceilDiv(rows, 8) : cols * rows;
+    const uint64_t entropyBits = uint64_t(layout.end - layout.scanStart) * 8;
+    if (units > entropyBits)
+        header.failure = Failure::ReadTruncated;
+    return header;
+}
+
+Header inspectPng(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::Png;
+    size_t p = 8;
+    bool first = true;
+    uint64_t channels = 0;
+    uint64_t depth = 0;
+    uint64_t compressed = 0;
+    while (size - p >= 12) {
+        const uint32_t length = be32(data + p);
+        if (length > 0x7FFFFFFFu || size - p - 12 < length)
+            break;
+        const uint8_t* type = data + p + 4;
+        const uint8_t* value = data + p + 8;
+        if (first) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length < 13) {
+                header.failure = Failure::ReadDamaged;
+                return header;
+            }
+            header.width = be32(value);
+            header.height = be32(value + 4);
+            depth = value[8];
+            const uint8_t colour = value[9];
+            channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+            header.alpha = colour == 4 || colour == 6;
+            first = false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed += length;
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            header.alpha = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu
+                || channels == 0 || depth == 0 || depth > 16) {
+                header.failure = Failure::ReadDamaged;
+            } else if (overCap(header.width, header.height)) {
+                header.failure = Failure::ReadTooLarge;
+            } else if (header.width * header.height * channels * depth / 8 > kDeflateRatio * (compressed + 16)) {
+                // Even the densest deflate stream cannot hold the declared pixels.
+                header.failure = Failure::ReadTruncated;
+            }
+            return header;
+        }
+        p += 12 + size_t(length);
+    }
+    header.failure = Failure::ReadTruncated;
+    return header;
+}
+
+// A reader of TIFF fields in the byte order and offset size of its file.
+struct Tiff
+{
+    const uint8_t* data;
+    size_t size;
+    bool little;
+    bool big;
+
+    uint64_t u16(size_t p) const { return little ? le16(data + p) : be16(data + p); }
+    uint64_t u32(size_t p) const { return little ? le32(data + p) : be32(data + p); }
+    uint64_t u64(size_t p) const
+    {
+        return little ? uint64_t(le32(data + p + 4)) << 32 | le32(data + p) : uint64_t(be32(data + p)) << 32 | be32(data + p + 4);
+    }
+    uint64_t offset(size_t p) const { return big ? u64(p) : u32(p); }
+};
+
+// One directory entry: its field type, value count and where its values are.
+struct TiffField
+{
+    uint64_t type = 0;
+    uint64_t count = 0;
+    size_t values = 0;
+    bool present = false;
+
+    size_t width() const { return type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : type == 1 ? 1 : 0; }
+};
+
+uint64_t tiffValue(const Tiff& t, const TiffField& f, uint64_t i)
+{
+    const size_t p = f.values + size_t(i) * f.width();
+    switch (f.type) {
+    case 1:
+        return t.data[p];
+    case 3:
+        return t.u16(p);
+    case 4:
+        return t.u32(p);
+    default:
+        return t.u64(p);
+    }
+}
+
+Header inspectTiff(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::Tiff;
+    const Tiff t{data, size, data[0] == 'I', data[2] == 43 || data[3] == 43};
+    const size_t entrySize = t.big ? 20 : 12;
+    const size_t countSize = t.big ? 8 : 2;
+    const size_t inlineSize = t.big ? 8 : 4;
+    if (size < (t.big ? 16u : 8u)) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    const uint64_t ifd = t.offset(t.big ? 8 : 4);
+    if (ifd < 8 || ifd >= size || size - ifd < countSize) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    const uint64_t entries = t.big ? t.u64(size_t(ifd)) : t.u16(size_t(ifd));
+    if ((size - ifd - countSize) / entrySize < entries) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    TiffField width, height, bits, compression, photometric, samples, offsets, counts, extra;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const size_t e = size_t(ifd) + countSize + size_t(i) * entrySize;
+        TiffField field;
+        field.type = t.u16(e + 2);
+        field.count = t.big ? t.u64(e + 4) : t.u32(e + 4);
+        field.present = true;
+        const size_t valueAt = e + (t.big ? 12 : 8);
+        if (field.width() == 0 || field.count == 0)
+            continue;
+        if (field.count > (size / field.width())) {
+            header.failure = Failure::ReadTruncated;
+            return header;
+        }
+        const uint64_t bytes = field.count * field.width();
+        if (bytes <= inlineSize) {
+            field.values = valueAt;
+        } else {
+            const uint64_t at = t.offset(valueAt);
+            if (at > size || size - at < bytes) {
+                header.failure = Failure::ReadTruncated;
+                return header;
+            }
+            field.values = size_t(at);
+        }
+        switch (t.u16(e)) {
+        case 256: width = field; break;
+        case 257: height = field; break;
+        case 258: bits = field; break;
+        case 259: compression = field; break;
+        case 262: photometric = field; break;
+        case 277: samples = field; break;
+        case 273: case 324: offsets = field; break;
+        case 279: case 325: counts = field; break;
+        case 338: extra = field; break;
+        default: break;
+        }
+    }
+    if (!width.present || !height.present || !offsets.present || !counts.present) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    header.width = tiffValue(t, width, 0);
+    header.height = tiffValue(t, height, 0);
+    const uint64_t perPixel = samples.present ? tiffValue(t, samples, 0) : 1;
+    // Samples beyond those of grey or RGB are alpha, whether or not an extra-samples field says so.
+    const uint64_t colour = photometric.present ? tiffValue(t, photometric, 0) : 1;
+    header.alpha = extra.present || (colour <= 1 && perPixel >= 2) || (colour == 2 && perPixel >= 4);
+    if (header.width > 0xFFFFFFFFu || header.height > 0xFFFFFFFFu || overCap(header.width, header.height)) {
+        header.failure = Failure::ReadTooLarge;
+        return header;
+    }
+    // Every strip or tile must lie inside the file; their bytes then bound what they decode to.
+    // The sum is held below 2^40, where every bound below is decided anyway, so it cannot overflow.
+    uint64_t stored = 0;
+    const uint64_t n = std::min(offsets.count, counts.count);
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint64_t at = tiffValue(t, offsets, i);
+        const uint64_t length = tiffValue(t, counts, i);
+        if (at > size || size - at < length) {
+            header.failure = Failure::ReadTruncated;
+            return header;
+        }
+        stored = std::min<uint64_t>(stored + length, uint64_t(1) << 40);
+    }
+    const uint64_t depth = bits.present ? tiffValue(t, bits, 0) : 1;
+    if (perPixel == 0 || perPixel > 64 || depth == 0 || depth > 64)
+        return header;
+    const uint64_t pixels = header.width * header.height;
+    const uint64_t raw = pixels * perPixel * depth / 8;
+    bool fits = true;
+    switch (compression.present ? tiffValue(t, compression, 0) : 1) {
+    case 1:
+        fits = raw <= stored;
+        break;
+    case 2:
+    case 3:
+    case 4:
+        // Fax coding spends at least one bit on a row.
+        fits = header.height <= stored * 8;
+        break;
+    case 5:
+        fits = raw <= kLzwRatio * (stored + 16);
+        break;
+    case 7:
+        // JPEG: at least one bit on each 8 x 8 block.
+        fits = pixels / 64 <= stored * 8;
+        break;
+    case 8:
+    case 32946:
+        fits = raw <= kDeflateRatio * (stored + 16);
+        break;
+    case 32773:
+        fits = raw <= kPackBitsRatio * (stored + 16);
+        break;
+    default:
+        break;
+    }
+    if (!fits)
+        header.failure = Failure::ReadTruncated;
+    return header;
+}
+
+Header inspectBmp(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::Bmp;
+    if (size < 26) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    const uint64_t pixelsAt = le32(data + 10);
+    const uint32_t dib = le32(data + 14);
+    uint64_t bits = 0;
+    uint32_t compression = 0;
+    if (dib == 12) {
+        header.width = le16(data + 18);
+        header.height = le16(data + 20);
+        bits = le16(data + 24);
+    } else if (dib >= 40 && size >= 34) {
+        const int32_t w = int32_t(le32(data + 18));
+        const int32_t h = int32_t(le32(data + 22));
+        if (w <= 0 || h == 0 || h == INT32_MIN) {
+            header.failure = Failure::ReadDamaged;
+            return header;
+        }
+        header.width = uint64_t(w);
+        header.height = uint64_t(h < 0 ? -int64_t(h) : int64_t(h));
+        bits = le16(data + 28);
+        compression = le32(data + 30);
+    } else {
+        return header;
+    }
+    if (overCap(header.width, header.height)) {
+        header.failure = Failure::ReadTooLarge;
+        return header;
+    }
+    // Uncompressed rows are stored whole (run-length coded ones may end the picture at any point).
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || bits == 0 || bits > 32 || header.height == 0)
+        return header;
+    const uint64_t stride = (header.width * bits + 31) / 32 * 4;
+    const uint64_t needed = stride * (header.height - 1) + ceilDiv(header.width * bits, 8);
+    if (pixelsAt > size || size - pixelsAt < needed)
+        header.failure = Failure::ReadTruncated;
+    return header;
+}
+
+Header inspectWebP(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::WebP;
+    if (uint64_t(le32(data + 4)) + 8 > size || size < 30) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    const uint8_t* chunk = data + 12;
+    const uint8_t* v = data + 20;
+    if (std::memcmp(chunk, "VP8 ", 4) == 0 && v[3] == 0x9D && v[4] == 0x01 && v[5] == 0x2A) {
+        header.width = le16(v + 6) & 0x3FFF;
+        header.height = le16(v + 8) & 0x3FFF;
+    } else if (std::memcmp(chunk, "VP8L", 4) == 0 && v[0] == 0x2F) {
+        const uint32_t bits = le32(v + 1);
+        header.width = (bits & 0x3FFF) + 1;
+        header.height = ((bits >> 14) & 0x3FFF) + 1;
+        header.alpha = (bits >> 28) & 1;
+    } else if (std::memcmp(chunk, "VP8X", 4) == 0) {
+        header.alpha = v[0] & 0x10;
+        header.width = (uint64_t(v[4]) | uint64_t(v[5]) << 8 | uint64_t(v[6]) << 16) + 1;
+        header.height = (uint64_t(v[7]) | uint64_t(v[8]) << 8 | uint64_t(v[9]) << 16) + 1;
+    }
+    // Its arithmetic and lossless coding give no bound of the picture by the data.
+    if (overCap(header.width, header.height))
+        header.failure = Failure::ReadTooLarge;
+    return header;
+}
+
+Header inspectDicom(const uint8_t* data, size_t size)
+{
+    Header header;
+    header.kind = Kind::Dicom;
+    DicomPixels pixels;
+    header.failure = dicomWalk(data, size, &pixels);
+    if (header.failure == Failure::ReadSucceeded)
+        header.failure = dicomPixelFailure(pixels);
+    header.width = pixels.columns;
+    header.height = pixels.rows;
+    return header;
+}
+
+bool procEntriesExist()
+{
+    static const bool exist = ::access("/proc/self/fd", X_OK) == 0;
+    return exist;
+}
+
 } // namespace
 
-Bytes::Bytes(const QString& path)
+File::File(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QByteArray name = QFile::encodeName(path);
+    m_name = QFile::encodeName(path);
     // stat follows links and never blocks, so a FIFO, socket, device or folder is never opened.
     struct stat info;
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(m_name.constData(), &info) != 0) {
+        m_failure = errno == EACCES ? Failure::ReadNoAccess : Failure::ReadNotFound;
         return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        m_failure = Failure::ReadNotRegularFile;
+        return;
+    }
     // The name may have been replaced since: O_NONBLOCK keeps a FIFO from blocking the open, and
     // fstat decides on what was really opened.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const int fd = ::open(m_name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        m_failure = errno == ENOENT ? Failure::ReadNotFound
+            : errno == EACCES || errno == EPERM ? Failure::ReadNoAccess
+            : errno == ENXIO ? Failure::ReadNotRegularFile
+                             : Failure::ReadFailed;
         return;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_failure = Failure::ReadNotRegularFile;
         ::close(fd);
         return;
     }
-    const size_t size = size_t(info.st_size);
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-        m_mapping = mapping;
-        m_data = static_cast<const uint8_t*>(mapping);
-        m_size = size;
-    } else {
-        // Some file systems cannot map; their files are read instead.
-        try {
-            m_copy.resize(size);
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            return;
-        }
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, m_copy.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        if (done > 0) {
-            m_data = m_copy.data();
-            m_size = done;
-        }
+    if (info.st_size <= 0) {
+        m_failure = Failure::ReadTruncated;
+        ::close(fd);
+        return;
     }
-    ::close(fd);
+    m_fd = fd;
+    m_size = size_t(info.st_size);
+    m_mtime = modificationTime(info);
+    m_failure = Failure::ReadSucceeded;
+}
+
+File::~File()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+size_t File::readHead(uint8_t* out, size_t size) const
+{
+    size_t done = 0;
+    while (m_fd >= 0 && done < size) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+QByteArray File::openedName() const
+{
+    if (m_fd >= 0 && procEntriesExist())
+        return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
+    return m_name;
+}
+
+Bytes::Bytes(const File& file)
+{
+    if (!file.isOpen()) {
+        m_failure = file.failure();
+        return;
+    }
+    const size_t size = file.m_size;
+    if (!allocate(size)) {
+        m_failure = Failure::ReadOutOfMemory;
+        return;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(file.m_fd, m_data + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    // A file that another program shortened, extended or rewrote meanwhile is not decoded from
+    // a mixture of its old and new bytes.
+    struct stat info;
+    const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == size && modificationTime(info) == file.m_mtime;
+    if (done != size || !unchanged) {
+        release();
+        m_failure = Failure::ReadTruncated;
+        return;
+    }
+    m_size = size;
 }
 
 Bytes::~Bytes()
 {
+    release();
+}
+
+bool Bytes::allocate(size_t size)
+{
+    if (size < kLargeBuffer) {
+        m_heap.reset(new (std::nothrow) uint8_t[size]);
+        m_data = m_heap.get();
+        return m_data != nullptr;
+    }
+    // A large file goes into memory of its own, on huge pages where the system gives them:
+    // faulting in small pages one by one would cost more than decoding the file.
+    const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return false;
+    m_mapping = mapping;
+    m_mappingLength = length;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mapping) + kHugePage - 1) / kHugePage * kHugePage;
+    m_data = reinterpret_cast<uint8_t*>(aligned);
+    ::madvise(m_data, length - (aligned - reinterpret_cast<uintptr_t>(mapping)), MADV_HUGEPAGE);
+    return true;
+}
+
+void Bytes::release()
+{
+    m_heap.reset();
     if (m_mapping)
-        ::munmap(m_mapping, m_size);
+        ::munmap(m_mapping, m_mappingLength);
+    m_mapping = nullptr;
+    m_data = nullptr;
+    m_size = 0;
 }
 
 Kind kindOf(const uint8_t* data, size_t size)
@@ -136,69 +697,43 @@ bool decodedFromMemory(Kind kind)
     return kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Tiff || kind == Kind::Bmp || kind == Kind::WebP;
 }
 
-bool jpegComplete(const uint8_t* data, size_t size)
+Header inspect(const uint8_t* data, size_t size)
 {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
-    // Entropy-coded data never holds a marker other than restarts, so a file whose last bytes
-    // are the end-of-image marker ends where its stream does.
-    const bool endsWithEoi = data[size - 2] == 0xFF && data[size - 1] == 0xD9;
-    size_t p = 2;
-    bool entropyCoded = false;
-    bool scanned = false;
-    for (;;) {
-        if (entropyCoded && endsWithEoi)
-            return true;
-        const size_t m = nextJpegMarker(data, size, p, entropyCoded);
-        if (m >= size)
-            return false;
-        const uint8_t code = data[m];
-        p = m + 1;
-        if (code == 0xD9)
-            return scanned;
-        if (code == 0xD8)
-            return false;
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
-            continue;
-        if (size - p < 2)
-            return false;
-        const size_t length = be16(data + p);
-        if (length < 2 || size - p < length)
-            return false;
-        p += length;
-        entropyCoded = code == 0xDA;
-        scanned = scanned || entropyCoded;
-    }
-}
-
-bool pngComplete(const uint8_t* data, size_t size)
-{
-    if (!startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
-        return false;
-    size_t p = 8;
-    while (size - p >= 12) {
-        const uint32_t length = be32(data + p);
-        if (length > 0x7FFFFFFFu || size - p - 12 < length)
-            return false;
-        if (std::memcmp(data + p + 4, "IEND", 4) == 0)
-            return true;
-        p += 12 + size_t(length);
-    }
-    return false;
-}
-
-bool contentAccepted(Kind kind, const uint8_t* data, size_t size)
-{
-    switch (kind) {
+    switch (kindOf(data, size)) {
     case Kind::Jpeg:
-        return jpegComplete(data, size);
+        return inspectJpeg(data, size);
     case Kind::Png:
-        return pngComplete(data, size);
+        return inspectPng(data, size);
+    case Kind::Tiff:
+        return inspectTiff(data, size);
+    case Kind::Bmp:
+        return inspectBmp(data, size);
+    case Kind::WebP:
+        return inspectWebP(data, size);
     case Kind::Dicom:
-        return dicomWellFormed(data, size);
-    default:
-        return true;
+        return inspectDicom(data, size);
+    case Kind::Other:
+        break;
     }
+    return Header();
+}
+
+Failure dicomPixelFailure(const DicomPixels& pixels)
+{
+    if (!pixels.havePixelData || pixels.rows == 0 || pixels.columns == 0 || pixels.samples == 0 || pixels.bitsAllocated == 0)
+        return Failure::ReadDamaged;
+    // Only native pixel data is decoded; compressed fragments are never handed to DCMTK.
+    if (pixels.encapsulated)
+        return Failure::ReadUnsupported;
+    if (overCap(pixels.columns, pixels.rows))
+        return Failure::ReadTooLarge;
+    // The bits of one frame fit in 64 bits (rows and columns are 16-bit, samples and bits
+    // allocated too); the frames are compared by division, so nothing overflows.
+    const uint64_t frameBits = pixels.rows * pixels.columns * pixels.samples * pixels.bitsAllocated;
+    const uint64_t storedBits = pixels.pixelLength * 8;
+    if (frameBits > storedBits || std::max<uint64_t>(pixels.frames, 1) > storedBits / frameBits)
+        return Failure::ReadTruncated;
+    return Failure::ReadSucceeded;
 }
 
 } // namespace ZVImageFile

@@ -1,39 +1,87 @@
 #ifndef IMAGEFILE_P_H
 #define IMAGEFILE_P_H
 
+#include "ZVImageConvert.h"
+
+#include <QByteArray>
 #include <QString>
+#include <opencv2/core.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace ZVImageFile
 {
+using Failure = ZVImageConvert::ReadFailure;
+
 // Sequences of a DICOM data set may nest this deep; deeper ones are refused before DCMTK parses.
 constexpr int kDicomMaxDepth = 16;
 
-// The bytes of one regular file (after links), mapped read-only. A FIFO, socket, device, folder,
-// missing or empty file is refused at once, without blocking and without reading it.
+// No image of more pixels than this is decoded, whatever its format.
+constexpr uint64_t kMaxPixels = uint64_t(ZVImageConvert::MaxImagePixels);
+
+// One regular file (after links), opened without blocking. A FIFO, socket, device, folder,
+// missing or empty file is refused at once, without waiting on it and without reading it.
+class File
+{
+public:
+    explicit File(const QString& path);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why the file was refused (ReadSucceeded while it is open).
+    Failure failure() const { return m_failure; }
+    size_t size() const { return m_size; }
+    // Reads up to @p size leading bytes into @p out; returns how many were read.
+    size_t readHead(uint8_t* out, size_t size) const;
+    // A name that opens this very file even when its path was replaced since (the descriptor's
+    // entry below /proc), or the path itself where there is no such entry.
+    QByteArray openedName() const;
+
+private:
+    friend class Bytes;
+    int m_fd = -1;
+    size_t m_size = 0;
+    long long m_mtime = 0;
+    QByteArray m_name;
+    Failure m_failure = Failure::ReadNotFound;
+};
+
+// The bytes of a file, read into memory in one pass, so that a file shortened by another program
+// while it is decoded cannot end the process. The read fails when the file changed its size or
+// modification time meanwhile.
 class Bytes
 {
 public:
-    explicit Bytes(const QString& path);
+    explicit Bytes(const File& file);
     ~Bytes();
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
 
-    bool isValid() const { return m_data != nullptr; }
+    bool isValid() const { return m_size > 0; }
+    Failure failure() const { return m_failure; }
     const uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 
 private:
-    const uint8_t* m_data = nullptr;
+    bool allocate(size_t size);
+    void release();
+
+    uint8_t* m_data = nullptr;
     size_t m_size = 0;
+    std::unique_ptr<uint8_t[]> m_heap;
     void* m_mapping = nullptr;
-    std::vector<uint8_t> m_copy;
+    size_t m_mappingLength = 0;
+    Failure m_failure = Failure::ReadSucceeded;
 };
 
 enum class Kind { Other, Jpeg, Png, Tiff, Bmp, WebP, Dicom };
+
+// Leading bytes enough for kindOf.
+constexpr size_t kKindBytes = 132;
 
 // Returns the kind of image file the leading bytes show.
 Kind kindOf(const uint8_t* data, size_t size);
@@ -41,22 +89,53 @@ Kind kindOf(const uint8_t* data, size_t size);
 // Returns true when OpenCV decodes this kind from memory (the others go through a file name).
 bool decodedFromMemory(Kind kind);
 
-// Returns true when the JPEG stream reaches its end-of-image marker; the marker segments are
-// walked by their lengths, so entropy-coded data is only scanned when the file does not end
-// with the marker (trailing bytes or a cut file).
-bool jpegComplete(const uint8_t* data, size_t size);
+// What the gate's look at a file's content found: the failure it refuses the file for
+// (ReadSucceeded when none), the size its header declares (0 x 0 when unknown) and whether it
+// may hold an alpha channel.
+struct Header
+{
+    Kind kind = Kind::Other;
+    Failure failure = Failure::ReadSucceeded;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    bool alpha = false;
+};
 
-// Returns true when the PNG chunks, walked by their lengths, reach the IEND chunk.
-bool pngComplete(const uint8_t* data, size_t size);
+// Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
+// reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
+// cap, and the declared size against what the data can hold where the format gives a bound.
+Header inspect(const uint8_t* data, size_t size);
 
-// Returns true when the DICOM file (preamble, "DICM", meta header, data set) is well formed:
-// every length stays inside its file, item or sequence, delimiters close what they should,
-// the transfer syntax is known and not deflated, and no sequence nests deeper than @p maxDepth.
-// The walk keeps its own stack, so no file can make it recurse.
-bool dicomWellFormed(const uint8_t* data, size_t size, int maxDepth = kDicomMaxDepth);
+// What a DICOM data set states of its pixels at its top level.
+struct DicomPixels
+{
+    uint64_t rows = 0;
+    uint64_t columns = 0;
+    uint64_t samples = 1;
+    uint64_t bitsAllocated = 0;
+    uint64_t frames = 1;
+    bool havePixelData = false;
+    bool encapsulated = false;
+    uint64_t pixelLength = 0;
+};
 
-// Returns true when the content passes the check of its kind (other kinds always pass).
-bool contentAccepted(Kind kind, const uint8_t* data, size_t size);
+// Returns the failure a DICOM image with @p pixels is refused for: no pixel description or data
+// (damaged), encapsulated pixel data (unsupported), more than the pixel cap in a frame (too
+// large), or native pixel data shorter than rows x columns x samples x bits allocated x frames
+// (truncated).
+Failure dicomPixelFailure(const DicomPixels& pixels);
+
+// Walks the DICOM file (preamble, "DICM", meta header, data set) and returns ReadSucceeded when
+// it is well formed: every length stays inside its file, item or sequence, delimiters close what
+// they should, the transfer syntax is known and not deflated, and no sequence nests deeper than
+// @p maxDepth; @p pixels, when given, receives what the top level states of its pixels. The walk
+// keeps its own stack, so no file can make it recurse.
+Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
+
+// Decodes the first frame of the DICOM file held in @p data, which inspect() accepted, with DCMTK
+// (parsed from memory: the bytes checked are the bytes decoded) into @p out: 8 or 16 bits, 1 or
+// 3 channels, grey stretched from its minimum to its maximum.
+Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out);
 }
 
 #endif // IMAGEFILE_P_H

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -135,7 +136,10 @@ QByteArray dicom(const cv::Mat& image, const DicomOptions& options)
     data += el(0x0028, 0x0002, "US", us(quint16(samples))) + el(0x0028, 0x0004, "CS", photometric);
     if (samples == 3)
         data += el(0x0028, 0x0006, "US", us(0));
-    data += el(0x0028, 0x0010, "US", us(quint16(image.rows))) + el(0x0028, 0x0011, "US", us(quint16(image.cols)))
+    if (options.frames > 0)
+        data += el(0x0028, 0x0008, "IS", QByteArray::number(options.frames));
+    data += el(0x0028, 0x0010, "US", us(quint16(options.rows > 0 ? options.rows : image.rows)))
+        + el(0x0028, 0x0011, "US", us(quint16(options.columns > 0 ? options.columns : image.cols)))
         + el(0x0028, 0x0100, "US", us(wide ? 16 : 8)) + el(0x0028, 0x0101, "US", us(wide ? 16 : 8))
         + el(0x0028, 0x0102, "US", us(wide ? 15 : 7)) + el(0x0028, 0x0103, "US", us(0));
     if (options.garbageFragments) {
@@ -180,6 +184,73 @@ QByteArray withJpegSize(QByteArray jpeg, int width, int height)
         p += 2 + length;
     }
     return jpeg;
+}
+
+QByteArray withPngSize(QByteArray png, quint32 width, quint32 height)
+{
+    // The header chunk follows the signature: length, "IHDR", 13 bytes, checksum.
+    if (png.size() < 33)
+        return png;
+    auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+    };
+    put32(16, width);
+    put32(20, height);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= uchar(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    return png;
+}
+
+QByteArray tiff(quint32 width, quint32 height, int stored)
+{
+    // Little endian: header, the strip, then one directory of eight entries.
+    struct Entry
+    {
+        quint16 tag;
+        quint16 type;
+        quint32 value;
+    };
+    const quint32 directory = quint32(8 + stored + (stored % 2));
+    const Entry entries[] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, 8}, {278, 4, height}, {279, 4, quint32(stored)},
+    };
+    QByteArray out = QByteArray("II*\0", 4) + le32(directory) + QByteArray(stored, char(0x80));
+    if (stored % 2)
+        out += '\0';
+    out += le16(quint32(std::size(entries)));
+    for (const Entry& e : entries)
+        out += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(e.value) + le16(0) : le32(e.value));
+    return out + le32(0);
+}
+
+QByteArray bmp(qint32 width, qint32 height, int stored)
+{
+    const quint32 offset = 54;
+    return QByteArray("BM", 2) + le32(offset + quint32(stored)) + le32(0) + le32(offset) + le32(40) + le32(quint32(width))
+        + le32(quint32(height)) + le16(1) + le16(24) + le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0)
+        + QByteArray(stored, char(0x40));
+}
+
+QString writeSparseDicom(const QString& path, int rows, int columns)
+{
+    const QByteArray data = element(0x0008, 0x0016, "UI", kSecondaryCapture) + element(0x0008, 0x0018, "UI", kInstance)
+        + element(0x0008, 0x0060, "CS", "OT") + element(0x0028, 0x0002, "US", us(1))
+        + element(0x0028, 0x0004, "CS", "MONOCHROME2") + element(0x0028, 0x0010, "US", us(quint16(rows)))
+        + element(0x0028, 0x0011, "US", us(quint16(columns))) + element(0x0028, 0x0100, "US", us(1))
+        + element(0x0028, 0x0101, "US", us(1)) + element(0x0028, 0x0102, "US", us(0)) + element(0x0028, 0x0103, "US", us(0));
+    // One bit a pixel, padded to an even length.
+    const qint64 pixels = ((qint64(rows) * columns + 7) / 8 + 1) / 2 * 2;
+    const QByteArray head = metaHeader(kExplicitLittle) + data + tag(0x7FE0, 0x0010) + "OB" + le16(0) + le32(quint32(pixels));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(head.size() + pixels))
+        return QString();
+    return path;
 }
 
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
@@ -232,12 +303,17 @@ QList<File> writeCorpus(const QString& folder)
     }
     add(QStringLiteral("2 KB of a jpeg declaring 30000 x 30000"), QStringLiteral("huge.jpg"),
         withJpegSize(jpeg(colour, false), 30000, 30000).left(2048));
+    add(QStringLiteral("2 KB jpeg declaring 30000 x 30000, with its end marker"), QStringLiteral("hugeended.jpg"),
+        withJpegSize(jpeg(colour, false), 30000, 30000).left(2046) + QByteArray("\xFF\xD9", 2));
     {
         std::vector<uchar> png;
         cv::imencode(".png", colour, png);
-        add(QStringLiteral("png cut at 50 %"), QStringLiteral("cut.png"),
-            QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size() / 2)));
+        const QByteArray whole(reinterpret_cast<const char*>(png.data()), int(png.size()));
+        add(QStringLiteral("png cut at 50 %"), QStringLiteral("cut.png"), whole.left(whole.size() / 2));
+        add(QStringLiteral("complete png declaring 30000 x 30000"), QStringLiteral("huge.png"), withPngSize(whole, 30000, 30000));
     }
+    add(QStringLiteral("tiff declaring 30000 x 30000 in a strip of 4 KB"), QStringLiteral("huge.tif"), tiff(30000, 30000, 4096));
+    add(QStringLiteral("bmp declaring 30000 x 30000 with 4 KB of pixels"), QStringLiteral("huge.bmp"), bmp(30000, 30000, 4096));
     add(QStringLiteral("zero-byte file"), QStringLiteral("empty.tif"), QByteArray());
 
     cv::Mat grey(48, 64, CV_8UC1);
@@ -265,6 +341,13 @@ QList<File> writeCorpus(const QString& folder)
     DicomOptions garbage;
     garbage.garbageFragments = true;
     add(QStringLiteral("dicom with garbage encapsulated pixel data"), QStringLiteral("garbage.dcm"), dicom(grey, garbage));
+    DicomOptions hugeFragments = garbage;
+    hugeFragments.rows = hugeFragments.columns = 40000;
+    add(QStringLiteral("dicom with encapsulated pixel data declaring 40000 x 40000"), QStringLiteral("hugegarbage.dcm"),
+        dicom(grey, hugeFragments));
+    DicomOptions frames;
+    frames.frames = 8;
+    add(QStringLiteral("dicom whose pixel data holds one of its 8 frames"), QStringLiteral("frames.dcm"), dicom(grey, frames));
     DicomOptions noSamples;
     noSamples.samplesPerPixel = 0;
     add(QStringLiteral("dicom with zero samples per pixel"), QStringLiteral("nosamples.dcm"), dicom(grey, noSamples));

@@ -33,6 +33,11 @@ struct DicomOptions
     bool implicitVr = false;
     // The transfer syntax named in the meta header; empty names the one the data set is in.
     QByteArray transferSyntax;
+    // Rows and columns declared instead of the image's (0: the image's).
+    int rows = 0;
+    int columns = 0;
+    // A number of frames declared (0: none, which means one).
+    int frames = 0;
 };
 
 // Returns the bytes of a DICOM file (preamble, meta header, data set) holding @p image, 8 or 16
@@ -48,6 +53,20 @@ QByteArray jpeg(const cv::Mat& image, bool progressive);
 // Returns @p jpeg with its frame header declaring @p width x @p height pixels.
 QByteArray withJpegSize(QByteArray jpeg, int width, int height);
 
+// Returns @p png with its header declaring @p width x @p height pixels (its checksum made right).
+QByteArray withPngSize(QByteArray png, quint32 width, quint32 height);
+
+// Returns an uncompressed 8-bit grey TIFF declaring @p width x @p height pixels in one strip of
+// @p stored bytes (of a mid grey), which the file holds.
+QByteArray tiff(quint32 width, quint32 height, int stored);
+
+// Returns a 24-bit BMP declaring @p width x @p height pixels followed by @p stored bytes of them.
+QByteArray bmp(qint32 width, qint32 height, int stored);
+
+// Writes a DICOM file of 1-bit grey pixels declaring @p rows x @p columns, whose native pixel data
+// holds every pixel it declares (as zeros, in a sparse file); returns the path or an empty string.
+QString writeSparseDicom(const QString& path, int rows, int columns);
+
 // Returns @p jpeg with an EXIF block that gives @p orientation (1 to 8).
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
@@ -58,10 +77,12 @@ QString write(const QString& path, const QByteArray& bytes);
 bool makeFifo(const QString& path);
 
 // Writes the corpus into @p folder and returns its files: JPEGs (baseline and progressive) cut
-// at 25, 50 and 90 %, a cut JPEG declaring 30000 x 30000 pixels, a cut PNG, DICOM files cut in
-// their meta header and data set, with garbage encapsulated pixel data, zero samples per pixel,
-// a palette without its table and sequences nested 50 000 deep, a FIFO, a folder, links to a
-// FIFO and to a device, each named like an image.
+// at 25, 50 and 90 %, a cut JPEG declaring 30000 x 30000 pixels, small complete JPEG, PNG,
+// TIFF and BMP files declaring 30000 x 30000, a cut PNG, DICOM files cut in their meta header
+// and data set, with garbage encapsulated pixel data (also declaring 40000 x 40000), pixel data
+// for one of the eight frames it declares, zero samples per pixel, a palette without its table
+// and sequences nested 50 000 deep, a FIFO, a folder, links to a FIFO and to a device, each
+// named like an image.
 QList<File> writeCorpus(const QString& folder);
 
 // Opens every FIFO among @p files for writing and closes it again, so that a reader blocked on

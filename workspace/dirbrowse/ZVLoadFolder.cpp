@@ -1,21 +1,91 @@
 #include "ZVLoadFolder.h"
 
 #include "ZVImageConvert.h"
+#include "ZVImageFileReader.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+QImage (*ZVLoadFolder::s_pfnMakeImagePicture)(const QString& path) = &ZVLoadFolder::MakeImagePicture;
 
 namespace
 {
 // Every picture is this wide, whatever the tile size, so that no tile holds a full-size image.
 constexpr int c_pictureWidth = 100;
-// A header declaring more pixels than this is never decoded.
-constexpr qint64 c_maxPixels = qint64(1) << 30;
+
+// The pictures of all loaders of the process are made at most two at a time. A replaced loader
+// finishes only the picture it is making, so quick switching through folders of large images
+// holds the current loader's decode and at most one other, never one per abandoned loader.
+class PictureSlots
+{
+public:
+    // Waits for a free slot and takes it; gives up (false) once @p running is cleared.
+    bool take(const std::atomic_bool& running)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_free > 0 || !running.load(); });
+        if (!running.load())
+            return false;
+        --m_free;
+        return true;
+    }
+    void give()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_free;
+        }
+        m_changed.notify_all();
+    }
+    // Wakes the waiting loaders, so that a stopped one gives up.
+    void wake()
+    {
+        // Taking the lock orders the cleared flag before a waiter's next look at it.
+        { std::lock_guard<std::mutex> lock(m_mutex); }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_free = 2;
+};
+
+PictureSlots& pictureSlots()
+{
+    static PictureSlots instance;
+    return instance;
+}
+
+// One slot of PictureSlots, held while it lives.
+class PictureSlot
+{
+public:
+    explicit PictureSlot(const std::atomic_bool& running)
+        : m_bTaken(pictureSlots().take(running))
+    {
+    }
+    ~PictureSlot()
+    {
+        if (m_bTaken)
+            pictureSlots().give();
+    }
+    PictureSlot(const PictureSlot&) = delete;
+    PictureSlot& operator=(const PictureSlot&) = delete;
+    bool isTaken() const { return m_bTaken; }
+
+private:
+    const bool m_bTaken;
+};
 
 // Returns the size that QImage::scaledToWidth(c_pictureWidth, Qt::FastTransformation) gives an
 // image of @p size; empty where it gives a null image.
@@ -45,6 +115,20 @@ int reducedFlags(int d)
     return flags | cv::IMREAD_IGNORE_ORIENTATION;
 }
 
+// Returns the decoded @p image as a display image; four channels keep their alpha.
+QImage displayImage(cv::Mat& image)
+{
+    if (image.channels() == 2) {
+        // Grey with alpha: the grey becomes the colour channels.
+        cv::Mat parts[2];
+        cv::split(image, parts);
+        const std::vector<cv::Mat> bgra{parts[0], parts[0], parts[0], parts[1]};
+        cv::merge(bgra, image);
+    }
+    const std::unique_ptr<QImage> converted(ZVImageConvert::ConvertCvToQImage(image, nullptr, nullptr));
+    return converted ? *converted : QImage();
+}
+
 // Returns @p image (the converter's, deleted here) scaled to the picture width; null for null.
 QImage scaledPicture(QImage* image)
 {
@@ -65,6 +149,8 @@ ZVLoadFolder::ZVLoadFolder(const QString& path)
 void ZVLoadFolder::SetRunning(bool running)
 {
     m_bRunning.store(running);
+    if (!running)
+        pictureSlots().wake();
 }
 
 bool ZVLoadFolder::IsRunning() const
@@ -84,41 +170,33 @@ int ZVLoadFolder::GetSentCount() const
 
 QImage ZVLoadFolder::MakeImagePicture(const QString& path)
 {
-    // Only a regular file is given to the header reader, which would wait on a FIFO.
-    if (!QFileInfo(path).isFile())
-        return QImage();
-    QSize size;
-    {
-        QImageReader reader(path);
-        size = reader.size();
-    }
-    QSize target;
-    int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
-    if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > c_maxPixels)
-            return QImage();
-        target = pictureSize(size);
-        if (target.isEmpty())
-            return QImage();
-        // The decoder skips what the picture does not need, as a scaled read would.
-        flags = reducedFlags(reduction(size, target));
-    }
-    cv::Mat bgr;
     try {
-        bgr = ZVImageConvert::ReadImageFile(path, flags);
-        if (bgr.empty() || bgr.type() != CV_8UC3)
+        ZVImageFileReader reader(path);
+        if (reader.GetFailure() != ZVImageConvert::ReadSucceeded)
             return QImage();
-        if (!size.isValid()) {
-            target = pictureSize(QSize(bgr.cols, bgr.rows));
+        const QSize size = reader.GetDeclaredSize();
+        QSize target;
+        int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
+        if (reader.MayHaveAlpha()) {
+            // Read as stored, so that the tile shows its background where the picture is clear.
+            flags = cv::IMREAD_UNCHANGED;
+        } else if (size.isValid()) {
+            target = pictureSize(size);
+            if (target.isEmpty())
+                return QImage();
+            // The decoder skips what the picture does not need, as a scaled read would.
+            flags = reducedFlags(reduction(size, target));
+        }
+        cv::Mat image = reader.Read(flags);
+        if (image.empty())
+            return QImage();
+        if (!target.isValid()) {
+            target = pictureSize(QSize(image.cols, image.rows));
             if (target.isEmpty())
                 return QImage();
         }
-        QImage decoded(bgr.cols, bgr.rows, QImage::Format_RGB888);
-        if (decoded.isNull())
-            return QImage();
-        cv::Mat rgb(decoded.height(), decoded.width(), CV_8UC3, decoded.bits(), static_cast<size_t>(decoded.bytesPerLine()));
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        if (decoded.size() == target)
+        const QImage decoded = displayImage(image);
+        if (decoded.isNull() || decoded.size() == target)
             return decoded;
         return decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     } catch (const std::exception&) {
@@ -175,7 +253,13 @@ void ZVLoadFolder::sendFiles(const QStringList& patterns, int type, QImage (*mak
         if (!m_bRunning)
             return;
         const QString path = QDir::cleanPath(info.absoluteFilePath());
-        auto* picture = new QImage(makePicture(path));
+        QImage* picture = nullptr;
+        {
+            const PictureSlot slot(m_bRunning);
+            if (!slot.isTaken())
+                return;
+            picture = new QImage(makePicture(path));
+        }
         if (!m_bRunning) {
             delete picture;
             return;
@@ -190,7 +274,7 @@ void ZVLoadFolder::loadImageThumbnail()
 {
     sendFiles({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
                QStringLiteral("*.tif"), QStringLiteral("*.tiff")},
-              1, &ZVLoadFolder::MakeImagePicture);
+              1, [](const QString& path) { return s_pfnMakeImagePicture(path); });
 }
 
 void ZVLoadFolder::loadVideoThumbnail()

@@ -33,9 +33,13 @@ public:
     int GetSentCount() const;
 
     // Returns the picture of the image file @p path as the loader sends it: the size that
-    // scaledToWidth(100, Qt::FastTransformation) gives the whole image, null when the file cannot
-    // be read or declares more than 2^30 pixels. Thread-safe.
+    // scaledToWidth(100, Qt::FastTransformation) gives the whole image, with its alpha channel
+    // where the file has one, null when the reading gate refuses the file or it cannot be read.
+    // Thread-safe.
     static QImage MakeImagePicture(const QString& path);
+
+    // The maker of the pictures of image files; MakeImagePicture unless replaced.
+    static QImage (*s_pfnMakeImagePicture)(const QString& path);
 
 signals:
     // One entry: @p image is a new heap image for types 1 and 2 (null picture when unreadable)

@@ -177,7 +177,8 @@ void ZVThumbnail::mouseReleaseEvent(QMouseEvent* event)
 void ZVThumbnail::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
-    emit sglDoubleClickThumbnail(this, toolTip());
+    if (event->button() == Qt::LeftButton)
+        emit sglDoubleClickThumbnail(this, toolTip());
 }
 
 void ZVThumbnail::enterEvent(QEvent*)
@@ -194,7 +195,10 @@ bool ZVThumbnail::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
-        emit sglDoubleClickThumbnail(this, toolTip());
+        // Only the left button: the name, folder and video buttons pass other buttons' double-clicks
+        // on to the tile, which would act a second time.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            emit sglDoubleClickThumbnail(this, toolTip());
         break;
     case QEvent::MouseButtonRelease:
         setThumbnailStyleSheet(StyleHover);

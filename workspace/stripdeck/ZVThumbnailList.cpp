@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -27,9 +26,6 @@ ZVThumbnailList::ReadImageFileFunction ZVThumbnailList::s_pfnReadImageFile = &ZV
 namespace
 {
 const char* const c_pendingImageKey = "pendingImageKey";
-
-// A header declaring more pixels than this is never decoded.
-constexpr qint64 c_maxPixels = qint64(1) << 30;
 
 // Hands every allocation to OpenCV's default allocator and notes whether one failed, so that
 // a read that the reading gate turned into an empty result can still be told apart as a lack
@@ -66,15 +62,6 @@ RecordingAllocator& readAllocator()
     return allocator;
 }
 
-// Returns true when the header of the regular file @p path declares more than c_maxPixels.
-bool declaresTooManyPixels(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    const QSize size = QImageReader(path).size();
-    return size.isValid() && qint64(size.width()) * size.height() > c_maxPixels;
-}
-
 enum class ReadResult
 {
     Read,
@@ -86,8 +73,6 @@ enum class ReadResult
 ReadResult readImageFile(const QString& path, cv::Mat& mat)
 {
     mat.release();
-    if (declaresTooManyPixels(path))
-        return ReadResult::Failed;
     RecordingAllocator& allocator = readAllocator();
     allocator.reset();
     try {
@@ -234,7 +219,7 @@ QImage* ZVThumbnailList::loadQImage(const QString& path)
     if (result == ReadResult::Read)
         return image.release();
     image.reset();
-    readFailed(result == ReadResult::NoMemory);
+    readFailed(path, result == ReadResult::NoMemory);
     return nullptr;
 }
 
@@ -248,7 +233,7 @@ bool ZVThumbnailList::loadImage(const QString& path, cv::Mat& mat)
     if (result == ReadResult::Read)
         return true;
     mat.release();
-    readFailed(result == ReadResult::NoMemory);
+    readFailed(path, result == ReadResult::NoMemory);
     return false;
 }
 
@@ -257,12 +242,17 @@ void ZVThumbnailList::outOfMemory()
     ZVMessageBox::about(this, tr("Warning"), tr("Out of memory. Image open failed."));
 }
 
-void ZVThumbnailList::readFailed(bool noMemory)
+void ZVThumbnailList::readFailed(const QString& path, bool noMemory)
 {
-    if (noMemory)
-        outOfMemory();
-    else
-        ZVMessageBox::about(this, tr("Warning"), tr("Image open failed."));
+    ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadOutOfMemory;
+    if (!noMemory) {
+        failure = ZVImageConvert::CheckImageFile(path);
+        // The gate knows image formats only: to it every video is of an unknown format.
+        if (failure == ZVImageConvert::ReadUnknownFormat && QFileInfo(path).suffix() == QLatin1String("avi"))
+            failure = ZVImageConvert::ReadFailed;
+    }
+    const QString text = failure == ZVImageConvert::ReadOutOfMemory ? tr("Out of memory. Image open failed.") : tr("Image open failed.");
+    ZVMessageBox::about(this, tr("Warning"), text + QLatin1Char('\n') + ZVImageConvert::DescribeReadFailure(path, failure));
 }
 
 ZVThumbnailFrame* ZVThumbnailList::stripTile(QObject* object) const
@@ -327,11 +317,12 @@ bool ZVThumbnailList::requestView(ViewRequest request, const QString& path, QIma
 
 void ZVThumbnailList::openForView(ZVThumbnailFrame* tile)
 {
+    const QPointer<ZVThumbnailFrame> kept = tile;
     QImage* image = loadQImage(tile->GetImagePath());
     if (!image)
         return;
     // The load's message may have run an event loop: the tile must still be an unopened one.
-    if (!m_lstImageThumbnails.contains(tile) || tile->IsImageOpened()) {
+    if (!kept || !m_lstImageThumbnails.contains(tile) || tile->IsImageOpened()) {
         delete image;
         return;
     }
@@ -354,7 +345,10 @@ void ZVThumbnailList::slotSetCurrentView(QObject* object)
         // A tile made from a picture alone has no file to open.
         if (tile->GetImagePath().isEmpty())
             return;
+        const QPointer<ZVThumbnailFrame> kept = tile;
         openForView(tile);
+        if (!kept)
+            return;
     }
     if (!m_lstOpenedThumbnails.contains(tile))
         return;

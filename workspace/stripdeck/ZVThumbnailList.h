@@ -167,7 +167,8 @@ private:
     bool requestView(ViewRequest request, const QString& path, QImage* image, int key);
     void openForView(ZVThumbnailFrame* tile);
     void leaveStrip(ZVThumbnailFrame* tile);
-    void readFailed(bool noMemory);
+    void releaseTile(ZVThumbnailFrame* tile);
+    void readFailed(const QString& path, bool noMemory);
     bool isCompareChecked() const;
     ZVThumbnailFrame* openedTile(int key) const;
     ZVThumbnailFrame* stripTile(QObject* object) const;

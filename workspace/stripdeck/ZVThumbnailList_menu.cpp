@@ -69,12 +69,20 @@ void ZVThumbnailList::leaveStrip(ZVThumbnailFrame* tile)
     m_lstImageThumbnails.removeAll(tile);
     m_lstOpenedThumbnails.removeAll(tile);
     m_lstOtherThumbnails.removeAll(tile);
-    if (QWidget* frame = tile->parentWidget())
-        frame->hide();
     if (ZVThumbnailFrame::s_pActiveThumbnail)
         ZVThumbnailFrame::s_pActiveThumbnail->deactivateThumbnail();
     if (m_pCurThumbnail == tile)
         m_pCurThumbnail = nullptr;
+    releaseTile(tile);
+}
+
+void ZVThumbnailList::releaseTile(ZVThumbnailFrame* tile)
+{
+    // Close and Delete run inside the tile's own mouse handler (through its menu), so the tile
+    // goes with its background frame once control is back in the event loop.
+    QWidget* frame = tile->parentWidget() ? tile->parentWidget() : tile;
+    frame->hide();
+    frame->deleteLater();
 }
 
 void ZVThumbnailList::closeThumbnail(QObject* object)
@@ -155,10 +163,10 @@ void ZVThumbnailList::closeAllImage()
     m_pCurThumbnail = nullptr;
     m_lstOpenedThumbnails.clear();
     while (!m_lstImageThumbnails.isEmpty())
-        m_lstImageThumbnails.takeLast()->parentWidget()->hide();
+        releaseTile(m_lstImageThumbnails.takeLast());
     emit sglCloseAllThumbnail();
     while (!m_lstOtherThumbnails.isEmpty())
-        m_lstOtherThumbnails.takeLast()->parentWidget()->hide();
+        releaseTile(m_lstOtherThumbnails.takeLast());
     if (ZVThumbnailFrame::s_pActiveThumbnail)
         ZVThumbnailFrame::s_pActiveThumbnail->deactivateThumbnail();
 }
@@ -213,6 +221,8 @@ void ZVThumbnailList::slotCompare()
     }
     if (tile && m_lstImageThumbnails.contains(tile) && !tile->GetImagePath().isEmpty()) {
         const QString path = tile->GetImagePath();
+        // The load's message may run an event loop, in which a closed tile goes.
+        const QPointer<ZVThumbnailFrame> kept = tile;
         QImage* image = loadQImage(path);
         if (!image) {
             // Nothing to compare: the entry goes back to its unchecked state.
@@ -220,7 +230,7 @@ void ZVThumbnailList::slotCompare()
             enabledMenuAction();
             return;
         }
-        if (!m_lstImageThumbnails.contains(tile) || tile->IsImageOpened()) {
+        if (!kept || !m_lstImageThumbnails.contains(tile) || tile->IsImageOpened()) {
             delete image;
             return;
         }

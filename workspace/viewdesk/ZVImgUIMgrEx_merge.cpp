@@ -1,5 +1,6 @@
 #include "ZVImgUIMgrEx.h"
 
+#include "ZVImageConvert.h"
 #include "ZVImageStitching.h"
 #include "ZVImgCore.h"
 #include "ZVImgStackedWidget.h"
@@ -32,15 +33,11 @@ ZVMergeSkipList workerSkips(QObject* worker)
     return ZVMergeSkipList();
 }
 
-// Returns the file names of @p skips whose reason is @p reason, one per line.
-QString skippedNames(const ZVMergeSkipList& skips, ZVMergeSkip::Reason reason)
+// Returns the file name of @p path with the reading gate's reason, where it knows one.
+QString describeUnreadable(const QString& path)
 {
-    QStringList names;
-    for (const ZVMergeSkip& skip : skips) {
-        if (skip.reason == reason)
-            names.append(QFileInfo(skip.path).fileName());
-    }
-    return names.join(QLatin1Char('\n'));
+    // The gate's checks read no pixels, so this stays cheap on the interface's thread.
+    return ZVImageConvert::DescribeReadFailure(path, ZVImageConvert::CheckImageFile(path));
 }
 
 // Returns the message naming the images of @p skipped and why each was left out, headed by the
@@ -56,9 +53,12 @@ QString skippedMessage(const ZVMergeSkipList& skipped, bool failed)
         case ZVMergeSkip::Refused:
             why = ZVImgUIMgrEx::tr("no overlap found with the images placed before it");
             break;
-        case ZVMergeSkip::Unreadable:
-            why = ZVImgUIMgrEx::tr("cannot be read");
+        case ZVMergeSkip::Unreadable: {
+            const QString reason =
+                ZVImageConvert::ReadFailureText(ZVImageConvert::CheckImageFile(skip.path));
+            why = reason.isEmpty() ? ZVImgUIMgrEx::tr("cannot be read") : ZVImgUIMgrEx::tr("cannot be read (%1)").arg(reason);
             break;
+        }
         case ZVMergeSkip::WrongSize:
             why = ZVImgUIMgrEx::tr("not the size of the first image");
             break;
@@ -71,11 +71,17 @@ QString skippedMessage(const ZVMergeSkipList& skipped, bool failed)
 // Returns why a merge gave no result, from the worker's record @p skipped.
 QString mergeFailure(const ZVMergeSkipList& skipped)
 {
-    // The worker's record says why; nothing is read here, on the interface's thread.
-    const QString unreadable = skippedNames(skipped, ZVMergeSkip::Unreadable);
+    // The worker's record says why; no pixels are read here, on the interface's thread.
+    QStringList unreadable;
+    bool wrongSize = false;
+    for (const ZVMergeSkip& skip : skipped) {
+        if (skip.reason == ZVMergeSkip::Unreadable)
+            unreadable.append(describeUnreadable(skip.path));
+        wrongSize = wrongSize || skip.reason == ZVMergeSkip::WrongSize;
+    }
     if (!unreadable.isEmpty())
-        return ZVImgUIMgrEx::tr("Image open failed.") + QLatin1Char('\n') + unreadable;
-    if (!skippedNames(skipped, ZVMergeSkip::WrongSize).isEmpty())
+        return ZVImgUIMgrEx::tr("Image open failed.") + QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'));
+    if (wrongSize)
         return ZVImgUIMgrEx::tr("Image size mismatch. Please reselect the same size image.");
     return ZVImgUIMgrEx::tr("Image merge failed.");
 }

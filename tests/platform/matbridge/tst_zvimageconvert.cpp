@@ -1,10 +1,13 @@
 #include "ZVImageConvert.h"
+#include "ZVImageFileReader.h"
 
 #include "zvbadfiles.h"
 #include "zvtest.h"
 
 #include <QBrush>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -16,12 +19,16 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::Vec3b)
+Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 
 namespace
 {
@@ -136,6 +143,40 @@ public:
     mutable std::atomic<int> count{0};
 };
 
+// Hands out OpenCV's own buffers, after running @p onAllocate once.
+class HookAllocator : public cv::MatAllocator
+{
+public:
+    explicit HookAllocator(std::function<void()> onAllocate)
+        : m_onAllocate(std::move(onAllocate))
+    {
+    }
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        if (m_onAllocate) {
+            m_onAllocate();
+            m_onAllocate = nullptr;
+        }
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return cv::Mat::getStdAllocator()->allocate(u, flags, usage);
+    }
+    void deallocate(cv::UMatData* u) const override { cv::Mat::getStdAllocator()->deallocate(u); }
+
+private:
+    mutable std::function<void()> m_onAllocate;
+};
+
+QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
+{
+    std::vector<uchar> bytes;
+    cv::imencode(suffix, image, bytes, params);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
 // Returns @p bytes with the 32-bit little-endian length @p offset bytes after the first
 // occurrence of @p marker raised by @p by.
 QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offset, int by)
@@ -203,6 +244,13 @@ private slots:
     void readingGateJpeg_data();
     void readingGateJpeg();
     void readingGateAllocator();
+    void readingGateFailure_data();
+    void readingGateFailure();
+    void readingGateKeepsDenseFiles_data();
+    void readingGateKeepsDenseFiles();
+    void readingGateFileShrunkWhileDecoded_data();
+    void readingGateFileShrunkWhileDecoded();
+    void imageFileReader();
 
     void concurrentCalls();
 
@@ -993,6 +1041,200 @@ void tst_ZVImageConvert::readingGateAllocator()
     CountingAllocator untouched;
     QVERIFY(ZVImageConvert::ReadImageFile(cut, cv::IMREAD_COLOR, &untouched).empty());
     QCOMPARE(untouched.count.load(), 0);
+}
+
+void tst_ZVImageConvert::readingGateFailure_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    QTest::addColumn<QString>("reason");
+
+    const cv::Mat small = ZVTest::texture(48, 64, CV_8UC3, 61u);
+    const QByteArray jpeg = ZVBadFiles::jpeg(small, false);
+    const QByteArray png = encoded(".png", small);
+    auto write = [this](const char* name, const QByteArray& bytes) { return ZVBadFiles::write(path(QLatin1String(name)), bytes); };
+    ZVBadFiles::DicomOptions frames;
+    frames.frames = 8;
+    ZVBadFiles::DicomOptions encapsulated;
+    encapsulated.garbageFragments = true;
+    ZVBadFiles::DicomOptions deflated;
+    deflated.transferSyntax = "1.2.840.10008.1.2.1.99";
+    const QString fifo = path(QStringLiteral("failure_fifo.png"));
+    QVERIFY(ZVBadFiles::makeFifo(fifo));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("failure_folder.png")));
+
+    QTest::addRow("missing file") << path(QStringLiteral("failure_missing.jpg")) << ZVImageConvert::ReadNotFound << "not found";
+    QTest::addRow("folder") << path(QStringLiteral("failure_folder.png")) << ZVImageConvert::ReadNotRegularFile << "not a regular file";
+    QTest::addRow("fifo") << fifo << ZVImageConvert::ReadNotRegularFile << "not a regular file";
+    QTest::addRow("zero-byte file") << write("failure_empty.png", QByteArray()) << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("text named like a picture") << write("failure_text.png", "no picture here\n") << ZVImageConvert::ReadUnknownFormat
+                                               << "unknown format";
+    QTest::addRow("jpeg cut in half") << write("failure_cut.jpg", jpeg.left(jpeg.size() / 2)) << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("2 KB jpeg declaring 30000 x 30000, with its end marker")
+        << write("failure_jpeg30000.jpg", ZVBadFiles::withJpegSize(jpeg, 30000, 30000).left(2046) + QByteArray("\xFF\xD9", 2))
+        << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("jpeg declaring 40000 x 40000") << write("failure_jpeg40000.jpg", ZVBadFiles::withJpegSize(jpeg, 40000, 40000))
+                                                  << ZVImageConvert::ReadTooLarge << "too large";
+    QTest::addRow("png declaring 30000 x 30000") << write("failure_png30000.png", ZVBadFiles::withPngSize(png, 30000, 30000))
+                                                 << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("png declaring 40000 x 40000") << write("failure_png40000.png", ZVBadFiles::withPngSize(png, 40000, 40000))
+                                                 << ZVImageConvert::ReadTooLarge << "too large";
+    QTest::addRow("tiff declaring 30000 x 30000") << write("failure_tiff30000.tif", ZVBadFiles::tiff(30000, 30000, 4096))
+                                                  << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("tiff declaring 40000 x 40000") << write("failure_tiff40000.tif", ZVBadFiles::tiff(40000, 40000, 4096))
+                                                  << ZVImageConvert::ReadTooLarge << "too large";
+    const QByteArray tiff = ZVBadFiles::tiff(64, 64, 4096);
+    QTest::addRow("tiff cut in its strip, its directory past the end") << write("failure_tiffcut.tif", tiff.left(16) + tiff.mid(4104))
+                                           << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("bmp declaring 30000 x 30000") << write("failure_bmp30000.bmp", ZVBadFiles::bmp(30000, 30000, 4096))
+                                                 << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("bmp declaring 40000 x 40000") << write("failure_bmp40000.bmp", ZVBadFiles::bmp(40000, -40000, 4096))
+                                                 << ZVImageConvert::ReadTooLarge << "too large";
+    const cv::Mat grey = ZVTest::texture(48, 64, CV_8UC1, 62u);
+    QTest::addRow("dicom holding one of its 8 frames") << write("failure_frames.dcm", ZVBadFiles::dicom(grey, frames))
+                                                       << ZVImageConvert::ReadTruncated << "truncated";
+    QTest::addRow("dicom with encapsulated pixel data") << write("failure_encapsulated.dcm", ZVBadFiles::dicom(grey, encapsulated))
+                                                        << ZVImageConvert::ReadUnsupported << "unsupported encoding";
+    QTest::addRow("deflated dicom") << write("failure_deflated.dcm", ZVBadFiles::dicom(grey, deflated)) << ZVImageConvert::ReadUnsupported
+                                    << "unsupported encoding";
+    const QByteArray dicom = ZVBadFiles::dicom(grey);
+    QTest::addRow("dicom cut in its pixels") << write("failure_dicomcut.dcm", dicom.left(dicom.size() - 100))
+                                             << ZVImageConvert::ReadTruncated << "truncated";
+    QByteArray unknownVr = dicom;
+    unknownVr.replace(QByteArray("\x08\x00\x60\x00" "CS", 6), QByteArray("\x08\x00\x60\x00" "ZZ", 6));
+    QTest::addRow("dicom with an unknown value representation") << write("failure_vr.dcm", unknownVr) << ZVImageConvert::ReadDamaged
+                                                                << "damaged";
+    // Just above 2^30 pixels of one bit: 134 MB of pixel data, all of it in the (sparse) file.
+    const QString bits = ZVBadFiles::writeSparseDicom(path(QStringLiteral("failure_bits.dcm")), 32769, 32769);
+    QVERIFY(!bits.isEmpty());
+    QTest::addRow("1-bit dicom of 32769 x 32769") << bits << ZVImageConvert::ReadTooLarge << "too large";
+    if (::geteuid() != 0) {
+        const QString locked = ZVBadFiles::write(path(QStringLiteral("failure_locked.png")), png);
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        QTest::addRow("no permission") << locked << ZVImageConvert::ReadNoAccess << "access denied";
+    }
+}
+
+// The gate says why it refuses a file, before it allocates anything for the pixels.
+void tst_ZVImageConvert::readingGateFailure()
+{
+    QFETCH(QString, file);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QFETCH(QString, reason);
+
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    QVERIFY(!ZVImageConvert::IsReadableImageFile(file));
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR)}) {
+        CountingAllocator allocator;
+        ZVImageConvert::ReadFailure got = ZVImageConvert::ReadSucceeded;
+        QVERIFY(ZVImageConvert::ReadImageFile(file, flags, &allocator, &got).empty());
+        QCOMPARE(got, failure);
+        if (failure != ZVImageConvert::ReadUnknownFormat)
+            QCOMPARE(allocator.count.load(), 0);
+    }
+    QCOMPARE(ZVImageConvert::ReadFailureText(failure), reason);
+    QCOMPARE(ZVImageConvert::DescribeReadFailure(file, failure), QFileInfo(file).fileName() + QStringLiteral(" (") + reason + QLatin1Char(')'));
+}
+
+void tst_ZVImageConvert::readingGateKeepsDenseFiles_data()
+{
+    QTest::addColumn<QString>("file");
+
+    // Flat pictures compress about as far as their formats allow; the bounds must keep them.
+    // Deflate comes within 1 % of its limit on a picture of this size.
+    const cv::Mat black(2048, 2048, CV_8UC1, cv::Scalar(0));
+    const cv::Mat grey16(1024, 1024, CV_16UC3, cv::Scalar(300, 300, 300));
+    const cv::Mat small = black(cv::Rect(0, 0, 512, 512));
+    auto write = [this](const char* name, const cv::Mat& image, const std::vector<int>& params) {
+        const QString file = path(QLatin1String(name));
+        return cv::imwrite(file.toStdString(), image, params) ? file : QString();
+    };
+    QTest::addRow("png, 8-bit, best compression") << write("dense8.png", black, {cv::IMWRITE_PNG_COMPRESSION, 9});
+    QTest::addRow("png, 16-bit colour, best compression") << write("dense16.png", grey16, {cv::IMWRITE_PNG_COMPRESSION, 9});
+    QTest::addRow("jpeg baseline") << write("dense.jpg", black, {cv::IMWRITE_JPEG_QUALITY, 50});
+    QTest::addRow("jpeg progressive") << write("denseprogressive.jpg", black, {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    QTest::addRow("tiff, lzw") << write("denselzw.tif", black, {cv::IMWRITE_TIFF_COMPRESSION, 5});
+    QTest::addRow("tiff, deflate") << write("densedeflate.tif", black, {cv::IMWRITE_TIFF_COMPRESSION, 8});
+    QTest::addRow("tiff, packbits") << write("densepackbits.tif", black, {cv::IMWRITE_TIFF_COMPRESSION, 32773});
+    QTest::addRow("tiff, none") << write("densenone.tif", black, {cv::IMWRITE_TIFF_COMPRESSION, 1});
+    QTest::addRow("bmp") << write("dense.bmp", black, {});
+    QTest::addRow("webp, lossless") << write("dense.webp", small, {cv::IMWRITE_WEBP_QUALITY, 101});
+}
+
+// Valid files that compress as far as their formats allow are read as cv::imread reads them.
+void tst_ZVImageConvert::readingGateKeepsDenseFiles()
+{
+    QFETCH(QString, file);
+    if (file.isEmpty() || QFileInfo(file).size() == 0)
+        QSKIP("OpenCV cannot write this file here");
+
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), ZVImageConvert::ReadSucceeded);
+    ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &failure);
+    QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+    ZV_COMPARE_MAT(read, cv::imread(file.toStdString(), cv::IMREAD_UNCHANGED), 0);
+}
+
+void tst_ZVImageConvert::readingGateFileShrunkWhileDecoded_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("png") << "png";
+    QTest::newRow("jpeg") << "jpg";
+    QTest::newRow("tiff") << "tif";
+    QTest::newRow("bmp") << "bmp";
+}
+
+// Another program shortens the file while it is decoded (here when the decoder allocates the
+// picture, after reading the header): the process lives on and the picture is the file as read.
+void tst_ZVImageConvert::readingGateFileShrunkWhileDecoded()
+{
+    QFETCH(QString, suffix);
+    const cv::Mat image = ZVTest::texture(1024, 1536, CV_8UC3, 63u);
+    const QString file = path(QStringLiteral("shrinking.") + suffix);
+    QVERIFY(cv::imwrite(file.toStdString(), image));
+    const cv::Mat expected = cv::imread(file.toStdString(), cv::IMREAD_COLOR);
+
+    HookAllocator shrink([file] { QFile(file).resize(64); });
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_COLOR, &shrink);
+    QCOMPARE(QFileInfo(file).size(), qint64(64));
+    ZV_COMPARE_MAT(read, expected, 0);
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), ZVImageConvert::ReadTruncated);
+}
+
+void tst_ZVImageConvert::imageFileReader()
+{
+    // The declared size is known before the decode, which happens once.
+    const cv::Mat rgba = ZVTest::texture(30, 50, CV_8UC4, 64u);
+    const QString png = path(QStringLiteral("reader.png"));
+    QVERIFY(cv::imwrite(png.toStdString(), rgba));
+    {
+        ZVImageFileReader reader(png);
+        QCOMPARE(reader.GetFailure(), ZVImageConvert::ReadSucceeded);
+        QCOMPARE(reader.GetDeclaredSize(), QSize(50, 30));
+        QVERIFY(reader.MayHaveAlpha());
+        ZV_COMPARE_MAT(reader.Read(cv::IMREAD_UNCHANGED), rgba, 0);
+        QVERIFY(reader.Read(cv::IMREAD_UNCHANGED).empty());
+    }
+    for (const char* suffix : {"jpg", "tif", "bmp", "webp"}) {
+        const QString file = path(QStringLiteral("reader.") + QLatin1String(suffix));
+        QVERIFY(cv::imwrite(file.toStdString(), ZVTest::texture(30, 50, CV_8UC3, 65u)));
+        ZVImageFileReader reader(file);
+        QCOMPARE(reader.GetDeclaredSize(), QSize(50, 30));
+        QVERIFY2(!reader.MayHaveAlpha(), suffix);
+    }
+    // DICOM files are sized by their decode, as their pixels may still be refused.
+    const QString dicom = ZVBadFiles::write(path(QStringLiteral("reader.dcm")), ZVBadFiles::dicom(ZVTest::texture(30, 50, CV_8UC1, 66u)));
+    ZVImageFileReader dicomReader(dicom);
+    QCOMPARE(dicomReader.GetFailure(), ZVImageConvert::ReadSucceeded);
+    QVERIFY(!dicomReader.GetDeclaredSize().isValid());
+    QCOMPARE(dicomReader.Read(cv::IMREAD_UNCHANGED).size(), cv::Size(50, 30));
+    // A refused file has no size, and its decode says why it gave nothing.
+    const QString cut = ZVBadFiles::write(path(QStringLiteral("reader_cut.jpg")), ZVBadFiles::jpeg(ZVTest::texture(30, 50, CV_8UC3, 67u), false).left(200));
+    ZVImageFileReader cutReader(cut);
+    QCOMPARE(cutReader.GetFailure(), ZVImageConvert::ReadTruncated);
+    QVERIFY(!cutReader.GetDeclaredSize().isValid());
+    QVERIFY(cutReader.Read(cv::IMREAD_COLOR).empty());
+    QCOMPARE(cutReader.GetFailure(), ZVImageConvert::ReadTruncated);
 }
 
 void tst_ZVImageConvert::concurrentCalls()

@@ -1,3 +1,4 @@
+#include "ZVImageControl.h"
 #include "ZVLoadFolder.h"
 #include "ZVThumbnail.h"
 #include "ZVThumbnailScrollArea.h"
@@ -11,6 +12,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -47,6 +55,49 @@ QList<Entry> runLoader(const QString& folder, int stopAfter = -1)
     return entries;
 }
 
+// A picture maker that stays inside until released, counting the pictures made at once.
+namespace Blocking
+{
+std::mutex mutex;
+std::condition_variable changed;
+int inside = 0;
+int most = 0;
+bool released = false;
+
+QImage make(const QString&)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    most = std::max(most, ++inside);
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [] { return released; });
+    --inside;
+    QImage picture(100, 75, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    return picture;
+}
+
+int insideNow()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return inside;
+}
+
+int mostNow()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return most;
+}
+
+void reset(bool release)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    released = release;
+    if (!release)
+        inside = most = 0;
+    changed.notify_all();
+}
+} // namespace Blocking
+
 QStringList names(const QList<Entry>& entries)
 {
     QStringList list;
@@ -77,6 +128,8 @@ private slots:
     void pictureMatchesScaledToWidth_data();
     void pictureMatchesScaledToWidth();
     void exifOrientationIgnored();
+    void pictureKeepsAlpha_data();
+    void pictureKeepsAlpha();
     void unreadableGivesEmptyPicture_data();
     void unreadableGivesEmptyPicture();
     void hostileCorpus();
@@ -91,6 +144,7 @@ private slots:
     void replacedLoaderAddsNothing_data();
     void replacedLoaderAddsNothing();
     void destroyedWhileLoading();
+    void abandonedLoadersDecodeOneAtATime();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -113,6 +167,7 @@ void tst_ZVLoadFolder::init()
 
 void tst_ZVLoadFolder::cleanup()
 {
+    ZVLoadFolder::s_pfnMakeImagePicture = &ZVLoadFolder::MakeImagePicture;
     QDir::setCurrent(m_cwd);
     m_dir.reset();
 }
@@ -222,6 +277,45 @@ void tst_ZVLoadFolder::exifOrientationIgnored()
     const QString file = writeBytes(m_dir->filePath(QStringLiteral("turned.jpg")), ZVBadFiles::withExifOrientation(jpeg, 6));
     QVERIFY(!file.isEmpty());
     QCOMPARE(ZVLoadFolder::MakeImagePicture(file).size(), pictureSize(QSize(640, 480)));
+}
+
+void tst_ZVLoadFolder::pictureKeepsAlpha_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("png, 8-bit") << "png" << int(CV_8U);
+    QTest::newRow("png, 16-bit") << "png" << int(CV_16U);
+    QTest::newRow("tiff, 8-bit") << "tif" << int(CV_8U);
+    QTest::newRow("webp") << "webp" << int(CV_8U);
+}
+
+// Where the picture is transparent, the tile shows its own background, not the stored colour.
+void tst_ZVLoadFolder::pictureKeepsAlpha()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, depth);
+
+    // Opaque red on the left half, transparent black on the right half.
+    const double full = depth == CV_16U ? 65535.0 : 255.0;
+    cv::Mat bgra(120, 160, CV_MAKETYPE(depth, 4), cv::Scalar(0, 0, 0, 0));
+    bgra(cv::Rect(0, 0, 80, 120)).setTo(cv::Scalar(0, 0, full, full));
+    const QString file = m_dir->filePath(QStringLiteral("clear.") + suffix);
+    const std::vector<int> lossless = suffix == QLatin1String("webp") ? std::vector<int>{cv::IMWRITE_WEBP_QUALITY, 101} : std::vector<int>{};
+    QVERIFY(cv::imwrite(file.toStdString(), bgra, lossless));
+
+    QImage picture = ZVLoadFolder::MakeImagePicture(file);
+    QCOMPARE(picture.size(), pictureSize(QSize(160, 120)));
+    QVERIFY(picture.hasAlphaChannel());
+    QCOMPARE(qAlpha(picture.pixel(80, 30)), 0);
+    QCOMPARE(picture.pixel(10, 30), qRgb(255, 0, 0));
+
+    ZVImageControl control;
+    control.resize(picture.size());
+    QVERIFY(control.setImage(picture));
+    const QImage shown = control.grab().toImage();
+    QCOMPARE(shown.pixel(90, 30), qRgb(255, 255, 255));
+    QCOMPARE(shown.pixel(10, 30), qRgb(255, 0, 0));
 }
 
 void tst_ZVLoadFolder::unreadableGivesEmptyPicture_data()
@@ -445,6 +539,36 @@ void tst_ZVLoadFolder::destroyedWhileLoading()
     }
     // The tiles went with the grid; the images still queued for it were deleted (leak check).
     QVERIFY(some.isNull());
+}
+
+// Switching through ten folders while pictures are being made: the replaced loaders finish the
+// picture they are making, but never more than two pictures are made at once, and the loader
+// of the folder now open makes its pictures once the others are done.
+void tst_ZVLoadFolder::abandonedLoadersDecodeOneAtATime()
+{
+    QStringList folders;
+    for (int i = 0; i < 10; ++i)
+        folders.append(fill(m_dir->filePath(QStringLiteral("F%1").arg(i)), 3, QStringLiteral("f")));
+    Blocking::reset(false);
+    ZVLoadFolder::s_pfnMakeImagePicture = &Blocking::make;
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    for (int i = 0; i < folders.size(); ++i) {
+        area.LoadFolder(folders.at(i));
+        if (i < 2)
+            QTRY_COMPARE(Blocking::insideNow(), i + 1);
+        else
+            QThread::msleep(30);
+    }
+    QCOMPARE(Blocking::insideNow(), 2);
+    Blocking::reset(true);
+
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
+    QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    QCOMPARE(tileNames(area), QStringList({"f000.jpg", "f001.jpg", "f002.jpg"}));
+    QCOMPARE(Blocking::mostNow(), 2);
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)

@@ -423,6 +423,13 @@ void tst_ZVThumbnail::mouse()
     QCOMPARE(doubled.first().at(0).value<QObject*>(), tile);
     QCOMPARE(doubled.first().at(1).toString(), path);
     QCOMPARE(menu.size(), 1);
+
+    // A double-click acts once, and for the left button only: the name and the buttons pass
+    // the other buttons' double-clicks on to the tile.
+    for (Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton}) {
+        QTest::mouseDClick(widget, button, Qt::NoModifier, at);
+        QCOMPARE(doubled.size(), 1);
+    }
 }
 
 ZV_TEST_MAIN(tst_ZVThumbnail)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QScrollBar>
@@ -150,6 +151,8 @@ private slots:
     void close();
     void closeAll_data();
     void closeAll();
+    void closedFromTileMenuIsFreed_data();
+    void closedFromTileMenuIsFreed();
     void deleteFile_data();
     void deleteFile();
     void currentTileAfterLastClose();
@@ -299,25 +302,27 @@ void tst_ZVThumbnailList::addTiles_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("reads");
 
-    const QString failed = QStringLiteral("Image open failed.");
-    // type -1: no tile.
+    // The message names the file and the reading gate's reason. Type -1: no tile.
+    auto failed = [](const char* name, const char* reason) {
+        return QStringLiteral("Image open failed.\n") + QLatin1String(name) + (*reason ? QStringLiteral(" (%1)").arg(QLatin1String(reason)) : QString());
+    };
     QTest::newRow("image") << "a.png" << 0 << 0 << "" << 1;
     QTest::newRow("capture group of 3") << "a.png" << 3 << 1 << "" << 1;
     QTest::newRow("video") << "clip.avi" << 0 << 2 << "" << 0;
     QTest::newRow("video with a count") << "clip.avi" << 2 << 2 << "" << 0;
-    QTest::newRow("AVI in capitals is read as an image") << "clip.AVI" << 0 << -1 << failed << 1;
+    QTest::newRow("AVI in capitals is read as an image") << "clip.AVI" << 0 << -1 << failed("clip.AVI", "unknown format") << 1;
     QTest::newRow("mov: nothing at all") << "movie.mov" << 0 << -1 << "" << 0;
     QTest::newRow("DICOM") << "scan.dcm" << 0 << 0 << "" << 0;
     QTest::newRow("names with # % and letters") << "Zelle #3 50% Ölbad.png" << 0 << 0 << "" << 1;
-    QTest::newRow("corrupt") << "corrupt.png" << 0 << -1 << failed << 1;
-    QTest::newRow("truncated") << "truncated.jpg" << 0 << -1 << failed << 1;
-    QTest::newRow("zero bytes") << "empty.png" << 0 << -1 << failed << 1;
-    QTest::newRow("not an image") << "notes.tif" << 0 << -1 << failed << 1;
-    QTest::newRow("unreadable video") << "broken.avi" << 0 << -1 << failed << 0;
-    QTest::newRow("compressed DICOM") << "compressed.dcm" << 0 << -1 << failed << 0;
-    QTest::newRow("header of more than 2^30 pixels") << "huge.jpg" << 0 << -1 << failed << 0;
-    QTest::newRow("a folder named like an image") << "folder.png" << 0 << -1 << failed << 1;
-    QTest::newRow("missing file") << "missing.png" << 0 << -1 << failed << 1;
+    QTest::newRow("corrupt") << "corrupt.png" << 0 << -1 << failed("corrupt.png", "truncated") << 1;
+    QTest::newRow("truncated") << "truncated.jpg" << 0 << -1 << failed("truncated.jpg", "truncated") << 1;
+    QTest::newRow("zero bytes") << "empty.png" << 0 << -1 << failed("empty.png", "truncated") << 1;
+    QTest::newRow("not an image") << "notes.tif" << 0 << -1 << failed("notes.tif", "unknown format") << 1;
+    QTest::newRow("unreadable video") << "broken.avi" << 0 << -1 << failed("broken.avi", "") << 0;
+    QTest::newRow("compressed DICOM") << "compressed.dcm" << 0 << -1 << failed("compressed.dcm", "unsupported encoding") << 0;
+    QTest::newRow("header of more than 2^30 pixels") << "huge.jpg" << 0 << -1 << failed("huge.jpg", "too large") << 1;
+    QTest::newRow("a folder named like an image") << "folder.png" << 0 << -1 << failed("folder.png", "not a regular file") << 1;
+    QTest::newRow("missing file") << "missing.png" << 0 << -1 << failed("missing.png", "not found") << 1;
 }
 
 void tst_ZVThumbnailList::addTiles()
@@ -518,7 +523,8 @@ void tst_ZVThumbnailList::compare()
     for (const char* text : {"Rename", "Close ", "Close All", "Delete"})
         QCOMPARE(rig.action(QLatin1String(text))->isEnabled(), !checked);
     QCOMPARE(messages(),
-             current == QLatin1String("unreadable") ? QStringList({about(QStringLiteral("Image open failed."))}) : QStringList());
+             current == QLatin1String("unreadable") ? QStringList({about(QStringLiteral("Image open failed.\na.png (unknown format)"))})
+                                                    : QStringList());
     QCOMPARE(rig.pendingKey(), -1);
     if (!tile)
         return;
@@ -694,7 +700,13 @@ void tst_ZVThumbnailList::close()
     QVERIFY(messages().isEmpty());
     const QList<ZVThumbnailFrame*> all = rig.strip.GetImageThumbnails() + rig.strip.GetOtherThumbnails();
     QCOMPARE(all.contains(tile), kept);
-    QTRY_COMPARE(tile->parentWidget()->isVisible(), kept);
+    const QPointer<ZVThumbnailFrame> guard = tile;
+    if (kept)
+        QTRY_VERIFY(tile->parentWidget()->isVisible());
+    else
+        QVERIFY(tile->parentWidget()->isHidden());
+    // A closed tile is freed with its background frame once control is back in the event loop.
+    QTRY_COMPARE(guard.isNull(), !kept);
     if (kept) {
         QCOMPARE(rig.strip.GetCurThumbnail(), tile);
         QCOMPARE(keysOf(rig.strip.GetOpenedThumbnails()), QList<int>({n + 1, n + 2, n + 3}));
@@ -750,6 +762,71 @@ void tst_ZVThumbnailList::closeAll()
         QVERIFY(!ZVThumbnailFrame::s_pActiveThumbnail);
         for (QFrame* frame : rig.strip.GetContentWidget()->findChildren<QFrame*>(QStringLiteral("ZVThumbnailBackgroundFrame")))
             QVERIFY(frame->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(rig.strip.GetContentWidget()->findChildren<QFrame*>(QStringLiteral("ZVThumbnailBackgroundFrame")).isEmpty());
+    }
+}
+
+void tst_ZVThumbnailList::closedFromTileMenuIsFreed_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("Close, opened tile") << "Close " << "b.png" << "c.png";
+    QTest::newRow("Close, unopened tile") << "Close " << "d.png" << "";
+    QTest::newRow("Delete, opened tile") << "Delete" << "b.png" << "c.png";
+    QTest::newRow("Close All") << "Close All" << "b.png" << "";
+}
+
+// Close, Delete and Close All run inside the tile's own mouse handler, through its menu: the
+// tiles they remove are freed once the handler has returned, and the strip keeps no pointer
+// to them.
+void tst_ZVThumbnailList::closedFromTileMenuIsFreed()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, target);
+    QFETCH(QString, next);
+
+    Rig rig;
+    QVERIFY(ZVTest::showAndWait(&rig.strip));
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        rig.strip.AddThumbnail(image(QLatin1String(name)), 0);
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        rig.click(rig.tile(QLatin1String(name)));
+    QList<QPointer<ZVThumbnailFrame>> gone;
+    for (ZVThumbnailFrame* t : rig.strip.GetImageThumbnails()) {
+        if (entry == QLatin1String("Close All") || QFileInfo(t->GetImagePath()).fileName() == target)
+            gone.append(t);
+    }
+    const int frames = rig.strip.GetContentWidget()->findChildren<QFrame*>(QStringLiteral("ZVThumbnailBackgroundFrame")).size();
+
+    if (entry != QLatin1String("Close "))
+        ZVMessageBox::QueueTestAnswer(1);
+    ZVTest::onNextPopup([&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == entry)
+                a->trigger();
+        }
+        menu->close();
+    });
+    QTest::mouseClick(rig.tile(target), Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (const QPointer<ZVThumbnailFrame>& t : gone)
+        QVERIFY(t.isNull());
+    QCOMPARE(rig.strip.GetContentWidget()->findChildren<QFrame*>(QStringLiteral("ZVThumbnailBackgroundFrame")).size(),
+             frames - gone.size());
+    ZVThumbnailFrame* expected = next.isEmpty() ? nullptr : rig.tile(next);
+    QCOMPARE(rig.strip.GetCurThumbnail(), expected);
+    QCOMPARE(ZVThumbnailFrame::s_pActiveThumbnail, expected);
+    QCOMPARE(keysOf(rig.strip.GetOpenedThumbnails()), rig.stack.keys());
+
+    // The strip goes on working: a remaining tile opens and shows its view.
+    if (ZVThumbnailFrame* d = rig.tile(QStringLiteral("d.png"))) {
+        rig.click(d);
+        QCOMPARE(rig.strip.GetCurThumbnail(), d);
+        QCOMPARE(rig.stack.currentKey(), d->GetImageKey());
     }
 }
 
@@ -853,9 +930,9 @@ void tst_ZVThumbnailList::failedReadKeepsViews_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("message");
 
-    const QString failed = QStringLiteral("Image open failed.");
-    const QString memory = QStringLiteral("Out of memory. Image open failed.");
-    QTest::newRow("file no longer a picture") << 0 << failed;
+    const QString failed = QStringLiteral("Image open failed.\nc.png");
+    const QString memory = QStringLiteral("Out of memory. Image open failed.\nc.png");
+    QTest::newRow("file no longer a picture") << 0 << failed + QStringLiteral(" (unknown format)");
     QTest::newRow("reader: std::bad_alloc") << 1 << memory;
     QTest::newRow("reader: OpenCV out of memory") << 2 << memory;
     QTest::newRow("reader: other OpenCV error") << 3 << failed;
@@ -1191,6 +1268,9 @@ void tst_ZVThumbnailList::removeThumbnail()
     QVERIFY(removed->parentWidget()->isHidden());
     QVERIFY(!ZVThumbnailFrame::s_pActiveThumbnail);
     QCOMPARE(rig.strip.GetCurThumbnail(), removed == c ? nullptr : c);
+    const QPointer<ZVThumbnailFrame> guard = removed;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
 
     QList<ZVThumbnailFrame*> empty;
     rig.strip.RemoveThumbnail(empty, 0);
@@ -1206,8 +1286,8 @@ void tst_ZVThumbnailList::loadImage_data()
     QTest::newRow("8-bit colour PNG") << "a.png" << int(CV_8UC3) << "";
     QTest::newRow("16-bit grey PNG") << "deep.png" << int(CV_16UC1) << "";
     QTest::newRow("DICOM") << "scan.dcm" << int(CV_8UC3) << "";
-    QTest::newRow("not an image") << "notes.png" << -1 << "Image open failed.";
-    QTest::newRow("compressed DICOM") << "compressed.dcm" << -1 << "Image open failed.";
+    QTest::newRow("not an image") << "notes.png" << -1 << "Image open failed.\nnotes.png (unknown format)";
+    QTest::newRow("compressed DICOM") << "compressed.dcm" << -1 << "Image open failed.\ncompressed.dcm (unsupported encoding)";
 }
 
 void tst_ZVThumbnailList::loadImage()

@@ -297,7 +297,7 @@ void tst_ZVThumbnailListWorkspace::failedReadKeepsViews()
 
     QTest::mouseClick(tile(QStringLiteral("c.png")), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     QCOMPARE(ZVMessageBox::GetTestLog().size(), 1);
-    QCOMPARE(ZVMessageBox::GetTestLog().first().text, QStringLiteral("Image open failed."));
+    QCOMPARE(ZVMessageBox::GetTestLog().first().text, QStringLiteral("Image open failed.\nc.png (unknown format)"));
     QCOMPARE(m_stack->count(), 2);
     QVERIFY(m_stack->GetCurImgMgr()->GetImgCore()->m_bModified);
     verifyKeys();

@@ -4,6 +4,7 @@
 #include "ZVImgUIMgrEx.h"
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
+#include "zvbadfiles.h"
 #include "zvtest.h"
 
 #include <QDir>
@@ -251,9 +252,10 @@ void tst_ZVImgUIMgrExMerge::refusedJob_data()
     const QString mismatch = QStringLiteral("Warning / Image size mismatch. Please reselect the same size image.");
     QTest::newRow("EDF, sizes differ") << 15 << "sizes" << mismatch;
     QTest::newRow("stitching, sizes differ") << 16 << "sizes" << mismatch;
-    QTest::newRow("EDF, a file that is no image") << 15 << "broken" << "Warning / Image open failed.\nbroken.png";
-    QTest::newRow("stitching, a missing file") << 16 << "missing" << "Warning / Image open failed.\nmissing.png";
-    QTest::newRow("HDR, a cut PNG") << 14 << "cut" << "Warning / Image open failed.\ncut.png";
+    QTest::newRow("EDF, a file that is no image") << 15 << "broken" << "Warning / Image open failed.\nbroken.png (unknown format)";
+    QTest::newRow("stitching, a missing file") << 16 << "missing" << "Warning / Image open failed.\nmissing.png (not found)";
+    QTest::newRow("HDR, a cut PNG") << 14 << "cut" << "Warning / Image open failed.\ncut.png (truncated)";
+    QTest::newRow("EDF, a PNG declaring 40000 x 40000") << 15 << "huge" << "Warning / Image open failed.\nhuge.png (too large)";
 }
 
 void tst_ZVImgUIMgrExMerge::refusedJob()
@@ -266,6 +268,12 @@ void tst_ZVImgUIMgrExMerge::refusedJob()
         const QString other = m_dir->filePath(QStringLiteral("other.png"));
         cv::imwrite(other.toStdString(), scene(40, 60, 3));
         paths.insert(1, other);
+    } else if (kind == QLatin1String("huge")) {
+        QFile whole(paths.first());
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString path = ZVBadFiles::write(m_dir->filePath(QStringLiteral("huge.png")), ZVBadFiles::withPngSize(whole.readAll(), 40000, 40000));
+        QVERIFY(!path.isEmpty());
+        paths << path;
     } else if (kind == QLatin1String("broken") || kind == QLatin1String("cut")) {
         const QString path = m_dir->filePath(kind + QStringLiteral(".png"));
         QByteArray bytes("\x89PNG not really an image");

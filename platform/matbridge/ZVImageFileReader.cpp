@@ -1,0 +1,225 @@
+#include "ZVImageFileReader.h"
+#include "imagefile_p.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <climits>
+#include <new>
+
+using ZVImageFile::Failure;
+using ZVImageFile::Kind;
+
+namespace
+{
+
+// DCMTK's own reading of what the data set states of its pixels, checked by the same rule as the
+// walk's reading before DCMTK was given the file: the two could differ in what they take for a
+// value, and DicomImage would allocate the declared size.
+Failure storedPixelFailure(DcmDataset* data)
+{
+    if (!data)
+        return Failure::ReadDamaged;
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 bits = 0;
+    Uint16 samples = 1;
+    Sint32 frames = 1;
+    data->findAndGetUint16(DCM_Rows, rows);
+    data->findAndGetUint16(DCM_Columns, columns);
+    data->findAndGetUint16(DCM_BitsAllocated, bits);
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data->findAndGetSint32(DCM_NumberOfFrames, frames);
+    ZVImageFile::DicomPixels pixels;
+    pixels.rows = rows;
+    pixels.columns = columns;
+    pixels.bitsAllocated = bits;
+    pixels.samples = samples;
+    pixels.frames = frames > 0 ? uint64_t(frames) : 1;
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element).good() && element) {
+        const Uint32 length = element->getLength();
+        pixels.havePixelData = true;
+        pixels.encapsulated = DcmXfer(data->getOriginalXfer()).isEncapsulated() || length == DCM_UndefinedLength;
+        pixels.pixelLength = length == DCM_UndefinedLength ? 0 : length;
+    }
+    return ZVImageFile::dicomPixelFailure(pixels);
+}
+
+// Brings an image as DCMTK gives it (8 or 16 bits, 1 or 3 channels) to the type that cv::imread
+// gives for @p flags.
+cv::Mat withReadFlags(const cv::Mat& image, int flags)
+{
+    if (flags == cv::IMREAD_UNCHANGED)
+        return image;
+    const int depth = (flags & cv::IMREAD_ANYDEPTH) ? image.depth() : CV_8U;
+    const bool colour = (flags & cv::IMREAD_COLOR) || ((flags & cv::IMREAD_ANYCOLOR) && image.channels() > 1);
+    cv::Mat out;
+    ZVImageConvert::ConvertColorMode(image, out, CV_MAKETYPE(depth, colour ? 3 : 1));
+    return out;
+}
+
+} // namespace
+
+namespace ZVImageFile
+{
+
+Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
+{
+    out.release();
+    DcmInputBufferStream stream;
+    stream.setBuffer(data, offile_off_t(size));
+    stream.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (read.bad())
+        return Failure::ReadDamaged;
+    const Failure stored = storedPixelFailure(file.getDataset());
+    if (stored != Failure::ReadSucceeded)
+        return stored;
+    // Only the first frame is shown, so only the first frame is decoded.
+    DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_MayDetachPixelData, 0, 1);
+    if (image.getStatus() == EIS_NotSupportedValue)
+        return Failure::ReadUnsupported;
+    if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
+        return Failure::ReadDamaged;
+    const int width = static_cast<int>(image.getWidth());
+    const int height = static_cast<int>(image.getHeight());
+    if (image.isMonochrome()) {
+        image.setMinMaxWindow();
+        const int bits = image.getDepth() > 8 ? 16 : 8;
+        const void* pixels = image.getOutputData(bits);
+        if (!pixels)
+            return Failure::ReadFailed;
+        cv::Mat view(height, width, bits == 16 ? CV_16UC1 : CV_8UC1, const_cast<void*>(pixels));
+        out = view.clone();
+    } else {
+        const void* pixels = image.getOutputData(8);
+        if (!pixels)
+            return Failure::ReadFailed;
+        cv::Mat rgb(height, width, CV_8UC3, const_cast<void*>(pixels));
+        cv::cvtColor(rgb, out, cv::COLOR_RGB2BGR);
+    }
+    return out.empty() ? Failure::ReadFailed : Failure::ReadSucceeded;
+}
+
+} // namespace ZVImageFile
+
+struct ZVImageFileReader::Private
+{
+    explicit Private(const QString& path)
+        : file(path)
+    {
+    }
+
+    ZVImageFile::File file;
+    std::unique_ptr<ZVImageFile::Bytes> bytes;
+    ZVImageFile::Header header;
+    Failure failure = Failure::ReadSucceeded;
+    bool decoded = false;
+
+    cv::Mat decode(int flags, cv::MatAllocator* allocator);
+};
+
+cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocator)
+{
+    if (header.kind == Kind::Dicom) {
+        cv::Mat image;
+        failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
+        return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
+    }
+    if (bytes && bytes->size() <= size_t(INT_MAX)) {
+        cv::Mat image;
+        image.allocator = allocator;
+        const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
+        return cv::imdecode(encoded, flags, &image);
+    }
+    // OpenCV decodes the other formats from a file name only (imdecode would copy them into the
+    // temporary folder first); the name given is the descriptor's, so it is still the regular
+    // file that was opened.
+    return cv::imread(file.openedName().toStdString(), flags);
+}
+
+ZVImageFileReader::ZVImageFileReader(const QString& path)
+    : d(new Private(path))
+{
+    try {
+        if (!d->file.isOpen()) {
+            d->failure = d->file.failure();
+            return;
+        }
+        uint8_t head[ZVImageFile::kKindBytes];
+        if (ZVImageFile::kindOf(head, d->file.readHead(head, sizeof head)) == Kind::Other)
+            return;
+        d->bytes.reset(new ZVImageFile::Bytes(d->file));
+        if (!d->bytes->isValid()) {
+            d->failure = d->bytes->failure();
+            d->bytes.reset();
+            return;
+        }
+        d->header = ZVImageFile::inspect(d->bytes->data(), d->bytes->size());
+        d->failure = d->header.failure;
+        if (d->failure != Failure::ReadSucceeded)
+            d->bytes.reset();
+    } catch (const std::bad_alloc&) {
+        d->bytes.reset();
+        d->failure = Failure::ReadOutOfMemory;
+    }
+}
+
+ZVImageFileReader::~ZVImageFileReader() = default;
+
+ZVImageConvert::ReadFailure ZVImageFileReader::GetFailure() const
+{
+    return d->failure;
+}
+
+QSize ZVImageFileReader::GetDeclaredSize() const
+{
+    const ZVImageFile::Header& h = d->header;
+    if (d->failure != Failure::ReadSucceeded || h.kind == Kind::Dicom || h.kind == Kind::Other || h.width == 0
+        || h.height == 0 || h.width > INT_MAX || h.height > INT_MAX)
+        return QSize();
+    return QSize(int(h.width), int(h.height));
+}
+
+bool ZVImageFileReader::MayHaveAlpha() const
+{
+    return d->header.alpha;
+}
+
+cv::Mat ZVImageFileReader::Read(int flags, cv::MatAllocator* allocator)
+{
+    if (d->failure != Failure::ReadSucceeded || d->decoded)
+        return cv::Mat();
+    d->decoded = true;
+    if (flags != cv::IMREAD_UNCHANGED)
+        flags &= ~cv::IMREAD_LOAD_GDAL;
+    cv::Mat image;
+    try {
+        image = d->decode(flags, allocator);
+        if (image.empty() && d->failure == Failure::ReadSucceeded) {
+            d->failure = d->header.kind == Kind::Other && !cv::haveImageReader(d->file.openedName().toStdString())
+                ? Failure::ReadUnknownFormat
+                : Failure::ReadFailed;
+        }
+    } catch (const cv::Exception& e) {
+        image.release();
+        d->failure = e.code == cv::Error::StsNoMem ? Failure::ReadOutOfMemory : Failure::ReadFailed;
+    } catch (const std::bad_alloc&) {
+        image.release();
+        d->failure = Failure::ReadOutOfMemory;
+    } catch (const std::exception&) {
+        image.release();
+        d->failure = Failure::ReadFailed;
+    }
+    d->bytes.reset();
+    return image;
+}
