@@ -123,6 +123,9 @@ private:
     // Writes a 200 x 150 icon file, which the size check reads but the reading gate refuses;
     // returns an empty path without an icon writer.
     QString writeIcon(const QString& name);
+    // Writes @p tile as a PNG whose chunks and header are whole but whose compressed pixels are
+    // garbled: the size check and the reading gate's walk pass it, the decoder refuses it.
+    QString writeGarbledPng(const cv::Mat& tile, const QString& name);
     // Returns the worker's record as "<index in paths> <refused|unreadable|size>".
     static QStringList skipped(const ZVImageStitching* worker, const QList<QString>& paths);
 
@@ -316,10 +319,9 @@ void tst_ZVImageStitching::unreadableImageLeftOut()
     // A file whose header gives the common size but which does not decode sits between two
     // overlapping tiles: it is left out and the job goes on.
     const QString tag = QTest::currentTestFunction();
-    const QString ico = writeIcon(tag + "-ico");
-    if (ico.isEmpty())
-        QSKIP("no icon writer");
-    const QList<QString> paths{writeTile(m_scene(cv::Rect(0, 0, 200, 150)), tag + "-0.png"), ico,
+    const QString garbled = writeGarbledPng(m_scene(cv::Rect(30, 0, 200, 150)), tag + "-1.png");
+    QVERIFY(!garbled.isEmpty());
+    const QList<QString> paths{writeTile(m_scene(cv::Rect(0, 0, 200, 150)), tag + "-0.png"), garbled,
                                writeTile(m_scene(cv::Rect(60, 0, 200, 150)), tag + "-2.png")};
     Receiver receiver;
     ZVImageStitching* worker = runJob(paths, receiver);
@@ -340,6 +342,23 @@ QString tst_ZVImageStitching::writeIcon(const QString& name)
     img.fill(Qt::darkGreen);
     const QString path = m_dir.filePath(name + ".ico");
     return img.save(path, "ico") ? path : QString();
+}
+
+QString tst_ZVImageStitching::writeGarbledPng(const cv::Mat& tile, const QString& name)
+{
+    std::vector<uchar> png;
+    if (!cv::imencode(".png", tile, png))
+        return QString();
+    QByteArray bytes(reinterpret_cast<const char*>(png.data()), int(png.size()));
+    const int idat = bytes.indexOf("IDAT");
+    if (idat < 0 || idat + 4 + 64 > bytes.size())
+        return QString();
+    for (int i = idat + 4 + 2; i < idat + 4 + 64; ++i)  // past the zlib header
+        bytes[i] = char(0xFF);
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return file.fileName();
 }
 
 QStringList tst_ZVImageStitching::skipped(const ZVImageStitching* worker, const QList<QString>& paths)
