@@ -36,9 +36,9 @@ class ZVThumbnailFrame;
 // start-up: the workspace manager (which loads the image panels), the central widget with the
 // view stack and the camera stack, the folder browser and the strip of opened images with their
 // connections, the measurement environment and panels, the fluorescence panel on the image
-// channel, and a dock for the dye panel (made when the dock is first shown). The window then
-// offers the system's functions through its menus, tool bar and docks; it adds no image
-// operation of its own. One window per process: the workspace, the strip and the measurement
+// channel, the tone panel, and a dock for the dye panel (made when the dock is first shown). The
+// window then offers the system's functions through its menus, tool bar and docks; it adds no
+// image operation of its own. One window per process: the workspace, the strip and the measurement
 // panels are process-wide.
 class HOST_EXPORT ZVHostWindow : public QMainWindow, public ZVObserver
 {

@@ -165,8 +165,8 @@ void ZVThumbnail::layoutName()
     if (width == m_iNameWidth)
         return;
     m_iNameWidth = width;
-    // A pixel to spare: the text view's own layout rounds the advances.
-    const qreal room = width - 2 * text->document()->documentMargin() - 1;
+    // The text view lays its lines out within its width less the document's margins.
+    const qreal room = width - 2 * text->document()->documentMargin();
     const QString wrapped = WrapName(m_strName, QFontMetricsF(text->font()), room);
     if (wrapped == text->toPlainText())
         return;
