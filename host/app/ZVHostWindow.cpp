@@ -4,6 +4,7 @@
 #include "ZVCtrlUIMgr.h"
 #include "ZVFileThumbnail.h"
 #include "ZVGlobalClass.h"
+#include "ZVHostAdjustUI.h"
 #include "ZVHostCentralWidget.h"
 #include "ZVHostDyeUI.h"
 #include "ZVImgCompareFrame.h"
@@ -16,12 +17,15 @@
 #include "ZVMeaActivateControlUI.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
+#include "ZVThumbnail.h"
 #include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
+#include "ZVThumbnailScrollArea.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -29,6 +33,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,10 +48,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -73,6 +80,29 @@ const int c_maxFavorites = 12;
 QString iconPath(const QString& name)
 {
     return QStringLiteral(":/iconEx/host/") + name + QStringLiteral(".png");
+}
+
+// The title a user knows the panel of the control plug-in @p controlName by; empty for none.
+QString panelTitle(const QString& controlName)
+{
+    static const QMap<QString, const char*> titles{
+        {QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"), QT_TRANSLATE_NOOP("ZVHostWindow", "Smoothing")},
+        {QStringLiteral("CTRL_PLUGIN_IMG_HISTOGRAM"), QT_TRANSLATE_NOOP("ZVHostWindow", "Histogram")},
+        {QStringLiteral("CTRL_PLUGIN_IMG_FLUORESCENCE"), QT_TRANSLATE_NOOP("ZVHostWindow", "Colour Composite")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_TOOL"), QT_TRANSLATE_NOOP("ZVHostWindow", "Measure Tools")},
+        {QStringLiteral("CTRL_PLUGIN_CALIBRATION"), QT_TRANSLATE_NOOP("ZVHostWindow", "Calibration")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_LAYER"), QT_TRANSLATE_NOOP("ZVHostWindow", "Layers")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_METRICS_FLOW"), QT_TRANSLATE_NOOP("ZVHostWindow", "Metrics Flow")},
+        {QStringLiteral("CTRL_PLUGIN_IMG_MANUAL_COUNT"), QT_TRANSLATE_NOOP("ZVHostWindow", "Class Counting")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_PROP_GRAPHICS"), QT_TRANSLATE_NOOP("ZVHostWindow", "Graphic Properties")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_PROP_SCALE"), QT_TRANSLATE_NOOP("ZVHostWindow", "Scale Bar")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_PROP_RULER"), QT_TRANSLATE_NOOP("ZVHostWindow", "Ruler")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_PROP_GRID"), QT_TRANSLATE_NOOP("ZVHostWindow", "Grid")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_DATA_TABLE"), QT_TRANSLATE_NOOP("ZVHostWindow", "Measurements")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_CALIBRATION_TABLE"), QT_TRANSLATE_NOOP("ZVHostWindow", "Calibrations")},
+        {QStringLiteral("CTRL_PLUGIN_MEA_MANUAL_COUNT_TABLE"), QT_TRANSLATE_NOOP("ZVHostWindow", "Class Counts")}};
+    const char* title = titles.value(controlName);
+    return title ? ZVHostWindow::tr(title) : QString();
 }
 
 // The panel of @p plugin as an observer of the channels, or null.
@@ -186,6 +216,14 @@ void ZVHostWindow::wireWorkspace()
     connect(m_pCentralWidget, SIGNAL(sglCompareChanged(bool)), this, SLOT(slotCompareChanged(bool)));
     connect(m_pFileThumbnail, SIGNAL(sglAddFavoritesItem(QString)), this, SLOT(slotAddFavoritesItem(QString)));
     connect(m_pFileThumbnail, SIGNAL(sglMergeImages(QList<QString>)), this, SLOT(slotMergeRequested(QList<QString>)));
+    // Files written into the folder shown (saved images among them) join its grid.
+    m_pFolderWatcher = new QFileSystemWatcher(this);
+    m_pFolderTimer = new QTimer(this);
+    m_pFolderTimer->setSingleShot(true);
+    m_pFolderTimer->setInterval(300);
+    connect(m_pFolderWatcher, SIGNAL(directoryChanged(QString)), m_pFolderTimer, SLOT(start()));
+    connect(m_pFolderTimer, SIGNAL(timeout()), this, SLOT(slotFolderChanged()));
+    connect(m_pFileThumbnail, SIGNAL(sglFolderOpened(QString)), this, SLOT(slotFolderOpened(QString)));
     connect(workspace, SIGNAL(sglMergeFinished()), this, SLOT(slotMergeFinished()));
     if (QAction* compare = stripCompareAction())
         connect(compare, SIGNAL(toggled(bool)), this, SLOT(slotCompareChanged(bool)));
@@ -215,12 +253,9 @@ void ZVHostWindow::wireMeasurement()
             ZVMeaPluginsMgr::AttachObserver(panel);
     }
     // The table panels' tabs carry what they list rather than their class names.
-    const QMap<QString, QString> titles{{QStringLiteral("CTRL_PLUGIN_MEA_DATA_TABLE"), tr("Measurements")},
-                                        {QStringLiteral("CTRL_PLUGIN_MEA_CALIBRATION_TABLE"), tr("Calibrations")},
-                                        {QStringLiteral("CTRL_PLUGIN_MEA_MANUAL_COUNT_TABLE"), tr("Class Counts")}};
     for (ZVControlInterface* plugin : qAsConst(plugins)) {
         const int tab = m_pTableTabs->indexOf(plugin->GetControlUI());
-        const QString title = titles.value(plugin->GetControlUIInformation().controlName);
+        const QString title = panelTitle(plugin->GetControlUIInformation().controlName);
         if (tab >= 0 && !title.isEmpty())
             m_pTableTabs->setTabText(tab, title);
     }
@@ -249,6 +284,13 @@ void ZVHostWindow::createDocks()
     ZVImgSetBottomControlUIPanel(m_pTableTabs);
     QDockWidget* image = addDock(QStringLiteral("dockImage"), tr("Adjust"), m_pImagePanels, Qt::RightDockWidgetArea);
 
+    // The tone panel sits in a column of its own, laid out as the other panel columns are.
+    auto* toneArea = new QScrollArea(this);
+    m_pAdjustUI = new ZVHostAdjustUI(toneArea);
+    ZVGlobalClass::SetPanelVerticalLayout(toneArea, {m_pAdjustUI});
+    toneArea->setObjectName(QStringLiteral("TonePanelArea"));
+    QDockWidget* tone = addDock(QStringLiteral("dockTone"), tr("Tone"), toneArea, Qt::RightDockWidgetArea);
+
     // The dye panel, with its hundreds of fluorophores, is made when its tab is first shown.
     m_pDyeArea = new QScrollArea(this);
     m_pDyeArea->setObjectName(QStringLiteral("DyePanelArea"));
@@ -259,7 +301,8 @@ void ZVHostWindow::createDocks()
     QDockWidget* measure =
         addDock(QStringLiteral("dockMeasure"), tr("Measure"), m_pMeaPanelMgr->GetLeftControlUIPanel(), Qt::RightDockWidgetArea);
     tabifyDockWidget(measure, image);
-    tabifyDockWidget(image, dye);
+    tabifyDockWidget(image, tone);
+    tabifyDockWidget(tone, dye);
     measure->raise();
 
     addDock(QStringLiteral("dockData"), tr("Data"), m_pTableTabs, Qt::BottomDockWidgetArea);
@@ -289,6 +332,8 @@ ZVHostDyeUI* ZVHostWindow::GetDyeUI()
         QDockWidget* dock = GetDock(QStringLiteral("dockDye"));
         if (dock->width() < m_pDyeArea->minimumWidth())
             resizeDocks({dock}, {m_pDyeArea->minimumWidth()}, Qt::Horizontal);
+        if (m_mapDockExtents.value(dock) < m_pDyeArea->minimumWidth())
+            m_mapDockExtents[dock] = m_pDyeArea->minimumWidth();
     }
     return m_pDyeUI;
 }
@@ -301,13 +346,65 @@ void ZVHostWindow::slotDyeDockShown(bool visible)
 
 void ZVHostWindow::sizeDocks()
 {
-    for (const char* name : {"dockMeasure", "dockImage", "dockDye"})
+    for (const char* name : {"dockMeasure", "dockImage", "dockTone", "dockDye"})
         fitColumn(qobject_cast<QScrollArea*>(m_mapDocks.value(QString::fromLatin1(name))->widget()));
     const auto dock = [this](const char* name) { return m_mapDocks.value(QString::fromLatin1(name)); };
+    const struct
+    {
+        const char* name;
+        int extent;
+    } designed[] = {{"dockOpened", 150}, {"dockFolder", 340}, {"dockMeasure", 430}, {"dockImage", 430},
+                    {"dockTone", 430},   {"dockDye", 430},    {"dockData", 200}};
+    for (const auto& d : designed)
+        m_mapDockExtents.insert(dock(d.name), ZVGlobalClass::GetDpiTransfer(d.extent));
     resizeDocks({dock("dockOpened"), dock("dockFolder")}, {ZVGlobalClass::GetDpiTransfer(150), ZVGlobalClass::GetDpiTransfer(340)},
                 Qt::Horizontal);
     resizeDocks({dock("dockMeasure")}, {ZVGlobalClass::GetDpiTransfer(430)}, Qt::Horizontal);
     resizeDocks({dock("dockData")}, {ZVGlobalClass::GetDpiTransfer(200)}, Qt::Vertical);
+}
+
+void ZVHostWindow::slotRecordDockSizes()
+{
+    for (auto it = m_mapDockExtents.begin(); it != m_mapDockExtents.end(); ++it) {
+        QDockWidget* dock = it.key();
+        if (!dock->isVisible() || dock->isFloating())
+            continue;
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        it.value() = area == Qt::BottomDockWidgetArea || area == Qt::TopDockWidgetArea ? dock->height() : dock->width();
+    }
+}
+
+void ZVHostWindow::slotRestoreDockSizes()
+{
+    // A window made smaller squeezes its docks; made larger again it would give all the room to
+    // the views. Every dock shown in the window goes back towards the size last chosen for it,
+    // as far as the room allows.
+    QList<QDockWidget*> columns;
+    QList<int> widths;
+    QList<QDockWidget*> rows;
+    QList<int> heights;
+    for (auto it = m_mapDockExtents.constBegin(); it != m_mapDockExtents.constEnd(); ++it) {
+        QDockWidget* dock = it.key();
+        if (!dock->isVisible() || dock->isFloating())
+            continue;
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        if (area == Qt::BottomDockWidgetArea || area == Qt::TopDockWidgetArea) {
+            if (dock->height() < it.value()) {
+                rows << dock;
+                heights << it.value();
+            }
+        } else if (dock->width() < it.value()) {
+            columns << dock;
+            widths << it.value();
+        }
+    }
+    if (!columns.isEmpty())
+        resizeDocks(columns, widths, Qt::Horizontal);
+    if (!rows.isEmpty())
+        resizeDocks(rows, heights, Qt::Vertical);
+    if (layout())
+        layout()->activate();
+    m_bWindowResizing = false;
 }
 
 void ZVHostWindow::showEvent(QShowEvent* event)
@@ -383,8 +480,10 @@ void ZVHostWindow::createActions()
     for (const auto& mode : modes) {
         QAction* action = makeAction(QString::fromLatin1(mode.name), tr(mode.text), QString(), nullptr);
         action->setData(mode.type);
+        action->setCheckable(true);
         m_pColorGroup->addAction(action);
     }
+    // The marks show the active image's mode; they are set whenever the menu opens.
     m_pColorGroup->setExclusive(false);
     connect(m_pColorGroup, SIGNAL(triggered(QAction*)), this, SLOT(slotColorMode(QAction*)));
 
@@ -443,7 +542,7 @@ void ZVHostWindow::createMenus()
     view->addAction(GetAction(QStringLiteral("actionShowCamera")));
     view->addSeparator();
     QMenu* docks = view->addMenu(tr("&Docks"));
-    for (const char* name : {"dockFolder", "dockOpened", "dockMeasure", "dockImage", "dockDye", "dockData"})
+    for (const char* name : {"dockFolder", "dockOpened", "dockMeasure", "dockImage", "dockTone", "dockDye", "dockData"})
         docks->addAction(m_mapDocks.value(QString::fromLatin1(name))->toggleViewAction());
     view->addAction(GetAction(QStringLiteral("actionPanels")));
 
@@ -452,7 +551,9 @@ void ZVHostWindow::createMenus()
         image->addAction(GetAction(QString::fromLatin1(name)));
     image->addSeparator();
     QMenu* mode = image->addMenu(tr("Colour &Mode"));
+    mode->setObjectName(QStringLiteral("menuColorMode"));
     mode->addActions(m_pColorGroup->actions());
+    connect(mode, SIGNAL(aboutToShow()), this, SLOT(slotMarkColorMode()));
     image->addAction(GetAction(QStringLiteral("actionSplitChannels")));
 
     QMenu* merge = menuBar()->addMenu(tr("&Merge"));
@@ -575,10 +676,51 @@ void ZVHostWindow::OpenFolder(const QString& path)
     const QFileInfo info(path);
     if (!info.isDir())
         return;
-    const QString folder = info.absoluteFilePath();
-    ZVGlobalClass::s_globalDirectory = folder;
-    m_pFileThumbnail->slotOpenFileDirectory(folder);
+    m_pFileThumbnail->slotOpenFileDirectory(info.absoluteFilePath());
     slotShowFileSystem();
+}
+
+void ZVHostWindow::slotFolderOpened(const QString& path)
+{
+    // The folder last opened is where the save dialogs start.
+    const QFileInfo info(path);
+    if (info.isDir())
+        ZVGlobalClass::s_globalDirectory = info.absoluteFilePath();
+    m_pFolderTimer->stop();
+    const QStringList watched = m_pFolderWatcher->directories();
+    if (!watched.isEmpty())
+        m_pFolderWatcher->removePaths(watched);
+    if (info.isDir())
+        m_pFolderWatcher->addPath(info.absoluteFilePath());
+}
+
+void ZVHostWindow::slotFolderChanged()
+{
+    ZVThumbnailScrollArea* grid = m_pFileThumbnail->GetThumbnailScrollArea();
+    const QString folder = grid->GetCurrentFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    // The grid is compared once its folder has loaded.
+    if (!grid->IsLoadFinished()) {
+        m_pFolderTimer->start();
+        return;
+    }
+    // The entries the folder loader makes tiles of: folders, and files of the picture, video
+    // and DICOM suffixes.
+    const QDir dir(folder);
+    QSet<QString> listed;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.suffix() != QLatin1String("lnk"))
+            listed.insert(QDir::cleanPath(entry.absoluteFilePath()));
+    }
+    const QStringList patterns{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.tif", "*.tiff", "*.avi", "*.dcm"};
+    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        listed.insert(QDir::cleanPath(entry.absoluteFilePath()));
+    QSet<QString> shown;
+    for (const ZVThumbnail* tile : grid->GetThumbnailList())
+        shown.insert(QDir::cleanPath(tile->GetPath()));
+    if (listed != shown)
+        m_pFileThumbnail->slotOpenFileDirectory(folder);
 }
 
 int ZVHostWindow::OpenImages(const QStringList& paths)
@@ -693,11 +835,25 @@ void ZVHostWindow::closeEvent(QCloseEvent* event)
 bool ZVHostWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // Seen before the window lays its docks out; once laid out they are given back the
+        // sizes chosen for them.
+        if (watched == this && m_bDocksSized && !m_bWindowResizing) {
+            m_bWindowResizing = true;
+            QTimer::singleShot(0, this, SLOT(slotRestoreDockSizes()));
+        }
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
+        // A press released on a separator between the docks (Qt's own splitter widget, or the
+        // window itself) moved it: the docks' sizes are the user's choice from now on.
+        if (event->type() == QEvent::MouseButtonRelease
+            && (watched == this
+                || (watched->parent() == this && watched->objectName() == QLatin1String("qt_qmainwindow_extended_splitter"))))
+            QTimer::singleShot(0, this, SLOT(slotRecordDockSizes()));
         // The folder browser and the compare read these flags on every click.
         const Qt::KeyboardModifiers modifiers = static_cast<QInputEvent*>(event)->modifiers();
         ZVGlobalClass::s_bCtrlKeyPressed = modifiers.testFlag(Qt::ControlModifier);
@@ -796,10 +952,29 @@ void ZVHostWindow::slotCrop()
         stack->slotImageCrop();
 }
 
+int ZVHostWindow::GetColorMode() const
+{
+    ZVImgMgr* mgr = activeManager();
+    if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing())
+        return -1;
+    return ZVImgCore::s_curImg.type();
+}
+
+void ZVHostWindow::slotMarkColorMode()
+{
+    const int current = GetColorMode();
+    for (QAction* action : m_pColorGroup->actions())
+        action->setChecked(action->data().toInt() == current);
+}
+
 void ZVHostWindow::slotColorMode(QAction* action)
 {
     ZVImgMgr* mgr = activeManager();
-    if (!action || !mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing())
+    const int current = GetColorMode();
+    if (action)
+        action->setChecked(action->data().toInt() == current);
+    // The image's own mode is marked already; choosing it again makes no copy.
+    if (!action || current < 0 || action->data().toInt() == current)
         return;
     // The converted image comes back as a new view (image event 2).
     mgr->m_pImgCore->ConvertColorMode(action->data().toInt());
@@ -843,6 +1018,11 @@ void ZVHostWindow::slotCompareChanged(bool)
     const bool comparing = ZVImgIsComparing();
     GetAction(QStringLiteral("actionCompare"))->setChecked(comparing);
     GetAction(QStringLiteral("actionSaveCompare"))->setEnabled(comparing);
+    // After a compare the strip highlights the view shown again, not the last side clicked.
+    if (!comparing) {
+        if (ZVImgDrawFrame* shown = GetCurrentFrame())
+            ZVGetThumbnailList()->slotActivateThumbnail(shown->GetImageKey());
+    }
     slotRefreshStatus();
 }
 
@@ -858,12 +1038,25 @@ void ZVHostWindow::slotPanels()
     dialog.setWindowTitle(tr("Panels"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* columns = new QHBoxLayout;
-    QWidget* image = ZVImgGetConfigPanel();
-    QWidget* measure = m_pMeaPanelMgr->createConfigPanel();
-    image->setParent(&dialog);
-    measure->setParent(&dialog);
-    columns->addWidget(image);
-    columns->addWidget(measure);
+    // Each manager's list is headed by the dock its panels are in, and names them by their titles.
+    const QList<QPair<QWidget*, QString>> lists{{ZVImgGetConfigPanel(), tr("Adjust")},
+                                                {m_pMeaPanelMgr->createConfigPanel(), tr("Measure")}};
+    for (const auto& list : lists) {
+        QWidget* panel = list.first;
+        panel->setParent(&dialog);
+        if (auto* caption = panel->findChild<QLabel*>(QStringLiteral("labelPanelConfig"))) {
+            caption->setText(list.second);
+            QFont bold = caption->font();
+            bold.setBold(true);
+            caption->setFont(bold);
+        }
+        for (QCheckBox* box : panel->findChildren<QCheckBox*>()) {
+            const QString title = panelTitle(box->objectName());
+            if (!title.isEmpty())
+                box->setText(title);
+        }
+        columns->addWidget(panel);
+    }
     layout->addLayout(columns);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, SIGNAL(rejected()), &dialog, SLOT(reject()));
@@ -879,8 +1072,9 @@ void ZVHostWindow::slotAbout()
                           "extended depth of field and frame averaging."));
 }
 
-void ZVHostWindow::slotActiveViewChanged(ZVImgMgr*)
+void ZVHostWindow::slotActiveViewChanged(ZVImgMgr* imgMgr)
 {
+    m_pAdjustUI->SetImageManager(imgMgr);
     slotRefreshStatus();
 }
 

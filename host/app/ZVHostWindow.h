@@ -17,12 +17,15 @@
 class QAction;
 class QActionGroup;
 class QDockWidget;
+class QFileSystemWatcher;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class ZVControlInterface;
 class ZVCtrlUIMgr;
 class ZVFileThumbnail;
+class ZVHostAdjustUI;
 class ZVHostCentralWidget;
 class ZVHostDyeUI;
 class ZVImgDrawFrame;
@@ -33,9 +36,9 @@ class ZVThumbnailFrame;
 // start-up: the workspace manager (which loads the image panels), the central widget with the
 // view stack and the camera stack, the folder browser and the strip of opened images with their
 // connections, the measurement environment and panels, the fluorescence panel on the image
-// channel, and a dock for the dye panel (made when the dock is first shown). The window then
-// offers the system's functions through its menus, tool bar and docks; it adds no image
-// operation of its own. One window per process: the workspace, the strip and the measurement
+// channel, the tone panel, and a dock for the dye panel (made when the dock is first shown). The
+// window then offers the system's functions through its menus, tool bar and docks; it adds no
+// image operation of its own. One window per process: the workspace, the strip and the measurement
 // panels are process-wide.
 class HOST_EXPORT ZVHostWindow : public QMainWindow, public ZVObserver
 {
@@ -83,13 +86,18 @@ public:
     ZVHostCentralWidget* GetCentralWidget() const { return m_pCentralWidget; }
     // Returns the dye panel, made on first use (at the latest when its dock is first shown).
     ZVHostDyeUI* GetDyeUI();
+    // Returns the tone panel (adjustments, threshold, colour channels).
+    ZVHostAdjustUI* GetAdjustUI() const { return m_pAdjustUI; }
     // Returns the loaded measurement plug-ins, in the order of their panels.
     QList<ZVControlInterface*> GetMeasurePlugins() const;
-    // Returns the dock named @p name ("dockFolder", "dockOpened", "dockImage", "dockDye",
-    // "dockMeasure", "dockData"), or null.
+    // Returns the dock named @p name ("dockFolder", "dockOpened", "dockImage", "dockTone",
+    // "dockDye", "dockMeasure", "dockData"), or null.
     QDockWidget* GetDock(const QString& name) const;
     // Returns the action named @p name (for example "actionMergeStitching"), or null.
     QAction* GetAction(const QString& name) const;
+
+    // Returns the OpenCV type of the active view's image (loading it), or -1 without one.
+    int GetColorMode() const;
 
     // Returns the host's application style sheet.
     static QString StyleSheet();
@@ -122,6 +130,7 @@ private slots:
     void slotMirrorVertical();
     void slotCrop();
     void slotColorMode(QAction* action);
+    void slotMarkColorMode();
     void slotSplitChannels();
     void slotMergeMode(QAction* action);
     void slotCompare(bool on);
@@ -137,6 +146,10 @@ private slots:
     void slotMergeFinished();
     void slotRefreshStatus();
     void slotDyeDockShown(bool visible);
+    void slotFolderOpened(const QString& path);
+    void slotFolderChanged();
+    void slotRestoreDockSizes();
+    void slotRecordDockSizes();
 
 private:
     void wireWorkspace();
@@ -159,6 +172,7 @@ private:
     ZVHostCentralWidget* m_pCentralWidget = nullptr;
     ZVFileThumbnail* m_pFileThumbnail = nullptr;
     ZVHostDyeUI* m_pDyeUI = nullptr;
+    ZVHostAdjustUI* m_pAdjustUI = nullptr;
     QScrollArea* m_pDyeArea = nullptr;
     ZVCtrlUIMgr* m_pMeaPanelMgr = nullptr;
     QTabWidget* m_pTableTabs = nullptr;
@@ -169,12 +183,17 @@ private:
     QActionGroup* m_pMergeGroup = nullptr;
     QActionGroup* m_pColorGroup = nullptr;
     QMenu* m_pFavoritesMenu = nullptr;
+    QFileSystemWatcher* m_pFolderWatcher = nullptr; // watches the folder the browser shows
+    QTimer* m_pFolderTimer = nullptr;               // lets a burst of changes settle first
     QStringList m_lstFavorites;
     QLabel* m_pStatusImage = nullptr;
     QLabel* m_pStatusZoom = nullptr;
     QLabel* m_pStatusMerge = nullptr;
     int m_iMergeMode = 17;
     bool m_bDocksSized = false;
+    QMap<QDockWidget*, int> m_mapDockExtents; // each dock's width (side columns) or height (data) as designed or
+                                              // last set by the user
+    bool m_bWindowResizing = false;           // the window's own resize is being laid out
     bool m_bOwnsPreviews = true;
 };
 

@@ -19,9 +19,9 @@
 namespace
 {
 // Whether the start-up splash is shown: not when asked not to, and never under tests.
-bool splashWanted(const QCommandLineParser& parser)
+bool splashWanted(bool asked)
 {
-    if (parser.isSet(QStringLiteral("no-splash")))
+    if (!asked)
         return false;
     for (const char* name : {"ZVHOST_NO_SPLASH", "ZV_TEST_MODE"}) {
         const QByteArray value = qgetenv(name);
@@ -73,62 +73,152 @@ bool grab(ZVHostWindow& window, const QString& path, bool screen)
     };
     place("window", &window);
     place("central", window.centralWidget());
-    for (const char* name : {"dockFolder", "dockOpened", "dockMeasure", "dockImage", "dockDye", "dockData"})
+    for (const char* name : {"dockFolder", "dockOpened", "dockMeasure", "dockImage", "dockTone", "dockDye", "dockData"})
         place(name, window.GetDock(QString::fromLatin1(name)));
     std::fflush(stdout);
     return true;
+}
+
+// Qt's own options, which the application object takes out of the command line.
+const char* const c_qtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "style",
+                                            "stylesheet", "display", "geometry", "title", "name", "visual", "ncols",
+                                            "cmap", "im", "qmljsdebugger"};
+const char* const c_qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Lets Qt's own options pass the parser unreported (hidden from the usage), the ones with a
+// value taking it; returns the lines that list them for --help-all.
+QString addQtOptions(QCommandLineParser& parser)
+{
+    QString lines = QStringLiteral("\nQt options:\n");
+    for (const char* name : c_qtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        lines += QStringLiteral("  -%1 <value>\n").arg(QLatin1String(name));
+    }
+    for (const char* name : c_qtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        lines += QStringLiteral("  -%1\n").arg(QLatin1String(name));
+    }
+    return lines;
+}
+
+// What the command line asks for, read before anything needs a display.
+struct Options
+{
+    bool splash = true;
+    QString grab;
+    bool grabScreen = false;
+    QString size;
+    QString merge;
+    bool quitWhenShown = false;
+    QStringList paths;
+};
+
+// Reads the command line into @p options. Returns -1 to go on; otherwise the exit code, after
+// the usage or version was printed or an error was reported with the usage.
+int parseCommandLine(int argc, char** argv, Options& options)
+{
+    // A core application needs no display: the usage, the version and errors come without one.
+    QCoreApplication probe(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The imaging workspace: opens a folder or images."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("Starts without the start-up picture."));
+    const QCommandLineOption grab(QStringLiteral("grab"),
+                                  QStringLiteral("Saves the screen to <file> once the folder is shown, then quits."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption grabWindow(QStringLiteral("grab-window"),
+                                        QStringLiteral("Saves the window to <file> once the folder is shown, then quits."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Gives the window the size <width>x<height>."),
+                                  QStringLiteral("size"));
+    const QCommandLineOption merge(QStringLiteral("merge"),
+                                   QStringLiteral("Starts in the merge mode <mode>: stitching, edf or hdr."),
+                                   QStringLiteral("mode"));
+    const QCommandLineOption quit(QStringLiteral("quit-when-shown"), QStringLiteral("Quits as soon as the window is shown."));
+    parser.addOptions({noSplash, grab, grabWindow, size, merge, quit});
+    const QString qtOptions = addQtOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("A folder to browse, or images to open."),
+                                 QStringLiteral("[folder | images...]"));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "zvhost: %s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        if (parser.isSet(QStringLiteral("help-all")))
+            std::fputs(qPrintable(qtOptions), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("zvhost %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    const QString mode = parser.value(merge).toLower();
+    if (!mode.isEmpty() && mode != QLatin1String("stitching") && mode != QLatin1String("edf") && mode != QLatin1String("hdr")) {
+        std::fprintf(stderr, "zvhost: unknown merge mode '%s'\n\n%s", qPrintable(parser.value(merge)),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+    const QStringList sides = parser.value(size).split(QLatin1Char('x'));
+    if (parser.isSet(size) && (sides.size() != 2 || sides.at(0).toInt() <= 0 || sides.at(1).toInt() <= 0)) {
+        std::fprintf(stderr, "zvhost: the size '%s' is not <width>x<height>\n\n%s", qPrintable(parser.value(size)),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+    options.splash = !parser.isSet(noSplash);
+    options.grabScreen = parser.isSet(grab);
+    options.grab = parser.isSet(grab) ? parser.value(grab) : parser.value(grabWindow);
+    options.size = parser.value(size);
+    options.merge = mode;
+    options.quitWhenShown = parser.isSet(quit);
+    options.paths = parser.positionalArguments();
+    return -1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("ZV"));
+    QCoreApplication::setApplicationName(QStringLiteral("zvhost"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ZV_VERSION));
+    Options options;
+    const int parsed = parseCommandLine(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
+
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("ZV"));
-    QApplication::setApplicationName(QStringLiteral("zvhost"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The imaging workspace: opens a folder or images."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("no-splash"), QStringLiteral("Starts without the start-up picture.")},
-        {QStringLiteral("grab"), QStringLiteral("Saves the screen to <file> once the folder is shown, then quits."),
-         QStringLiteral("file")},
-        {QStringLiteral("grab-window"), QStringLiteral("Saves the window to <file> once the folder is shown, then quits."),
-         QStringLiteral("file")},
-        {QStringLiteral("size"), QStringLiteral("Gives the window the size <width>x<height>."), QStringLiteral("size")},
-        {QStringLiteral("merge"), QStringLiteral("Starts in the merge mode <mode>: stitching, edf or hdr."),
-         QStringLiteral("mode")},
-        {QStringLiteral("quit-when-shown"), QStringLiteral("Quits as soon as the window is shown.")},
-    });
-    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("A folder to browse, or images to open."),
-                                 QStringLiteral("[folder | images...]"));
-    parser.process(app);
 
     QProcess splash;
-    if (splashWanted(parser)) {
+    if (splashWanted(options.splash)) {
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("splashrun"));
         if (QFileInfo(program).isExecutable())
             splash.start(program, QStringList());
     }
 
     ZVHostWindow window;
-    const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    if (size.size() == 2 && size.at(0).toInt() > 0 && size.at(1).toInt() > 0)
+    const QStringList size = options.size.split(QLatin1Char('x'));
+    if (size.size() == 2)
         window.resize(size.at(0).toInt(), size.at(1).toInt());
 
-    const QString merge = parser.value(QStringLiteral("merge")).toLower();
-    if (merge == QLatin1String("stitching"))
+    if (options.merge == QLatin1String("stitching"))
         window.SetMergeMode(16);
-    else if (merge == QLatin1String("edf"))
+    else if (options.merge == QLatin1String("edf"))
         window.SetMergeMode(15);
-    else if (merge == QLatin1String("hdr"))
+    else if (options.merge == QLatin1String("hdr"))
         window.SetMergeMode(14);
 
-    const QStringList paths = parser.positionalArguments();
     QStringList images;
     QString folder;
-    for (const QString& path : paths) {
+    for (const QString& path : qAsConst(options.paths)) {
         const QFileInfo info(path);
         if (info.isDir() && folder.isEmpty())
             folder = info.absoluteFilePath();
@@ -140,7 +230,7 @@ int main(int argc, char** argv)
     if (folder.isEmpty() && !images.isEmpty())
         folder = QFileInfo(images.first()).absolutePath();
 
-    if (window.size() == QSize(size.value(0).toInt(), size.value(1).toInt()))
+    if (size.size() == 2 && window.size() == QSize(size.at(0).toInt(), size.at(1).toInt()))
         window.show();
     else
         window.showMaximized();
@@ -152,11 +242,11 @@ int main(int argc, char** argv)
     // The splash goes once the window has been shown.
     QTimer::singleShot(0, &window, [&splash]() { endSplash(&splash); });
 
-    if (parser.isSet(QStringLiteral("quit-when-shown"))) {
+    if (options.quitWhenShown) {
         QTimer::singleShot(0, &app, &QApplication::quit);
-    } else if (parser.isSet(QStringLiteral("grab")) || parser.isSet(QStringLiteral("grab-window"))) {
-        const bool screen = parser.isSet(QStringLiteral("grab"));
-        const QString target = parser.value(screen ? QStringLiteral("grab") : QStringLiteral("grab-window"));
+    } else if (!options.grab.isEmpty()) {
+        const bool screen = options.grabScreen;
+        const QString target = options.grab;
         // Once the folder's pictures have all arrived (or after 30 s), the grab, then the end.
         auto* poll = new QTimer(&window);
         auto* clock = new QElapsedTimer;

@@ -1,5 +1,6 @@
 #include "ZVMeaShapeItem.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -315,7 +316,33 @@ void ZVMeaShapeItem::UpdateGraphInfo()
     }
     m_pGraphInfo->SetInfo(m_strName, lines);
     m_pGraphInfo->setPos(LabelAnchor());
+    keepLabelInScene();
     m_pGraphInfo->setVisible(true);
+}
+
+void ZVMeaShapeItem::keepLabelInScene()
+{
+    // The view shows the scene's rectangle (the image) and nothing beyond it: a label that would
+    // reach past its right or bottom edge moves in, and one larger than the scene keeps its
+    // top left corner in it.
+    const QGraphicsScene* owner = scene();
+    if (!owner)
+        return;
+    const QRectF area = owner->sceneRect();
+    const QRectF box = m_pGraphInfo->mapRectToScene(m_pGraphInfo->boundingRect());
+    if (area.isEmpty() || box.isEmpty() || area.contains(box))
+        return;
+    QPointF shift(0.0, 0.0);
+    if (box.right() > area.right())
+        shift.rx() = area.right() - box.right();
+    if (box.left() + shift.x() < area.left())
+        shift.rx() = area.left() - box.left();
+    if (box.bottom() > area.bottom())
+        shift.ry() = area.bottom() - box.bottom();
+    if (box.top() + shift.y() < area.top())
+        shift.ry() = area.top() - box.top();
+    const QPointF target = mapFromScene(box.topLeft() + shift) - mapFromScene(box.topLeft());
+    m_pGraphInfo->setPos(m_pGraphInfo->pos() + target);
 }
 
 void ZVMeaShapeItem::SelectDataType(const QString& name)

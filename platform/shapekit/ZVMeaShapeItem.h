@@ -84,6 +84,8 @@ private:
     void appendPoint(const QPointF& point);
     void finish();
     qreal margin() const;
+    // Moves the label, placed at its anchor, inside the scene's rectangle.
+    void keepLabelInScene();
 
     QString m_strToolName;
     const QMap<_tagZVGRAPH_DATA_TYPE, bool>* m_pDataTypes;

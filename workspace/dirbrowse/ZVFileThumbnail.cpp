@@ -3,7 +3,10 @@
 
 #include "ZVThumbnailScrollArea.h"
 
+#include "ZVMessageBox.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -36,15 +39,25 @@ void ZVFileThumbnail::ConnectWithThumbnailList(QWidget* list)
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
 
-void ZVFileThumbnail::slotOpenFileDirectory(const QString& path)
+void ZVFileThumbnail::showPath(const QString& path)
 {
     ui->lineEdit->setText(path);
+    ui->lineEdit->setToolTip(QDir::toNativeSeparators(path));
+    // A path longer than the line shows its end: the folder's own name.
+    ui->lineEdit->setCursorPosition(path.size());
+}
+
+void ZVFileThumbnail::slotOpenFileDirectory(const QString& path)
+{
+    showPath(path);
     m_pThumbnailScrollArea->LoadFolder(path);
+    emit sglFolderOpened(path);
 }
 
 void ZVFileThumbnail::slotSetCurrentDirectory(const QString& path)
 {
-    ui->lineEdit->setText(path);
+    showPath(path);
+    emit sglFolderOpened(path);
 }
 
 void ZVFileThumbnail::slotMergeFinished()
@@ -73,9 +86,27 @@ void ZVFileThumbnail::on_pushButtonDirCdUp_clicked()
     QDir dir(ui->lineEdit->text());
     if (!dir.cdUp())
         return;
-    const QString path = dir.absolutePath();
-    ui->lineEdit->setText(path);
-    m_pThumbnailScrollArea->LoadFolder(path);
+    slotOpenFileDirectory(dir.absolutePath());
+}
+
+void ZVFileThumbnail::on_lineEdit_returnPressed()
+{
+    const QString typed = ui->lineEdit->text().trimmed();
+    QString path = QDir::fromNativeSeparators(typed);
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, QDir::homePath());
+    // A relative path is taken from the folder shown.
+    const QString current = m_pThumbnailScrollArea->GetCurrentFolder();
+    if (!path.isEmpty() && QDir::isRelativePath(path) && !current.isEmpty())
+        path = QDir(current).filePath(path);
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isDir() && info.isExecutable()) {
+        slotOpenFileDirectory(QDir::cleanPath(info.absoluteFilePath()));
+        return;
+    }
+    if (!typed.isEmpty())
+        ZVMessageBox::about(this, tr("Warning"), tr("The folder cannot be opened.") + QLatin1Char('\n') + typed);
+    showPath(current);
 }
 
 void ZVFileThumbnail::on_comboBox_currentIndexChanged(int index)

@@ -34,6 +34,8 @@ public:
 signals:
     void sglAddFavoritesItem(const QString& path);
     void sglMergeImages(const QList<QString>& pathList);
+    // The grid opened the folder @p path (from the host, a folder tile, Cd Up or the path line).
+    void sglFolderOpened(const QString& path);
 
 public slots:
     // Shows @p path in the path line and opens it in the grid.
@@ -50,8 +52,12 @@ private slots:
     void on_pushButtonDirCdUp_clicked();
     void on_comboBox_currentIndexChanged(int index);
     void on_pushButtonMerge_clicked();
+    void on_lineEdit_returnPressed();
 
 private:
+    // Shows @p path in the path line, with the whole path as its tool tip.
+    void showPath(const QString& path);
+
     Ui::ZVFileThumbnail* ui;
     ZVThumbnailScrollArea* m_pThumbnailScrollArea = nullptr;
 };

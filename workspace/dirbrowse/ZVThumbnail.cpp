@@ -4,6 +4,7 @@
 #include "ZVImageControl.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextEdit>
 
 int ZVThumbnail::thumbnailWidth = 80;
 
@@ -20,6 +22,28 @@ namespace
 const char* const c_styleHover = "ZVThumbnail{background-color: rgb(229, 243, 251); border: 1px solid rgb(112, 193, 231);}";
 const char* const c_styleSelected = "ZVThumbnail{background-color: rgb(209, 233, 255); border: 1px solid rgb(102, 167, 233);}";
 const char* const c_styleNormal = "ZVThumbnail{border:0px;}";
+
+// Splits @p text after each character of @p after and before each character of @p before; the
+// parts joined give @p text again.
+QStringList splitName(const QString& text, const QString& after, const QString& before)
+{
+    QStringList parts;
+    QString part;
+    for (const QChar c : text) {
+        if (before.contains(c) && !part.isEmpty()) {
+            parts << part;
+            part.clear();
+        }
+        part += c;
+        if (after.contains(c)) {
+            parts << part;
+            part.clear();
+        }
+    }
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
 } // namespace
 
 ZVThumbnail::ZVThumbnail(const QString& path, QImage* image, int type, QWidget* parent)
@@ -30,7 +54,8 @@ ZVThumbnail::ZVThumbnail(const QString& path, QImage* image, int type, QWidget* 
     ui->setupUi(this);
     setToolTip(path);
     // The name is shown as it is spelt, never interpreted as markup.
-    ui->textEdit->setPlainText(QFileInfo(path).fileName());
+    m_strName = QFileInfo(path).fileName();
+    ui->textEdit->setPlainText(m_strName);
     initUI();
 
     if (type == FolderThumbnail) {
@@ -65,13 +90,95 @@ ZVThumbnail::~ZVThumbnail()
     delete ui;
 }
 
-void ZVThumbnail::initUI()
+void ZVThumbnail::centreText()
 {
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setAlignment(Qt::AlignCenter);
     cursor.mergeBlockFormat(format);
+}
+
+QString ZVThumbnail::WrapName(const QString& name, const QFontMetricsF& metrics, qreal width)
+{
+    if (width <= 0 || metrics.horizontalAdvance(name) <= width)
+        return name;
+    // Parts that read as words; a word still too wide is split before its dots, and a piece
+    // still too wide between its letters, never inside a number (a number wider than a line
+    // keeps its first and last digits around an ellipsis).
+    QStringList pieces;
+    for (const QString& word : splitName(name, QStringLiteral(" _-"), QString())) {
+        if (metrics.horizontalAdvance(word) <= width) {
+            pieces << word;
+            continue;
+        }
+        for (const QString& part : splitName(word, QString(), QStringLiteral("."))) {
+            if (metrics.horizontalAdvance(part) <= width) {
+                pieces << part;
+                continue;
+            }
+            QString chunk;
+            for (const QChar c : part) {
+                if (!chunk.isEmpty() && metrics.horizontalAdvance(chunk + c) > width) {
+                    int cut = chunk.size();
+                    if (c.isDigit()) {
+                        while (cut > 0 && chunk.at(cut - 1).isDigit())
+                            --cut;
+                    }
+                    // A number is never split: one wider than the line is elided below.
+                    if (cut == 0) {
+                        chunk += c;
+                        continue;
+                    }
+                    pieces << chunk.left(cut);
+                    chunk.remove(0, cut);
+                }
+                chunk += c;
+            }
+            pieces << chunk;
+        }
+    }
+    QStringList lines;
+    QString line;
+    for (QString piece : qAsConst(pieces)) {
+        if (metrics.horizontalAdvance(piece) > width)
+            piece = metrics.elidedText(piece, Qt::ElideMiddle, width);
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += piece;
+    }
+    lines << line;
+    // Blanks at a break are not shown: they would push the centred line aside.
+    for (QString& l : lines) {
+        while (l.endsWith(QLatin1Char(' ')))
+            l.chop(1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ZVThumbnail::layoutName()
+{
+    const QTextEdit* text = ui->textEdit;
+    const int width = text->viewport()->width();
+    if (width == m_iNameWidth)
+        return;
+    m_iNameWidth = width;
+    // The text view lays its lines out within its width less the document's margins.
+    const qreal room = width - 2 * text->document()->documentMargin();
+    const QString wrapped = WrapName(m_strName, QFontMetricsF(text->font()), room);
+    if (wrapped == text->toPlainText())
+        return;
+    ui->textEdit->setPlainText(wrapped);
+    centreText();
+}
+
+void ZVThumbnail::initUI()
+{
+    centreText();
+    // The name is broken into lines where it reads well (layoutName), never by the text view.
+    ui->textEdit->setWordWrapMode(QTextOption::NoWrap);
     ui->textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A right click on the name opens the browser's menu only, not the text view's own after it.
@@ -194,6 +301,10 @@ void ZVThumbnail::leaveEvent(QEvent*)
 bool ZVThumbnail::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == ui->textEdit->viewport())
+            layoutName();
+        break;
     case QEvent::MouseButtonDblClick:
         // Only the left button: the name, folder and video buttons pass other buttons' double-clicks
         // on to the tile, which would act a second time.

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+class QFontMetricsF;
 class QImage;
 class QPoint;
 
@@ -69,6 +70,11 @@ public:
 
     // Returns the picture height of the current tile width: the integer part of 0.75 times it.
     static int PictureHeight();
+    // Returns @p name laid out in lines no wider than @p width for @p metrics: whole on one line
+    // when it fits, otherwise broken after blanks, '_' and '-', before a '.' where a word is
+    // still too wide, and between letters only where a part is wider than a line, never inside
+    // a number (one wider than a line is elided in its middle).
+    static QString WrapName(const QString& name, const QFontMetricsF& metrics, qreal width);
 
     // The tile width in pixels that all tiles and the grid use.
     static int thumbnailWidth;
@@ -94,11 +100,16 @@ protected:
 private:
     void initUI();
     void press(Qt::MouseButton button, const QPoint& pos);
+    // Lays the name out again for the text view's width.
+    void layoutName();
+    void centreText();
 
     Ui::ZVThumbnail* ui;
     QWidget* m_pPictureWidget = nullptr;
     bool m_bSelected = false;
     int m_iType = FolderThumbnail;
+    QString m_strName;     // the file name shown
+    int m_iNameWidth = -1; // the width the name was last laid out for
 };
 
 #endif // ZVTHUMBNAIL_H

@@ -86,7 +86,7 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     connect(m_pActionDeselectAll, SIGNAL(triggered()), this, SLOT(slotDeselectAll()));
     connect(m_pActionOpen, SIGNAL(triggered()), this, SLOT(slotOpen()));
 
-    calculateColumnCount(width());
+    calculateColumnCount(gridWidth());
 }
 
 ZVThumbnailScrollArea::~ZVThumbnailScrollArea()
@@ -257,9 +257,15 @@ int ZVThumbnailScrollArea::calculateColumnCount(int width)
     return m_iColumnCount;
 }
 
+int ZVThumbnailScrollArea::gridWidth() const
+{
+    // The tiles are seen in the viewport, beside the vertical scroll bar when it shows.
+    return viewport()->width();
+}
+
 int ZVThumbnailScrollArea::tileWidth() const
 {
-    return std::max(0, width() / m_iColumnCount - m_pGridLayout->spacing());
+    return std::max(0, gridWidth() / m_iColumnCount - m_pGridLayout->spacing());
 }
 
 void ZVThumbnailScrollArea::placeAllTiles()
@@ -312,8 +318,16 @@ void ZVThumbnailScrollArea::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     // The viewport's resizes arrive here too, narrower by the frame and by a scroll bar that
-    // comes or goes; columns follow the grid's own width, as the tile widths do.
-    calculateColumnCount(width());
+    // comes or goes. Columns and tile widths follow the viewport, so that the last column is
+    // never cut by the scroll bar; a tile that changes width measures its name again.
+    calculateColumnCount(gridWidth());
+    const int w = tileWidth();
+    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+        if (tile->maximumWidth() == w && tile->minimumWidth() == w)
+            continue;
+        tile->setFixedWidth(w);
+        tile->SetTextHeight(5);
+    }
     layoutThumbnail();
 }
 
@@ -322,7 +336,7 @@ void ZVThumbnailScrollArea::SetThumbnailSizeType(int type)
     static const int widths[] = {80, 120, 150};
     if (type >= 0 && type <= 2)
         ZVThumbnail::thumbnailWidth = ZVGlobalClass::GetDpiTransfer(widths[type]);
-    calculateColumnCount(width());
+    calculateColumnCount(gridWidth());
     const int w = tileWidth();
     for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
         tile->setFixedWidth(w);

@@ -123,6 +123,7 @@ private:
     void deleteAllTiles();
     void placeAllTiles();
     void resizeRow(int row);
+    int gridWidth() const;
     int tileWidth() const;
     void setSelection(const QList<ZVThumbnail*>& tiles);
 

@@ -1,3 +1,4 @@
+#include "ZVHistogramDrawUI.h"
 #include "ZVHostDyeUI.h"
 #include "ZVHostSample.h"
 #include "ZVHostWindow.h"
@@ -58,6 +59,7 @@ private slots:
     void operationsOpenNewViews_data();
     void operationsOpenNewViews();
     void dyePreviewApplyAndCancel();
+    void histogramAutoAndApplyOnAnImage();
     void fluorescenceCompositeOfCheckedImages();
     void closingTheWindowAsksOncePerView();
     void dyeLeavesTheImageAsItWas();
@@ -312,6 +314,48 @@ void tst_ZVHostAdjust::dyePreviewApplyAndCancel()
     QVERIFY(m_host.activeManager() != grey);
     ZV_COMPARE_MAT(m_host.activePixels(), dyed, 0);
     ZV_COMPARE_MAT(grey->m_pImgCore->GetMat(), original, 0);
+}
+
+void tst_ZVHostAdjust::histogramAutoAndApplyOnAnImage()
+{
+    QString why;
+    QVERIFY2(m_host.openView(QStringLiteral("edf_focus_02.png"), &why), qPrintable(why));
+    m_host.window()->GetDock(QStringLiteral("dockImage"))->raise();
+    ZVImgMgr* mgr = m_host.activeManager();
+    ZVImgCore* core = mgr->m_pImgCore;
+    const cv::Mat original = m_host.activePixels();
+    QWidget* panel = m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_HISTOGRAM"));
+    QVERIFY(panel && panel->isEnabled());
+    ZV_FIND_CHILD(histogram, ZVHistogramDrawUI, panel, "histogramDrawUI");
+    ZV_FIND_CHILD(autoButton, QPushButton, panel, "pushButtonAuto");
+    ZV_FIND_CHILD(apply, QPushButton, panel, "pushButtonOK");
+    ZV_FIND_CHILD(cancel, QPushButton, panel, "pushButtonCancel");
+    QTRY_VERIFY(histogram->isVisible());
+    const std::vector<int> before(histogram->GetHistogramData(), histogram->GetHistogramData() + 256);
+    const QImage drawnBefore = histogram->grab().toImage();
+
+    // Auto stretches the image shown: the view redraws it, the histogram is counted and drawn anew.
+    const int draws = mgr->m_iDrawCount;
+    QTest::mouseClick(autoButton, Qt::LeftButton);
+    cv::Mat stretched;
+    core->BrightnessAndContrastAuto(original, stretched, 1.0f);
+    ZV_COMPARE_MAT(m_host.activePixels(), stretched, 0);
+    QVERIFY(cv::norm(stretched, original, cv::NORM_INF) > 0);
+    QVERIFY(mgr->m_iDrawCount > draws);
+    int counted[256] = {};
+    core->calcHistogram(0, counted);
+    const std::vector<int> after(histogram->GetHistogramData(), histogram->GetHistogramData() + 256);
+    QCOMPARE(after, std::vector<int>(counted, counted + 256));
+    QVERIFY(after != before);
+    QVERIFY(histogram->grab().toImage() != drawnBefore);
+
+    // Apply commits it: the backup holds the stretched image, a cancel keeps it, the view is changed.
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(mgr->m_iApplyCount, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, stretched, 0);
+    QVERIFY(core->m_bModified);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ZV_COMPARE_MAT(m_host.activePixels(), stretched, 0);
 }
 
 void tst_ZVHostAdjust::fluorescenceCompositeOfCheckedImages()

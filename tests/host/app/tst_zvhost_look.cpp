@@ -6,6 +6,8 @@
 #include "zvwidgettest.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QPushButton>
@@ -30,6 +32,7 @@ private slots:
     void everyPanelTabIsDrawn_data();
     void everyPanelTabIsDrawn();
     void buttonsWithoutTextShowAnIcon();
+    void dropDownListsShowTheHoveredEntry();
 
 private:
     QString render(const QString& name, const QImage& image) const;
@@ -67,6 +70,7 @@ void tst_ZVHostLook::everyPanelTabIsDrawn_data()
     QTest::addColumn<QString>("dock");
     QTest::newRow("measurement panels") << "dockMeasure";
     QTest::newRow("image panels") << "dockImage";
+    QTest::newRow("tone panel") << "dockTone";
     QTest::newRow("dye panel") << "dockDye";
 }
 
@@ -103,7 +107,7 @@ void tst_ZVHostLook::buttonsWithoutTextShowAnIcon()
 {
     ZVHostWindow* window = m_host.window();
     QStringList blank;
-    for (const char* name : {"dockMeasure", "dockImage", "dockDye"}) {
+    for (const char* name : {"dockMeasure", "dockImage", "dockTone", "dockDye"}) {
         window->GetDock(QString::fromLatin1(name))->raise();
         QCoreApplication::processEvents();
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -126,6 +130,49 @@ void tst_ZVHostLook::buttonsWithoutTextShowAnIcon()
     }
     blank.removeDuplicates();
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral(", "))));
+}
+
+void tst_ZVHostLook::dropDownListsShowTheHoveredEntry()
+{
+    ZVHostWindow* window = m_host.window();
+    QStringList unreadable;
+    int opened = 0;
+    for (const char* name : {"dockFolder", "dockMeasure", "dockImage", "dockTone", "dockDye"}) {
+        QDockWidget* dock = window->GetDock(QString::fromLatin1(name));
+        dock->raise();
+        QTRY_VERIFY(dock->widget()->isVisible());
+        QList<QComboBox*> boxes;
+        for (QComboBox* box : dock->findChildren<QComboBox*>()) {
+            if (box->isVisibleTo(dock) && box->count() > 1)
+                boxes << box;
+        }
+        for (QComboBox* box : qAsConst(boxes)) {
+            box->showPopup();
+            QAbstractItemView* view = box->view();
+            QTRY_VERIFY(view->isVisible());
+            // The entry after the current one under the mouse.
+            const int next = box->currentIndex() + 1 < box->count() ? box->currentIndex() + 1 : box->currentIndex() - 1;
+            const QModelIndex hovered = view->model()->index(next, box->modelColumn(), view->rootIndex());
+            view->scrollTo(hovered);
+            const QRect row = view->visualRect(hovered);
+            QVERIFY(view->viewport()->rect().contains(row.center()));
+            QTest::mouseMove(view->viewport(), row.center());
+            view->setCurrentIndex(hovered);
+            QCoreApplication::processEvents();
+            const QImage popup = view->viewport()->grab().toImage();
+            const QString label = QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(name), box->objectName()).arg(opened);
+            render(QStringLiteral("popup_") + label, popup);
+            // The text of the hovered entry stands out from its ground (a frame around the
+            // entry does not count).
+            const QRect inside = row.adjusted(3, 3, -3, -3) & popup.rect();
+            if (ZVHostFixture::greySpread(popup, inside) < 100)
+                unreadable << label;
+            box->hidePopup();
+            ++opened;
+        }
+    }
+    QVERIFY(opened >= 4);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral(", "))));
 }
 
 ZV_TEST_MAIN(tst_ZVHostLook)

@@ -3,6 +3,7 @@
 #include "ZVImgDrawFrame.h"
 #include "ZVImgDrawView.h"
 #include "ZVImgMgr.h"
+#include "ZVMeaGraphInfo.h"
 #include "ZVMeaGraphItem.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailList.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +53,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void calibrateMeasureAndExport();
+    void labelsStayInsideTheImage_data();
+    void labelsStayInsideTheImage();
 
 private:
     ZVHostFixture m_host;
@@ -141,6 +145,58 @@ void tst_ZVHostMeasure::calibrateMeasureAndExport()
     QCOMPARE(cells.value(QStringLiteral("A2")), QStringLiteral("1"));
     QCOMPARE(cells.value(QStringLiteral("B2")), table->item(0, 1)->text());
     QCOMPARE(cells.value(QStringLiteral("B2")), QStringLiteral("Line1"));
+}
+
+void tst_ZVHostMeasure::labelsStayInsideTheImage_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QPointF>("first");
+    QTest::addColumn<QPointF>("second");
+    QTest::newRow("line to the bottom right corner") << "Line" << QPointF(400, 300) << QPointF(505, 378);
+    QTest::newRow("rectangle at the right edge") << "Rectangle" << QPointF(430, 40) << QPointF(508, 120);
+    QTest::newRow("line at the bottom edge") << "Line" << QPointF(40, 370) << QPointF(200, 380);
+}
+
+void tst_ZVHostMeasure::labelsStayInsideTheImage()
+{
+    QFETCH(QString, tool);
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, second);
+    ZVGetThumbnailList()->closeAllImage();
+    QString why;
+    QVERIFY2(m_host.openView(QStringLiteral("stitch_tile_03.png"), &why), qPrintable(why));
+    m_host.window()->GetDock(QStringLiteral("dockMeasure"))->raise();
+    ZVImgDrawView* view = m_host.window()->GetCurrentFrame()->GetImgDrawView();
+    QWidget* tools = m_host.measurePanel(QStringLiteral("CTRL_PLUGIN_MEA_TOOL"));
+    QPushButton* button = nullptr;
+    for (QPushButton* candidate : tools->findChildren<QPushButton*>(QStringLiteral("pushButtonGraph"))) {
+        if (candidate->toolTip() == tool)
+            button = candidate;
+    }
+    QVERIFY(button);
+    // A tool left on by the test before stays on; a click would turn it off.
+    if (!button->isCheckable() || !button->isChecked())
+        QTest::mouseClick(button, Qt::LeftButton);
+    clickImage(view, first);
+    clickImage(view, second);
+
+    QGraphicsScene* scene = view->scene();
+    QVERIFY(scene);
+    const QRectF image = scene->sceneRect();
+    QCOMPARE(image.size(), QSizeF(512, 384));
+    int labels = 0;
+    for (QGraphicsItem* item : scene->items()) {
+        auto* label = dynamic_cast<ZVMeaGraphInfo*>(item);
+        if (!label || !label->isVisible() || label->boundingRect().isEmpty())
+            continue;
+        ++labels;
+        const QRectF box = label->sceneBoundingRect();
+        QVERIFY2(image.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    }
+    QCOMPARE(labels, 1);
+    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
+    if (!folder.isEmpty())
+        view->grab().save(QDir(folder).filePath(QStringLiteral("zvhost_label_%1_%2.png").arg(QTest::currentDataTag()).arg(qEnvironmentVariableIntValue("QT_FONT_DPI"))));
 }
 
 ZV_TEST_MAIN(tst_ZVHostMeasure)

@@ -93,6 +93,9 @@ class tst_ZVFileThumbnail : public QObject
 {
     Q_OBJECT
 
+private:
+    void checkGrid(ZVThumbnailScrollArea& area);
+
 private slots:
     void init();
     void cleanup();
@@ -118,6 +121,8 @@ private slots:
     void favourites();
     void cdUp_data();
     void cdUp();
+    void pathLineOpensTypedFolder_data();
+    void pathLineOpensTypedFolder();
     void doubleClickFolderKeepsPendingTile();
     void doubleClickFiles_data();
     void doubleClickFiles();
@@ -247,44 +252,65 @@ void tst_ZVFileThumbnail::gridRule_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("type");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("tileWidth");
 
-    QTest::newRow("500 wide, Small") << 500 << 0 << 5 << 95;
-    QTest::newRow("500 wide, Medium") << 500 << 1 << 4 << 120;
-    QTest::newRow("500 wide, Large") << 500 << 2 << 3 << 161;
-    QTest::newRow("1000 wide, Small") << 1000 << 0 << 11 << 85;
-    QTest::newRow("84 wide: less than a tile and spacing") << 84 << 0 << 1 << 79;
-    QTest::newRow("3 wide") << 3 << 0 << 1 << 0;
+    QTest::newRow("500 wide, Small") << 500 << 0;
+    QTest::newRow("500 wide, Medium") << 500 << 1;
+    QTest::newRow("500 wide, Large") << 500 << 2;
+    QTest::newRow("1000 wide, Small") << 1000 << 0;
+    QTest::newRow("101 wide: less than a tile and spacing beside the scroll bar") << 101 << 0;
+    QTest::newRow("3 wide") << 3 << 0;
+}
+
+// Every tile lies whole in the viewport, beside the scroll bar: columns and tile widths follow
+// the viewport's width.
+void tst_ZVFileThumbnail::checkGrid(ZVThumbnailScrollArea& area)
+{
+    // A scroll bar that comes or goes narrows or widens the viewport once more: the grid is
+    // checked when the tiles have settled to the viewport's width.
+    const auto settled = [&area]() {
+        const int viewport = area.viewport()->width();
+        const int width = qMax(0, viewport / qMax(1, viewport / (ZVThumbnail::thumbnailWidth + 5)) - 5);
+        for (ZVThumbnail* t : area.GetThumbnailList()) {
+            if (t->maximumWidth() != width)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(settled());
+    QTest::qWait(100);
+    QTRY_VERIFY(settled());
+    const int viewport = area.viewport()->width();
+    const int columns = qMax(1, viewport / (ZVThumbnail::thumbnailWidth + 5));
+    QCOMPARE(area.GetColumnCount(), columns);
+    const int tileWidth = qMax(0, viewport / columns - 5);
+    for (int i = 0; i < area.GetThumbnailList().size(); ++i) {
+        ZVThumbnail* t = area.GetThumbnailList().at(i);
+        QCOMPARE(t->minimumWidth(), tileWidth);
+        QCOMPARE(t->maximumWidth(), tileWidth);
+        QCOMPARE(cellOf(area, t), QPoint(i % columns, i / columns));
+        if (tileWidth > 0)
+            QTRY_VERIFY2(t->mapTo(area.viewport(), QPoint(t->width(), 0)).x() <= viewport, qPrintable(QString::number(i)));
+    }
 }
 
 void tst_ZVFileThumbnail::gridRule()
 {
     QFETCH(int, width);
     QFETCH(int, type);
-    QFETCH(int, columns);
-    QFETCH(int, tileWidth);
 
-    // Low enough for a scroll bar, whose coming narrows the viewport but not the grid.
+    // Low enough for a scroll bar, whose coming narrows the viewport.
     ZVThumbnailScrollArea area;
     area.resize(width, 80);
     QVERIFY(ZVTest::showAndWait(&area));
     QCOMPARE(area.width(), width);
     area.SetThumbnailSizeType(type);
-    QCOMPARE(area.GetColumnCount(), columns);
     QVERIFY(load(area, tenTiles(), 10));
     QTRY_VERIFY(area.verticalScrollBar()->isVisible());
-    QCOMPARE(area.GetColumnCount(), columns);
 
     auto* grid = area.GetContentWidget()->findChild<QGridLayout*>();
     QVERIFY(grid);
     QCOMPARE(grid->spacing(), 5);
-    for (int i = 0; i < 10; ++i) {
-        ZVThumbnail* t = area.GetThumbnailList().at(i);
-        QCOMPARE(t->minimumWidth(), tileWidth);
-        QCOMPARE(t->maximumWidth(), tileWidth);
-        QCOMPARE(cellOf(area, t), QPoint(i % columns, i / columns));
-    }
+    checkGrid(area);
 }
 
 void tst_ZVFileThumbnail::resizeReflows()
@@ -293,14 +319,15 @@ void tst_ZVFileThumbnail::resizeReflows()
     area.resize(500, 400);
     QVERIFY(ZVTest::showAndWait(&area));
     QVERIFY(load(area, tenTiles(), 10));
-    QCOMPARE(area.GetColumnCount(), 5);
+    checkGrid(area);
 
-    area.resize(300, 400);
-    QTRY_COMPARE(area.GetColumnCount(), 3);
-    for (int i = 0; i < 10; ++i) {
-        ZVThumbnail* t = area.GetThumbnailList().at(i);
-        QCOMPARE(t->maximumWidth(), 95);
-        QCOMPARE(cellOf(area, t), QPoint(i % 3, i / 3));
+    // Narrower and wider again: the tiles follow, none is left cut or too narrow.
+    for (int width : {300, 233, 520}) {
+        area.resize(width, 400);
+        checkGrid(area);
+        // Each name is measured again for its tile's new width.
+        for (ZVThumbnail* t : area.GetThumbnailList())
+            QTRY_VERIFY(t->GetTextHeight() > 5);
     }
 }
 
@@ -741,6 +768,72 @@ void tst_ZVFileThumbnail::cdUp()
     }
     QCOMPARE(area.GetCurrentFolder(), expected);
     QTRY_COMPARE(area.GetThumbnailList().size(), 2);
+}
+
+void tst_ZVFileThumbnail::pathLineOpensTypedFolder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened"); // empty: the folder shown stays, with a message
+
+    QTest::newRow("absolute") << "<dir>/typed" << "<dir>/typed";
+    QTest::newRow("untidy, with blanks around") << "  <dir>//typed/../typed/  " << "<dir>/typed";
+    QTest::newRow("relative to the folder shown") << "../typed" << "<dir>/typed";
+    QTest::newRow("missing") << "<dir>/missing" << "";
+    QTest::newRow("a file") << "<dir>/typed/t.png" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_ZVFileThumbnail::pathLineOpensTypedFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    const QString dir = m_dir->path();
+    typed.replace(QLatin1String("<dir>"), dir);
+    opened.replace(QLatin1String("<dir>"), dir);
+    const QString start = makeFolder(dir + QStringLiteral("/start"));
+    writeImage(start + QStringLiteral("/s.png"), 32, 32);
+    makeFolder(dir + QStringLiteral("/typed"));
+    writeImage(dir + QStringLiteral("/typed/t.png"), 32, 32);
+    writeImage(dir + QStringLiteral("/typed/u.png"), 32, 32);
+
+    ZVFileThumbnail panel;
+    panel.resize(600, 400);
+    QVERIFY(ZVTest::showAndWait(&panel));
+    ZV_FIND_CHILD(line, QLineEdit, &panel, "lineEdit");
+    ZVThumbnailScrollArea& area = *panel.GetThumbnailScrollArea();
+    QSignalSpy folders(&panel, SIGNAL(sglFolderOpened(QString)));
+    QVERIFY(folders.isValid());
+    panel.slotOpenFileDirectory(start);
+    QTRY_COMPARE(area.GetThumbnailList().size(), 1);
+    QCOMPARE(folders.size(), 1);
+
+    line->setFocus();
+    line->clear();
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(line, Qt::Key_Return);
+    if (opened.isEmpty()) {
+        // Nothing opens: the folder shown stays and its path comes back into the line.
+        QCOMPARE(area.GetCurrentFolder(), start);
+        QCOMPARE(line->text(), start);
+        QCOMPARE(folders.size(), 1);
+        const QList<_tagZVMESSAGE_CALL> log = ZVMessageBox::GetTestLog();
+        if (typed.isEmpty()) {
+            QVERIFY(log.isEmpty());
+        } else {
+            QCOMPARE(log.size(), 1);
+            QCOMPARE(log.first().kind, int(ZVMessageBox::About));
+            QCOMPARE(log.first().title, QStringLiteral("Warning"));
+            QCOMPARE(log.first().text, QStringLiteral("The folder cannot be opened.\n") + typed.trimmed());
+        }
+        QCOMPARE(area.GetThumbnailList().size(), 1);
+        return;
+    }
+    QCOMPARE(area.GetCurrentFolder(), opened);
+    QCOMPARE(line->text(), opened);
+    QCOMPARE(folders.size(), 2);
+    QCOMPARE(folders.last().first().toString(), opened);
+    QTRY_COMPARE(area.GetThumbnailList().size(), 2);
+    QVERIFY(ZVMessageBox::GetTestLog().isEmpty());
 }
 
 void tst_ZVFileThumbnail::doubleClickFolderKeepsPendingTile()

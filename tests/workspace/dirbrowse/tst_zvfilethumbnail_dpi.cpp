@@ -193,7 +193,7 @@ void tst_ZVFileThumbnailDpi::sizeTypes()
         QCOMPARE(t->GetPictureWidget()->maximumHeight(), pictureHeight);
         QCOMPARE(t->GetPictureWidget()->styleSheet(), sheet);
         QCOMPARE(t->GetHeightExceptText(), 9 + pictureHeight + 6);
-        QCOMPARE(t->maximumWidth(), 900 / area.GetColumnCount() - 5);
+        QCOMPARE(t->maximumWidth(), area.viewport()->width() / area.GetColumnCount() - 5);
         // The names grow again to fit the new width.
         QTRY_VERIFY(t->GetTextHeight() > 5);
     }
@@ -203,24 +203,22 @@ void tst_ZVFileThumbnailDpi::gridRule_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("type");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("tileWidth");
+    QTest::addColumn<int>("tileSide");
 
     struct Row
     {
         int dpi;
         int width;
         int type;
-        int columns;
-        int tileWidth;
+        int tileSide; // the DPI-scaled width of the size type
     };
     const Row rows[] = {
-        {96, 500, 0, 5, 95},   {96, 500, 1, 4, 120},  {96, 84, 0, 1, 79},
-        {144, 500, 0, 4, 120}, {144, 500, 1, 2, 245}, {144, 500, 2, 2, 245}, {144, 124, 0, 1, 119},
+        {96, 500, 0, 80}, {96, 500, 1, 120}, {96, 84, 0, 80},
+        {144, 500, 0, 120}, {144, 500, 1, 180}, {144, 500, 2, 225}, {144, 124, 0, 120},
     };
     for (const Row& r : rows) {
         if (r.dpi == m_dpi)
-            QTest::addRow("%d wide, type %d at %d DPI", r.width, r.type, r.dpi) << r.width << r.type << r.columns << r.tileWidth;
+            QTest::addRow("%d wide, type %d at %d DPI", r.width, r.type, r.dpi) << r.width << r.type << r.tileSide;
     }
 }
 
@@ -228,18 +226,24 @@ void tst_ZVFileThumbnailDpi::gridRule()
 {
     QFETCH(int, width);
     QFETCH(int, type);
-    QFETCH(int, columns);
-    QFETCH(int, tileWidth);
+    QFETCH(int, tileSide);
 
     ZVThumbnailScrollArea area;
     area.resize(width, 400);
     QVERIFY(ZVTest::showAndWait(&area));
     area.SetThumbnailSizeType(type);
-    QCOMPARE(area.GetColumnCount(), columns);
+    QCOMPARE(ZVThumbnail::thumbnailWidth, tileSide);
     area.LoadFolder(sampleFolder());
     QTRY_COMPARE(area.GetThumbnailList().size(), 10);
-    for (ZVThumbnail* t : area.GetThumbnailList())
-        QCOMPARE(t->maximumWidth(), tileWidth);
+    // Columns and tile widths follow the viewport, beside the scroll bar when it shows: every
+    // tile lies whole within it.
+    const int viewport = area.viewport()->width();
+    const int columns = qMax(1, viewport / (tileSide + 5));
+    QTRY_COMPARE(area.GetColumnCount(), columns);
+    for (ZVThumbnail* t : area.GetThumbnailList()) {
+        QCOMPARE(t->maximumWidth(), qMax(0, viewport / columns - 5));
+        QTRY_VERIFY(t->mapTo(area.viewport(), QPoint(t->width(), 0)).x() <= viewport);
+    }
 }
 
 void tst_ZVFileThumbnailDpi::renderBrowser_data()

@@ -3,6 +3,7 @@
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
@@ -57,6 +58,8 @@ private slots:
     void iconSizes();
     void textGrows_data();
     void textGrows();
+    void namesBreakWhereTheyRead_data();
+    void namesBreakWhereTheyRead();
     void mouse_data();
     void mouse();
 };
@@ -328,7 +331,7 @@ void tst_ZVThumbnail::textGrows_data()
 
     QTest::newRow("short name, one line") << "a.png" << 1 << 1;
     QTest::newRow("words wrap") << "field of view twelve left.png" << 2 << 4;
-    QTest::newRow("long name without blanks") << "a_rather_long_name_from_the_camera_0001.png" << 3 << 8;
+    QTest::newRow("long name without blanks") << "a_rather_long_name_from_the_camera_0001.png" << 3 << 9;
 }
 
 void tst_ZVThumbnail::textGrows()
@@ -356,6 +359,40 @@ void tst_ZVThumbnail::textGrows()
         ? qRound((text->document()->size().height() - 2 * text->document()->documentMargin()) / text->fontMetrics().lineSpacing())
         : 0;
     QVERIFY2(lines >= minLines && lines <= maxLines, qPrintable(QString::number(lines)));
+}
+
+void tst_ZVThumbnail::namesBreakWhereTheyRead_data()
+{
+    // The line width is given as the text that just fits in it.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fits");
+    QTest::addColumn<QString>("lines");
+
+    QTest::newRow("fits whole") << "edf_focus_01.png" << "edf_focus_01.png" << "edf_focus_01.png";
+    QTest::newRow("after an underscore, not inside the number") << "edf_focus_01.png" << "edf_focus_0" << "edf_focus_\n01.png";
+    QTest::newRow("after blanks and dashes") << "field of view-left.png" << "field of vi" << "field of\nview-\nleft.png";
+    QTest::newRow("before the dot of a word too wide") << "tile12345.png" << "tile12345." << "tile12345\n.png";
+    QTest::newRow("between letters, the number kept whole") << "tile12345.png" << "tile123" << "tile\n12345\n.png";
+}
+
+void tst_ZVThumbnail::namesBreakWhereTheyRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fits);
+    QFETCH(QString, lines);
+    const QFontMetricsF metrics(QFont(QStringLiteral("DejaVu Sans"), 9));
+    const qreal width = metrics.horizontalAdvance(fits);
+    const QString wrapped = ZVThumbnail::WrapName(name, metrics, width);
+    QCOMPARE(wrapped, lines);
+    for (const QString& line : wrapped.split(QLatin1Char('\n')))
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+
+    // A number wider than a line keeps its ends around an ellipsis; no line is wider than allowed.
+    const QString elided = ZVThumbnail::WrapName(QStringLiteral("20240131123456.png"), metrics, metrics.horizontalAdvance(QStringLiteral("2024013")));
+    QVERIFY(elided.contains(QChar(0x2026)));
+    QVERIFY(elided.startsWith(QLatin1Char('2')));
+    for (const QString& line : elided.split(QLatin1Char('\n')))
+        QVERIFY2(metrics.horizontalAdvance(line) <= metrics.horizontalAdvance(QStringLiteral("2024013")), qPrintable(line));
 }
 
 void tst_ZVThumbnail::mouse_data()
