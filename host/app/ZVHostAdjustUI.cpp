@@ -55,6 +55,25 @@ float gammaOf(int hundredths)
     return gamma;
 }
 
+// A digest of @p image's type, size and samples: two images with the same digest are taken to
+// be the same.
+quint64 digest(const cv::Mat& image)
+{
+    quint64 hash = 1469598103934665603ULL;
+    const auto mix = [&hash](const uchar* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ULL;
+        }
+    };
+    const int header[3] = {image.type(), image.rows, image.cols};
+    mix(reinterpret_cast<const uchar*>(header), sizeof(header));
+    const size_t row = image.cols * image.elemSize();
+    for (int y = 0; y < image.rows; ++y)
+        mix(image.ptr(y), row);
+    return hash;
+}
+
 // Whether the working image is its backup: an apply then changes nothing.
 bool workingIsBackup()
 {
@@ -71,6 +90,21 @@ QSlider* makeSlider(const QString& name, QWidget* parent)
     slider->setObjectName(name);
     slider->setFocusPolicy(Qt::StrongFocus);
     return slider;
+}
+
+// A group of @p parent titled @p title, ticked to start its operation when @p checkable, with
+// its grid of label, control and number box columns.
+QGridLayout* makeGroup(QGroupBox*& group, const QString& title, const QString& name, bool checkable, QWidget* parent)
+{
+    group = new QGroupBox(title, parent);
+    group->setObjectName(name);
+    group->setCheckable(checkable);
+    if (checkable)
+        group->setChecked(false);
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    return grid;
 }
 
 QLabel* makeLabel(const QString& text, QWidget* parent)
@@ -126,11 +160,7 @@ ZVHostAdjustUI::~ZVHostAdjustUI() = default;
 
 void ZVHostAdjustUI::buildAdjustments(const _tagZVIMG_PARAM& param)
 {
-    m_pAdjustGroup = new QGroupBox(tr("Adjustments"), this);
-    m_pAdjustGroup->setObjectName(QStringLiteral("groupBoxAdjustments"));
-    auto* grid = new QGridLayout(m_pAdjustGroup);
-    grid->setHorizontalSpacing(8);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = makeGroup(m_pAdjustGroup, tr("Adjustments"), QStringLiteral("groupBoxAdjustments"), false, this);
     const struct
     {
         const char* name;
@@ -171,13 +201,7 @@ void ZVHostAdjustUI::buildAdjustments(const _tagZVIMG_PARAM& param)
 
 void ZVHostAdjustUI::buildThreshold()
 {
-    m_pThresholdGroup = new QGroupBox(tr("Threshold"), this);
-    m_pThresholdGroup->setObjectName(QStringLiteral("groupBoxThreshold"));
-    m_pThresholdGroup->setCheckable(true);
-    m_pThresholdGroup->setChecked(false);
-    auto* grid = new QGridLayout(m_pThresholdGroup);
-    grid->setHorizontalSpacing(8);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = makeGroup(m_pThresholdGroup, tr("Threshold"), QStringLiteral("groupBoxThreshold"), true, this);
 
     const auto addRow = [this, grid](int row, const QString& name, const QString& text, int value, QSlider*& slider,
                                      QSpinBox*& box) {
@@ -216,13 +240,7 @@ void ZVHostAdjustUI::buildThreshold()
 
 void ZVHostAdjustUI::buildChannels()
 {
-    m_pChannelsGroup = new QGroupBox(tr("Colour Channels"), this);
-    m_pChannelsGroup->setObjectName(QStringLiteral("groupBoxChannels"));
-    m_pChannelsGroup->setCheckable(true);
-    m_pChannelsGroup->setChecked(false);
-    auto* grid = new QGridLayout(m_pChannelsGroup);
-    grid->setHorizontalSpacing(8);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = makeGroup(m_pChannelsGroup, tr("Colour Channels"), QStringLiteral("groupBoxChannels"), true, this);
 
     m_pChannelMode = new QComboBox(m_pChannelsGroup);
     m_pChannelMode->setObjectName(QStringLiteral("comboBoxChannelMode"));
@@ -395,9 +413,20 @@ ZVImgCore* ZVHostAdjustUI::begin(Operation operation)
             m_pChannelsGroup->setChecked(false);
         m_bShowing = false;
     }
-    state->flag.Begin(core);
+    if (!state->flag.IsOpen(core)) {
+        state->backup = digest(ZVImgCore::s_bakImg);
+        state->flag.Begin(core);
+    }
     state->operation = operation;
     return core;
+}
+
+void ZVHostAdjustUI::endFlag(ImageState* state, ZVImgCore* core, bool unchanged)
+{
+    if (unchanged && digest(ZVImgCore::s_bakImg) == state->backup)
+        state->flag.Restore(core);
+    else
+        state->flag.Keep(core);
 }
 
 void ZVHostAdjustUI::finish()
@@ -533,16 +562,14 @@ void ZVHostAdjustUI::slotApply()
         return;
     }
     const bool unchanged = workingIsBackup();
+    if (!unchanged)
+        core->m_bModified = true;
+    // An unchanged image is left as it is: its flag may go back before anything is committed.
+    endFlag(state, core, unchanged);
     core->MatCurCloneToBak();
     // The committed image is where the next adjustment starts: the values go back to their
     // defaults (the working image is a copy of the backup already).
     core->MatBakCloneToCur();
-    if (unchanged) {
-        state->flag.Restore(core);
-    } else {
-        core->m_bModified = true;
-        state->flag.Keep(core);
-    }
     finish();
     redraw();
 }
@@ -554,7 +581,7 @@ void ZVHostAdjustUI::slotCancel()
     if (state && state->operation != NoOperation) {
         core->MatBakCloneToCur();
         redraw();
-        state->flag.Restore(core);
+        endFlag(state, core, true);
     }
     finish();
 }

@@ -1038,9 +1038,9 @@ void ZVHostWindow::slotPanels()
     dialog.setWindowTitle(tr("Panels"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* columns = new QHBoxLayout;
-    // Each manager's list is headed by the dock its panels are in, and names them by their titles.
-    const QList<QPair<QWidget*, QString>> lists{{ZVImgGetConfigPanel(), tr("Adjust")},
-                                                {m_pMeaPanelMgr->createConfigPanel(), tr("Measure")}};
+    // Each manager's list has a heading of its own and names its panels by their titles.
+    const QList<QPair<QWidget*, QString>> lists{{ZVImgGetConfigPanel(), tr("Image Panels")},
+                                                {m_pMeaPanelMgr->createConfigPanel(), tr("Measurement Panels")}};
     for (const auto& list : lists) {
         QWidget* panel = list.first;
         panel->setParent(&dialog);

@@ -35,8 +35,6 @@ private slots:
     void dropDownListsShowTheHoveredEntry();
 
 private:
-    QString render(const QString& name, const QImage& image) const;
-
     ZVHostFixture m_host;
 };
 
@@ -52,17 +50,6 @@ void tst_ZVHostLook::initTestCase()
 void tst_ZVHostLook::cleanupTestCase()
 {
     m_host.stop();
-}
-
-QString tst_ZVHostLook::render(const QString& name, const QImage& image) const
-{
-    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
-    if (folder.isEmpty())
-        folder = m_host.scratch(QStringLiteral("render"));
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("zvhost_%1_%2dpi.png").arg(name).arg(qEnvironmentVariableIntValue("QT_FONT_DPI")));
-    image.save(path);
-    return path;
 }
 
 void tst_ZVHostLook::everyPanelTabIsDrawn_data()
@@ -87,9 +74,9 @@ void tst_ZVHostLook::everyPanelTabIsDrawn()
     QVERIFY(column);
     QTRY_VERIFY(!column->horizontalScrollBar()->isVisible());
     const QImage picture = window->grab().toImage();
-    render(dock, picture);
+    m_host.render(dock, picture);
     // The whole column as well, past what the dock shows without scrolling.
-    render(dock + QStringLiteral("_column"), column->widget()->grab().toImage());
+    m_host.render(dock + QStringLiteral("_column"), column->widget()->grab().toImage());
 
     // The docks, the strip, the browser and the view each draw something, none is left blank.
     for (const char* name : {"dockFolder", "dockOpened", "dockData"}) {
@@ -161,7 +148,7 @@ void tst_ZVHostLook::dropDownListsShowTheHoveredEntry()
             QCoreApplication::processEvents();
             const QImage popup = view->viewport()->grab().toImage();
             const QString label = QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(name), box->objectName()).arg(opened);
-            render(QStringLiteral("popup_") + label, popup);
+            m_host.render(QStringLiteral("popup_") + label, popup);
             // The text of the hovered entry stands out from its ground (a frame around the
             // entry does not count).
             const QRect inside = row.adjusted(3, 3, -3, -3) & popup.rect();

@@ -194,9 +194,8 @@ void tst_ZVHostMeasure::labelsStayInsideTheImage()
         QVERIFY2(image.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
     QCOMPARE(labels, 1);
-    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
-    if (!folder.isEmpty())
-        view->grab().save(QDir(folder).filePath(QStringLiteral("zvhost_label_%1_%2.png").arg(QTest::currentDataTag()).arg(qEnvironmentVariableIntValue("QT_FONT_DPI"))));
+    m_host.render(QStringLiteral("label_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')),
+                  view->grab().toImage());
 }
 
 ZV_TEST_MAIN(tst_ZVHostMeasure)

@@ -74,6 +74,8 @@ private slots:
     void kindsStackAsTheModelStacksThem();
     void cancelLeavesTheViewAsChangedAsItWas_data();
     void cancelLeavesTheViewAsChangedAsItWas();
+    void cancelKeepsAChangeMadeElsewhere_data();
+    void cancelKeepsAChangeMadeElsewhere();
     void thresholdPreviewCancelApply();
     void channelsPreviewApply_data();
     void channelsPreviewApply();
@@ -313,6 +315,45 @@ void tst_ZVHostTone::cancelLeavesTheViewAsChangedAsItWas()
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), changedBefore ? 1 : 0);
     ZVHostFixture::clearMessages();
+}
+
+void tst_ZVHostTone::cancelKeepsAChangeMadeElsewhere_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("turned during the preview") << "actionRotate";
+    QTest::newRow("smoothed and applied during the preview") << "smooth";
+}
+
+void tst_ZVHostTone::cancelKeepsAChangeMadeElsewhere()
+{
+    QFETCH(QString, change);
+    const cv::Mat original = open(QStringLiteral("stitch_tile_01.png"));
+    QVERIFY(!original.empty());
+    ZVImgCore* core = activeCore();
+    slider(QStringLiteral("Brightness"))->setValue(40);
+    cv::Mat changed;
+    if (change == QLatin1String("smooth")) {
+        QWidget* smooth = m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"));
+        ZV_FIND_CHILD(start, QCheckBox, smooth, "checkBox");
+        ZV_FIND_CHILD(apply, QPushButton, smooth, "pushButtonApply");
+        m_host.window()->GetDock(QStringLiteral("dockImage"))->raise();
+        QTRY_VERIFY(start->isVisible());
+        ZVTest::clickCheckBox(start);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        changed = ZVImgCore::s_bakImg.clone();
+        m_host.window()->GetDock(QStringLiteral("dockTone"))->raise();
+    } else {
+        QVERIFY(m_host.trigger(change));
+        cv::rotate(original, changed, cv::ROTATE_90_CLOCKWISE);
+    }
+    QVERIFY(core->m_bModified);
+
+    // The preview goes; the change made meanwhile stays, and the view stays changed.
+    click(QStringLiteral("pushButtonCancel"));
+    QCOMPARE(m_host.activePixels().size(), changed.size());
+    if (change == QLatin1String("smooth"))
+        ZV_COMPARE_MAT(m_host.activePixels(), changed, 0);
+    QVERIFY(core->m_bModified);
 }
 
 void tst_ZVHostTone::thresholdPreviewCancelApply()

@@ -44,8 +44,6 @@ private slots:
     void stripHighlightsTheShownView();
 
 private:
-    QString render(const QString& name, const QImage& image) const;
-
     ZVHostFixture m_host;
 };
 
@@ -67,17 +65,6 @@ void tst_ZVHostWorkspace::cleanupTestCase()
     m_host.stop();
 }
 
-QString tst_ZVHostWorkspace::render(const QString& name, const QImage& image) const
-{
-    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
-    if (folder.isEmpty())
-        folder = m_host.scratch(QStringLiteral("render"));
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("zvhost_%1_%2dpi.png").arg(name).arg(qEnvironmentVariableIntValue("QT_FONT_DPI")));
-    image.save(path);
-    return path;
-}
-
 void tst_ZVHostWorkspace::docksComeBackWhenTheWindowGrows()
 {
     ZVHostWindow* window = m_host.window();
@@ -93,15 +80,15 @@ void tst_ZVHostWorkspace::docksComeBackWhenTheWindowGrows()
     };
     QTest::qWait(50);
     const QMap<QString, QSize> before = sizes();
-    render(QStringLiteral("docks_before"), window->grab().toImage());
+    m_host.render(QStringLiteral("docks_before"), window->grab().toImage());
 
     // The smallest window squeezes the docks, and growing it again gives them back their sizes.
     window->resize(window->minimumSizeHint());
     QTRY_VERIFY(window->GetDock(QStringLiteral("dockFolder"))->width() < before.value(QStringLiteral("dockFolder")).width());
-    render(QStringLiteral("docks_small"), window->grab().toImage());
+    m_host.render(QStringLiteral("docks_small"), window->grab().toImage());
     window->resize(full);
     QTRY_COMPARE(sizes(), before);
-    render(QStringLiteral("docks_after"), window->grab().toImage());
+    m_host.render(QStringLiteral("docks_after"), window->grab().toImage());
     // The folder's path field shows the folder's own name again.
     ZV_FIND_CHILD(path, QLineEdit, window->GetFileThumbnail(), "lineEdit");
     QVERIFY(path->width() >= ZVGlobalClass::GetDpiTransfer(120));
@@ -138,13 +125,14 @@ void tst_ZVHostWorkspace::panelsAreListedByTheirTitles()
             headings << label->text();
         for (const QCheckBox* box : dialog->findChildren<QCheckBox*>())
             titles << box->text();
-        render(QStringLiteral("panels"), dialog->grab().toImage());
+        m_host.render(QStringLiteral("panels"), dialog->grab().toImage());
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     QVERIFY(m_host.trigger(QStringLiteral("actionPanels")));
     QCOMPARE(ZVTest::pendingModalActions(), 0);
-    // One list per dock, headed by the dock's title; every panel once, by the title a user knows.
-    QCOMPARE(headings, QStringList({QStringLiteral("Adjust"), QStringLiteral("Measure")}));
+    // One list per kind of panel under a heading of its own; every panel once, by the title a
+    // user knows.
+    QCOMPARE(headings, QStringList({QStringLiteral("Image Panels"), QStringLiteral("Measurement Panels")}));
     QVERIFY(titles.contains(QStringLiteral("Histogram")));
     QVERIFY(titles.contains(QStringLiteral("Calibration")));
     QVERIFY(titles.contains(QStringLiteral("Measurements")));
@@ -294,7 +282,7 @@ void tst_ZVHostWorkspace::stripHighlightsTheShownView()
     }
     QVERIFY(highlighted());
     QTest::qWait(100);
-    render(QStringLiteral("strip_") + QString(operation).remove(QLatin1String("action")),
+    m_host.render(QStringLiteral("strip_") + QString(operation).remove(QLatin1String("action")),
            window->GetDock(QStringLiteral("dockOpened"))->grab().toImage());
 }
 

@@ -245,6 +245,17 @@ cv::Mat ZVHostFixture::readImage(const QString& path)
     return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
 }
 
+QString ZVHostFixture::render(const QString& name, const QImage& image) const
+{
+    QString folder = qEnvironmentVariable("ZVHOST_RENDER_DIR");
+    if (folder.isEmpty())
+        folder = scratch(QStringLiteral("render"));
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("zvhost_%1_%2dpi.png").arg(name).arg(qEnvironmentVariableIntValue("QT_FONT_DPI")));
+    image.save(path);
+    return path;
+}
+
 int ZVHostFixture::greySpread(const QImage& image, const QRect& rect)
 {
     const QImage grey = image.copy(rect).convertToFormat(QImage::Format_Grayscale8);

@@ -82,6 +82,9 @@ public:
 
     // Returns the image file @p path as stored (depth and channels unchanged).
     static cv::Mat readImage(const QString& path);
+    // Saves @p image as "zvhost_<name>_<dpi>dpi.png" into ZVHOST_RENDER_DIR, or into a scratch
+    // folder when it is not set; returns the file's path.
+    QString render(const QString& name, const QImage& image) const;
     // Returns the spread of grey levels in @p rect of @p image: 0 for a flat area.
     static int greySpread(const QImage& image, const QRect& rect);
 
