@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -259,7 +258,7 @@ void tst_ZVImageStitching::mergeJobRefused_data()
     QTest::newRow("missing file") << "missing" << 0;
     QTest::newRow("one path") << "one" << 0;
     QTest::newRow("no path") << "none" << 0;
-    QTest::newRow("sized but not decodable") << "ico" << 1;
+    QTest::newRow("sized but not decodable") << "undecodable" << 1;
 }
 
 void tst_ZVImageStitching::mergeJobRefused()
@@ -282,13 +281,18 @@ void tst_ZVImageStitching::mergeJobRefused()
         paths << path;
     } else if (kind == "missing") {
         paths << m_dir.filePath("no such file.png");
-    } else if (kind == "ico") {
-        if (!QImageWriter::supportedImageFormats().contains("ico"))
-            QSKIP("no icon writer");
-        QImage img(200, 150, QImage::Format_RGB32);
-        img.fill(Qt::darkGreen);
-        const QString path = m_dir.filePath(tag + "-1.ico");
-        QVERIFY(img.save(path, "ico"));
+    } else if (kind == "undecodable") {
+        // A whole PNG of the right size whose compressed pixels are garbage.
+        std::vector<uchar> png;
+        QVERIFY(cv::imencode(".png", m_scene(cv::Rect(0, 0, 200, 150)), png));
+        QByteArray bytes(reinterpret_cast<const char*>(png.data()), int(png.size()));
+        const int pixels = bytes.indexOf("IDAT") + 4;
+        for (int i = pixels + 2; i < pixels + 66; ++i)
+            bytes[i] = char(0xFF);
+        const QString path = m_dir.filePath(tag + "-1.png");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
         paths << path;
     }
     Receiver receiver;
