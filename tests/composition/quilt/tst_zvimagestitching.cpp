@@ -8,8 +8,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -120,9 +118,6 @@ private:
     ZVImageStitching* runJob(const QList<QString>& paths, Receiver& receiver,
                              const std::function<void(ZVImageStitching*)>& atFinish = {});
     QString writeTile(const cv::Mat& tile, const QString& name);
-    // Writes a 200 x 150 icon file, which the size check reads but the reading gate refuses;
-    // returns an empty path without an icon writer.
-    QString writeIcon(const QString& name);
     // Writes @p tile as a PNG whose chunks and header are whole but whose compressed pixels are
     // garbled: the size check and the reading gate's walk pass it, the decoder refuses it.
     QString writeGarbledPng(const cv::Mat& tile, const QString& name);
@@ -274,7 +269,7 @@ void tst_ZVImageStitching::mergeJobRefused_data()
     QTest::newRow("missing file") << "missing" << 0 << QStringList{"1 unreadable"};
     QTest::newRow("one path") << "one" << 0 << QStringList();
     QTest::newRow("no path") << "none" << 0 << QStringList();
-    QTest::newRow("first sized but not decodable") << "ico first" << 0 << QStringList{"0 unreadable"};
+    QTest::newRow("first sized but not decodable") << "undecodable first" << 0 << QStringList{"0 unreadable"};
 }
 
 void tst_ZVImageStitching::mergeJobRefused()
@@ -298,10 +293,9 @@ void tst_ZVImageStitching::mergeJobRefused()
         paths << path;
     } else if (kind == "missing") {
         paths << m_dir.filePath("no such file.png");
-    } else if (kind == "ico first") {
-        const QString path = writeIcon(tag + "-ico");
-        if (path.isEmpty())
-            QSKIP("no icon writer");
+    } else if (kind == "undecodable first") {
+        const QString path = writeGarbledPng(m_scene(cv::Rect(0, 0, 200, 150)), tag + "-garbled.png");
+        QVERIFY(!path.isEmpty());
         paths.prepend(path);
     }
     Receiver receiver;
@@ -332,16 +326,6 @@ void tst_ZVImageStitching::unreadableImageLeftOut()
     ZV_COMPARE_MAT(worker->m_matResult, expected, 0);
     QCOMPARE(skipped(worker, paths), QStringList{"1 unreadable"});
     delete worker;
-}
-
-QString tst_ZVImageStitching::writeIcon(const QString& name)
-{
-    if (!QImageWriter::supportedImageFormats().contains("ico"))
-        return QString();
-    QImage img(200, 150, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    const QString path = m_dir.filePath(name + ".ico");
-    return img.save(path, "ico") ? path : QString();
 }
 
 QString tst_ZVImageStitching::writeGarbledPng(const cv::Mat& tile, const QString& name)
