@@ -250,11 +250,14 @@ void tst_ZVHostOpen::strangeFilesNeverEndTheProgram()
         m_host.grid()->ensureWidgetVisible(tile);
         QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QVERIFY2(!m_host.stripTile(info.absoluteFilePath()), qPrintable(info.fileName()));
-        // The strip tells why: a file it cannot read, or one too large for the memory.
+        // The strip tells why: a file it cannot read, or one too large for the memory, then
+        // the file's name.
         const QStringList told = ZVHostFixture::messages(ZVMessageBox::About);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first() == QLatin1String("Warning / Image open failed.")
-                     || told.first() == QLatin1String("Warning / Out of memory. Image open failed."),
+        const QStringList lines = told.first().split(QLatin1Char('\n'));
+        QVERIFY2((lines.first() == QLatin1String("Warning / Image open failed.")
+                  || lines.first() == QLatin1String("Warning / Out of memory. Image open failed."))
+                     && lines.value(1).startsWith(info.fileName()),
                  qPrintable(info.fileName() + QStringLiteral(": ") + told.first()));
     }
     // The program goes on: the good picture still opens.
