@@ -35,6 +35,7 @@ private slots:
     void gridRule();
     void renderBrowser_data();
     void renderBrowser();
+    void renderTransparentPicture();
 
 private:
     QString sampleFolder();
@@ -309,6 +310,43 @@ void tst_ZVFileThumbnailDpi::renderBrowser()
     QCOMPARE(colourAt(3), QColor(209, 233, 255));
     QCOMPARE(colourAt(4), QColor(209, 233, 255));
     QCOMPARE(colourAt(6), QColor(229, 243, 251));
+}
+
+// A picture with a transparent ground shows the tile's white picture ground there, not the
+// colour stored under the transparent pixels (black here).
+void tst_ZVFileThumbnailDpi::renderTransparentPicture()
+{
+    const QString folder = makeFolder(m_dir->filePath(QStringLiteral("clear")));
+    cv::Mat logo(300, 400, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    cv::circle(logo, cv::Point(200, 150), 110, cv::Scalar(170, 90, 30, 255), cv::FILLED);
+    cv::circle(logo, cv::Point(200, 150), 50, cv::Scalar(0, 0, 0, 0), cv::FILLED);
+    QVERIFY(cv::imwrite(QFile::encodeName(folder + QStringLiteral("/logo.png")).toStdString(), logo));
+
+    ZVFileThumbnail panel;
+    panel.setStyleSheet(hostStyleSheet());
+    panel.resize(ZVGlobalClass::GetDpiTransfer(300), ZVGlobalClass::GetDpiTransfer(260));
+    QVERIFY(ZVTest::showAndWait(&panel));
+    ZVThumbnailScrollArea& area = *panel.GetThumbnailScrollArea();
+    area.SetThumbnailSizeType(2);
+    panel.slotOpenFileDirectory(folder);
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetThumbnailList().size(), 1);
+    QCoreApplication::processEvents();
+
+    const QImage shot = panel.grab().toImage();
+    const QString file = QDir::tempPath() + QStringLiteral("/dirbrowse-%1dpi-transparent.png").arg(m_dpi);
+    QVERIFY(shot.save(file));
+    qInfo("rendered %s", qPrintable(file));
+
+    // The corner and the hole of the ring are clear; the ring itself is blue.
+    QWidget* picture = area.GetThumbnailList().first()->GetPictureWidget();
+    auto colourAt = [&](double fx, double fy) {
+        const QPoint at(int(picture->width() * fx), int(picture->height() * fy));
+        return shot.pixelColor(picture->mapTo(&panel, at) * shot.devicePixelRatio());
+    };
+    QCOMPARE(colourAt(0.5, 0.5), QColor(Qt::white));
+    QCOMPARE(colourAt(0.5, 0.08), QColor(Qt::white));
+    QCOMPARE(colourAt(0.5, 0.25), QColor(30, 90, 170));
 }
 
 ZV_TEST_MAIN(tst_ZVFileThumbnailDpi)
