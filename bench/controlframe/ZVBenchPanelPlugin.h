@@ -2,6 +2,7 @@
 #define ZVBENCHPANELPLUGIN_H
 
 #include "ZVControlPlugin.h"
+#include "ZVPane.h"
 
 #include <QObject>
 

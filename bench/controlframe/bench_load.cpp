@@ -2,6 +2,7 @@
 // other files, against a plain QPluginLoader loop over the same entries.
 #include "ZVControlInterface.h"
 #include "ZVLoadPlugins.h"
+#include "ZVPane.h"
 
 #include "zvbench_gui.h"
 #include "zvbench_ratio.h"
