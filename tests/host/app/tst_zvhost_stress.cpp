@@ -17,13 +17,6 @@
 
 #include <random>
 
-#ifndef ZVHOST_STRESS_IMAGES
-#define ZVHOST_STRESS_IMAGES 6
-#endif
-#ifndef ZVHOST_STRESS_SWITCHES
-#define ZVHOST_STRESS_SWITCHES 60
-#endif
-
 namespace
 {
 int setting(const char* name, int fallback)
@@ -37,8 +30,8 @@ int setting(const char* name, int fallback)
 // Many images, many switches: generated images opened as views, the active view switched at
 // random with adjustments in between (smoothing applied or cancelled, turns, mirrors), every
 // image checked against what its adjustments should have made of it, then all closed. Its
-// sizes come from ZVHOST_STRESS_IMAGES and ZVHOST_STRESS_SWITCHES (the program stress_zvhost
-// runs 30 images and 500 switches).
+// sizes come from the environment's ZVHOST_STRESS_IMAGES and ZVHOST_STRESS_SWITCHES, 6 and 60
+// when unset (the long run by hand takes 30 and 500).
 class tst_ZVHostStress : public QObject
 {
     Q_OBJECT
@@ -94,8 +87,8 @@ bool tst_ZVHostStress::verify(const QString& path, QString* why)
 
 void tst_ZVHostStress::switchAdjustAndClose()
 {
-    const int images = setting("ZVHOST_STRESS_IMAGES", ZVHOST_STRESS_IMAGES);
-    const int switches = setting("ZVHOST_STRESS_SWITCHES", ZVHOST_STRESS_SWITCHES);
+    const int images = setting("ZVHOST_STRESS_IMAGES", 6);
+    const int switches = setting("ZVHOST_STRESS_SWITCHES", 60);
     const QString folder = m_host.scratch(QStringLiteral("stress"));
     std::mt19937 random(20240611);
     for (int i = 0; i < images; ++i) {
