@@ -18,9 +18,11 @@ pass() {
 }
 
 # Line tables are enough for the stack traces of failing tests and sanitizers; full debug
-# information and -O2 roughly double the compile time of the sanitizer builds.
+# information and -O2 roughly double the compile time of the sanitizer builds. The test programs
+# themselves need no more than -O1, and the benchmarks are run by hand, not here.
 plain_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-O1
+             -DZV_BUILD_BENCH=OFF)
 san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZV_BUILD_BENCH=OFF)
 

@@ -15,6 +15,15 @@ set(CMAKE_SKIP_BUILD_RPATH OFF)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(QT_NO_FOREACH QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
 
+# gold links these many shared libraries and programs several times faster than the default.
+if(ZV_GOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold ZV_HAVE_GOLD)
+  if(ZV_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
 if(ZV_SANITIZE)
   string(REPLACE ";" "," _zv_san "${ZV_SANITIZE}")
   add_compile_options(-fsanitize=${_zv_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -86,6 +95,13 @@ function(_zv_rpath target subdir)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN/${_rel};$ORIGIN" INSTALL_RPATH "$ORIGIN/${_rel}")
 endfunction()
 
+# Compiles @p target with the precompiled headers of zvpch (ZV_PCH).
+function(_zv_pch target)
+  if(ZV_PCH)
+    target_precompile_headers(${target} REUSE_FROM zvpch)
+  endif()
+endfunction()
+
 function(_zv_numeric target)
   # Single or double precision, truncation and saturation are part of these results.
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
@@ -114,6 +130,7 @@ function(zv_add_library name)
     set_target_properties(${name} PROPERTIES AUTOUIC ON)
   endif()
   _zv_rpath(${name} lib)
+  _zv_pch(${name})
   if(A_NUMERIC)
     _zv_numeric(${name})
   endif()
@@ -149,6 +166,7 @@ function(zv_add_static name)
   if(A_FORMS)
     set_target_properties(${name} PROPERTIES AUTOUIC ON)
   endif()
+  _zv_pch(${name})
 endfunction()
 
 # zv_add_plugin(<name> TYPE image-ui|measure-ui|measure-graphics SOURCES ... [FORMS ...]
@@ -178,6 +196,7 @@ function(zv_add_plugin name)
   # moc reads the metadata file; a change to it rebuilds the plug-in.
   set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
   _zv_rpath(${name} ${_dest})
+  _zv_pch(${name})
 endfunction()
 
 # zv_add_program(<name> SOURCES ... [LINK ...])
@@ -186,6 +205,7 @@ function(zv_add_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   _zv_rpath(${name} bin)
+  _zv_pch(${name})
 endfunction()
 
 # Gives test @p name its private home and environment (plus @p env), its labels, and puts the
@@ -215,6 +235,20 @@ function(_zv_test_properties name target env labels)
   endif()
 endfunction()
 
+# zv_test_code(<target>): compiles a test program or test helper with ZV_TEST_COMPILE_OPTIONS
+# and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones).
+function(zv_test_code target)
+  target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
+  if(ZV_PCH AND NOT target STREQUAL "zvtestcommon")
+    target_precompile_headers(${target} REUSE_FROM zvtestcommon)
+  endif()
+  if(ZV_PCH)
+    # Mostly empty: loading the precompiled headers would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
 #             [APPDIR <folder below the build>] [NUMERIC])
 # One Qt Test executable run by CTest headless with private configuration and home folders.
@@ -228,6 +262,7 @@ function(zv_add_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zv::testcommon ${A_LINK})
+  zv_test_code(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${A_APPDIR})
   _zv_rpath(${name} ${A_APPDIR})
   if(A_NUMERIC)

@@ -1,0 +1,1 @@
+// Holds the precompiled headers of cmake/zvpch.h for the libraries and plug-ins.
