@@ -95,10 +95,16 @@ function(_zv_rpath target subdir)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN/${_rel};$ORIGIN" INSTALL_RPATH "$ORIGIN/${_rel}")
 endfunction()
 
-# Compiles @p target with the precompiled headers of zvpch (ZV_PCH).
-function(_zv_pch target)
+# Compiles @p target with the precompiled headers of @p donor (ZV_PCH), all but its moc file:
+# that is mostly empty (the sources include their moc output), and loading the headers would
+# cost more than the file.
+function(_zv_pch target donor)
   if(ZV_PCH)
-    target_precompile_headers(${target} REUSE_FROM zvpch)
+    if(NOT target STREQUAL donor)
+      target_precompile_headers(${target} REUSE_FROM ${donor})
+    endif()
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -130,7 +136,7 @@ function(zv_add_library name)
     set_target_properties(${name} PROPERTIES AUTOUIC ON)
   endif()
   _zv_rpath(${name} lib)
-  _zv_pch(${name})
+  _zv_pch(${name} zvpch)
   if(A_NUMERIC)
     _zv_numeric(${name})
   endif()
@@ -166,7 +172,7 @@ function(zv_add_static name)
   if(A_FORMS)
     set_target_properties(${name} PROPERTIES AUTOUIC ON)
   endif()
-  _zv_pch(${name})
+  _zv_pch(${name} zvpch)
 endfunction()
 
 # zv_add_plugin(<name> TYPE image-ui|measure-ui|measure-graphics SOURCES ... [FORMS ...]
@@ -196,7 +202,7 @@ function(zv_add_plugin name)
   # moc reads the metadata file; a change to it rebuilds the plug-in.
   set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
   _zv_rpath(${name} ${_dest})
-  _zv_pch(${name})
+  _zv_pch(${name} zvpch)
 endfunction()
 
 # zv_add_program(<name> SOURCES ... [LINK ...])
@@ -205,7 +211,7 @@ function(zv_add_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   _zv_rpath(${name} bin)
-  _zv_pch(${name})
+  _zv_pch(${name} zvpch)
 endfunction()
 
 # Gives test @p name its private home and environment (plus @p env), its labels, and puts the
@@ -239,14 +245,7 @@ endfunction()
 # and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones).
 function(zv_test_code target)
   target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
-  if(ZV_PCH AND NOT target STREQUAL "zvtestcommon")
-    target_precompile_headers(${target} REUSE_FROM zvtestcommon)
-  endif()
-  if(ZV_PCH)
-    # Mostly empty: loading the precompiled headers would cost more than it saves.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
+  _zv_pch(${target} zvtestcommon)
 endfunction()
 
 # zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]

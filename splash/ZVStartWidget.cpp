@@ -33,3 +33,5 @@ QPoint ZVStartWidget::centredPosition(const QSize& desktop, const QSize& window)
 {
     return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2);
 }
+
+#include "moc_ZVStartWidget.cpp"

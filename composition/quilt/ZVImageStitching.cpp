@@ -453,3 +453,5 @@ void ZVImageStitching::findCutPoint(cv::Mat* img)
     m_ptSpareCutTopLeft = m_ptSpareTopLeft;
     m_ptSpareCutBottomRight = m_ptSpareBottomRight;
 }
+
+#include "moc_ZVImageStitching.cpp"

@@ -348,3 +348,5 @@ void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)
     } catch (const std::exception&) {
     }
 }
+
+#include "moc_ZVMultiImageProcess.cpp"

@@ -597,3 +597,5 @@ bool ZVHostAdjustUI::eventFilter(QObject* watched, QEvent* event)
     }
     return ZVPane::eventFilter(watched, event);
 }
+
+#include "moc_ZVHostAdjustUI.cpp"

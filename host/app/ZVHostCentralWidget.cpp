@@ -138,3 +138,5 @@ void ZVHostCentralWidget::slotReplaceCompareImageFrame(const QString& path, void
 {
     ZVImgReplaceCompareImageFrame(path, image);
 }
+
+#include "moc_ZVHostCentralWidget.cpp"

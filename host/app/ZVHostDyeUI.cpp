@@ -59,3 +59,5 @@ void ZVHostDyeUI::DyeCancel()
     m_editFlag.Restore(mgr->m_pImgCore);
     mgr->DrawImage();
 }
+
+#include "moc_ZVHostDyeUI.cpp"

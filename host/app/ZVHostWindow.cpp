@@ -1162,3 +1162,5 @@ QString ZVHostWindow::StyleSheet()
     scaled += sheet.midRef(last);
     return scaled;
 }
+
+#include "moc_ZVHostWindow.cpp"

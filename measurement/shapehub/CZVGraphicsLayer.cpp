@@ -244,3 +244,5 @@ void CZVGraphicsLayer::SetScaleFactor(float factor)
     for (ZVMeaGraphItem* item : qAsConst(m_lstGrpItems))
         item->m_fScaleFactor = factor;
 }
+
+#include "moc_CZVGraphicsLayer.cpp"

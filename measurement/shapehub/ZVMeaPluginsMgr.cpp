@@ -777,3 +777,5 @@ ZVMeaClassCntMgr* ZVMeaPluginsMgr::GetClassCntMgr()
 {
     return m_pClassCntMgr;
 }
+
+#include "moc_ZVMeaPluginsMgr.cpp"

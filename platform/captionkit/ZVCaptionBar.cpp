@@ -182,3 +182,5 @@ void ZVCaptionBar::mouseReleaseEvent(QMouseEvent* event)
     }
     QWidget::mouseReleaseEvent(event);
 }
+
+#include "moc_ZVCaptionBar.cpp"

@@ -100,3 +100,5 @@ void ZVCaptionFrame::adopt(QLayout* layout)
     holder->setLayout(layout);
     m_pBodyLayout->addWidget(holder);
 }
+
+#include "moc_ZVCaptionFrame.cpp"

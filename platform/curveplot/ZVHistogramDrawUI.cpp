@@ -274,3 +274,5 @@ void ZVHistogramDrawUI::moveDragged(int value)
         emit sglSetRightValue(value);
     }
 }
+
+#include "moc_ZVHistogramDrawUI.cpp"

@@ -67,3 +67,5 @@ bool ZVPane::eventFilter(QObject* watched, QEvent* event)
     }
     return QFrame::eventFilter(watched, event);
 }
+
+#include "moc_ZVPane.cpp"

@@ -144,3 +144,5 @@ void ZVCtrlUIMgr::slotVisibleToggled(bool visible)
         panel->setVisible(visible);
     saveConfig();
 }
+
+#include "moc_ZVCtrlUIMgr.cpp"

@@ -463,3 +463,5 @@ void QtAbstractPropertyBrowser::factoryAttached(QtAbstractPropertyManager* manag
         }
     }
 }
+
+#include "moc_qtpropertybrowser.cpp"

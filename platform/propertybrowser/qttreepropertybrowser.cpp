@@ -330,3 +330,5 @@ void QtTreePropertyBrowser::itemChanged(QtBrowserItem* item)
         treeItem->setIcon(1, property->valueIcon());
     d->applyEnabled(item);
 }
+
+#include "moc_qttreepropertybrowser.cpp"

@@ -509,3 +509,5 @@ QtProperty* QtVariantPropertyManager::createProperty()
 {
     return new QtVariantProperty(this);
 }
+
+#include "moc_qtvariantproperty.cpp"

@@ -13,3 +13,5 @@ QGraphicsView* CZVGraphicsScene::GetView() const
 {
     return qobject_cast<QGraphicsView*>(parent());
 }
+
+#include "moc_CZVGraphicsScene.cpp"

@@ -50,3 +50,5 @@ void ZVDialog::paintEvent(QPaintEvent* event)
     painter.setPen(c_border);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+#include "moc_ZVDialog.cpp"

@@ -121,3 +121,5 @@ void ZVFileThumbnail::on_pushButtonMerge_clicked()
     m_pThumbnailScrollArea->GetImagePathList(paths);
     emit sglMergeImages(paths);
 }
+
+#include "moc_ZVFileThumbnail.cpp"

@@ -79,3 +79,5 @@ void ZVImageControl::paintEvent(QPaintEvent*)
     }
     painter.drawPixmap(0, 0, m_pixmap);
 }
+
+#include "moc_ZVImageControl.cpp"

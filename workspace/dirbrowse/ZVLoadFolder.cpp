@@ -286,3 +286,5 @@ void ZVLoadFolder::loadDicomThumbnail()
 {
     sendFiles({QStringLiteral("*.dcm")}, 1, [](const QString& path) { return scaledPicture(ZVImageConvert::GetDicomImage(path)); });
 }
+
+#include "moc_ZVLoadFolder.cpp"

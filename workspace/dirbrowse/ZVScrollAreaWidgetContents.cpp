@@ -50,3 +50,5 @@ void ZVScrollAreaWidgetContents::setMaskGeometry()
                               std::abs(m_ptCurrent.x() - m_ptStart.x()), std::abs(m_ptCurrent.y() - m_ptStart.y()));
     emit sglSelectRect(m_pMaskFrame->geometry());
 }
+
+#include "moc_ZVScrollAreaWidgetContents.cpp"

@@ -327,3 +327,5 @@ bool ZVThumbnail::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+#include "moc_ZVThumbnail.cpp"

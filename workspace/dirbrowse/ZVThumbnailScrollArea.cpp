@@ -509,3 +509,5 @@ void ZVThumbnailScrollArea::slotDelete()
     if (!failed.isEmpty())
         ZVMessageBox::about(this, tr("Warning"), tr("Delete failed.") + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
 }
+
+#include "moc_ZVThumbnailScrollArea.cpp"

@@ -26,3 +26,5 @@ void ZVImageRenameDlg::on_pushButton_2_clicked()
 {
     done(1);
 }
+
+#include "moc_ZVImageRenameDlg.cpp"

@@ -260,3 +260,5 @@ void ZVThumbnailFrame::leaveEvent(QEvent* event)
     styleBackgroundFrame(s_pActiveThumbnail == this ? c_styleActive : c_stylePlain);
     redraw();
 }
+
+#include "moc_ZVThumbnailFrame.cpp"

@@ -513,3 +513,5 @@ void ZVThumbnailList::ConnectWithMainWindow(QWidget* w)
     connect(this, SIGNAL(sglShowFileThumbnail(QString)), w, SLOT(slotShowFileThumbnail(QString)),
             static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
 }
+
+#include "moc_ZVThumbnailList.cpp"

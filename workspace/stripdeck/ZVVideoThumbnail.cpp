@@ -4,3 +4,5 @@ ZVVideoThumbnail::ZVVideoThumbnail(QWidget* parent)
     : QWidget(parent)
 {
 }
+
+#include "moc_ZVVideoThumbnail.cpp"

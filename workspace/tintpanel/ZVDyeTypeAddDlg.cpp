@@ -39,3 +39,5 @@ void ZVDyeTypeAddDlg::on_pushButtonAdd_clicked()
     done(1);
     close();
 }
+
+#include "moc_ZVDyeTypeAddDlg.cpp"

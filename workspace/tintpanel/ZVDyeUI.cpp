@@ -370,3 +370,5 @@ void ZVDyeUI::slotDeleteDyeTypeToCustom()
         customDyeTypeMap.remove(name);
     updateAllComboBoxCustomDyeType();
 }
+
+#include "moc_ZVDyeUI.cpp"

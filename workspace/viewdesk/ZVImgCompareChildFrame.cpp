@@ -83,3 +83,5 @@ void ZVImgCompareChildFrame::mousePressEvent(QMouseEvent* event)
     SetChecked(true);
     event->accept();
 }
+
+#include "moc_ZVImgCompareChildFrame.cpp"

@@ -176,3 +176,5 @@ void ZVImgCompareFrame::SaveCompare(const QString& path)
         return;
     viewdesk_p::saveJoined(path, viewdesk_p::measuredSide(leftMgr), viewdesk_p::measuredSide(rightMgr));
 }
+
+#include "moc_ZVImgCompareFrame.cpp"

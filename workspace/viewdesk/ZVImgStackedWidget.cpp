@@ -612,3 +612,5 @@ void ZVImgStackedWidget::resizeEvent(QResizeEvent* event)
     m_pCloseCompareButton->setGeometry(save);
     m_pCropButton->setGeometry(save.x(), 40, m_pCropButton->width(), m_pCropButton->height());
 }
+
+#include "moc_ZVImgStackedWidget.cpp"

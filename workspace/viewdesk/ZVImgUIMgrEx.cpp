@@ -159,3 +159,5 @@ void ZVImgUIMgrEx::ActivateMeasureUI()
     }
     ZVMeaActivateControlUI(mgr->GetMeaPluginsMgr());
 }
+
+#include "moc_ZVImgUIMgrEx.cpp"

@@ -112,3 +112,5 @@ void ZVMeaGridUI::on_pushButtonDefault_clicked()
     UpdateControlUI();
     ZVMeaPluginsMgr::UpdateAllGraphicsViews();
 }
+
+#include "moc_ZVMeaGridUI.cpp"

@@ -702,3 +702,5 @@ void ZVMeaMetricsFlow::drawTableItem(QPainter* painter, QRectF& cell, const QStr
     cell.setTop(cell.top() + cell.height() / 2 - halfFont);
     painter->drawText(cell, text, QTextOption());
 }
+
+#include "moc_ZVMeaMetricsFlow.cpp"

@@ -360,3 +360,5 @@ void ZVMeaToolUI::UpdateObserver(int code, void* data)
         break;
     }
 }
+
+#include "moc_ZVMeaToolUI.cpp"

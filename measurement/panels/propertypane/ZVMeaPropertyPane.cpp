@@ -167,3 +167,5 @@ void ZVMeaPropertyPane::SetPropertyEnabled(const QString& key, bool enabled)
     if (QtVariantProperty* row = m_mapKeyToProperty.value(key, nullptr))
         row->setEnabled(enabled);
 }
+
+#include "moc_ZVMeaPropertyPane.cpp"

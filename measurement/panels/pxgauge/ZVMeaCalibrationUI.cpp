@@ -189,3 +189,5 @@ void ZVMeaCalibrationUI::deleteLine()
     // The manager looks for the line in its current layer only; elsewhere it stays and is forgotten.
     mgr->DeleteGraphics(line);
 }
+
+#include "moc_ZVMeaCalibrationUI.cpp"

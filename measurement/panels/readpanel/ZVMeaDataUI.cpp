@@ -270,3 +270,5 @@ void ZVMeaDataUI::on_pushButtonCopy_clicked()
     });
     QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
+
+#include "moc_ZVMeaDataUI.cpp"

@@ -68,3 +68,5 @@ void ZVMeaLayerEditDlg::on_pushButtonOK_clicked()
         mgr->SetLayerName(m_iLayerIndex, name);
     close();
 }
+
+#include "moc_ZVMeaLayerEditDlg.cpp"

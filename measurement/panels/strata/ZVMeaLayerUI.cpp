@@ -152,3 +152,5 @@ void ZVMeaLayerUI::on_pushButtonRename_clicked()
     }
     runEditDialog(row, tr("Rename Layer"));
 }
+
+#include "moc_ZVMeaLayerUI.cpp"

@@ -208,3 +208,5 @@ void ZVMeaPropertyUI::on_pushButtonDefault_clicked()
     // Precision and name visibility changed behind every label: they are drawn anew.
     ZVMeaPluginsMgr::UpdateAllGraphicsViews();
 }
+
+#include "moc_ZVMeaPropertyUI.cpp"

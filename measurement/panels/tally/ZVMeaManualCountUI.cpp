@@ -210,3 +210,5 @@ void ZVMeaManualCountUI::slotTableWidgetCellChanged(int row, int column)
     }
     cell->setText(classes->m_lstClass.at(row).strName);
 }
+
+#include "moc_ZVMeaManualCountUI.cpp"

@@ -89,3 +89,5 @@ void ZVMeaManualCountTableUI::on_pushButtonExportToExcel_clicked()
         return;
     mgr->GetClassCntMgr()->SaveToExcel(path);
 }
+
+#include "moc_ZVMeaManualCountTableUI.cpp"

@@ -79,3 +79,5 @@ void ZVMeaRulerUI::on_pushButtonDefault_clicked()
     UpdateControlUI();
     ZVMeaPluginsMgr::UpdateAllGraphicsViews();
 }
+
+#include "moc_ZVMeaRulerUI.cpp"

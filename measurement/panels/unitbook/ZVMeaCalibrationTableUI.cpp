@@ -386,3 +386,5 @@ void ZVMeaCalibrationTableUI::on_pushButtonCalibration_clicked(bool checked)
     Q_UNUSED(checked)
     ZVMeaGraphItem::sNotify(ZVMEA_NOTIFY_TOOL_BUTTON, ui->pushButtonCalibration);
 }
+
+#include "moc_ZVMeaCalibrationTableUI.cpp"

@@ -130,3 +130,5 @@ void ZVMeaScaleUI::on_pushButtonDefault_clicked()
     ZVMeaScale::SetDefaultScaleDrawProperty();
     UpdateControlUI();
 }
+
+#include "moc_ZVMeaScaleUI.cpp"

@@ -13,3 +13,5 @@ ZVMeaGraphItem* ZVMeaCalibrationPlugin::CreateGraphicsItem(int kind)
     Q_UNUSED(kind)
     return new ZVMeaCalibrationItem(ToolName(), &m_mapDataTypes);
 }
+
+#include "moc_ZVMeaCalibrationPlugin.cpp"

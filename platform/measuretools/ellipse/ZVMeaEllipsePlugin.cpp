@@ -13,3 +13,5 @@ ZVMeaGraphItem* ZVMeaEllipsePlugin::CreateGraphicsItem(int kind)
     Q_UNUSED(kind)
     return new ZVMeaEllipseItem(ToolName(), &m_mapDataTypes);
 }
+
+#include "moc_ZVMeaEllipsePlugin.cpp"

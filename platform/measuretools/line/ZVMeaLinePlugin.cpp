@@ -13,3 +13,5 @@ ZVMeaGraphItem* ZVMeaLinePlugin::CreateGraphicsItem(int kind)
     Q_UNUSED(kind)
     return new ZVMeaLineItem(ToolName(), &m_mapDataTypes);
 }
+
+#include "moc_ZVMeaLinePlugin.cpp"

@@ -13,3 +13,5 @@ ZVMeaGraphItem* ZVMeaPolygonPlugin::CreateGraphicsItem(int kind)
     Q_UNUSED(kind)
     return new ZVMeaPolygonItem(ToolName(), &m_mapDataTypes);
 }
+
+#include "moc_ZVMeaPolygonPlugin.cpp"

@@ -13,3 +13,5 @@ ZVMeaGraphItem* ZVMeaRectanglePlugin::CreateGraphicsItem(int kind)
     Q_UNUSED(kind)
     return new ZVMeaRectangleItem(ToolName(), &m_mapDataTypes);
 }
+
+#include "moc_ZVMeaRectanglePlugin.cpp"

@@ -543,3 +543,5 @@ bool ZVImgCore::ConvertCvToQImage()
 void ZVImgCore::mouseMoveEvent(QPoint point)
 {
 }
+
+#include "moc_ZVImgCore.cpp"

@@ -128,3 +128,5 @@ void ZVImgSmoothUI::on_pushButtonCancel_clicked()
     ui->checkBox->setChecked(false);
     enabledUI(false);
 }
+
+#include "moc_ZVImgSmoothUI.cpp"

@@ -173,3 +173,5 @@ void ZVImgFluorescenceUI::on_pushButtonOrigin_clicked()
     ui->spinBoxX->setValue(0);
     ui->spinBoxY->setValue(0);
 }
+
+#include "moc_ZVImgFluorescenceUI.cpp"

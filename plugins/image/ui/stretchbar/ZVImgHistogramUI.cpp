@@ -167,3 +167,5 @@ void ZVImgHistogramUI::on_pushButtonCancel_clicked()
     }
     doHistogram();
 }
+
+#include "moc_ZVImgHistogramUI.cpp"
