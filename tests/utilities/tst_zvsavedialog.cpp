@@ -3,6 +3,7 @@
 #include "zvwidgettest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ private slots:
     void initTestCase();
     void suffixBeforeQuestion_data();
     void suffixBeforeQuestion();
+    void writtenName_data();
+    void writtenName();
     void filterSuffix_data();
     void filterSuffix();
     void parentGoneWhileOpen();
@@ -119,6 +122,82 @@ void tst_ZVSaveDialog::suffixBeforeQuestion()
     // The dialog itself writes nothing.
     for (const QString& name : existing) {
         QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+}
+
+void tst_ZVSaveDialog::writtenName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("exists");
+    const QList<QPair<QString, QString>> names{{"scan", "scan.tif"},
+                                               {"scan.tif", "scan.tif"},
+                                               {"scan.v2", "scan.v2"},
+                                               {"plain.", "plain.tif"},
+                                               {"run.3/scan", "run.3/scan.tif"}};
+    for (const auto& name : names) {
+        for (bool exists : {false, true})
+            QTest::addRow("%s, %s", qPrintable(name.first), exists ? "file exists" : "new file")
+                << name.first << name.second << exists;
+    }
+}
+
+// The image save's filters with TIFF selected: the name returned is the name written, and the
+// question about replacing a file is asked exactly when that name exists.
+void tst_ZVSaveDialog::writtenName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, exists);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("XXXXXX")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("run.3")));
+    if (exists) {
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    QStringList questions;
+    bool backInDialog = false;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(typed);
+        auto answer = [&](QMessageBox::StandardButton button) {
+            ZVTest::onNextModal([&questions, button](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                questions << message->text();
+                message->button(button)->click();
+            }, 500);
+        };
+        // "No" goes back to the dialog; accepted again, "Yes" replaces.
+        answer(QMessageBox::No);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (!dialog->isVisible())
+            return;
+        backInDialog = true;
+        answer(QMessageBox::Yes);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible())
+            QMetaObject::invokeMethod(dialog, "reject");
+    });
+    QString filter = QStringLiteral("TIFF Files(*.tif *.tiff)");
+    const QString path = ZVSaveDialog::GetSaveFileName(
+        nullptr, QStringLiteral("Save image"), dir.path(),
+        QStringLiteral("BMP Files(*.bmp);; JPEG Files(*.jpg *.jpeg);; TIFF Files(*.tif *.tiff);; PNG Files(*.png)"), &filter);
+    // A question that never came leaves its action waiting until it expires.
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(path, dir.filePath(written));
+    QCOMPARE(backInDialog, exists);
+    const QString question = QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
+    QCOMPARE(questions, exists ? (QStringList{question, question}) : QStringList());
+    if (exists) {
+        QFile file(dir.filePath(written));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
