@@ -82,6 +82,30 @@ int ZVMessageBox::information(QWidget* parent, const QString& title, const QStri
     return answer;
 }
 
+int ZVMessageBox::question(QWidget* parent, const QString& title, const QString& text)
+{
+    if (IsTestMode()) {
+        record(Question, parent, title, text, 0.0);
+        TestState& state = testState();
+        return state.answers.isEmpty() ? 0 : state.answers.dequeue();
+    }
+    QPointer<QMessageBox> box = makeBox(parent, QMessageBox::Question, title, text);
+    QPushButton* yes = box->addButton(QMessageBox::Yes);
+    QPushButton* no = box->addButton(QMessageBox::No);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(yes);
+    // Closing the box presses its escape button: both back out.
+    box->setEscapeButton(cancel);
+    box->exec();
+    int answer = -1;
+    if (box && box->clickedButton() == yes)
+        answer = 1;
+    else if (box && box->clickedButton() == no)
+        answer = 0;
+    delete box;
+    return answer;
+}
+
 void ZVMessageBox::fade(QWidget* parent, const QString& text, double seconds)
 {
     if (IsTestMode()) {

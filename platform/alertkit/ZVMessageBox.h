@@ -18,8 +18,8 @@ struct _tagZVMESSAGE_CALL
     double seconds = 0.0;     // the duration of a fade, 0 otherwise
 };
 
-// Message boxes of the application: a message with one button, a yes/no question and a
-// transient notice. In test mode no window opens: every call is recorded and questions take
+// Message boxes of the application: a message with one button, a yes/no question, a yes/no/cancel
+// question and a transient notice. In test mode no window opens: every call is recorded and questions take
 // their answers from a queue.
 class ALERTKIT_EXPORT ZVMessageBox
 {
@@ -28,7 +28,8 @@ public:
     {
         About = 1,
         Information = 2,
-        Fade = 3
+        Fade = 3,
+        Question = 4
     };
 
     // Shows @p text under @p title in a modal box with one button (also Escape and closing the
@@ -37,6 +38,10 @@ public:
     // Asks @p text under @p title in a modal yes/no box; returns 1 for yes, 0 for no, Escape or
     // a closed box (in test mode the next queued answer, 0 when the queue is empty).
     static int information(QWidget* parent, const QString& title, const QString& text);
+    // Asks @p text under @p title in a modal box with Yes, No and Cancel; returns 1 for yes, 0 for
+    // no, -1 for Cancel, Escape, a closed box or @p parent destroyed meanwhile (in test mode the
+    // next queued answer, 0 when the queue is empty).
+    static int question(QWidget* parent, const QString& title, const QString& text);
     // Shows @p text over @p parent for @p seconds; a parent has one notice at a time, and a new
     // text replaces the shown one and starts its time again.
     static void fade(QWidget* parent, const QString& text, double seconds);

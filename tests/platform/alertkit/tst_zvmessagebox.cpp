@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<int>)
@@ -28,6 +29,10 @@ private slots:
     void realAbout();
     void realInformation_data();
     void realInformation();
+    void questionInTestMode();
+    void realQuestion_data();
+    void realQuestion();
+    void realBoxGoesWithItsParent_data();
     void realBoxGoesWithItsParent();
     void fadeReplacesTextAndRestartsTime();
     void fadeLeavesByItself_data();
@@ -175,12 +180,94 @@ void tst_ZVMessageBox::realInformation()
              expected);
 }
 
+void tst_ZVMessageBox::questionInTestMode()
+{
+    QWidget parent;
+    ZVMessageBox::QueueTestAnswer(-1);
+    ZVMessageBox::QueueTestAnswer(1);
+    QCOMPARE(ZVMessageBox::question(&parent, QStringLiteral("Warning"), QStringLiteral("Do you want to save the changes?")), -1);
+    QCOMPARE(ZVMessageBox::question(nullptr, QStringLiteral("Warning"), QStringLiteral("b")), 1);
+    QCOMPARE(ZVMessageBox::question(nullptr, QStringLiteral("Warning"), QStringLiteral("c")), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QMessageBox*>(w));
+    const QList<_tagZVMESSAGE_CALL> log = ZVMessageBox::GetTestLog();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].kind, int(ZVMessageBox::Question));
+    QCOMPARE(log[0].parent, &parent);
+    QCOMPARE(log[0].title, QStringLiteral("Warning"));
+    QCOMPARE(log[0].text, QStringLiteral("Do you want to save the changes?"));
+}
+
+void tst_ZVMessageBox::realQuestion_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("yes") << "yes" << 1;
+    QTest::newRow("no") << "no" << 0;
+    QTest::newRow("cancel") << "cancel" << -1;
+    QTest::newRow("Escape") << "escape" << -1;
+    QTest::newRow("closed") << "close" << -1;
+    QTest::newRow("Return takes yes") << "return" << 1;
+}
+
+void tst_ZVMessageBox::realQuestion()
+{
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+    ZVMessageBox::SetTestMode(false);
+    ZVMessageBox::QueueTestAnswer(1); // ignored outside test mode
+    QWidget parent;
+    QString title, text;
+    QList<QMessageBox::StandardButton> buttons;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons << box->standardButton(button);
+        if (how == QLatin1String("yes"))
+            box->button(QMessageBox::Yes)->click();
+        else if (how == QLatin1String("no"))
+            box->button(QMessageBox::No)->click();
+        else if (how == QLatin1String("cancel"))
+            box->button(QMessageBox::Cancel)->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->close();
+    });
+    QCOMPARE(ZVMessageBox::question(&parent, QStringLiteral("Warning"), QStringLiteral("Do you want to save the changes? <b>")),
+             expected);
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(title, QStringLiteral("Warning"));
+    QCOMPARE(text, QStringLiteral("Do you want to save the changes? <b>"));
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}));
+    QVERIFY(ZVMessageBox::GetTestLog().isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_ZVMessageBox::realBoxGoesWithItsParent_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("yes/no: no") << false << 0;
+    QTest::newRow("yes/no/cancel: cancel") << true << -1;
+}
+
 void tst_ZVMessageBox::realBoxGoesWithItsParent()
 {
+    QFETCH(bool, question);
+    QFETCH(int, expected);
     ZVMessageBox::SetTestMode(false);
     auto* parent = new QWidget;
     ZVTest::onNextModal([parent](QWidget*) { delete parent; });
-    QCOMPARE(ZVMessageBox::information(parent, QStringLiteral("t"), QStringLiteral("x")), 0);
+    const int answer = question ? ZVMessageBox::question(parent, QStringLiteral("t"), QStringLiteral("x"))
+                                : ZVMessageBox::information(parent, QStringLiteral("t"), QStringLiteral("x"));
+    QCOMPARE(answer, expected);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
