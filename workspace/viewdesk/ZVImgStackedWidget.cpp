@@ -10,7 +10,6 @@
 #include "ZVMessageBox.h"
 #include "ZVSaveDialog.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -20,6 +19,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace
 {
@@ -439,10 +440,10 @@ void ZVImgStackedWidget::slotCloseImage(int key)
     // each one, before anything of it is touched.
     auto stillHere = [this, &frame]() { return frame && indexOf(frame) >= 0; };
     if (hasUnsavedWork(coreOf(managerOf(frame)))) {
-        const int answer = ZVMessageBox::information(this, tr("Warning"), tr("Do you want to save the changes?"));
-        if (!stillHere())
+        const int answer = ZVMessageBox::question(this, tr("Warning"), tr("Do you want to save the changes?"));
+        // Cancel keeps the view; after yes, a cancelled or failed save keeps it too; no closes it.
+        if (!stillHere() || answer < 0)
             return;
-        // After yes, a cancelled or failed save keeps the view and its edits; no closes it.
         if (answer == 1) {
             const SaveResult saved = saveImageResult(managerOf(frame));
             if (!stillHere() || saved != Saved)
@@ -506,16 +507,12 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
         "BMP Files(*.bmp);; JPEG Files(*.jpg *.jpeg);; TIFF Files(*.tif *.tiff);; PNG Files(*.png)");
     QString selected = QStringLiteral("TIFF Files(*.tif *.tiff)");
     const QString start = ZVGlobalClass::GetGlobalDirectory() + QStringLiteral("//") + core->GetImageFileName();
-    QString path = s_fnGetSaveFileName(nullptr, tr("Save image"), start, filters, &selected);
+    // The dialog settles the suffix before it asks about replacing a file: its name is written
+    // as returned, so the question was about this very file.
+    const QString path = s_fnGetSaveFileName(nullptr, tr("Save image"), start, filters, &selected);
     // The dialog's event loop may have closed the view.
     if (path.isEmpty() || !target)
         return Cancelled;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        QString suffix = ZVSaveDialog::FilterSuffix(selected);
-        if (suffix.isEmpty())
-            suffix = QStringLiteral("tif");
-        path += QLatin1Char('.') + suffix;
-    }
     if (!target->SaveImage(path)) {
         ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
         return Failed;
@@ -528,32 +525,51 @@ bool ZVImgStackedWidget::saveImage(ZVImgMgr* mgr)
     return saveImageResult(mgr) == Saved;
 }
 
-bool ZVImgStackedWidget::ConfirmCloseAll(QWidget* parent)
+QList<ZVImgDrawFrame*> ZVImgStackedWidget::unsavedViews() const
 {
-    QList<QPointer<ZVImgDrawFrame>> frames;
+    QList<ZVImgDrawFrame*> frames;
     for (int i = 0; i < count(); ++i) {
-        if (ZVImgDrawFrame* frame = frameAt(i))
+        ZVImgDrawFrame* frame = frameAt(i);
+        if (frame && hasUnsavedWork(coreOf(managerOf(frame))))
             frames.append(frame);
     }
     if (m_pCompareFrame) {
-        for (ZVImgDrawFrame* frame : m_pCompareFrame->GetImgFrameList())
-            frames.append(frame);
+        for (ZVImgDrawFrame* frame : m_pCompareFrame->GetImgFrameList()) {
+            if (hasUnsavedWork(coreOf(managerOf(frame))))
+                frames.append(frame);
+        }
     }
+    return frames;
+}
+
+bool ZVImgStackedWidget::ConfirmCloseAll(QWidget* parent)
+{
     QPointer<QWidget> asker = parent;
-    for (const QPointer<ZVImgDrawFrame>& frame : qAsConst(frames)) {
-        // A question or a save dialog before may have closed this view.
-        ZVImgCore* core = coreOf(managerOf(frame));
-        if (!hasUnsavedWork(core))
-            continue;
-        const QString name = core->GetImageFileName().isEmpty() ? tr("an untitled image") : core->GetImageFileName();
-        const int answer = ZVMessageBox::information(asker ? asker.data() : this, tr("Warning"),
-                                                     tr("Do you want to save the changes to %1?").arg(name));
+    // Guarded: a closed view's address may be taken by a new view, which is then still to ask.
+    QList<QPointer<ZVImgDrawFrame>> asked;
+    auto wasAsked = [&asked](const ZVImgDrawFrame* frame) {
+        return std::any_of(asked.cbegin(), asked.cend(), [frame](const QPointer<ZVImgDrawFrame>& p) { return p == frame; });
+    };
+    // Every question and save dialog runs an event loop in which views may come (a merge result)
+    // and go: the views are collected again after each, until none is left unasked.
+    for (;;) {
+        const QList<ZVImgDrawFrame*> unsaved = unsavedViews();
+        const auto next = std::find_if(unsaved.cbegin(), unsaved.cend(), [&](ZVImgDrawFrame* f) { return !wasAsked(f); });
+        if (next == unsaved.cend())
+            return true;
+        QPointer<ZVImgDrawFrame> frame = *next;
+        asked.append(frame);
+        const QString file = coreOf(managerOf(frame))->GetImageFileName();
+        const QString name = file.isEmpty() ? tr("an untitled image") : file;
+        const int answer = ZVMessageBox::question(asker ? asker.data() : this, tr("Warning"),
+                                                  tr("Do you want to save the changes to %1?").arg(name));
+        if (answer < 0)
+            return false;
         if (answer != 1 || !frame)
             continue;
         if (saveImageResult(managerOf(frame)) != Saved && frame)
             return false;
     }
-    return true;
 }
 
 void ZVImgStackedWidget::slotSaveImageAs()

@@ -30,7 +30,8 @@ public:
     // Asks for a file name to save to: (parent, caption, start path, filters, selected filter in
     // and out); a null result means cancelled.
     using SaveFileDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&, QString*)>;
-    // The save dialog of saveImage; ZVSaveDialog::GetSaveFileName unless replaced.
+    // The save dialog of saveImage, whose result is written as returned (suffix included);
+    // ZVSaveDialog::GetSaveFileName unless replaced.
     static SaveFileDialog s_fnGetSaveFileName;
 
     // Creates an empty stack with its hidden tool buttons and empty zoom label.
@@ -81,8 +82,9 @@ public:
     // Asks for a file and saves @p mgr's image there; returns true when the file was written.
     bool saveImage(ZVImgMgr* mgr);
     // Asks once, with @p parent as the questions' parent, for each view whose image is changed
-    // or exists nowhere on disk whether to save it ("yes" saves through the save dialog);
-    // returns false when a save after "yes" was cancelled or failed. Closes nothing.
+    // or exists nowhere on disk whether to save it ("yes" saves through the save dialog), views
+    // that arrive meanwhile included; returns false when a question was cancelled or a save after
+    // "yes" was cancelled or failed. Closes nothing.
     Q_INVOKABLE bool ConfirmCloseAll(QWidget* parent);
 
     // Returns the image manager of the active view, or null.
@@ -106,7 +108,8 @@ public slots:
     // Shows the view of image key @p key and makes it active; during a compare only raises.
     void slotSetCurrentView(int);
     // Closes the view of image key @p key, asking first to save an image that is changed or
-    // exists nowhere on disk; a cancelled or failed save after "yes" keeps the view.
+    // exists nowhere on disk; a cancelled question, or a cancelled or failed save after "yes",
+    // keeps the view.
     void slotCloseImage(int);
     // Closes every view (and a compare) without asking.
     void slotCloseAllImage();
@@ -137,6 +140,7 @@ private:
     enum SaveResult { Saved, Cancelled, Failed };
 
     SaveResult saveImageResult(ZVImgMgr* mgr);
+    QList<ZVImgDrawFrame*> unsavedViews() const;
     ZVImgDrawFrame* frameAt(int index) const;
     ZVImgDrawFrame* makeFrame(const QString& path, void* image, void* third);
     int takePendingKey();

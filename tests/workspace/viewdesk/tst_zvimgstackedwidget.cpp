@@ -23,7 +23,7 @@ using ZVViewdeskTest::frameAt;
 
 namespace
 {
-const QString c_question = QStringLiteral("2 Warning / Do you want to save the changes?");
+const QString c_question = QStringLiteral("4 Warning / Do you want to save the changes?");
 } // namespace
 
 class tst_ZVImgStackedWidget : public QObject
@@ -50,13 +50,18 @@ private slots:
     void closeActiveViewDuringCompare();
     void saveAs_data();
     void saveAs();
+    void saveAsThroughDialog_data();
     void saveAsThroughDialog();
     void saveAsAsksBeforeReplacing_data();
     void saveAsAsksBeforeReplacing();
     void closeViewWithoutFile_data();
     void closeViewWithoutFile();
+    void closeViewBackedOut_data();
+    void closeViewBackedOut();
     void confirmCloseAll_data();
     void confirmCloseAll();
+    void confirmCloseAllAsksAboutNewViews_data();
+    void confirmCloseAllAsksAboutNewViews();
     void closeSurvivesModalSteps_data();
     void closeSurvivesModalSteps();
     void rotate();
@@ -146,6 +151,7 @@ void tst_ZVImgStackedWidget::closeView_data()
     QTest::newRow("only view") << 1 << 0 << 0 << false << 0 << "" << QStringList{"close", "activate null", "event 13"}
                                << QStringList();
     QTest::newRow("modified, no") << 2 << 0 << 0 << true << 0 << "" << closeA << QStringList{c_question};
+    QTest::newRow("modified, cancel") << 2 << 0 << 0 << true << -1 << "save" << QStringList() << QStringList{c_question};
     // The user asked to keep the edits: a cancelled dialog keeps the view.
     QTest::newRow("modified, yes, dialog cancelled") << 2 << 0 << 0 << true << 1 << "cancel" << QStringList()
                                                      << QStringList{c_question};
@@ -177,7 +183,7 @@ void tst_ZVImgStackedWidget::closeView()
         if (dialog == QLatin1String("fail"))
             return m_dir->filePath(QStringLiteral("missing/saved.tif"));
         if (dialog == QLatin1String("save"))
-            return m_dir->filePath(QStringLiteral("saved"));
+            return m_dir->filePath(QStringLiteral("saved.tif"));
         return QString();
     };
     ZVMessageBox::QueueTestAnswer(answer);
@@ -194,8 +200,8 @@ void tst_ZVImgStackedWidget::closeView()
         QVERIFY(core->m_bModified);
         QCOMPARE(m_rec->name(m_stack->GetCurImgMgr()), QStringLiteral("A"));
     }
-    QCOMPARE(QFileInfo::exists(savedPath), dialog == QLatin1String("save"));
-    if (dialog == QLatin1String("save"))
+    QCOMPARE(QFileInfo::exists(savedPath), dialog == QLatin1String("save") && answer == 1);
+    if (QFileInfo::exists(savedPath))
         ZV_COMPARE_MAT(cv::imread(savedPath.toStdString(), cv::IMREAD_UNCHANGED), m_pixels.value("A.tif"), 0);
     if (m_stack->count() == 0) {
         ZV_FIND_CHILD(label, QLabel, m_stack, "zoomNumDisplayLabel");
@@ -445,10 +451,14 @@ void tst_ZVImgStackedWidget::saveAs_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QStringList>("messages");
     const QStringList success{"1 Save / Save image success."};
-    QTest::newRow("no suffix, TIFF filter") << "out" << QString() << "out.tif" << success;
-    QTest::newRow("no suffix, PNG filter") << "out" << "PNG Files(*.png)" << "out.png" << success;
-    QTest::newRow("no suffix, JPEG filter") << "out" << "JPEG Files(*.jpg *.jpeg)" << "out.jpg" << success;
+    QTest::newRow("TIFF filter") << "out.tif" << QString() << "out.tif" << success;
+    QTest::newRow("PNG filter") << "out.png" << "PNG Files(*.png)" << "out.png" << success;
+    QTest::newRow("JPEG filter") << "out.jpg" << "JPEG Files(*.jpg *.jpeg)" << "out.jpg" << success;
     QTest::newRow("suffix typed") << "out.bmp" << "PNG Files(*.png)" << "out.bmp" << success;
+    // The name returned is the name written: the stack adds no suffix of its own, so a name the
+    // dialog never asked about is never written.
+    QTest::newRow("no suffix returned") << "out" << QString() << QString()
+                                        << QStringList{"1 Warning / Save image failed."};
     QTest::newRow("cancelled") << QString() << QString() << QString() << QStringList();
     QTest::newRow("write fails") << "missing/out.tif" << QString() << QString()
                                  << QStringList{"1 Warning / Save image failed."};
@@ -499,8 +509,20 @@ void tst_ZVImgStackedWidget::saveAs()
     ZV_COMPARE_MAT(back, pixels, 0);
 }
 
+void tst_ZVImgStackedWidget::saveAsThroughDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "typed" << "typed.tif";
+    QTest::newRow("ending in a dot") << "plain." << "plain.tif";
+    QTest::newRow("dot in a folder") << "run.3/scan" << "run.3/scan.tif";
+}
+
 void tst_ZVImgStackedWidget::saveAsThroughDialog()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("run.3")));
     open(QStringLiteral("A"), 1);
     QString title;
     QString filter;
@@ -511,14 +533,15 @@ void tst_ZVImgStackedWidget::saveAsThroughDialog()
         filter = dialog->selectedNameFilter();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->setText(m_dir->filePath(QStringLiteral("typed")));
+        name->setText(m_dir->filePath(typed));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     m_stack->slotSaveImageAs();
     QCOMPARE(ZVTest::pendingModalActions(), 0);
     QCOMPARE(title, QStringLiteral("Save image"));
     QCOMPARE(filter, QStringLiteral("TIFF Files(*.tif *.tiff)"));
-    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("typed.tif"))));
+    QVERIFY(QFileInfo::exists(m_dir->filePath(written)));
+    QCOMPARE(coreOf(frameAt(m_stack.get(), 0))->m_strFilePath, m_dir->filePath(written));
     QCOMPARE(ZVViewdeskTest::messages(), QStringList{"1 Save / Save image success."});
 }
 
@@ -586,6 +609,7 @@ void tst_ZVImgStackedWidget::closeViewWithoutFile_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<bool>("closed");
     QTest::newRow("no") << 0 << "" << true;
+    QTest::newRow("cancel") << -1 << "save" << false;
     QTest::newRow("yes, dialog cancelled") << 1 << "cancel" << false;
     QTest::newRow("yes, save failed") << 1 << "fail" << false;
     QTest::newRow("yes, saved") << 1 << "save" << true;
@@ -616,9 +640,59 @@ void tst_ZVImgStackedWidget::closeViewWithoutFile()
     QCOMPARE(ZVViewdeskTest::messages().value(0), c_question);
     QCOMPARE(frame.isNull(), closed);
     QCOMPARE(m_stack->count(), closed ? 1 : 2);
-    QCOMPARE(QFileInfo::exists(m_dir->filePath(QStringLiteral("made.png"))), dialog == QLatin1String("save"));
-    if (dialog == QLatin1String("save"))
+    QCOMPARE(QFileInfo::exists(m_dir->filePath(QStringLiteral("made.png"))), dialog == QLatin1String("save") && answer == 1);
+    if (dialog == QLatin1String("save") && answer == 1)
         ZV_COMPARE_MAT(cv::imread(m_dir->filePath(QStringLiteral("made.png")).toStdString()), made, 0);
+}
+
+void tst_ZVImgStackedWidget::closeViewBackedOut_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("box closed") << "close";
+}
+
+void tst_ZVImgStackedWidget::closeViewBackedOut()
+{
+    QFETCH(QString, how);
+    const int a = open(QStringLiteral("A"), 1);
+    open(QStringLiteral("B"), 2);
+    m_stack->slotSetCurrentView(a);
+    QPointer<ZVImgDrawFrame> frame = frameOfKey(a);
+    coreOf(frame)->m_bModified = true;
+    int dialogs = 0;
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        ++dialogs;
+        return m_dir->filePath(QStringLiteral("saved.tif"));
+    };
+    // The real question box, as the user sees it.
+    ZVMessageBox::SetTestMode(false);
+    QString text;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->windowTitle() + QStringLiteral(" / ") + box->text();
+        if (how == QLatin1String("cancel") && box->button(QMessageBox::Cancel))
+            box->button(QMessageBox::Cancel)->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    m_rec->log.clear();
+    m_stack->slotCloseImage(a);
+    ZVMessageBox::SetTestMode(true);
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(text, QStringLiteral("Warning / Do you want to save the changes?"));
+    // The view stays as it was: open, active, changed, and nothing saved.
+    QVERIFY(!frame.isNull());
+    QCOMPARE(m_stack->count(), 2);
+    QVERIFY(m_rec->log.isEmpty());
+    QCOMPARE(m_stack->GetCurImgMgr(), frame->GetImageManager());
+    QVERIFY(coreOf(frame)->m_bModified);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("saved.tif"))));
 }
 
 void tst_ZVImgStackedWidget::confirmCloseAll_data()
@@ -627,6 +701,8 @@ void tst_ZVImgStackedWidget::confirmCloseAll_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<bool>("confirmed");
     QTest::newRow("no to both") << QList<int>{0, 0} << "" << true;
+    QTest::newRow("cancel") << QList<int>{-1} << "save" << false;
+    QTest::newRow("no, then cancel") << QList<int>{0, -1} << "save" << false;
     QTest::newRow("yes, saved") << QList<int>{1, 1} << "save" << true;
     QTest::newRow("yes, dialog cancelled") << QList<int>{1} << "cancel" << false;
     QTest::newRow("yes, save failed") << QList<int>{1} << "fail" << false;
@@ -657,23 +733,79 @@ void tst_ZVImgStackedWidget::confirmCloseAll()
     QWidget parent;
 
     QCOMPARE(m_stack->ConfirmCloseAll(&parent), confirmed);
-    QStringList expected{"2 Warning / Do you want to save the changes to A.tif?",
-                         "2 Warning / Do you want to save the changes to an untitled image?"};
+    QStringList expected{"4 Warning / Do you want to save the changes to A.tif?",
+                         "4 Warning / Do you want to save the changes to an untitled image?"};
     if (dialog == QLatin1String("fail"))
         expected = QStringList{expected.first(), "1 Warning / Save image failed."};
     else if (!confirmed)
-        expected = expected.mid(0, 1);
+        expected = expected.mid(0, answers.size());
     QCOMPARE(ZVViewdeskTest::messages(), expected);
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, &parent);
     // It only asks: every view is still there.
     QCOMPARE(m_stack->count(), 3);
-    if (dialog == QLatin1String("save")) {
+    // A cancelled question saves nothing, not even after an earlier "no".
+    if (answers.contains(-1)) {
+        QCOMPARE(saves, 0);
+        QVERIFY(coreOf(frameOfKey(a))->m_bModified);
+    }
+    if (dialog == QLatin1String("save") && !answers.contains(-1)) {
         QVERIFY(!coreOf(frameOfKey(a))->m_bModified);
         // Saved views are asked about no more.
         ZVMessageBox::ClearTestLog();
         QVERIFY(m_stack->ConfirmCloseAll(&parent));
         QCOMPARE(ZVViewdeskTest::messages(), QStringList());
     }
+}
+
+void tst_ZVImgStackedWidget::confirmCloseAllAsksAboutNewViews_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("no to the new view") << "no" << true;
+    QTest::newRow("Escape on the new view") << "escape" << false;
+}
+
+void tst_ZVImgStackedWidget::confirmCloseAllAsksAboutNewViews()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, confirmed);
+    const int a = open(QStringLiteral("A"), 1);
+    coreOf(frameOfKey(a))->m_bModified = true;
+    int dialogs = 0;
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        ++dialogs;
+        return QString();
+    };
+    // A merge result arrives while the question about A is open; then it is asked about too, and
+    // A, answered already, is not asked again.
+    ZVMessageBox::SetTestMode(false);
+    cv::Mat merged = ZVTest::texture(30, 40, CV_8UC3, 5);
+    QStringList questions;
+    auto answer = [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        questions << box->text();
+        if (questions.size() == 1) {
+            m_stack->CreateImageView(&merged);
+            box->button(QMessageBox::No)->click();
+        } else if (second == QLatin1String("no")) {
+            box->button(QMessageBox::No)->click();
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    };
+    // One action per question, whichever finds which; a third question would find the last.
+    for (int i = 0; i < 3; ++i)
+        ZVTest::onNextModal(answer, 2000);
+    QWidget parent;
+    const bool result = m_stack->ConfirmCloseAll(&parent);
+    ZVMessageBox::SetTestMode(true);
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    QCOMPARE(result, confirmed);
+    QCOMPARE(questions, (QStringList{"Do you want to save the changes to A.tif?",
+                                     "Do you want to save the changes to an untitled image?"}));
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(m_stack->count(), 2);
 }
 
 void tst_ZVImgStackedWidget::closeSurvivesModalSteps_data()
