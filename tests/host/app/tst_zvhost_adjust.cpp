@@ -153,7 +153,7 @@ void tst_ZVHostAdjust::smoothApplyThenClose()
     ZVMessageBox::QueueTestAnswer(answer);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
 
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList{c_question});
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList{c_question});
     QCOMPARE(m_iSaveDialogs, answer == 1 ? 1 : 0);
     if (answer == 1 && !chooseFile) {
         QVERIFY(m_host.frameOf(source));
@@ -192,7 +192,7 @@ void tst_ZVHostAdjust::savedViewNoLongerAsks()
 
     // Closing asks nothing now, and the saved file opens with the saved pixels.
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList());
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
     QCOMPARE(m_iSaveDialogs, 1);
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
     QCOMPARE(m_host.window()->OpenImages({m_savePath}), 1);
@@ -425,7 +425,7 @@ void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
     QVERIFY(!m_host.window()->close());
     QVERIFY(m_host.window()->isVisible());
     QCOMPARE(m_host.window()->GetImageFrames().size(), 3);
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), 1);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
 
     // Now: save the first, discard the second; the unchanged third asks nothing.
     ZVHostFixture::clearMessages();
@@ -435,7 +435,7 @@ void tst_ZVHostAdjust::closingTheWindowAsksOncePerView()
     QFile::remove(m_savePath);
     m_iSaveDialogs = 0;
     QVERIFY(m_host.window()->close());
-    const QStringList asked = ZVHostFixture::messages(ZVMessageBox::Information);
+    const QStringList asked = ZVHostFixture::messages(ZVMessageBox::Question);
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(0).contains(names.at(0)));
     QVERIFY(asked.at(1).contains(names.at(1)));
@@ -482,11 +482,11 @@ void tst_ZVHostAdjust::dyeLeavesTheImageAsItWas()
     QVERIFY(m_host.clickStripTile(path));
     QCOMPARE(m_host.activeManager(), source);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList());
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
     QVERIFY(!m_host.frameOf(path));
     QCOMPARE(m_host.activeManager(), dyed);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information), QStringList{c_question});
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList{c_question});
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
 }
 
@@ -510,7 +510,7 @@ void tst_ZVHostAdjust::closeAllAsksAboutViewsWithoutFile()
     // "Yes" to the first new view and a cancelled save: everything stays.
     ZVMessageBox::QueueTestAnswer(1);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseAllViews")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information),
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question),
              QStringList{QStringLiteral("Warning / Do you want to save the changes to an untitled image?")});
     QCOMPARE(m_iSaveDialogs, 1);
     QCOMPARE(m_host.window()->GetImageFrames().size(), 1 + views);
@@ -520,7 +520,7 @@ void tst_ZVHostAdjust::closeAllAsksAboutViewsWithoutFile()
     for (int i = 0; i < views; ++i)
         ZVMessageBox::QueueTestAnswer(0);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseAllViews")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), views);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), views);
     QVERIFY(m_host.window()->GetImageFrames().isEmpty());
     QVERIFY(ZVGetThumbnailList()->GetImageThumbnails().isEmpty());
 }

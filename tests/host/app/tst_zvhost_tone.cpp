@@ -313,7 +313,7 @@ void tst_ZVHostTone::cancelLeavesTheViewAsChangedAsItWas()
     // An unchanged view closes without a question.
     ZVMessageBox::QueueTestAnswer(0);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), changedBefore ? 1 : 0);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), changedBefore ? 1 : 0);
     ZVHostFixture::clearMessages();
 }
 

@@ -6,7 +6,9 @@
 #include "ZVHostWindow.h"
 #include "ZVImgStackedWidget.h"
 #include "ZVImgUIMgrEx.h"
+#include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
+#include "ZVImgMgr.h"
 #include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
 #include "ZVThumbnailScrollArea.h"
@@ -16,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
 #include <QDockWidget>
@@ -42,6 +45,8 @@ private slots:
     void typedFolderOpensAndSavedFilesJoinTheGrid();
     void stripHighlightsTheShownView_data();
     void stripHighlightsTheShownView();
+    void cancelledQuestionKeepsTheView_data();
+    void cancelledQuestionKeepsTheView();
 
 private:
     ZVHostFixture m_host;
@@ -284,6 +289,71 @@ void tst_ZVHostWorkspace::stripHighlightsTheShownView()
     QTest::qWait(100);
     m_host.render(QStringLiteral("strip_") + QString(operation).remove(QLatin1String("action")),
            window->GetDock(QStringLiteral("dockOpened"))->grab().toImage());
+}
+
+void tst_ZVHostWorkspace::cancelledQuestionKeepsTheView_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("realBox");
+    for (const char* path : {"actionCloseView", "actionCloseAllViews", "quit"}) {
+        QTest::addRow("%s, -1 queued", path) << path << false;
+        QTest::addRow("%s, Escape in the box", path) << path << true;
+    }
+}
+
+// Ctrl+W, Close All or a quit pressed by mistake, on a colour-mode result that exists nowhere on
+// disk: the question's Cancel (or Escape) backs out, and nothing is closed or saved.
+void tst_ZVHostWorkspace::cancelledQuestionKeepsTheView()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, realBox);
+    ZVHostWindow* window = m_host.window();
+    QString why;
+    QVERIFY2(m_host.openView(QStringLiteral("hdr_frame_03.png"), &why), qPrintable(why));
+    QVERIFY(m_host.trigger(QStringLiteral("actionColorMono8")));
+    QPointer<ZVImgDrawFrame> result = window->GetCurrentFrame();
+    QVERIFY(result && result->GetImageManager()->m_pImgCore->m_strFilePath.isEmpty());
+    const int views = window->GetImageFrames().size();
+    const int tiles = ZVGetThumbnailList()->GetImageThumbnails().size();
+    const ZVImgStackedWidget::SaveFileDialog dialog = ZVImgStackedWidget::s_fnGetSaveFileName;
+    int dialogs = 0;
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&dialogs](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        ++dialogs;
+        return QString();
+    };
+    QString asked;
+    if (realBox) {
+        ZVMessageBox::SetTestMode(false);
+        ZVTest::onNextModal([&asked](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            asked = box->windowTitle() + QStringLiteral(" / ") + box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    } else {
+        ZVMessageBox::QueueTestAnswer(-1);
+    }
+
+    bool closed = false;
+    if (path == QLatin1String("quit"))
+        closed = window->close();
+    else
+        QVERIFY(m_host.trigger(path));
+    ZVMessageBox::SetTestMode(true);
+    ZVImgStackedWidget::s_fnGetSaveFileName = dialog;
+    QTRY_COMPARE(ZVTest::pendingModalActions(), 0);
+    if (!realBox) {
+        const QStringList questions = ZVHostFixture::messages(ZVMessageBox::Question);
+        QCOMPARE(questions.size(), 1);
+        asked = questions.first();
+    }
+    QVERIFY2(asked.startsWith(QStringLiteral("Warning / Do you want to save the changes")), qPrintable(asked));
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QVERIFY(!result.isNull());
+    QCOMPARE(window->GetImageFrames().size(), views);
+    QCOMPARE(ZVGetThumbnailList()->GetImageThumbnails().size(), tiles);
+    QCOMPARE(dialogs, 0);
 }
 
 ZV_TEST_MAIN(tst_ZVHostWorkspace)

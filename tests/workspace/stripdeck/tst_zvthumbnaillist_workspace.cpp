@@ -377,6 +377,8 @@ void tst_ZVThumbnailListWorkspace::closeAllAsksForUnsavedViews_data()
     QTest::newRow("no to closing all") << QList<int>{0} << 1 << false;
     QTest::newRow("yes, then no to each view") << QList<int>{1, 0, 0} << 3 << true;
     QTest::newRow("yes, then yes and the save dialog cancelled") << QList<int>{1, 1} << 2 << false;
+    QTest::newRow("yes, then cancel on the first view") << QList<int>{1, -1} << 2 << false;
+    QTest::newRow("yes, no, then cancel on the second view") << QList<int>{1, 0, -1} << 3 << false;
 }
 
 void tst_ZVThumbnailListWorkspace::closeAllAsksForUnsavedViews()
@@ -397,7 +399,7 @@ void tst_ZVThumbnailListWorkspace::closeAllAsksForUnsavedViews()
     for (int answer : answers)
         ZVMessageBox::QueueTestAnswer(answer);
     // "Yes" opens the real save dialog, which the user cancels.
-    if (answers.size() == 2)
+    if (answers.mid(1).contains(1))
         ZVTest::onNextModal([](QWidget* dialog) {
             QVERIFY(qobject_cast<QFileDialog*>(dialog));
             QMetaObject::invokeMethod(dialog, "reject");
