@@ -18,9 +18,9 @@ struct _tagZVMESSAGE_CALL
     double seconds = 0.0;     // the duration of a fade, 0 otherwise
 };
 
-// Message boxes of the application: a message with one button, a yes/no question, a yes/no/cancel
-// question and a transient notice. In test mode no window opens: every call is recorded and questions take
-// their answers from a queue.
+// Message boxes of the application: a message with one button, a yes/no question, a
+// yes/no/cancel question and a transient notice. In test mode no window opens: every call is
+// recorded and questions take their answers from a queue.
 class ALERTKIT_EXPORT ZVMessageBox
 {
 public:

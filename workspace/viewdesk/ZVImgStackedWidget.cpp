@@ -548,13 +548,15 @@ bool ZVImgStackedWidget::ConfirmCloseAll(QWidget* parent)
     // Guarded: a closed view's address may be taken by a new view, which is then still to ask.
     QList<QPointer<ZVImgDrawFrame>> asked;
     auto wasAsked = [&asked](const ZVImgDrawFrame* frame) {
-        return std::any_of(asked.cbegin(), asked.cend(), [frame](const QPointer<ZVImgDrawFrame>& p) { return p == frame; });
+        return std::any_of(asked.cbegin(), asked.cend(),
+                           [frame](const QPointer<ZVImgDrawFrame>& seen) { return seen == frame; });
     };
     // Every question and save dialog runs an event loop in which views may come (a merge result)
     // and go: the views are collected again after each, until none is left unasked.
     for (;;) {
         const QList<ZVImgDrawFrame*> unsaved = unsavedViews();
-        const auto next = std::find_if(unsaved.cbegin(), unsaved.cend(), [&](ZVImgDrawFrame* f) { return !wasAsked(f); });
+        const auto next =
+            std::find_if(unsaved.cbegin(), unsaved.cend(), [&](ZVImgDrawFrame* view) { return !wasAsked(view); });
         if (next == unsaved.cend())
             return true;
         QPointer<ZVImgDrawFrame> frame = *next;
