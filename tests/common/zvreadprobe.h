@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 // A slow image reader for the readers' seams of the merge workers and the folder loader: each
@@ -21,6 +22,8 @@ struct State
     std::atomic_int running{0};
     // A standard mutex, which ThreadSanitizer sees, unlike Qt's own locks.
     std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
     QStringList begun;
 };
 
@@ -30,13 +33,25 @@ inline State& state()
     return instance;
 }
 
-// Forgets what was recorded and sets the time each decode takes at least to @p delayMs.
+// Forgets what was recorded, sets the time each decode takes at least to @p delayMs and lets
+// every read go on.
 inline void Reset(int delayMs)
 {
     State& s = state();
     s.delayMs.store(delayMs);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.begun.clear();
+    s.held = false;
+    s.opened.notify_all();
+}
+
+// Holds every read that begins from now on while @p held is true; false lets them go on.
+inline void Hold(bool held)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.held = held;
+    s.opened.notify_all();
 }
 
 // Returns the number of decodes running now.
@@ -58,8 +73,9 @@ inline cv::Mat Read(const QString& path, int flags, cv::MatAllocator*)
 {
     State& s = state();
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::unique_lock<std::mutex> lock(s.mutex);
         s.begun << path;
+        s.opened.wait(lock, [&s] { return !s.held; });
     }
     s.running.fetch_add(1);
     QThread::msleep(static_cast<unsigned long>(s.delayMs.load()));

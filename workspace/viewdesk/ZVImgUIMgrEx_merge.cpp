@@ -12,6 +12,7 @@
 #include <QThread>
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <exception>
 
 namespace
@@ -214,9 +215,15 @@ void ZVImgUIMgrEx::StopJobs()
     QThread* thread = m_pMergeThread;
     m_pMergeWorker = nullptr;
     m_pMergeThread = nullptr;
+    // The thread's end is also handed over through a flag set on that thread: ThreadSanitizer
+    // does not see the hand-over inside Qt's own locks, which QThread::wait uses.
+    std::atomic_bool ended{false};
+    connect(thread, &QThread::finished, thread, [&ended] { ended.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
     requestStop(worker);
     thread->quit();
     thread->wait();
+    ended.load(std::memory_order_acquire);
     // What the job sent before it stopped is still queued for the manager. It is delivered now,
     // while the worker exists and is no longer the running one, so that its texts and its result
     // are dropped and a later worker at the same address is never taken for it.

@@ -136,6 +136,9 @@ void tst_ZVImgUIMgrExMerge::init()
 
 void tst_ZVImgUIMgrExMerge::cleanup()
 {
+    // A job a failed test left behind goes before the next test.
+    ZVReadProbe::Hold(false);
+    m_mgr->StopJobs();
     ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
     ZVImageStitching::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
     m_host.reset();
@@ -394,6 +397,9 @@ void tst_ZVImgUIMgrExMerge::stopJobs()
         QVERIFY(cv::imwrite(paths.last().toStdString(), scene(48, 64, 40 + unsigned(i))));
     }
     ZVReadProbe::Reset(resultQueued ? 2 : 20);
+    // A job whose result is to be caught on its way waits in its first read until this thread
+    // has connected to it.
+    ZVReadProbe::Hold(resultQueued);
     ZVMultiImageProcess::s_pfnReadImageFile = &ZVReadProbe::Read;
     ZVImageStitching::s_pfnReadImageFile = &ZVReadProbe::Read;
 
@@ -408,9 +414,11 @@ void tst_ZVImgUIMgrExMerge::stopJobs()
         // Set on the job's thread as the result is sent; this thread takes no event meanwhile,
         // so the result waits in the queue.
         std::atomic_bool sent{false};
-        if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker.data()))
-            QObject::connect(process, &ZVMultiImageProcess::sglMultiImageProcessFinished, process,
-                             [&sent](void*) { sent.store(true); }, Qt::DirectConnection);
+        auto* process = qobject_cast<ZVMultiImageProcess*>(worker.data());
+        QVERIFY(process);
+        QObject::connect(process, &ZVMultiImageProcess::sglMultiImageProcessFinished, process,
+                         [&sent](void*) { sent.store(true); }, Qt::DirectConnection);
+        ZVReadProbe::Hold(false);
         QDeadlineTimer deadline(60000);
         while (!sent.load() && !deadline.hasExpired())
             QThread::msleep(1);
