@@ -30,8 +30,8 @@ namespace
 // decoded pixels are written in full, so they get huge pages where possible.
 cv::Mat readColour(const QString& path)
 {
-    return ZVImageConvert::ReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
-                                         quilt_p::fullyWrittenAllocator());
+    return ZVImageStitching::s_pfnReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+                                                quilt_p::fullyWrittenAllocator());
 }
 
 // The content box as a rectangle inside @p panorama, or an empty one when it does not fit.
@@ -44,6 +44,8 @@ cv::Rect contentRect(const cv::Mat& panorama, cv::Point topLeft, cv::Point botto
     return box;
 }
 }
+
+ZVImageStitching::ReadImageFileFunction ZVImageStitching::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
 
 ZVImageStitching::ZVImageStitching()
     : QObject(nullptr)
@@ -80,10 +82,15 @@ void ZVImageStitching::slotStartStitching()
     bool done = false;
     // OpenCV errors and exhausted memory end the job with a null result instead of the process.
     try {
-        done = runStitching();
+        done = !IsStopRequested() && runStitching();
     } catch (const std::exception&) {
         done = false;
     } catch (...) {
+        done = false;
+    }
+    // A stopped job makes no result, even when its last image was already placed.
+    if (done && IsStopRequested()) {
+        m_matResult.release();
         done = false;
     }
     // A job that ended early keeps no working buffers either.
@@ -94,6 +101,16 @@ void ZVImageStitching::slotStartStitching()
 ZVMergeSkipList ZVImageStitching::GetSkippedImages() const
 {
     return m_listSkipped;
+}
+
+void ZVImageStitching::RequestStop()
+{
+    m_bStopRequested.store(true);
+}
+
+bool ZVImageStitching::IsStopRequested() const
+{
+    return m_bStopRequested.load();
 }
 
 bool ZVImageStitching::runStitching()
@@ -113,10 +130,16 @@ bool ZVImageStitching::runStitching()
     m_fMaxOverlap = 0.9f;
     alg->SetParameter(1, 8, 0, 0);
 
-    // The next file is read while the current image is registered and placed.
+    // The next file is read while the current image is registered and placed; a read that
+    // starts after a stop request decodes nothing.
     auto readAhead = [this](int index) {
         const QString path = m_listImagePath.at(index);
-        return std::async(std::launch::async, [path]() { return readColour(path); });
+        const ZVImageStitching* owner = this;
+        return std::async(std::launch::async, [path, owner]() {
+            if (owner->IsStopRequested())
+                return cv::Mat();
+            return readColour(path);
+        });
     };
     std::future<cv::Mat> next = readAhead(1);
     m_matResult = readColour(m_listImagePath.first());
@@ -132,6 +155,10 @@ bool ZVImageStitching::runStitching()
 
     for (int k = 2; k <= n; ++k) {
         cv::Mat img = next.get();
+        // Looked at after the read, so that an image not decoded because of the stop is never
+        // taken for an unreadable one.
+        if (IsStopRequested())
+            return false;
         if (k < n)
             next = readAhead(k);
         // An image that cannot be read, or not at the size the check promised, is left out as a

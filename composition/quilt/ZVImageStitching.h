@@ -10,6 +10,8 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include <atomic>
+
 class ZVStitchingAlgorithm;
 
 // Stitching worker: builds a panorama from a list of overlapping image files on a thread of its
@@ -49,6 +51,17 @@ public:
     // Returns the images the last merge job left out, in list order, and why; when the job failed
     // before its first step, the images that made it fail. Read it after the finished signal.
     ZVMergeSkipList GetSkippedImages() const;
+    // Asks the merge job to stop: it stops at its next image, its read ahead decodes nothing
+    // more, and it ends with the finished signal carrying null. Thread-safe; also before the
+    // job starts.
+    void RequestStop();
+    // Returns whether RequestStop() was called. Thread-safe.
+    bool IsStopRequested() const;
+
+    using ReadImageFileFunction = cv::Mat (*)(const QString& path, int flags, cv::MatAllocator* allocator);
+    // The reader of the job's image files, called on the job's thread and its reads ahead;
+    // ZVImageConvert::ReadImageFile unless replaced.
+    static ReadImageFileFunction s_pfnReadImageFile;
     // Starts the spare panorama: twice @p img's size with @p img centred.
     void initResultMat(cv::Mat* img);
     // Grows the spare panorama by one recorded image size where the next image would reach an edge.
@@ -103,6 +116,7 @@ private:
     cv::Size m_sizeLiveFrame;
     // The images the merge job left out; written by the job's thread before its finished signal.
     ZVMergeSkipList m_listSkipped;
+    std::atomic_bool m_bStopRequested{false};
 };
 
 #endif // ZVIMAGESTITCHING_H

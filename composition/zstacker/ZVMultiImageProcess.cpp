@@ -24,14 +24,20 @@ const int kNarrowSumFrames = 257;
 
 cv::Mat readColour(const QString& path)
 {
-    return ZVImageConvert::ReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    return ZVMultiImageProcess::s_pfnReadImageFile(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION, nullptr);
 }
 
 // Reading a file takes longer than adding a frame, so the next files are read on helper
-// threads while the current frame is added.
-std::future<cv::Mat> readColourAhead(const QString& path)
+// threads while the current frame is added. A read that starts after @p worker was asked to stop
+// decodes nothing, so that a stopped job waits for the decodes already running only.
+std::future<cv::Mat> readColourAhead(const QString& path, const ZVMultiImageProcess& worker)
 {
-    return std::async(std::launch::async, [path] { return readColour(path); });
+    const ZVMultiImageProcess* owner = &worker;
+    return std::async(std::launch::async, [path, owner] {
+        if (owner->IsStopRequested())
+            return cv::Mat();
+        return readColour(path);
+    });
 }
 
 QString progressText(const QString& prefix, int k, int n)
@@ -145,6 +151,8 @@ bool runEdf(ZVMultiImageProcess& worker, ZVMergeSkipList& skips)
     emit worker.sglMultiImageProcessStatus(QObject::tr("EDF 1/") + QString::number(n));
 
     for (int k = 2; k <= n; ++k) {
+        if (worker.IsStopRequested())
+            return false;
         cv::Mat img = readColour(paths.at(k - 1));
         // A frame that cannot be read, or not at the checked size, is left out; the job goes on.
         if (usableFrame(img, paths.at(k - 1), size, skips)) {
@@ -175,8 +183,8 @@ bool runHdr(ZVMultiImageProcess& worker, ZVMergeSkipList& skips)
     std::deque<std::future<cv::Mat>> ahead;
     int nextPath = 1;
     auto readMore = [&] {
-        while (ahead.size() < readsAhead && nextPath < n)
-            ahead.push_back(readColourAhead(paths.at(nextPath++)));
+        while (ahead.size() < readsAhead && nextPath < n && !worker.IsStopRequested())
+            ahead.push_back(readColourAhead(paths.at(nextPath++), worker));
     };
     readMore();
     cv::Mat frame = readColour(paths.first());
@@ -195,6 +203,10 @@ bool runHdr(ZVMultiImageProcess& worker, ZVMergeSkipList& skips)
         frame.release();
         frame = ahead.front().get();
         ahead.pop_front();
+        // Looked at after the read, so that a frame not decoded because of the stop is never
+        // taken for an unreadable one; the reads still running are waited for on the way out.
+        if (worker.IsStopRequested())
+            return false;
         readMore();
         // A frame that cannot be read, or not at the checked size, is left out of the mean.
         if (usableFrame(frame, paths.at(k - 1), size, skips)) {
@@ -220,10 +232,12 @@ void runAndAnnounce(ZVMultiImageProcess& worker, ZVMergeSkipList& skips,
     bool done = false;
     skips.clear();
     try {
-        done = run(worker, skips);
+        done = !worker.IsStopRequested() && run(worker, skips);
     } catch (const std::exception&) {
         done = false;
     }
+    // A stopped job makes no result, even when its last image was already added.
+    done = done && !worker.IsStopRequested();
     if (!done)
         worker.m_matResult.release();
     emit worker.sglMultiImageProcessFinished(done ? &worker.m_matResult : nullptr);
@@ -277,6 +291,8 @@ void reduceToEightBits(_tagZVIMG* dst)
 
 } // namespace
 
+ZVMultiImageProcess::ReadImageFileFunction ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+
 ZVMultiImageProcess::ZVMultiImageProcess()
     : QObject(nullptr)
 {
@@ -312,6 +328,16 @@ void ZVMultiImageProcess::slotStartHDR()
 ZVMergeSkipList ZVMultiImageProcess::GetSkippedImages() const
 {
     return m_listSkipped;
+}
+
+void ZVMultiImageProcess::RequestStop()
+{
+    m_bStopRequested.store(true);
+}
+
+bool ZVMultiImageProcess::IsStopRequested() const
+{
+    return m_bStopRequested.load();
 }
 
 void ZVMultiImageProcess::EDF(_tagZVIMG* src, _tagZVIMG* dst, int levels)

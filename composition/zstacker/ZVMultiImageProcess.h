@@ -10,6 +10,8 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include <atomic>
+
 // Merge worker that fuses a focus series into one sharp image (EDF) or averages a series (HDR).
 // It runs one job on the thread it was moved to and reports through its two signals.
 class ZSTACKER_EXPORT ZVMultiImageProcess : public QObject
@@ -31,6 +33,16 @@ public:
     // Returns the images the last job left out, in list order, and why; when the job failed
     // before its first step, the images that made it fail. Read it after the finished signal.
     ZVMergeSkipList GetSkippedImages() const;
+    // Asks the job to stop: it stops at its next image, its reads ahead decode nothing more, and
+    // it ends with the finished signal carrying null. Thread-safe; also before the job starts.
+    void RequestStop();
+    // Returns whether RequestStop() was called. Thread-safe.
+    bool IsStopRequested() const;
+
+    using ReadImageFileFunction = cv::Mat (*)(const QString& path, int flags, cv::MatAllocator* allocator);
+    // The reader of the job's image files, called on the job's thread and its reads ahead;
+    // ZVImageConvert::ReadImageFile unless replaced.
+    static ReadImageFileFunction s_pfnReadImageFile;
 
     QList<QString> m_listImagePath;
     cv::Mat m_matResult;
@@ -50,6 +62,7 @@ public slots:
 private:
     // The images the job left out; written by the job's thread before its finished signal.
     ZVMergeSkipList m_listSkipped;
+    std::atomic_bool m_bStopRequested{false};
 };
 
 #endif // ZVMULTIIMAGEPROCESS_H

@@ -824,6 +824,8 @@ void ZVHostWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    ZVImgUIMgrEx::GetInstance()->StopJobs();
+    m_pFileThumbnail->GetThumbnailScrollArea()->StopLoaders();
     // Every view goes, and with it each model's temporary files.
     ZVGetThumbnailList()->closeAllImage();
     if (m_pMeaPanelMgr)

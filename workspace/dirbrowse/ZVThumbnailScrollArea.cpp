@@ -91,13 +91,20 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
 
 ZVThumbnailScrollArea::~ZVThumbnailScrollArea()
 {
+    StopLoaders();
+}
+
+void ZVThumbnailScrollArea::StopLoaders()
+{
     stopLoader();
     for (const Loader& l : qAsConst(m_lstStoppingLoaders))
         l.thread->wait();
     // Results and end notices still queued for the grid are delivered now: the results come
     // from stopped loaders, so their images are deleted, and each notice deletes its loader.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    for (const Loader& l : qAsConst(m_lstStoppingLoaders)) {
+    const QList<Loader> ended = m_lstStoppingLoaders;
+    m_lstStoppingLoaders.clear();
+    for (const Loader& l : ended) {
         l.loader->IsFinished();
         delete l.loader;
         delete l.thread;

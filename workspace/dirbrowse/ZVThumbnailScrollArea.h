@@ -72,6 +72,10 @@ public:
     bool IsLoadFinished() const;
     // Returns the number of replaced loaders that have not ended yet.
     int GetStoppingLoaderCount() const { return m_lstStoppingLoaders.size(); }
+    // Stops the current loader and every replaced one and waits for their threads; what they
+    // sent is received (the pictures of replaced loaders deleted) and the loaders are deleted.
+    // The tiles stay. Called when the window's close is confirmed.
+    void StopLoaders();
 
 signals:
     void sglSetCurrentDirectory(const QString& path);

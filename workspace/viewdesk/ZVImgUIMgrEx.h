@@ -62,6 +62,10 @@ public:
     QObject* GetMergeWorker() const;
     // Returns the running merge job's thread, or null.
     QThread* GetMergeThread() const;
+    // Stops the running merge job at its next image and waits for its thread and its reads
+    // ahead to end; no result is made of it. Then the merge counts as finished. Called when the
+    // window's close is confirmed.
+    void StopJobs();
 
 signals:
     void sglShowFileSystem();

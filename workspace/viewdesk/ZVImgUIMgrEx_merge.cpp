@@ -7,10 +7,12 @@
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <exception>
 
 namespace
@@ -22,6 +24,14 @@ QList<QString> workerPaths(QObject* worker)
     if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker))
         return process->m_listImagePath;
     return QList<QString>();
+}
+
+void requestStop(QObject* worker)
+{
+    if (auto* stitching = qobject_cast<ZVImageStitching*>(worker))
+        stitching->RequestStop();
+    else if (auto* process = qobject_cast<ZVMultiImageProcess*>(worker))
+        process->RequestStop();
 }
 
 ZVMergeSkipList workerSkips(QObject* worker)
@@ -135,6 +145,9 @@ void ZVImgUIMgrEx::slotMergeImages(const QList<QString>& pathList)
 
 void ZVImgUIMgrEx::slotMultiImageProcessStatus(const QString& text)
 {
+    // The texts of a stopped job that were still on their way are not shown.
+    if (sender() && sender() != m_pMergeWorker)
+        return;
     ZVMessageBox::fade(m_pImgStackedWidget, text, 2.0);
 }
 
@@ -191,5 +204,31 @@ void ZVImgUIMgrEx::endMergeJob()
     delete m_pMergeThread;
     m_pMergeWorker = nullptr;
     m_pMergeThread = nullptr;
+    emit sglMergeFinished();
+}
+
+void ZVImgUIMgrEx::StopJobs()
+{
+    if (!m_pMergeWorker)
+        return;
+    QObject* worker = m_pMergeWorker;
+    QThread* thread = m_pMergeThread;
+    m_pMergeWorker = nullptr;
+    m_pMergeThread = nullptr;
+    // The thread's end is also handed over through a flag set on that thread: ThreadSanitizer
+    // does not see the hand-over inside Qt's own locks, which QThread::wait uses.
+    std::atomic_bool ended{false};
+    connect(thread, &QThread::finished, thread, [&ended] { ended.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
+    requestStop(worker);
+    thread->quit();
+    thread->wait();
+    ended.load(std::memory_order_acquire);
+    // What the job sent before it stopped is still queued for the manager. It is delivered now,
+    // while the worker exists and is no longer the running one, so that its texts and its result
+    // are dropped and a later worker at the same address is never taken for it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete worker;
+    delete thread;
     emit sglMergeFinished();
 }

@@ -1,6 +1,8 @@
+#include "ZVImageConvert.h"
 #include "ZVImageStitching.h"
 #include "ZVStitchingAlgorithm.h"
 #include "quilt_state_p.h"
+#include "zvreadprobe.h"
 #include "zvstitchscene.h"
 #include "zvtest.h"
 
@@ -93,6 +95,8 @@ private slots:
     void mergeJobRefused_data();
     void mergeJobRefused();
     void unreadableImageLeftOut();
+    void stopRequest_data();
+    void stopRequest();
     void liveFrames_data();
     void liveFrames();
     void liveStillness_data();
@@ -326,6 +330,66 @@ void tst_ZVImageStitching::unreadableImageLeftOut()
     ZV_COMPARE_MAT(worker->m_matResult, expected, 0);
     QCOMPARE(skipped(worker, paths), QStringList{"1 unreadable"});
     delete worker;
+}
+
+void tst_ZVImageStitching::stopRequest_data()
+{
+    QTest::addColumn<int>("stopAt"); // the progress text after which the stop comes; 0: before the start
+
+    QTest::addRow("stopped before the start") << 0;
+    QTest::addRow("stopped after image 1") << 1;
+    QTest::addRow("stopped after image 4") << 4;
+}
+
+void tst_ZVImageStitching::stopRequest()
+{
+    QFETCH(int, stopAt);
+    const QString tag = QTest::currentTestFunction() + QString::number(stopAt);
+    const int n = 8;
+    ZVImageStitching worker;
+    for (int i = 0; i < n; ++i)
+        worker.m_listImagePath << writeTile(m_scene(cv::Rect(40 * i, 0, 200, 150)), tag + QStringLiteral("-%1.png").arg(i));
+    ZVReadProbe::Reset(5);
+    ZVImageStitching::s_pfnReadImageFile = &ZVReadProbe::Read;
+
+    QStringList texts;
+    // The stop comes from the job's own thread, as the text is sent: the job is then between
+    // two images and its read ahead is decoding.
+    connect(&worker, &ZVImageStitching::sglMultiImageProcessStatus, this,
+            [&](const QString& text) {
+                texts << text;
+                if (text == QStringLiteral("Image Stitching %1/%2").arg(stopAt).arg(n))
+                    worker.RequestStop();
+            },
+            Qt::DirectConnection);
+    QList<void*> results;
+    int runningAtEnd = -1;
+    connect(&worker, &ZVImageStitching::sglMultiImageProcessFinished, this,
+            [&](void* dst) {
+                results << dst;
+                runningAtEnd = ZVReadProbe::Running();
+            },
+            Qt::DirectConnection);
+    if (stopAt == 0)
+        worker.RequestStop();
+
+    worker.slotStartStitching();
+    ZVImageStitching::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+
+    QVERIFY(worker.IsStopRequested());
+    QStringList expectedTexts;
+    for (int k = 1; k <= stopAt; ++k)
+        expectedTexts << QStringLiteral("Image Stitching %1/%2").arg(k).arg(n);
+    QCOMPARE(texts, expectedTexts);
+    QCOMPARE(results, QList<void*>{nullptr});
+    // An image not read because of the stop is not taken for an unreadable one.
+    QVERIFY(!skipped(&worker, worker.m_listImagePath).join(QLatin1Char(',')).contains(QLatin1String("unreadable")));
+    // The read ahead had ended when the job announced its end, and no file after the one it was
+    // reading when the stop came was decoded.
+    QCOMPARE(runningAtEnd, 0);
+    const int allowed = stopAt == 0 ? 0 : stopAt + 1;
+    for (const QString& path : ZVReadProbe::Begun())
+        QVERIFY2(worker.m_listImagePath.indexOf(path) < allowed, qPrintable(path));
 }
 
 QString tst_ZVImageStitching::writeGarbledPng(const cv::Mat& tile, const QString& name)

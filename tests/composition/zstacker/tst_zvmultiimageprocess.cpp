@@ -1,6 +1,8 @@
 #include "ZVEDFAlgorithm.h"
+#include "ZVImageConvert.h"
 #include "ZVMultiImageProcess.h"
 #include "tiedframes.h"
+#include "zvreadprobe.h"
 #include "zvtest.h"
 
 #include <QFile>
@@ -99,6 +101,7 @@ class tst_ZVMultiImageProcess : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void cutToFourMultiplier_data();
     void cutToFourMultiplier();
     void edfJob_data();
@@ -112,6 +115,8 @@ private slots:
     void damagedFrameLeftOut_data();
     void damagedFrameLeftOut();
     void jobOnThread();
+    void stopRequest_data();
+    void stopRequest();
     void edfRecordReduction_data();
     void edfRecordReduction();
     void edfRecordEightBit_data();
@@ -135,6 +140,11 @@ void tst_ZVMultiImageProcess::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
+}
+
+void tst_ZVMultiImageProcess::cleanup()
+{
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
 }
 
 QString tst_ZVMultiImageProcess::write(const QString& name, const cv::Mat& image)
@@ -479,6 +489,76 @@ void tst_ZVMultiImageProcess::jobOnThread()
     QVERIFY(threadEnded.load(std::memory_order_acquire));
     ZV_COMPARE_MAT(worker->m_matResult, image, 0);
     delete worker;
+}
+
+void tst_ZVMultiImageProcess::stopRequest_data()
+{
+    QTest::addColumn<int>("job");
+    QTest::addColumn<int>("stopAt"); // the progress text after which the stop comes; 0: before the start
+    QTest::addColumn<int>("readsAhead");
+
+    QTest::addRow("EDF, stopped before the start") << int(Job::EDF) << 0 << 0;
+    QTest::addRow("EDF, stopped after image 3") << int(Job::EDF) << 3 << 0;
+    QTest::addRow("HDR, stopped before the start") << int(Job::HDR) << 0 << 2;
+    QTest::addRow("HDR, stopped after image 1") << int(Job::HDR) << 1 << 2;
+    QTest::addRow("HDR, stopped after image 3") << int(Job::HDR) << 3 << 2;
+}
+
+void tst_ZVMultiImageProcess::stopRequest()
+{
+    QFETCH(int, job);
+    QFETCH(int, stopAt);
+    QFETCH(int, readsAhead);
+    const int n = 12;
+    QList<cv::Mat> frames;
+    for (int i = 0; i < n; ++i)
+        frames << ZVTest::texture(64, 96, CV_8UC3, 30 + unsigned(i));
+    ZVMultiImageProcess worker;
+    worker.m_listImagePath = writeSeries(frames);
+    ZVReadProbe::Reset(5);
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVReadProbe::Read;
+
+    const QString prefix = job == int(Job::EDF) ? QStringLiteral("EDF ") : QStringLiteral("HDR ");
+    QStringList texts;
+    // The stop comes from the job's own thread, as the text is sent: the job is then between
+    // two images and its reads ahead are decoding.
+    connect(&worker, &ZVMultiImageProcess::sglMultiImageProcessStatus, this,
+            [&](const QString& text) {
+                texts << text;
+                if (text == prefix + QStringLiteral("%1/%2").arg(stopAt).arg(n))
+                    worker.RequestStop();
+            },
+            Qt::DirectConnection);
+    QList<void*> results;
+    int runningAtEnd = -1;
+    connect(&worker, &ZVMultiImageProcess::sglMultiImageProcessFinished, this,
+            [&](void* dst) {
+                results << dst;
+                runningAtEnd = ZVReadProbe::Running();
+            },
+            Qt::DirectConnection);
+    if (stopAt == 0)
+        worker.RequestStop();
+    QVERIFY(worker.IsStopRequested() == (stopAt == 0));
+
+    job == int(Job::EDF) ? worker.slotStartEDF() : worker.slotStartHDR();
+
+    QVERIFY(worker.IsStopRequested());
+    // No image after the stop's: no further text, no result, and nothing left out.
+    QStringList expectedTexts;
+    for (int k = 1; k <= stopAt; ++k)
+        expectedTexts << prefix + QStringLiteral("%1/%2").arg(k).arg(n);
+    QCOMPARE(texts, expectedTexts);
+    QCOMPARE(results, QList<void*>{nullptr});
+    QVERIFY(worker.m_matResult.empty());
+    QCOMPARE(skipped(worker), QStringList());
+    // Every decode had ended when the job announced its end, and none began after the reads
+    // that were already under way when the stop came.
+    QCOMPARE(runningAtEnd, 0);
+    const QStringList begun = ZVReadProbe::Begun();
+    const int allowed = stopAt == 0 ? 0 : stopAt + readsAhead;
+    for (const QString& path : begun)
+        QVERIFY2(worker.m_listImagePath.indexOf(path) < allowed, qPrintable(path));
 }
 
 void tst_ZVMultiImageProcess::edfRecordReduction_data()

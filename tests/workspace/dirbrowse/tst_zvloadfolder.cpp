@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -98,6 +99,21 @@ void reset(bool release)
 }
 } // namespace Blocking
 
+// A picture maker that takes 300 ms a picture and tells how many it is making.
+namespace Slow
+{
+std::atomic_int inside{0};
+
+QImage make(const QString& path)
+{
+    inside.fetch_add(1);
+    QThread::msleep(300);
+    QImage picture = ZVLoadFolder::MakeImagePicture(path);
+    inside.fetch_sub(1);
+    return picture;
+}
+} // namespace Slow
+
 QStringList names(const QList<Entry>& entries)
 {
     QStringList list;
@@ -145,6 +161,7 @@ private slots:
     void replacedLoaderAddsNothing();
     void destroyedWhileLoading();
     void abandonedLoadersDecodeOneAtATime();
+    void stopLoadersJoinsEveryLoader();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -569,6 +586,44 @@ void tst_ZVLoadFolder::abandonedLoadersDecodeOneAtATime()
     QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
     QCOMPARE(tileNames(area), QStringList({"f000.jpg", "f001.jpg", "f002.jpg"}));
     QCOMPARE(Blocking::mostNow(), 2);
+}
+
+// Stopping the grid's loaders, as the window's close does, with the current loader and a
+// replaced one both making a picture: when the call returns no picture is being made and every
+// loader is gone, nothing they sent arrives later, and the grid loads a folder again afterwards.
+void tst_ZVLoadFolder::stopLoadersJoinsEveryLoader()
+{
+    const QString a = fill(m_dir->filePath(QStringLiteral("A")), 40, QStringLiteral("a"));
+    const QString b = fill(m_dir->filePath(QStringLiteral("B")), 40, QStringLiteral("b"));
+    ZVLoadFolder::s_pfnMakeImagePicture = &Slow::make;
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.LoadFolder(a);
+    QTRY_COMPARE(Slow::inside.load(), 1);
+    area.LoadFolder(b);
+    QTRY_COMPARE(Slow::inside.load(), 2);
+    QCOMPARE(area.GetStoppingLoaderCount(), 1);
+
+    area.StopLoaders();
+
+    QCOMPARE(Slow::inside.load(), 0);
+    QVERIFY(area.IsLoadFinished());
+    QCOMPARE(area.GetStoppingLoaderCount(), 0);
+    const QStringList shown = tileNames(area);
+    QVERIFY(shown.size() < 40);
+    for (const QString& name : shown)
+        QVERIFY2(name.startsWith(QLatin1Char('b')), qPrintable(name));
+    QCoreApplication::processEvents();
+    QCOMPARE(tileNames(area), shown);
+    QCOMPARE(area.GetCurrentFolder(), b);
+
+    ZVLoadFolder::s_pfnMakeImagePicture = &ZVLoadFolder::MakeImagePicture;
+    area.LoadFolder(b);
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
+    QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    QCOMPARE(tileNames(area).size(), 40);
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)

@@ -1,3 +1,4 @@
+#include "ZVImageConvert.h"
 #include "ZVImageStitching.h"
 #include "ZVImgCore.h"
 #include "ZVImgStackedWidget.h"
@@ -5,8 +6,10 @@
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
 #include "zvbadfiles.h"
+#include "zvreadprobe.h"
 #include "zvtest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -16,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -101,6 +105,8 @@ private slots:
     void refusedJob();
     void imagesLeftOut_data();
     void imagesLeftOut();
+    void stopJobs_data();
+    void stopJobs();
 
 private:
     QList<QString> writeSeries(const QString& kind);
@@ -130,6 +136,11 @@ void tst_ZVImgUIMgrExMerge::init()
 
 void tst_ZVImgUIMgrExMerge::cleanup()
 {
+    // A job a failed test left behind goes before the next test.
+    ZVReadProbe::Hold(false);
+    m_mgr->StopJobs();
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+    ZVImageStitching::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
     m_host.reset();
     m_dir.reset();
 }
@@ -362,6 +373,85 @@ void tst_ZVImgUIMgrExMerge::imagesLeftOut()
     QCOMPARE(m_host->results.size(), size_t(result ? 1 : 0));
     QCOMPARE(fades().size(), paths.size());
     QVERIFY(!m_mgr->IsMerging());
+}
+
+void tst_ZVImgUIMgrExMerge::stopJobs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("resultQueued"); // the worker has sent its result, not yet received
+    QTest::newRow("HDR, mid-decode") << 14 << false;
+    QTest::newRow("EDF, mid-decode") << 15 << false;
+    QTest::newRow("stitching, mid-decode") << 16 << false;
+    QTest::newRow("HDR, its result on its way") << 14 << true;
+}
+
+void tst_ZVImgUIMgrExMerge::stopJobs()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, resultQueued);
+    // Frames of one small size; each read takes 20 ms, so the job is found decoding.
+    const int n = resultQueued ? 6 : 30;
+    QList<QString> paths;
+    for (int i = 0; i < n; ++i) {
+        paths << m_dir->filePath(QStringLiteral("stop-%1.png").arg(i));
+        QVERIFY(cv::imwrite(paths.last().toStdString(), scene(48, 64, 40 + unsigned(i))));
+    }
+    ZVReadProbe::Reset(resultQueued ? 2 : 20);
+    // A job whose result is to be caught on its way waits in its first read until this thread
+    // has connected to it.
+    ZVReadProbe::Hold(resultQueued);
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVReadProbe::Read;
+    ZVImageStitching::s_pfnReadImageFile = &ZVReadProbe::Read;
+
+    ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_MODE, &mode);
+    QSignalSpy finished(m_mgr, SIGNAL(sglMergeFinished()));
+    QVERIFY(finished.isValid());
+    m_mgr->slotMergeImages(paths);
+    QPointer<QObject> worker = m_mgr->GetMergeWorker();
+    QPointer<QThread> thread = m_mgr->GetMergeThread();
+    QVERIFY(worker && thread);
+    if (resultQueued) {
+        // Set on the job's thread as the result is sent; this thread takes no event meanwhile,
+        // so the result waits in the queue.
+        std::atomic_bool sent{false};
+        auto* process = qobject_cast<ZVMultiImageProcess*>(worker.data());
+        QVERIFY(process);
+        QObject::connect(process, &ZVMultiImageProcess::sglMultiImageProcessFinished, process,
+                         [&sent](void*) { sent.store(true); }, Qt::DirectConnection);
+        ZVReadProbe::Hold(false);
+        QDeadlineTimer deadline(60000);
+        while (!sent.load() && !deadline.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(sent.load());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(ZVReadProbe::Running() > 0, 60000);
+    }
+    const int fadesBefore = fades().size();
+
+    m_mgr->StopJobs();
+
+    // Stopped and joined before the call returned: no decode runs, worker and thread are gone.
+    QCOMPARE(ZVReadProbe::Running(), 0);
+    QVERIFY(worker.isNull() && thread.isNull());
+    QVERIFY(!m_mgr->IsMerging());
+    QCOMPARE(finished.count(), 1);
+    const QStringList begun = ZVReadProbe::Begun();
+    QVERIFY(resultQueued || begun.size() < n);
+    // No result is made, no message shown, and no progress of the stopped job arrives later.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_host->log, QStringList{"finished"});
+    QVERIFY(m_host->results.empty());
+    QCOMPARE(abouts(), QStringList());
+    QCOMPARE(fades().size(), fadesBefore);
+    QCOMPARE(ZVReadProbe::Begun(), begun);
+    // Nothing is left to stop; the next job runs to its end.
+    m_mgr->StopJobs();
+    QCOMPARE(finished.count(), 1);
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+    ZVImageStitching::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+    const QString kind = mode == 14 ? QStringLiteral("hdr") : mode == 15 ? QStringLiteral("edf") : QStringLiteral("stitching");
+    QVERIFY(runThroughManager(mode, writeSeries(kind)));
+    QVERIFY(!m_host->results.empty());
 }
 
 ZV_TEST_MAIN(tst_ZVImgUIMgrExMerge)
