@@ -55,25 +55,6 @@ float gammaOf(int hundredths)
     return gamma;
 }
 
-// A digest of @p image's type, size and samples: two images with the same digest are taken to
-// be the same.
-quint64 digest(const cv::Mat& image)
-{
-    quint64 hash = 1469598103934665603ULL;
-    const auto mix = [&hash](const uchar* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ULL;
-        }
-    };
-    const int header[3] = {image.type(), image.rows, image.cols};
-    mix(reinterpret_cast<const uchar*>(header), sizeof(header));
-    const size_t row = image.cols * image.elemSize();
-    for (int y = 0; y < image.rows; ++y)
-        mix(image.ptr(y), row);
-    return hash;
-}
-
 // Whether the working image is its backup: an apply then changes nothing.
 bool workingIsBackup()
 {
@@ -413,20 +394,9 @@ ZVImgCore* ZVHostAdjustUI::begin(Operation operation)
             m_pChannelsGroup->setChecked(false);
         m_bShowing = false;
     }
-    if (!state->flag.IsOpen(core)) {
-        state->backup = digest(ZVImgCore::s_bakImg);
-        state->flag.Begin(core);
-    }
+    state->flag.Begin(core);
     state->operation = operation;
     return core;
-}
-
-void ZVHostAdjustUI::endFlag(ImageState* state, ZVImgCore* core, bool unchanged)
-{
-    if (unchanged && digest(ZVImgCore::s_bakImg) == state->backup)
-        state->flag.Restore(core);
-    else
-        state->flag.Keep(core);
 }
 
 void ZVHostAdjustUI::finish()
@@ -561,11 +531,13 @@ void ZVHostAdjustUI::slotApply()
         resetControls();
         return;
     }
-    const bool unchanged = workingIsBackup();
-    if (!unchanged)
-        core->m_bModified = true;
     // An unchanged image is left as it is: its flag may go back before anything is committed.
-    endFlag(state, core, unchanged);
+    if (workingIsBackup()) {
+        state->flag.Restore(core);
+    } else {
+        core->m_bModified = true;
+        state->flag.Keep(core);
+    }
     core->MatCurCloneToBak();
     // The committed image is where the next adjustment starts: the values go back to their
     // defaults (the working image is a copy of the backup already).
@@ -581,9 +553,15 @@ void ZVHostAdjustUI::slotCancel()
     if (state && state->operation != NoOperation) {
         core->MatBakCloneToCur();
         redraw();
-        endFlag(state, core, true);
+        state->flag.Restore(core);
     }
     finish();
+}
+
+void ZVHostAdjustUI::EndPreview()
+{
+    if (GetOperation() != NoOperation)
+        slotCancel();
 }
 
 bool ZVHostAdjustUI::eventFilter(QObject* watched, QEvent* event)

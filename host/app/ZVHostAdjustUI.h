@@ -52,6 +52,9 @@ public:
     ZVImgMgr* GetImageManager() const;
     // Returns the operation previewed on the active image.
     Operation GetOperation() const;
+    // Ends a preview open on the active image as Cancel does (image, controls and modified
+    // flag); does nothing without one.
+    void EndPreview();
 
 protected:
     // Keeps the wheel from moving a slider without focus, as the pane does for its boxes.
@@ -77,7 +80,6 @@ private:
     {
         QPointer<ZVImgCore> core;
         ZVHostEditFlag flag;
-        quint64 backup = 0; // a digest of the applied image when the preview began
         Operation operation = NoOperation;
         int threshold = 128;
         int maximum = 255;
@@ -100,10 +102,6 @@ private:
     ZVImgCore* begin(Operation operation);
     // Ends the operation on the active image: the controls go back to their defaults.
     void finish();
-    // Ends @p state's record of the modified flag on @p core: puts the flag back when the image
-    // applied is still the one the preview began on and @p unchanged, keeps it otherwise (the
-    // image was changed and applied, here or by another panel or a turn in between).
-    void endFlag(ImageState* state, ZVImgCore* core, bool unchanged);
     // Keeps the threshold and channel settings with the active image's state.
     void storeSettings();
     void redraw();

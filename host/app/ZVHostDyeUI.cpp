@@ -24,8 +24,23 @@ ZVHostDyeUI::ZVHostDyeUI(QWidget* parent)
     setObjectName(QStringLiteral("ZVHostDyeUI"));
 }
 
+void ZVHostDyeUI::EndPreview()
+{
+    ZVImgStackedWidget* stack = ZVImgGetImageStack();
+    ZVImgMgr* mgr = stack ? stack->GetCurImgMgr() : nullptr;
+    if (mgr && m_editFlag.IsOpen(mgr->m_pImgCore))
+        slotPushButtonCancelClicked();
+}
+
 void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
 {
+    // The swatch shown as current reports nothing when clicked again: Apply on another image
+    // dyes it with this colour.
+    m_bReported = true;
+    m_nLastRed = r;
+    m_nLastGreen = g;
+    m_nLastBlue = b;
+    m_bLastOptimize = optimize;
     ZVImgMgr* mgr = activeManager();
     if (!mgr)
         return;
@@ -40,10 +55,17 @@ void ZVHostDyeUI::DyeApply()
     ZVImgMgr* mgr = activeManager();
     if (!mgr)
         return;
-    // The new view comes back through image event 2; the source shows its backup again.
     ZVImgCore* core = mgr->m_pImgCore;
-    core->NewView();
+    if (!m_editFlag.IsOpen(core)) {
+        if (!m_bReported)
+            return;
+        m_editFlag.Begin(core);
+        core->Dye(m_nLastRed, m_nLastGreen, m_nLastBlue, m_bLastOptimize, false);
+    }
+    // The flag is settled while the working pair still holds the source. The new view comes back
+    // through image event 2, which parks the source; it shows its backup again.
     m_editFlag.Restore(core);
+    core->NewView();
     if (ZVImgStackedWidget* stack = ZVImgGetImageStack()) {
         if (stack->GetCurImgMgr() == mgr)
             mgr->DrawImage();

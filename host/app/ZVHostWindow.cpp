@@ -932,19 +932,35 @@ void ZVHostWindow::slotZoomFit()
     ZVImgSetZoomType(3);
 }
 
+// A turn or mirror acts on the committed image: a tone or dye preview on the active image ends
+// first, as its Cancel ends it (the model's mirror would make the preview part of the image).
+namespace
+{
+void endPreviews(ZVHostAdjustUI* tone, ZVHostDyeUI* dye)
+{
+    if (tone)
+        tone->EndPreview();
+    if (dye)
+        dye->EndPreview();
+}
+} // namespace
+
 void ZVHostWindow::slotRotate()
 {
+    endPreviews(m_pAdjustUI, m_pDyeUI);
     ZVImgRotate(0);
     slotRefreshStatus();
 }
 
 void ZVHostWindow::slotMirrorHorizontal()
 {
+    endPreviews(m_pAdjustUI, m_pDyeUI);
     ZVImgRotate(1);
 }
 
 void ZVHostWindow::slotMirrorVertical()
 {
+    endPreviews(m_pAdjustUI, m_pDyeUI);
     ZVImgRotate(2);
 }
 

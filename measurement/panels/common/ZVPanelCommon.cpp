@@ -1,13 +1,16 @@
 #include "ZVPanelCommon.h"
 
 #include "ZVGlobalClass.h"
+#include "ZVMessageBox.h"
 #include "ZVSaveDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -74,6 +77,25 @@ void ZVPanelCommon::AppendFixedWidthField(QString& out, const QString& text, int
 QString ZVPanelCommon::FilterSuffix(const QString& filter)
 {
     return ZVSaveDialog::FilterSuffix(filter);
+}
+
+QDateTime ZVPanelCommon::FileWrittenAt(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isFile() ? file.lastModified() : QDateTime();
+}
+
+bool ZVPanelCommon::ConfirmWritten(QWidget* parent, const QString& path, const QDateTime& before)
+{
+    // The writers report nothing: a file that is missing, or that an earlier export left as it
+    // was, means nothing was written.
+    const QDateTime after = FileWrittenAt(path);
+    if (after.isValid() && after != before)
+        return true;
+    ZVMessageBox::about(parent, QCoreApplication::translate("ZVPanelCommon", "Warning"),
+                        QCoreApplication::translate("ZVPanelCommon", "Can't open file for writting!") + QLatin1Char('\n')
+                            + QDir::toNativeSeparators(path));
+    return false;
 }
 
 double ZVPanelCommon::ReadPositiveNumber(const QString& text)

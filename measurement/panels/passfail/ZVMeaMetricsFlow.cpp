@@ -656,10 +656,12 @@ void ZVMeaMetricsFlow::on_pushButtonExport_clicked()
     if (!self || file.isEmpty())
         return;
     const QList<QStringList> rows = getTableContentsStringList();
+    const QDateTime before = ZVPanelCommon::FileWrittenAt(file);
     if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
         saveTableContentsToPDF(rows, file);
     else
         ZVGlobalClass::SaveToExcel(file, rows);
+    ZVPanelCommon::ConfirmWritten(this, file, before);
 }
 
 void ZVMeaMetricsFlow::saveTableContentsToPDF(const QList<QStringList>& rows, const QString& file)

@@ -237,7 +237,9 @@ void ZVMeaDataUI::on_pushButtonExportToExcel_clicked()
     QList<QStringList> rows;
     rows.append(headerTexts());
     rows.append(managerRows());
+    const QDateTime before = ZVPanelCommon::FileWrittenAt(path);
     ZVGlobalClass::SaveToExcel(path, rows);
+    ZVPanelCommon::ConfirmWritten(this, path, before);
 }
 
 void ZVMeaDataUI::on_pushButtonExportToTXT_clicked()

@@ -5,6 +5,8 @@
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailList.h"
 #include "zvhostfixture.h"
@@ -15,7 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSlider>
@@ -76,6 +81,10 @@ private slots:
     void cancelLeavesTheViewAsChangedAsItWas();
     void cancelKeepsAChangeMadeElsewhere_data();
     void cancelKeepsAChangeMadeElsewhere();
+    void cancelAfterASave_data();
+    void cancelAfterASave();
+    void turnOrMirrorEndsThePreview_data();
+    void turnOrMirrorEndsThePreview();
     void thresholdPreviewCancelApply();
     void channelsPreviewApply_data();
     void channelsPreviewApply();
@@ -93,6 +102,7 @@ private:
 
     ZVHostFixture m_host;
     ZVHostAdjustUI* m_pPanel = nullptr;
+    QString m_savePath; // what the save dialog answers; empty: cancelled
 };
 
 void tst_ZVHostTone::initTestCase()
@@ -102,12 +112,15 @@ void tst_ZVHostTone::initTestCase()
     QVERIFY2(m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why), qPrintable(why));
     m_pPanel = m_host.window()->GetAdjustUI();
     QVERIFY(m_pPanel);
+    ZVImgStackedWidget::s_fnGetSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
+                                                     QString*) { return m_savePath; };
     m_host.window()->GetDock(QStringLiteral("dockTone"))->raise();
     QTRY_VERIFY(m_pPanel->isVisible());
 }
 
 void tst_ZVHostTone::init()
 {
+    m_savePath.clear();
     ZVHostFixture::clearMessages();
 }
 
@@ -353,6 +366,104 @@ void tst_ZVHostTone::cancelKeepsAChangeMadeElsewhere()
     QCOMPARE(m_host.activePixels().size(), changed.size());
     if (change == QLatin1String("smooth"))
         ZV_COMPARE_MAT(m_host.activePixels(), changed, 0);
+    QVERIFY(core->m_bModified);
+}
+
+void tst_ZVHostTone::cancelAfterASave_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::newRow("saved through the menu") << "actionSaveImageAs" << true;
+    QTest::newRow("saved through the view's save button") << "pushButtonSaveImage" << true;
+    QTest::newRow("save dialog cancelled") << "actionSaveImageAs" << false;
+}
+
+void tst_ZVHostTone::cancelAfterASave()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, chooseFile);
+    const cv::Mat original = open(QStringLiteral("hdr_frame_03.png"));
+    QVERIFY(!original.empty());
+    ZVImgCore* core = activeCore();
+    QVERIFY(!core->m_bModified);
+    slider(QStringLiteral("Brightness"))->setValue(90);
+    const cv::Mat bright = adjusted(QStringLiteral("Brightness"), 90, original);
+
+    const QString target = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("b.tif"));
+    QFile::remove(target);
+    m_savePath = chooseFile ? target : QString();
+    if (control.startsWith(QLatin1String("action"))) {
+        QVERIFY(m_host.trigger(control));
+    } else {
+        ZV_FIND_CHILD(save, QPushButton, ZVImgGetImageStack(), "pushButtonSaveImage");
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
+    QCOMPARE(QFileInfo::exists(target), chooseFile);
+    if (chooseFile) {
+        ZV_COMPARE_MAT(ZVHostFixture::readImage(target), bright, 0);
+        QCOMPARE(core->m_strFilePath, target);
+    }
+
+    // Cancel shows the image as last applied, which differs from the file written: the view
+    // stays changed. Without a save it is as unchanged as before.
+    click(QStringLiteral("pushButtonCancel"));
+    ZV_COMPARE_MAT(m_host.activePixels(), original, 0);
+    QCOMPARE(core->m_bModified, chooseFile);
+    ZVHostFixture::clearMessages();
+    ZVMessageBox::QueueTestAnswer(0);
+    QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), chooseFile ? 1 : 0);
+    ZVHostFixture::clearMessages();
+}
+
+void tst_ZVHostTone::turnOrMirrorEndsThePreview_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<int>("flip"); // cv::flip code, or 2 for a quarter turn clockwise
+    const struct
+    {
+        const char* action;
+        int flip;
+    } commands[] = {{"actionRotate", 2}, {"actionMirrorHorizontal", 1}, {"actionMirrorVertical", 0}};
+    for (const auto& command : commands) {
+        for (const char* preview : {"Brightness", "Threshold"})
+            QTest::addRow("%s during a %s preview", command.action, preview) << command.action << preview << command.flip;
+    }
+}
+
+void tst_ZVHostTone::turnOrMirrorEndsThePreview()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, preview);
+    QFETCH(int, flip);
+    const cv::Mat original = open(QStringLiteral("stitch_tile_02.png"));
+    QVERIFY(!original.empty());
+    ZVImgCore* core = activeCore();
+    if (preview == QLatin1String("Threshold"))
+        group(QStringLiteral("Threshold"))->setChecked(true);
+    else
+        slider(preview)->setValue(80);
+    QVERIFY(cv::norm(m_host.activePixels(), original, cv::NORM_INF) > 0);
+
+    // The preview ends as Cancel ends it, then the committed image turns or mirrors.
+    QVERIFY(m_host.trigger(action));
+    cv::Mat expected;
+    if (flip == 2)
+        cv::rotate(original, expected, cv::ROTATE_90_CLOCKWISE);
+    else
+        cv::flip(original, expected, flip);
+    ZV_COMPARE_MAT(m_host.activePixels(), expected, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, expected, 0);
+    QCOMPARE(m_pPanel->GetOperation(), ZVHostAdjustUI::NoOperation);
+    QCOMPARE(slider(QStringLiteral("Brightness"))->value(), 0);
+    QVERIFY(!group(QStringLiteral("Threshold"))->isChecked());
+    QCOMPARE(activeCore()->GetImageParameter().tBrightness.nValue, 0);
+    QVERIFY(core->m_bModified);
+
+    // A Cancel now has nothing to take back; the turn or mirror stays, and so does its mark.
+    click(QStringLiteral("pushButtonCancel"));
+    ZV_COMPARE_MAT(m_host.activePixels(), expected, 0);
     QVERIFY(core->m_bModified);
 }
 

@@ -1,8 +1,11 @@
 #include "ZVPanelCommon.h"
+#include "ZVMessageBox.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +29,8 @@ private slots:
     void saveDialogAppendsSelectedSuffix();
     void readPositiveNumber_data();
     void readPositiveNumber();
+    void confirmWritten_data();
+    void confirmWritten();
 };
 
 void tst_ZVPanelCommon::defaultExportName()
@@ -138,6 +143,52 @@ void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix()
                                                           QStringLiteral("Excel(*.xlsx)"), &selected);
     QCOMPARE(ZVTest::pendingModalActions(), 0);
     QCOMPARE(path, dir.filePath(expected));
+}
+
+void tst_ZVPanelCommon::confirmWritten_data()
+{
+    QTest::addColumn<QString>("before"); // "none", "file" or "folder" at the name
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file written") << "none" << true << true;
+    QTest::newRow("older file replaced") << "file" << true << true;
+    QTest::newRow("nothing written") << "none" << false << false;
+    QTest::newRow("older file left as it was") << "file" << false << false;
+    QTest::newRow("a folder of that name") << "folder" << false << false;
+}
+
+void tst_ZVPanelCommon::confirmWritten()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, write);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    if (before == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.xlsx")));
+    if (before == QLatin1String("file")) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write("old") == 3 && old.flush());
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QDateTime stamp = ZVPanelCommon::FileWrittenAt(path);
+    QCOMPARE(stamp.isValid(), before == QLatin1String("file"));
+    if (write) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+    }
+    QWidget parent;
+    ZVMessageBox::ClearTestLog();
+    QCOMPARE(ZVPanelCommon::ConfirmWritten(&parent, path, stamp), written);
+    const QList<_tagZVMESSAGE_CALL> log = ZVMessageBox::GetTestLog();
+    QCOMPARE(log.size(), written ? 0 : 1);
+    if (!written) {
+        QCOMPARE(log.first().parent, &parent);
+        QCOMPARE(log.first().title, QStringLiteral("Warning"));
+        QCOMPARE(log.first().text, QStringLiteral("Can't open file for writting!\n") + path);
+    }
 }
 
 ZV_TEST_MAIN(tst_ZVPanelCommon)

@@ -102,6 +102,8 @@ private slots:
     void moreGraphicsThanRows();
     void exportFile_data();
     void exportFile();
+    void exportFailures_data();
+    void exportFailures();
     void pdfPages_data();
     void pdfPages();
     void grab();
@@ -435,6 +437,36 @@ void tst_ZVMeaMetricsFlowRun::exportFile()
                                           {"A3", "Rectangle"}, {"B3", "Area"},     {"C3", "0.500"},     {"D3", "12.000"},
                                           {"E3", "11"},        {"F3", "No"}};
     QCOMPARE(cells, expected);
+}
+
+void tst_ZVMeaMetricsFlowRun::exportFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("workbook, folder missing") << "missing/folder/report.xlsx";
+    QTest::newRow("PDF, folder missing") << "missing/folder/report.pdf";
+    QTest::newRow("workbook, a folder of that name") << "folder.xlsx";
+    QTest::newRow("PDF, a folder of that name") << "folder.pdf";
+    QTest::newRow("workbook, full device") << "/dev/full";
+}
+
+// An export that writes nothing says so, with the file's name.
+void tst_ZVMeaMetricsFlowRun::exportFailures()
+{
+    QFETCH(QString, path);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
+    FlowTest::writeTemplate(QStringLiteral("Probe"), {lineRow("0.1", "1.0")});
+    MetricsFlowFixture f;
+    run(f, {"1.1"});
+    ZVMessageBox::ClearTestLog();
+    const QString file = QDir::isAbsolutePath(path) ? path : dir.filePath(path);
+    ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
+    MetricsFlowFixture::click(f.button("pushButtonExport"));
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // A new page begins only when a row follows: the last page is never empty.

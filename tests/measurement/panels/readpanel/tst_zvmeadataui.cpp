@@ -173,6 +173,8 @@ private slots:
     void cancelledDialog();
     void writeFailures_data();
     void writeFailures();
+    void workbookWriteFailures_data();
+    void workbookWriteFailures();
     void workbookReadBack();
     void destroyedPanelIsSafe();
     void grab();
@@ -614,6 +616,27 @@ void tst_ZVMeaDataUI::writeFailures()
     QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!")});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(catcher.urls.isEmpty());
+}
+
+void tst_ZVMeaDataUI::workbookWriteFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder missing") << "missing/folder/data.xlsx";
+    QTest::newRow("a folder of that name") << "folder.xlsx";
+    QTest::newRow("full device") << "/dev/full";
+}
+
+void tst_ZVMeaDataUI::workbookWriteFailures()
+{
+    QFETCH(QString, path);
+    DataPanelFixture f;
+    f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    f.path = QDir::isAbsolutePath(path) ? path : f.dir.filePath(path);
+    f.click("pushButtonExportToExcel");
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + f.path});
+    QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
+    QVERIFY(QDir(f.dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 void tst_ZVMeaDataUI::workbookReadBack()

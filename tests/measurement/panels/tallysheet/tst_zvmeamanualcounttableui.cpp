@@ -75,6 +75,8 @@ private slots:
     void longRows();
     void exportFile_data();
     void exportFile();
+    void exportFailures_data();
+    void exportFailures();
     void withoutManager();
 };
 
@@ -245,6 +247,33 @@ void tst_ZVMeaManualCountTableUI::exportFile()
                                           {"C2", "25.00%"}, {"A3", "Class2"}, {"B3", "3"},         {"C3", "75.00%"}};
     QCOMPARE(cells, expected);
     QCOMPARE(f.rows().first(), QStringLiteral("Class1|1|25.00%"));
+}
+
+void tst_ZVMeaManualCountTableUI::exportFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder missing") << "missing/folder/counts.xlsx";
+    QTest::newRow("a folder of that name") << "folder.xlsx";
+    QTest::newRow("full device") << "/dev/full";
+}
+
+// An export that writes nothing says so, with the file's name.
+void tst_ZVMeaManualCountTableUI::exportFailures()
+{
+    QFETCH(QString, path);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    TableFixture f;
+    f.fill({1, 3});
+    f.panel.UpdateControlUI();
+    const QString file = QDir::isAbsolutePath(path) ? path : dir.filePath(path);
+    ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
+    ZV_FIND_CHILD(button, QPushButton, &f.panel, "pushButtonExportToExcel");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(&f.panel));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // Without a view the panel shows no counts and exports nothing.
