@@ -412,7 +412,7 @@ void tst_ZVHostTone::cancelAfterASave()
     ZVHostFixture::clearMessages();
     ZVMessageBox::QueueTestAnswer(0);
     QVERIFY(m_host.trigger(QStringLiteral("actionCloseView")));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Information).size(), chooseFile ? 1 : 0);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), chooseFile ? 1 : 0);
     ZVHostFixture::clearMessages();
 }
 
