@@ -430,7 +430,10 @@ QImage* ZVImageConvert::GetVideoFrame(const QString& path)
         uint8_t head[ZVImageFile::kKindBytes];
         if (ZVImageFile::kindOf(head, file.readHead(head, sizeof head)) != ZVImageFile::Kind::Other) {
             const ZVImageFile::Bytes bytes(file);
-            if (!bytes.isValid() || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
+            if (!bytes.isValid())
+                return nullptr;
+            ZVImageFile::Source source(bytes.data(), bytes.size());
+            if (ZVImageFile::inspect(source).failure != ReadSucceeded)
                 return nullptr;
         }
         // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
@@ -454,8 +457,10 @@ bool ZVImageConvert::GetDicomImage(const QString& path, cv::Mat& out)
     try {
         const ZVImageFile::File file(path);
         const ZVImageFile::Bytes bytes(file);
-        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom
-            || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
+        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom)
+            return false;
+        ZVImageFile::Source source(bytes.data(), bytes.size());
+        if (ZVImageFile::inspect(source).failure != ReadSucceeded)
             return false;
         return ZVImageFile::decodeDicom(bytes.data(), bytes.size(), out) == ReadSucceeded;
     } catch (const std::exception&) {

@@ -164,7 +164,8 @@ ZVImageFileReader::ZVImageFileReader(const QString& path)
             d->bytes.reset();
             return;
         }
-        d->header = ZVImageFile::inspect(d->bytes->data(), d->bytes->size());
+        ZVImageFile::Source source(d->bytes->data(), d->bytes->size());
+        d->header = ZVImageFile::inspect(source);
         d->failure = d->header.failure;
         if (d->failure != Failure::ReadSucceeded)
             d->bytes.reset();

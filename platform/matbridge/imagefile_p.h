@@ -50,6 +50,26 @@ private:
     Failure m_failure = Failure::ReadNotFound;
 };
 
+// The bytes of a file held in memory, read through at() so that no walk reads past their end.
+class Source
+{
+public:
+    Source(const uint8_t* data, size_t size);
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    uint64_t size() const { return m_size; }
+    // Returns the @p length bytes at @p offset, or null when they do not all lie inside the file.
+    const uint8_t* at(uint64_t offset, size_t length);
+
+    // The most bytes the walks ask for in one call when they scan.
+    static constexpr size_t kMaxRead = size_t(256) << 10;
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
+};
+
 // The bytes of a file, read into memory in one pass, so that a file shortened by another program
 // while it is decoded cannot end the process. The read fails when the file changed its size or
 // modification time meanwhile.
@@ -104,7 +124,7 @@ struct Header
 // Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
 // reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
 // cap, and the declared size against what the data can hold where the format gives a bound.
-Header inspect(const uint8_t* data, size_t size);
+Header inspect(Source& source);
 
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels
@@ -130,7 +150,7 @@ Failure dicomPixelFailure(const DicomPixels& pixels);
 // they should, the transfer syntax is known and not deflated, and no sequence nests deeper than
 // @p maxDepth; @p pixels, when given, receives what the top level states of its pixels. The walk
 // keeps its own stack, so no file can make it recurse.
-Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
+Failure dicomWalk(Source& source, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
 
 // Decodes the first frame of the DICOM file held in @p data, which inspect() accepted, with DCMTK
 // (parsed from memory: the bytes checked are the bytes decoded) into @p out: 8 or 16 bits, 1 or
