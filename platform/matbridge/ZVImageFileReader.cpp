@@ -35,7 +35,10 @@ Failure storedPixelFailure(DcmDataset* data)
     data->findAndGetUint16(DCM_BitsAllocated, bits);
     data->findAndGetUint16(DCM_SamplesPerPixel, samples);
     data->findAndGetSint32(DCM_NumberOfFrames, frames);
+    OFString photometric;
+    data->findAndGetOFString(DCM_PhotometricInterpretation, photometric);
     ZVImageFile::DicomPixels pixels;
+    pixels.ybrFull422 = photometric == "YBR_FULL_422";
     pixels.rows = rows;
     pixels.columns = columns;
     pixels.bitsAllocated = bits;

@@ -184,6 +184,13 @@ void notePixels(Source& src, uint64_t at, const ElementHeader& h, bool bigEndian
     const uint8_t* value = src.at(at, length);
     if (!value)
         return;
+    if (h.element == 0x0004) {
+        std::string photometric(reinterpret_cast<const char*>(value), length);
+        while (!photometric.empty() && (photometric.back() == ' ' || photometric.back() == '\0'))
+            photometric.pop_back();
+        pixels.ybrFull422 = photometric == "YBR_FULL_422";
+        return;
+    }
     if (h.element == 0x0008) {
         // Number of frames, an integer string; a missing, empty or unreadable one means one frame.
         uint64_t frames = 0;

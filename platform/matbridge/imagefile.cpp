@@ -866,9 +866,13 @@ Failure dicomPixelFailure(const DicomPixels& pixels)
         return Failure::ReadUnsupported;
     if (overCap(pixels.columns, pixels.rows))
         return Failure::ReadTooLarge;
+    // Two neighbouring pixels share their chroma pair, so a row of YBR_FULL_422 has an even width.
+    if (pixels.ybrFull422 && pixels.columns % 2 != 0)
+        return Failure::ReadDamaged;
+    const uint64_t samples = pixels.ybrFull422 && pixels.samples == 3 ? 2 : pixels.samples;
     // The bits of one frame fit in 64 bits (rows and columns are 16-bit, samples and bits
     // allocated too); the frames are compared by division, so nothing overflows.
-    const uint64_t frameBits = pixels.rows * pixels.columns * pixels.samples * pixels.bitsAllocated;
+    const uint64_t frameBits = pixels.rows * pixels.columns * samples * pixels.bitsAllocated;
     const uint64_t storedBits = pixels.pixelLength * 8;
     if (frameBits > storedBits || std::max<uint64_t>(pixels.frames, 1) > storedBits / frameBits)
         return Failure::ReadTruncated;

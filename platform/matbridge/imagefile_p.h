@@ -134,6 +134,8 @@ struct DicomPixels
     uint64_t samples = 1;
     uint64_t bitsAllocated = 0;
     uint64_t frames = 1;
+    // Native YBR_FULL_422 stores two samples a pixel: each chroma pair serves two pixels.
+    bool ybrFull422 = false;
     bool havePixelData = false;
     bool encapsulated = false;
     uint64_t pixelLength = 0;
@@ -141,7 +143,8 @@ struct DicomPixels
 
 // Returns the failure a DICOM image with @p pixels is refused for: no pixel description or data
 // (damaged), encapsulated pixel data (unsupported), more than the pixel cap in a frame (too
-// large), or native pixel data shorter than rows x columns x samples x bits allocated x frames
+// large), YBR_FULL_422 of an odd number of columns (damaged), or native pixel data shorter than
+// rows x columns x samples x bits allocated x frames, with two samples a pixel in YBR_FULL_422
 // (truncated).
 Failure dicomPixelFailure(const DicomPixels& pixels);
 

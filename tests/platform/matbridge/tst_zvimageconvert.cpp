@@ -455,6 +455,8 @@ private slots:
     void readingGateCutTiff();
     void readingGateTiffDirectory_data();
     void readingGateTiffDirectory();
+    void readingGateDicomYbr422_data();
+    void readingGateDicomYbr422();
 
     void concurrentCalls();
 
@@ -1672,6 +1674,64 @@ void tst_ZVImageConvert::readingGateTiffDirectory()
         return;
     const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED);
     ZV_COMPARE_MAT(read, cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED), 0);
+}
+
+void tst_ZVImageConvert::readingGateDicomYbr422_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+
+    QTest::addRow("even columns") << 24 << 0 << ZVImageConvert::ReadSucceeded;
+    QTest::addRow("odd columns") << 23 << 0 << ZVImageConvert::ReadDamaged;
+    QTest::addRow("a row short") << 24 << 48 << ZVImageConvert::ReadTruncated;
+}
+
+// Uncompressed YBR_FULL_422 holds two samples a pixel, each chroma pair shared by two pixels.
+void tst_ZVImageConvert::readingGateDicomYbr422()
+{
+    QFETCH(int, columns);
+    QFETCH(int, missing);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+
+    const int rows = 16;
+    const cv::Mat luma = ZVTest::texture(rows, columns + columns % 2, CV_8UC1, 88u);
+    // Y0 Y1 Cb Cr for each pair of pixels; neutral chroma leaves the grey luma.
+    QByteArray stored;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x + 1 < luma.cols; x += 2)
+            stored += QByteArray(1, char(luma.at<uchar>(y, x))) + char(luma.at<uchar>(y, x + 1)) + char(128) + char(128);
+    stored.chop(missing);
+    DcmFileFormat dicom;
+    DcmDataset* data = dicom.getDataset();
+    data->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7433.1.2");
+    data->putAndInsertString(DCM_Modality, "OT");
+    data->putAndInsertUint16(DCM_Rows, rows);
+    data->putAndInsertUint16(DCM_Columns, Uint16(columns));
+    data->putAndInsertUint16(DCM_SamplesPerPixel, 3);
+    data->putAndInsertString(DCM_PhotometricInterpretation, "YBR_FULL_422");
+    data->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    data->putAndInsertUint16(DCM_BitsAllocated, 8);
+    data->putAndInsertUint16(DCM_BitsStored, 8);
+    data->putAndInsertUint16(DCM_HighBit, 7);
+    data->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    QVERIFY(data->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(stored.constData()), unsigned(stored.size())).good());
+    const QString file = path(QStringLiteral("ybr422_%1.dcm").arg(QTest::currentDataTag()));
+    QVERIFY(dicom.saveFile(file.toLocal8Bit().constData(), EXS_LittleEndianExplicit).good());
+
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &got);
+    QCOMPARE(got, failure);
+    cv::Mat out;
+    QCOMPARE(ZVImageConvert::GetDicomImage(file, out), failure == ZVImageConvert::ReadSucceeded);
+    if (failure != ZVImageConvert::ReadSucceeded)
+        return;
+    cv::Mat expected;
+    cv::cvtColor(luma, expected, cv::COLOR_GRAY2BGR);
+    ZV_COMPARE_MAT(read, expected, 1);
+    ZV_COMPARE_MAT(out, expected, 1);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
