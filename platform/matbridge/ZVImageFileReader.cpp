@@ -133,6 +133,11 @@ struct ZVImageFileReader::Private
 
 cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocator)
 {
+    if (header.kind != Kind::Other) {
+        failure = ZVImageFile::readChecked(file, header, bytes);
+        if (failure != Failure::ReadSucceeded)
+            return cv::Mat();
+    }
     if (header.kind == Kind::Dicom) {
         cv::Mat image;
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
@@ -161,19 +166,9 @@ ZVImageFileReader::ZVImageFileReader(const QString& path)
         uint8_t head[ZVImageFile::kKindBytes];
         if (ZVImageFile::kindOf(head, d->file.readHead(head, sizeof head)) == Kind::Other)
             return;
-        d->bytes.reset(new ZVImageFile::Bytes(d->file));
-        if (!d->bytes->isValid()) {
-            d->failure = d->bytes->failure();
-            d->bytes.reset();
-            return;
-        }
-        ZVImageFile::Source source(d->bytes->data(), d->bytes->size());
-        d->header = ZVImageFile::inspect(source);
-        d->failure = d->header.failure;
-        if (d->failure != Failure::ReadSucceeded)
-            d->bytes.reset();
+        // Only the header is read here; the bytes the decoder needs are read by Read().
+        d->failure = ZVImageFile::checkHeader(d->file, d->header);
     } catch (const std::bad_alloc&) {
-        d->bytes.reset();
         d->failure = Failure::ReadOutOfMemory;
     }
 }

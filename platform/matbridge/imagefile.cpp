@@ -23,6 +23,8 @@ namespace
 // Files of this size and above are read into huge pages.
 constexpr size_t kLargeBuffer = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
+// What a read from a file for a walk takes at least.
+constexpr size_t kReadAhead = size_t(4) << 10;
 
 // Deflate gives at most 258 bytes for two bits (the longest match at the shortest codes).
 constexpr uint64_t kDeflateRatio = 1032;
@@ -79,7 +81,8 @@ uint64_t nextJpegMarker(Source& src, uint64_t from, bool entropyCoded)
 {
     const uint64_t size = src.size();
     uint64_t p = from;
-    while (p < size) {
+    // A marker starts with 0xFF, which no hole of a sparse file holds.
+    while ((p = src.skipHoles(p)) < size) {
         const size_t n = size_t(std::min<uint64_t>(Source::kMaxRead, size - p));
         const uint8_t* chunk = src.at(p, n);
         if (!chunk)
@@ -223,6 +226,7 @@ Header inspectJpeg(Source& src)
     }
     header.width = layout.width;
     header.height = layout.height;
+    header.needed = layout.end + 2;
     if (overCap(header.width, header.height)) {
         header.failure = Failure::ReadTooLarge;
         return header;
@@ -280,6 +284,7 @@ Header inspectPng(Source& src)
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
             header.alpha = true;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            header.needed = p + 12 + length;
             if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu
                 || channels == 0 || depth == 0 || depth > 16) {
                 header.failure = Failure::ReadDamaged;
@@ -357,8 +362,9 @@ uint64_t tiffValue(const Tiff& t, const TiffField& f, uint64_t i)
 constexpr uint64_t kMaxUnsortedRanges = uint64_t(1) << 18;
 
 // Sets @p stored to the bytes the strips or tiles cover, each byte counted once however many of
-// them share it. Returns Failure::ReadTruncated when one lies outside the file.
-Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t& stored)
+// them share it, and raises @p end to the end of the last. Returns Failure::ReadTruncated when one
+// lies outside the file.
+Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t& stored, uint64_t& end)
 {
     const uint64_t size = t.src.size();
     const uint64_t n = std::min(offsets.count, counts.count);
@@ -373,6 +379,7 @@ Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField
             return Failure::ReadTruncated;
         if (length == 0)
             continue;
+        end = std::max(end, at + length);
         sorted = sorted && at >= lastStart;
         lastStart = at;
         // In the order of their offsets the union grows by what reaches past the ranges before.
@@ -432,6 +439,7 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadTruncated;
         return header;
     }
+    uint64_t end = ifd + countSize + entries * entrySize + inlineSize;
     TiffField width, height, bits, compression, photometric, samples, stripOffsets, stripCounts, tileOffsets, tileCounts, extra;
     for (uint64_t i = 0; i < entries; ++i) {
         const uint8_t* e = src.at(ifd + countSize + i * entrySize, size_t(entrySize));
@@ -487,6 +495,7 @@ Header inspectTiff(Source& src)
                 return header;
             }
             field.values = at;
+            end = std::max(end, at + bytes);
         }
         if (slot && !slot->present)
             *slot = field;
@@ -515,9 +524,10 @@ Header inspectTiff(Source& src)
     // Every strip or tile must lie inside the file; the bytes they cover then bound what they
     // decode to, each byte counted once however many strips or tiles share it.
     uint64_t stored = 0;
-    header.failure = tiffStoredBytes(t, offsets, counts, stored);
+    header.failure = tiffStoredBytes(t, offsets, counts, stored, end);
     if (header.failure != Failure::ReadSucceeded)
         return header;
+    header.needed = end;
     const uint64_t depth = bits.present ? tiffValue(t, bits, 0) : 1;
     if (perPixel == 0 || perPixel > 64 || depth == 0 || depth > 64)
         return header;
@@ -729,27 +739,68 @@ Source::Source(const uint8_t* data, size_t size)
 {
 }
 
-const uint8_t* Source::at(uint64_t offset, size_t length)
+Source::Source(const File& file)
+    : m_size(file.m_size)
+    , m_fd(file.m_fd)
 {
-    if (!m_data || offset > m_size || m_size - offset < length)
-        return nullptr;
-    return m_data + offset;
 }
 
-Bytes::Bytes(const File& file)
+const uint8_t* Source::at(uint64_t offset, size_t length)
+{
+    if (offset > m_size || m_size - offset < length)
+        return nullptr;
+    if (m_data)
+        return m_data + offset;
+    if (m_fd < 0 || length > kMaxRead)
+        return nullptr;
+    if (offset >= m_windowStart && offset - m_windowStart <= m_windowLength
+        && m_windowLength - (offset - m_windowStart) >= length)
+        return m_window.get() + (offset - m_windowStart);
+    if (!m_window)
+        m_window.reset(new uint8_t[kMaxRead]);
+    // Reading a little ahead serves the next few fields of a walk in the same call.
+    const size_t want = size_t(std::min<uint64_t>(std::max(length, kReadAhead), m_size - offset));
+    size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::pread(m_fd, m_window.get() + done, want - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    m_windowStart = offset;
+    m_windowLength = done;
+    return done >= length ? m_window.get() : nullptr;
+}
+
+uint64_t Source::skipHoles(uint64_t offset) const
+{
+    if (m_data || m_fd < 0 || offset >= m_size)
+        return offset;
+    const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+    if (data < 0)
+        return errno == ENXIO ? m_size : offset;
+    return std::min<uint64_t>(uint64_t(data), m_size);
+}
+
+Bytes::Bytes(const File& file, size_t length)
 {
     if (!file.isOpen()) {
         m_failure = file.failure();
         return;
     }
-    const size_t size = file.m_size;
-    if (!allocate(size)) {
+    if (length == 0 || length > file.m_size) {
+        m_failure = Failure::ReadTruncated;
+        return;
+    }
+    if (!allocate(length)) {
         m_failure = Failure::ReadOutOfMemory;
         return;
     }
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(file.m_fd, m_data + done, size - done, off_t(done));
+    while (done < length) {
+        const ssize_t n = ::pread(file.m_fd, m_data + done, length - done, off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -759,13 +810,14 @@ Bytes::Bytes(const File& file)
     // A file that another program shortened, extended or rewrote meanwhile is not decoded from
     // a mixture of its old and new bytes.
     struct stat info;
-    const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == size && modificationTime(info) == file.m_mtime;
-    if (done != size || !unchanged) {
+    const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == file.m_size
+        && modificationTime(info) == file.m_mtime;
+    if (done != length || !unchanged) {
         release();
         m_failure = Failure::ReadTruncated;
         return;
     }
-    m_size = size;
+    m_size = length;
 }
 
 Bytes::~Bytes()
@@ -802,6 +854,37 @@ void Bytes::release()
     m_mapping = nullptr;
     m_data = nullptr;
     m_size = 0;
+}
+
+Failure checkHeader(const File& file, Header& header)
+{
+    header = Header();
+    if (!file.isOpen())
+        return file.failure();
+    Source source(file);
+    header = inspect(source);
+    return header.failure;
+}
+
+Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes)
+{
+    bytes.reset();
+    bytes.reset(new Bytes(file, size_t(header.needed)));
+    if (!bytes->isValid()) {
+        header.failure = bytes->failure();
+        bytes.reset();
+        return header.failure;
+    }
+    // The file may have been rewritten since its header was checked, its size and time kept.
+    Source read(bytes->data(), bytes->size());
+    const Header again = inspect(read);
+    if (again.failure != Failure::ReadSucceeded || again.kind != header.kind || again.width != header.width
+        || again.height != header.height || again.needed != header.needed || again.alpha != header.alpha) {
+        bytes.reset();
+        header.failure = again.failure != Failure::ReadSucceeded ? again.failure : Failure::ReadTruncated;
+        return header.failure;
+    }
+    return Failure::ReadSucceeded;
 }
 
 Kind kindOf(const uint8_t* data, size_t size)
@@ -854,6 +937,8 @@ Header inspect(Source& source)
     case Kind::Other:
         break;
     }
+    if (header.needed == 0 || header.needed > source.size())
+        header.needed = source.size();
     return header;
 }
 

@@ -42,6 +42,7 @@ public:
     QByteArray openedName() const;
 
 private:
+    friend class Source;
     friend class Bytes;
     int m_fd = -1;
     size_t m_size = 0;
@@ -50,33 +51,43 @@ private:
     Failure m_failure = Failure::ReadNotFound;
 };
 
-// The bytes of a file held in memory, read through at() so that no walk reads past their end.
+// Bytes of a file read where they are needed, so that a look at a header costs memory for the
+// parts looked at only: from memory, or from an open file by pread into a small window.
 class Source
 {
 public:
     Source(const uint8_t* data, size_t size);
+    explicit Source(const File& file);
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
     uint64_t size() const { return m_size; }
-    // Returns the @p length bytes at @p offset, or null when they do not all lie inside the file.
+    // Returns the @p length bytes at @p offset, valid until the next call, or null when they do
+    // not all lie inside the file, cannot be read, or are more than kMaxRead from a file.
     const uint8_t* at(uint64_t offset, size_t length);
+    // Returns the first offset from @p offset on that may hold other bytes than zeros (past the
+    // holes of a sparse file), or the size.
+    uint64_t skipHoles(uint64_t offset) const;
 
-    // The most bytes the walks ask for in one call when they scan.
+    // The most bytes at() reads from a file in one call.
     static constexpr size_t kMaxRead = size_t(256) << 10;
 
 private:
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
+    int m_fd = -1;
+    std::unique_ptr<uint8_t[]> m_window;
+    uint64_t m_windowStart = 0;
+    size_t m_windowLength = 0;
 };
 
-// The bytes of a file, read into memory in one pass, so that a file shortened by another program
-// while it is decoded cannot end the process. The read fails when the file changed its size or
-// modification time meanwhile.
+// The leading bytes of a file, read into memory in one pass, so that a file shortened by another
+// program while it is decoded cannot end the process. The read fails when the file changed its
+// size or modification time meanwhile.
 class Bytes
 {
 public:
-    explicit Bytes(const File& file);
+    Bytes(const File& file, size_t length);
     ~Bytes();
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
@@ -119,12 +130,24 @@ struct Header
     uint64_t width = 0;
     uint64_t height = 0;
     bool alpha = false;
+    // The leading bytes the decoder needs (where the format says where the image ends), or the
+    // whole file.
+    uint64_t needed = 0;
 };
 
 // Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
 // reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
 // cap, and the declared size against what the data can hold where the format gives a bound.
 Header inspect(Source& source);
+
+// Checks the file's content by bounded reads into @p header, reading no more of it than the walk
+// needs; returns the failure the file is refused for, or ReadSucceeded.
+Failure checkHeader(const File& file, Header& header);
+
+// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes and
+// checks them again, so that the bytes decoded are the bytes checked whatever happened to the
+// file meanwhile.
+Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
 
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels

@@ -385,6 +385,34 @@ std::vector<int> cutsAround(const std::vector<int>& boundaries, int size)
     return cuts;
 }
 
+// Writes @p head followed by zeros up to @p size bytes (a sparse file); returns the path or an
+// empty string.
+QString writeSparse(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
+        return QString();
+    return path;
+}
+
+// The resident memory of this process and its peak in bytes (from /proc), or -1.
+qint64 memoryField(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Starts a new peak of the resident memory; returns false where the system keeps no such peak.
+bool resetMemoryPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && memoryField("VmHWM:") > 0;
+}
 } // namespace
 
 class tst_ZVImageConvert : public QObject
@@ -457,6 +485,8 @@ private slots:
     void readingGateTiffDirectory();
     void readingGateDicomYbr422_data();
     void readingGateDicomYbr422();
+    void readingGateReadsWhatItNeeds_data();
+    void readingGateReadsWhatItNeeds();
 
     void concurrentCalls();
 
@@ -1732,6 +1762,55 @@ void tst_ZVImageConvert::readingGateDicomYbr422()
     cv::cvtColor(luma, expected, cv::COLOR_GRAY2BGR);
     ZV_COMPARE_MAT(read, expected, 1);
     ZV_COMPARE_MAT(out, expected, 1);
+}
+
+void tst_ZVImageConvert::readingGateReadsWhatItNeeds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    QTest::addColumn<cv::Mat>("expected");
+
+    const qint64 gigabyte = qint64(1) << 30;
+    const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 89u);
+    const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
+    const QByteArray png = encoded(".png", colour);
+    const QByteArray tiff = encoded(".tif", colour);
+    auto decoded = [](const QByteArray& bytes) { return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED); };
+    QTest::addRow("2 GB of zeros after a PNG signature")
+        << writeSparse(path(QStringLiteral("needs_signature.png")), QByteArray("\x89PNG\r\n\x1A\n", 8), 2 * gigabyte)
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("2 GB of zeros after a JPEG's headers")
+        << writeSparse(path(QStringLiteral("needs_headers.jpg")), jpeg.left(jpegFacts(jpeg).scanStart), 2 * gigabyte)
+        << ZVImageConvert::ReadTruncated << cv::Mat();
+    QTest::addRow("JPEG followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.jpg")), jpeg, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(jpeg);
+    QTest::addRow("PNG followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.png")), png, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(png);
+    QTest::addRow("TIFF followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.tif")), tiff, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(tiff);
+}
+
+// The header is checked by bounded reads, and only the bytes the decoder needs are read: a
+// refused file costs at most 8 MB of memory, an accepted one its picture and those bytes more.
+void tst_ZVImageConvert::readingGateReadsWhatItNeeds()
+{
+    QFETCH(QString, file);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QFETCH(cv::Mat, expected);
+    QVERIFY(!file.isEmpty());
+    if (!resetMemoryPeak())
+        QSKIP("the system keeps no peak of the resident memory here");
+
+    const qint64 before = memoryField("VmRSS:");
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &got);
+    const qint64 peak = memoryField("VmHWM:");
+    QCOMPARE(got, failure);
+    const qint64 allowed = (qint64(8) << 20) + qint64(expected.total() * expected.elemSize()) + (qint64(64) << 10);
+    QVERIFY2(peak - before <= allowed, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(peak - before)));
+    if (failure == ZVImageConvert::ReadSucceeded)
+        ZV_COMPARE_MAT(read, expected, 0);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
