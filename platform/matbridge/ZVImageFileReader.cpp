@@ -143,7 +143,11 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
-    if (bytes && bytes->size() <= size_t(INT_MAX)) {
+    if (bytes && !bytes->sealedName().isEmpty()) {
+        // Beyond what imdecode takes, OpenCV reads a sealed copy of the bytes checked, by name.
+        return cv::imread(bytes->sealedName().toStdString(), flags);
+    }
+    if (bytes) {
         cv::Mat image;
         image.allocator = allocator;
         const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));

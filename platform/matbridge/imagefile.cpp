@@ -784,7 +784,7 @@ uint64_t Source::skipHoles(uint64_t offset) const
     return std::min<uint64_t>(uint64_t(data), m_size);
 }
 
-Bytes::Bytes(const File& file, size_t length)
+Bytes::Bytes(const File& file, size_t length, bool sealed)
 {
     if (!file.isOpen()) {
         m_failure = file.failure();
@@ -794,25 +794,36 @@ Bytes::Bytes(const File& file, size_t length)
         m_failure = Failure::ReadTruncated;
         return;
     }
-    if (!allocate(length)) {
-        m_failure = Failure::ReadOutOfMemory;
-        return;
-    }
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(file.m_fd, m_data + done, length - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
+    bool complete = false;
+    if (sealed) {
+        if (!copySealed(file, length)) {
+            release();
+            m_failure = m_failure == Failure::ReadSucceeded ? Failure::ReadFailed : m_failure;
+            return;
+        }
+        complete = true;
+    } else {
+        if (!allocate(length)) {
+            m_failure = Failure::ReadOutOfMemory;
+            return;
+        }
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(file.m_fd, m_data + done, length - done, off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        complete = done == length;
     }
     // A file that another program shortened, extended or rewrote meanwhile is not decoded from
     // a mixture of its old and new bytes.
     struct stat info;
     const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == file.m_size
         && modificationTime(info) == file.m_mtime;
-    if (done != length || !unchanged) {
+    if (!complete || !unchanged) {
         release();
         m_failure = Failure::ReadTruncated;
         return;
@@ -823,6 +834,13 @@ Bytes::Bytes(const File& file, size_t length)
 Bytes::~Bytes()
 {
     release();
+}
+
+QByteArray Bytes::sealedName() const
+{
+    if (m_sealedFd < 0)
+        return QByteArray();
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_sealedFd);
 }
 
 bool Bytes::allocate(size_t size)
@@ -846,11 +864,75 @@ bool Bytes::allocate(size_t size)
     return true;
 }
 
+bool Bytes::copySealed(const File& file, size_t length)
+{
+    if (!procEntriesExist())
+        return false;
+    m_sealedFd = ::memfd_create("matbridge-image", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (m_sealedFd < 0 || ::ftruncate(m_sealedFd, off_t(length)) != 0) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    void* writable = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_sealedFd, 0);
+    if (writable == MAP_FAILED) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    // Holes of a sparse file stay holes of the copy: both read as zeros.
+    uint8_t* out = static_cast<uint8_t*>(writable);
+    bool complete = true;
+    off_t pos = 0;
+    while (complete && size_t(pos) < length) {
+        off_t data = ::lseek(file.m_fd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;
+            data = pos;
+        }
+        if (size_t(data) >= length)
+            break;
+        off_t hole = ::lseek(file.m_fd, data, SEEK_HOLE);
+        if (hole < 0 || size_t(hole) > length)
+            hole = off_t(length);
+        while (data < hole) {
+            const ssize_t n = ::pread(file.m_fd, out + data, size_t(hole - data), data);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                complete = false;
+                break;
+            }
+            data += n;
+        }
+        pos = hole;
+    }
+    ::munmap(writable, length);
+    // Sealed, the copy can no longer be written, grown or shortened by anyone, so a decoder that
+    // maps it never faults on a page cut away under it.
+    if (!complete
+        || ::fcntl(m_sealedFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        m_failure = complete ? Failure::ReadFailed : Failure::ReadTruncated;
+        return false;
+    }
+    void* readable = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_sealedFd, 0);
+    if (readable == MAP_FAILED) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    m_mapping = readable;
+    m_mappingLength = length;
+    m_data = static_cast<uint8_t*>(readable);
+    return true;
+}
+
 void Bytes::release()
 {
     m_heap.reset();
     if (m_mapping)
         ::munmap(m_mapping, m_mappingLength);
+    if (m_sealedFd >= 0)
+        ::close(m_sealedFd);
+    m_sealedFd = -1;
     m_mapping = nullptr;
     m_data = nullptr;
     m_size = 0;
@@ -869,7 +951,9 @@ Failure checkHeader(const File& file, Header& header)
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes)
 {
     bytes.reset();
-    bytes.reset(new Bytes(file, size_t(header.needed)));
+    // OpenCV decodes at most 2^31-1 bytes from memory; DCMTK reads any size from memory.
+    const bool sealed = header.kind != Kind::Dicom && header.needed > uint64_t(INT_MAX);
+    bytes.reset(new Bytes(file, size_t(header.needed), sealed));
     if (!bytes->isValid()) {
         header.failure = bytes->failure();
         bytes.reset();

@@ -83,11 +83,12 @@ private:
 
 // The leading bytes of a file, read into memory in one pass, so that a file shortened by another
 // program while it is decoded cannot end the process. The read fails when the file changed its
-// size or modification time meanwhile.
+// size or modification time meanwhile. A sealed copy is an anonymous memory file that cannot be
+// changed or shortened, for decoders that read only by name; its bytes are held once.
 class Bytes
 {
 public:
-    Bytes(const File& file, size_t length);
+    Bytes(const File& file, size_t length, bool sealed = false);
     ~Bytes();
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
@@ -96,9 +97,12 @@ public:
     Failure failure() const { return m_failure; }
     const uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
+    // A name that opens the sealed copy, or an empty one for bytes in memory.
+    QByteArray sealedName() const;
 
 private:
     bool allocate(size_t size);
+    bool copySealed(const File& file, size_t length);
     void release();
 
     uint8_t* m_data = nullptr;
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<uint8_t[]> m_heap;
     void* m_mapping = nullptr;
     size_t m_mappingLength = 0;
+    int m_sealedFd = -1;
     Failure m_failure = Failure::ReadSucceeded;
 };
 
@@ -144,9 +149,9 @@ Header inspect(Source& source);
 // needs; returns the failure the file is refused for, or ReadSucceeded.
 Failure checkHeader(const File& file, Header& header);
 
-// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes and
-// checks them again, so that the bytes decoded are the bytes checked whatever happened to the
-// file meanwhile.
+// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes (a
+// sealed copy above 2^31-1 bytes, which OpenCV then reads by name) and checks them again, so
+// that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
 
 // What a DICOM data set states of its pixels at its top level.

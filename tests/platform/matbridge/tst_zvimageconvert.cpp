@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(cv::Mat)
@@ -487,6 +488,7 @@ private slots:
     void readingGateDicomYbr422();
     void readingGateReadsWhatItNeeds_data();
     void readingGateReadsWhatItNeeds();
+    void readingGateBeyondTwoGigabytes();
 
     void concurrentCalls();
 
@@ -1811,6 +1813,44 @@ void tst_ZVImageConvert::readingGateReadsWhatItNeeds()
     QVERIFY2(peak - before <= allowed, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(peak - before)));
     if (failure == ZVImageConvert::ReadSucceeded)
         ZV_COMPARE_MAT(read, expected, 0);
+}
+
+// Above 2^31-1 bytes, OpenCV reads a sealed copy of the bytes checked: the user's file is opened
+// once, by the gate, and never by name again (where another program could shorten it under a
+// decoder that maps it).
+void tst_ZVImageConvert::readingGateBeyondTwoGigabytes()
+{
+    // A 64 x 64 grey TIFF whose strip lies past 2 GiB, in a sparse file.
+    const qint64 stripAt = (qint64(1) << 31) + 4096;
+    const cv::Mat image = ZVTest::texture(64, 64, CV_8UC1, 90u);
+    const std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                            {273, 4, {quint32(stripAt)}}, {277, 3, {1}}, {278, 4, {64}}, {279, 4, {4096}}};
+    const QByteArray head = tiffFile(entries, QByteArray());
+    const QString file = path(QStringLiteral("beyond.tif"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(head), qint64(head.size()));
+        QVERIFY(out.seek(stripAt));
+        QCOMPARE(out.write(reinterpret_cast<const char*>(image.data), 4096), qint64(4096));
+    }
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    // Reads are watched too: the system merges an event into an identical one just before it.
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_ACCESS) >= 0);
+    ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &failure);
+    int opens = 0;
+    char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+            opens += (reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) ? 1 : 0;
+    ::close(watch);
+
+    QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+    ZV_COMPARE_MAT(read, image, 0);
+    QCOMPARE(opens, 1);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
