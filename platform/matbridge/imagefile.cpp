@@ -178,9 +178,10 @@ JpegLayout jpegLayout(Source& src)
             return layout;
         }
         const uint64_t m = nextJpegMarker(src, p, entropyCoded);
-        if (m >= size)
+        const uint8_t* marker = m < size ? src.at(m, 1) : nullptr;
+        if (!marker)
             return layout;
-        const uint8_t code = *src.at(m, 1);
+        const uint8_t code = *marker;
         p = m + 1;
         if (code == 0xD9) {
             layout.complete = layout.scanStart > 0;
