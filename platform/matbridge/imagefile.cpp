@@ -80,16 +80,16 @@ uint64_t ceilDiv(uint64_t a, uint64_t b)
 uint64_t nextJpegMarker(Source& src, uint64_t from, bool entropyCoded)
 {
     const uint64_t size = src.size();
-    uint64_t p = from;
     // A marker starts with 0xFF, which no hole of a sparse file holds.
-    while ((p = src.skipHoles(p)) < size) {
-        const size_t n = size_t(std::min<uint64_t>(Source::kMaxRead, size - p));
-        const uint8_t* chunk = src.at(p, n);
+    uint64_t p = src.skipHoles(from);
+    while (p < size) {
+        size_t n = 0;
+        const uint8_t* chunk = src.some(p, Source::kMaxRead, n);
         if (!chunk)
             return size;
         const void* ff = std::memchr(chunk, 0xFF, n);
         if (!ff) {
-            p += n;
+            p = src.skipHoles(p + n);
             continue;
         }
         uint64_t q = p + uint64_t(static_cast<const uint8_t*>(ff) - chunk) + 1;
@@ -773,6 +773,22 @@ const uint8_t* Source::at(uint64_t offset, size_t length)
     m_windowStart = offset;
     m_windowLength = done;
     return done >= length ? m_window.get() : nullptr;
+}
+
+const uint8_t* Source::some(uint64_t offset, size_t maxLength, size_t& got)
+{
+    got = 0;
+    if (offset >= m_size || maxLength == 0)
+        return nullptr;
+    maxLength = size_t(std::min<uint64_t>(maxLength, m_size - offset));
+    if (!m_data && offset >= m_windowStart && offset - m_windowStart < m_windowLength) {
+        got = std::min(maxLength, size_t(m_windowLength - (offset - m_windowStart)));
+        return m_window.get() + (offset - m_windowStart);
+    }
+    const uint8_t* p = at(offset, std::min(maxLength, kMaxRead));
+    if (p)
+        got = std::min(maxLength, kMaxRead);
+    return p;
 }
 
 uint64_t Source::skipHoles(uint64_t offset) const

@@ -65,6 +65,9 @@ public:
     // Returns the @p length bytes at @p offset, valid until the next call, or null when they do
     // not all lie inside the file, cannot be read, or are more than kMaxRead from a file.
     const uint8_t* at(uint64_t offset, size_t length);
+    // Returns the bytes from @p offset on, at least one and at most @p maxLength, setting @p got
+    // to their number (fewer where the window read last ends earlier); null past the end.
+    const uint8_t* some(uint64_t offset, size_t maxLength, size_t& got);
     // Returns the first offset from @p offset on that may hold other bytes than zeros (past the
     // holes of a sparse file), or the size.
     uint64_t skipHoles(uint64_t offset) const;
