@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(cv::Mat)
@@ -489,6 +491,8 @@ private slots:
     void readingGateReadsWhatItNeeds_data();
     void readingGateReadsWhatItNeeds();
     void readingGateBeyondTwoGigabytes();
+    void readingGateFileRewrittenBetweenReads_data();
+    void readingGateFileRewrittenBetweenReads();
 
     void concurrentCalls();
 
@@ -1851,6 +1855,47 @@ void tst_ZVImageConvert::readingGateBeyondTwoGigabytes()
     QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
     ZV_COMPARE_MAT(read, image, 0);
     QCOMPARE(opens, 1);
+}
+
+void tst_ZVImageConvert::readingGateFileRewrittenBetweenReads_data()
+{
+    QTest::addColumn<QByteArray>("rewritten");
+
+    const QByteArray original = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 91u), false);
+    QByteArray huge = ZVBadFiles::withJpegSize(original, 32768, 32768);
+    huge.replace(huge.size() - 2, 2, QByteArray("\xFF\xD9", 2));
+    QTest::addRow("to a JPEG declaring 32768 x 32768") << huge;
+    QByteArray other = ZVBadFiles::withJpegSize(original, 48, 64);
+    QTest::addRow("to a JPEG of another size") << other;
+}
+
+// Another program rewrites the file after its header was checked, keeping its size and
+// modification time: the bytes read for the decoder are checked again, and nothing is decoded.
+void tst_ZVImageConvert::readingGateFileRewrittenBetweenReads()
+{
+    QFETCH(QByteArray, rewritten);
+    const QByteArray original = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 91u), false);
+    QCOMPARE(rewritten.size(), original.size());
+    const QString file = ZVBadFiles::write(path(QStringLiteral("rewritten_%1.jpg").arg(QTest::currentDataTag())), original);
+    QVERIFY(!file.isEmpty());
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    ZVImageFileReader reader(file);
+    QCOMPARE(reader.GetFailure(), ZVImageConvert::ReadSucceeded);
+    QCOMPARE(reader.GetDeclaredSize(), QSize(64, 48));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QCOMPARE(out.write(rewritten), qint64(rewritten.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+
+    CountingAllocator allocator;
+    QVERIFY(reader.Read(cv::IMREAD_COLOR, &allocator).empty());
+    QCOMPARE(reader.GetFailure(), ZVImageConvert::ReadTruncated);
+    QCOMPARE(allocator.count.load(), 0);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
