@@ -357,6 +357,40 @@ uint64_t tiffValue(const Tiff& t, const TiffField& f, uint64_t i)
     }
 }
 
+// Reads values @p first to @p first + @p count - 1 of @p f into @p out, all in one read; false when
+// they cannot be read.
+bool tiffValues(const Tiff& t, const TiffField& f, uint64_t first, size_t count, uint64_t* out)
+{
+    const uint64_t width = tiffTypeWidth(f.type);
+    const uint8_t* p = t.src.at(f.values + first * width, size_t(count * width));
+    if (!p)
+        return false;
+    for (size_t i = 0; i < count; ++i, p += width)
+        out[i] = f.type == 1 ? *p : f.type == 3 ? t.u16(p) : f.type == 4 ? t.u32(p) : t.u64(p);
+    return true;
+}
+
+// Calls @p take(offset, length) for each strip or tile in turn, reading their tables in blocks
+// (from a file, a value at a time from two tables would cost a read each); false when a table
+// cannot be read.
+template <typename Take>
+bool forEachRange(const Tiff& t, const TiffField& offsets, const TiffField& counts, Take take)
+{
+    constexpr size_t kBlock = 1024;
+    uint64_t at[kBlock];
+    uint64_t length[kBlock];
+    const uint64_t n = std::min(offsets.count, counts.count);
+    for (uint64_t first = 0; first < n; first += kBlock) {
+        const size_t count = size_t(std::min<uint64_t>(kBlock, n - first));
+        if (!tiffValues(t, offsets, first, count, at) || !tiffValues(t, counts, first, count, length))
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!take(at[i], length[i]))
+                return true;
+    }
+    return true;
+}
+
 // Strips or tiles stored out of the order of their offsets are sorted to take the union of their
 // ranges; beyond this many (none of the files seen has so many) the directory is refused, so that
 // their list stays small.
@@ -368,18 +402,18 @@ constexpr uint64_t kMaxUnsortedRanges = uint64_t(1) << 18;
 Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t& stored, uint64_t& end)
 {
     const uint64_t size = t.src.size();
-    const uint64_t n = std::min(offsets.count, counts.count);
+    bool inside = true;
     bool sorted = true;
     uint64_t lastStart = 0;
     uint64_t coveredTo = 0;
     stored = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        const uint64_t at = tiffValue(t, offsets, i);
-        const uint64_t length = tiffValue(t, counts, i);
-        if (at > size || size - at < length)
-            return Failure::ReadTruncated;
+    const bool read = forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
+        if (at > size || size - at < length) {
+            inside = false;
+            return false;
+        }
         if (length == 0)
-            continue;
+            return true;
         end = std::max(end, at + length);
         sorted = sorted && at >= lastStart;
         lastStart = at;
@@ -388,19 +422,21 @@ Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField
             stored += at + length - std::max(at, coveredTo);
             coveredTo = at + length;
         }
-    }
+        return true;
+    });
+    if (!read || !inside)
+        return Failure::ReadTruncated;
     if (sorted)
         return Failure::ReadSucceeded;
-    if (n > kMaxUnsortedRanges)
+    if (std::min(offsets.count, counts.count) > kMaxUnsortedRanges)
         return Failure::ReadDamaged;
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    ranges.reserve(size_t(n));
-    for (uint64_t i = 0; i < n; ++i) {
-        const uint64_t at = tiffValue(t, offsets, i);
-        const uint64_t length = tiffValue(t, counts, i);
+    ranges.reserve(size_t(std::min(offsets.count, counts.count)));
+    forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
         if (length > 0)
             ranges.emplace_back(at, at + length);
-    }
+        return true;
+    });
     std::sort(ranges.begin(), ranges.end());
     stored = 0;
     coveredTo = 0;
