@@ -243,12 +243,12 @@ QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& dat
 // A grey 8-bit TIFF of @p width x @p height in strips or tiles of @p count bytes each, all at
 // offset 8 (so that they share their bytes), compressed as @p compression says; @p tile gives the
 // side of square tiles, 0 makes one-row strips.
-QByteArray sharedStripsTiff(quint32 width, quint32 height, quint32 compression, quint32 count, quint32 tile, bool reversed)
+QByteArray sharedStripsTiff(quint32 width, quint32 height, quint32 compression, quint32 count, quint32 tile, bool outOfOrder)
 {
     const quint32 pieces = tile ? ((width + tile - 1) / tile) * ((height + tile - 1) / tile) : height;
     std::vector<quint32> offsets(pieces, 8);
-    // Reversed, the ranges are out of order: each starts a byte before the one listed before it.
-    if (reversed)
+    // Out of order, the ranges start a byte apart, alternately at offsets 9 and 8.
+    if (outOfOrder)
         for (quint32 i = 0; i < pieces; ++i)
             offsets[i] = 8 + (pieces - 1 - i) % 2;
     std::vector<TiffEntry> entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {compression}},
