@@ -16,6 +16,7 @@
 #include <opencv2/videoio/registry.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -429,8 +430,8 @@ QImage* ZVImageConvert::GetVideoFrame(const QString& path)
         // looks like an image passes the gate's checks first. A video is not read beforehand.
         uint8_t head[ZVImageFile::kKindBytes];
         if (ZVImageFile::kindOf(head, file.readHead(head, sizeof head)) != ZVImageFile::Kind::Other) {
-            const ZVImageFile::Bytes bytes(file);
-            if (!bytes.isValid() || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
+            ZVImageFile::Header header;
+            if (ZVImageFile::checkHeader(file, header) != ReadSucceeded)
                 return nullptr;
         }
         // FFmpeg where OpenCV has it: the automatic choice also tries GStreamer and reads a file
@@ -453,11 +454,12 @@ bool ZVImageConvert::GetDicomImage(const QString& path, cv::Mat& out)
     out.release();
     try {
         const ZVImageFile::File file(path);
-        const ZVImageFile::Bytes bytes(file);
-        if (!bytes.isValid() || ZVImageFile::kindOf(bytes.data(), bytes.size()) != ZVImageFile::Kind::Dicom
-            || ZVImageFile::inspect(bytes.data(), bytes.size()).failure != ReadSucceeded)
+        ZVImageFile::Header header;
+        std::unique_ptr<ZVImageFile::Bytes> bytes;
+        if (ZVImageFile::checkHeader(file, header) != ReadSucceeded || header.kind != ZVImageFile::Kind::Dicom
+            || ZVImageFile::readChecked(file, header, bytes) != ReadSucceeded)
             return false;
-        return ZVImageFile::decodeDicom(bytes.data(), bytes.size(), out) == ReadSucceeded;
+        return ZVImageFile::decodeDicom(bytes->data(), bytes->size(), out) == ReadSucceeded;
     } catch (const std::exception&) {
         out.release();
         return false;

@@ -35,7 +35,10 @@ Failure storedPixelFailure(DcmDataset* data)
     data->findAndGetUint16(DCM_BitsAllocated, bits);
     data->findAndGetUint16(DCM_SamplesPerPixel, samples);
     data->findAndGetSint32(DCM_NumberOfFrames, frames);
+    OFString photometric;
+    data->findAndGetOFString(DCM_PhotometricInterpretation, photometric);
     ZVImageFile::DicomPixels pixels;
+    pixels.ybrFull422 = photometric == "YBR_FULL_422";
     pixels.rows = rows;
     pixels.columns = columns;
     pixels.bitsAllocated = bits;
@@ -130,12 +133,21 @@ struct ZVImageFileReader::Private
 
 cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocator)
 {
+    if (header.kind != Kind::Other) {
+        failure = ZVImageFile::readChecked(file, header, bytes);
+        if (failure != Failure::ReadSucceeded)
+            return cv::Mat();
+    }
     if (header.kind == Kind::Dicom) {
         cv::Mat image;
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
-    if (bytes && bytes->size() <= size_t(INT_MAX)) {
+    if (bytes && !bytes->sealedName().isEmpty()) {
+        // Beyond what imdecode takes, OpenCV reads a sealed copy of the bytes checked, by name.
+        return cv::imread(bytes->sealedName().toStdString(), flags);
+    }
+    if (bytes) {
         cv::Mat image;
         image.allocator = allocator;
         const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
@@ -158,18 +170,9 @@ ZVImageFileReader::ZVImageFileReader(const QString& path)
         uint8_t head[ZVImageFile::kKindBytes];
         if (ZVImageFile::kindOf(head, d->file.readHead(head, sizeof head)) == Kind::Other)
             return;
-        d->bytes.reset(new ZVImageFile::Bytes(d->file));
-        if (!d->bytes->isValid()) {
-            d->failure = d->bytes->failure();
-            d->bytes.reset();
-            return;
-        }
-        d->header = ZVImageFile::inspect(d->bytes->data(), d->bytes->size());
-        d->failure = d->header.failure;
-        if (d->failure != Failure::ReadSucceeded)
-            d->bytes.reset();
+        // Only the header is read here; the bytes the decoder needs are read by Read().
+        d->failure = ZVImageFile::checkHeader(d->file, d->header);
     } catch (const std::bad_alloc&) {
-        d->bytes.reset();
         d->failure = Failure::ReadOutOfMemory;
     }
 }

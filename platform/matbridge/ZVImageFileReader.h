@@ -11,9 +11,10 @@
 #include <memory>
 
 // One image file taken through the reading gate in two steps: opening it (without blocking, its
-// bytes read once and its header checked) tells its declared size, so that the caller can choose
-// how to decode it before anything is allocated for the pixels. Not shared between threads; each
-// reader is independent of every other.
+// header checked by bounded reads) tells its declared size, so that the caller can choose how to
+// decode it before anything is allocated for the pixels; decoding reads the bytes the decoder
+// needs once and checks them again. Not shared between threads; each reader is independent of
+// every other.
 class MATBRIDGE_EXPORT ZVImageFileReader
 {
 public:

@@ -3,6 +3,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ struct Level
 {
     Scope scope;
     // The end of the value, or of the enclosing level when the length is undefined.
-    size_t end;
+    uint64_t end;
     bool undefinedLength;
     Encoding encoding;
 };
@@ -77,12 +78,14 @@ bool knownVr(const char* vr, bool* longLength)
 
 // Reads the element header at @p p that must fit before @p end, which is the end of the file
 // when @p fileEnd is set.
-Failure readHeader(const uint8_t* data, size_t p, size_t end, bool fileEnd, Encoding encoding, ElementHeader& h)
+Failure readHeader(Source& src, uint64_t p, uint64_t end, bool fileEnd, Encoding encoding, ElementHeader& h)
 {
     const Failure cut = fileEnd ? Failure::ReadTruncated : Failure::ReadDamaged;
     if (end - p < 8)
         return cut;
-    const uint8_t* at = data + p;
+    const uint8_t* at = src.at(p, end - p >= 12 ? 12 : 8);
+    if (!at)
+        return Failure::ReadTruncated;
     h.group = read16(at, encoding.bigEndian);
     h.element = read16(at + 2, encoding.bigEndian);
     h.vr[0] = h.vr[1] = 0;
@@ -109,9 +112,10 @@ Failure readHeader(const uint8_t* data, size_t p, size_t end, bool fileEnd, Enco
     return Failure::ReadSucceeded;
 }
 
-bool startsWithItem(const uint8_t* value, uint32_t length, bool bigEndian)
+bool startsWithItem(Source& src, uint64_t value, uint32_t length, bool bigEndian)
 {
-    return length >= 8 && read16(value, bigEndian) == kDelimiterGroup && read16(value + 2, bigEndian) == kItem;
+    const uint8_t* v = length >= 8 ? src.at(value, 4) : nullptr;
+    return v && read16(v, bigEndian) == kDelimiterGroup && read16(v + 2, bigEndian) == kItem;
 }
 
 bool isPixelData(const ElementHeader& h)
@@ -121,31 +125,37 @@ bool isPixelData(const ElementHeader& h)
 
 // Walks the file meta header (always explicit little endian) from @p p; sets @p p past it and
 // @p syntax to the transfer syntax of the data set.
-Failure walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string& syntax)
+Failure walkMetaHeader(Source& src, uint64_t& p, std::string& syntax)
 {
+    const uint64_t size = src.size();
     const Encoding meta{true, false};
     bool haveGroupLength = false;
     uint32_t groupLength = 0;
-    size_t groupStart = 0;
-    while (size - p >= 4 && read16(data + p, false) == 0x0002) {
+    uint64_t groupStart = 0;
+    const uint8_t* group = nullptr;
+    while (size - p >= 4 && (group = src.at(p, 2)) && read16(group, false) == 0x0002) {
         ElementHeader h;
-        const Failure header = readHeader(data, p, size, true, meta, h);
+        const Failure header = readHeader(src, p, size, true, meta, h);
         if (header != Failure::ReadSucceeded)
             return header;
         if (h.is("SQ") || h.length == kUndefinedLength)
             return Failure::ReadDamaged;
         if (size - p - h.size < h.length)
             return Failure::ReadTruncated;
-        const uint8_t* value = data + p + h.size;
+        const uint64_t value = p + h.size;
         p += h.size + h.length;
         if (h.element == 0x0000) {
-            if (h.length != 4 || haveGroupLength)
+            const uint8_t* v = h.length == 4 ? src.at(value, 4) : nullptr;
+            if (!v || haveGroupLength)
                 return Failure::ReadDamaged;
             haveGroupLength = true;
-            groupLength = read32(value, false);
+            groupLength = read32(v, false);
             groupStart = p;
         } else if (h.element == 0x0010) {
-            syntax.assign(reinterpret_cast<const char*>(value), h.length);
+            const uint8_t* v = src.at(value, h.length);
+            if (!v)
+                return Failure::ReadDamaged;
+            syntax.assign(reinterpret_cast<const char*>(v), h.length);
         }
     }
     // DCMTK ends the meta header where its group length says; the walk ends it at the first
@@ -157,9 +167,9 @@ Failure walkMetaHeader(const uint8_t* data, size_t size, size_t& p, std::string&
     return syntax.empty() ? Failure::ReadDamaged : Failure::ReadSucceeded;
 }
 
-// Notes what the element @p h at the top level of the data set, with its value at @p value,
-// states of the pixels.
-void notePixels(const uint8_t* value, const ElementHeader& h, bool bigEndian, DicomPixels& pixels)
+// Notes what the element @p h at the top level of the data set, with its value at @p at, states
+// of the pixels.
+void notePixels(Source& src, uint64_t at, const ElementHeader& h, bool bigEndian, DicomPixels& pixels)
 {
     if (isPixelData(h)) {
         pixels.havePixelData = true;
@@ -169,11 +179,23 @@ void notePixels(const uint8_t* value, const ElementHeader& h, bool bigEndian, Di
     }
     if (h.group != 0x0028 || h.length == kUndefinedLength)
         return;
+    // Integer and code strings are short; a longer value is read no further than this.
+    const uint32_t length = std::min<uint32_t>(h.length, 64);
+    const uint8_t* value = src.at(at, length);
+    if (!value)
+        return;
+    if (h.element == 0x0004) {
+        std::string photometric(reinterpret_cast<const char*>(value), length);
+        while (!photometric.empty() && (photometric.back() == ' ' || photometric.back() == '\0'))
+            photometric.pop_back();
+        pixels.ybrFull422 = photometric == "YBR_FULL_422";
+        return;
+    }
     if (h.element == 0x0008) {
         // Number of frames, an integer string; a missing, empty or unreadable one means one frame.
         uint64_t frames = 0;
         bool digits = false;
-        for (uint32_t i = 0; i < h.length; ++i) {
+        for (uint32_t i = 0; i < length; ++i) {
             const char c = char(value[i]);
             if (c >= '0' && c <= '9' && frames < (uint64_t(1) << 40)) {
                 frames = frames * 10 + uint64_t(c - '0');
@@ -199,13 +221,15 @@ void notePixels(const uint8_t* value, const ElementHeader& h, bool bigEndian, Di
 
 } // namespace
 
-Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels, int maxDepth)
+Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
 {
-    if (!data || size < 132 || std::memcmp(data + 128, "DICM", 4) != 0)
+    const uint64_t size = src.size();
+    const uint8_t* magic = src.at(128, 4);
+    if (!magic || std::memcmp(magic, "DICM", 4) != 0)
         return Failure::ReadTruncated;
-    size_t p = 132;
+    uint64_t p = 132;
     std::string syntax;
-    const Failure meta = walkMetaHeader(data, size, p, syntax);
+    const Failure meta = walkMetaHeader(src, p, syntax);
     if (meta != Failure::ReadSucceeded)
         return meta;
     const DcmXfer xfer(syntax.c_str());
@@ -231,11 +255,11 @@ Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels, int max
             continue;
         }
         ElementHeader h;
-        const Failure header = readHeader(data, p, top.end, top.end == size, top.encoding, h);
+        const Failure header = readHeader(src, p, top.end, top.end == size, top.encoding, h);
         if (header != Failure::ReadSucceeded)
             return header;
-        const size_t value = p + h.size;
-        const size_t room = top.end - value;
+        const uint64_t value = p + h.size;
+        const uint64_t room = top.end - value;
 
         if (top.scope == Scope::Sequence || top.scope == Scope::Fragments) {
             if (h.group != kDelimiterGroup)
@@ -295,16 +319,16 @@ Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels, int max
             if (top.encoding.explicitVr) {
                 if (h.is("SQ"))
                     nested = Scope::Sequence;
-                else if (h.is("UN") && startsWithItem(data + value, h.length, false)) {
+                else if (h.is("UN") && startsWithItem(src, value, h.length, false)) {
                     nested = Scope::Sequence;
                     inner = implicitLittle;
                 }
-            } else if (!isPixelData(h) && startsWithItem(data + value, h.length, top.encoding.bigEndian)) {
+            } else if (!isPixelData(h) && startsWithItem(src, value, h.length, top.encoding.bigEndian)) {
                 nested = Scope::Sequence;
             }
         }
         if (levels.size() == 1)
-            notePixels(data + value, h, top.encoding.bigEndian, found);
+            notePixels(src, value, h, top.encoding.bigEndian, found);
         if (nested == Scope::DataSet) {
             p = value + h.length;
             continue;

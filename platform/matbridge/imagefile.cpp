@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,6 +23,8 @@ namespace
 // Files of this size and above are read into huge pages.
 constexpr size_t kLargeBuffer = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
+// What a read from a file for a walk takes at least.
+constexpr size_t kReadAhead = size_t(4) << 10;
 
 // Deflate gives at most 258 bytes for two bits (the longest match at the shortest codes).
 constexpr uint64_t kDeflateRatio = 1032;
@@ -71,20 +76,29 @@ uint64_t ceilDiv(uint64_t a, uint64_t b)
 }
 
 // Returns the position of the next marker code at or after @p from, skipping fill bytes and, in
-// entropy-coded data, stuffed zeros and restart markers; @p size when there is none.
-size_t nextJpegMarker(const uint8_t* data, size_t size, size_t from, bool entropyCoded)
+// entropy-coded data, stuffed zeros and restart markers; the file's size when there is none.
+uint64_t nextJpegMarker(Source& src, uint64_t from, bool entropyCoded)
 {
-    size_t p = from;
+    const uint64_t size = src.size();
+    // A marker starts with 0xFF, which no hole of a sparse file holds.
+    uint64_t p = src.skipHoles(from);
     while (p < size) {
-        const void* ff = std::memchr(data + p, 0xFF, size - p);
-        if (!ff)
+        size_t n = 0;
+        const uint8_t* chunk = src.some(p, Source::kMaxRead, n);
+        if (!chunk)
             return size;
-        size_t q = size_t(static_cast<const uint8_t*>(ff) - data) + 1;
-        while (q < size && data[q] == 0xFF)
+        const void* ff = std::memchr(chunk, 0xFF, n);
+        if (!ff) {
+            p = src.skipHoles(p + n);
+            continue;
+        }
+        uint64_t q = p + uint64_t(static_cast<const uint8_t*>(ff) - chunk) + 1;
+        const uint8_t* b = nullptr;
+        while ((b = src.at(q, 1)) && *b == 0xFF)
             ++q;
-        if (q >= size)
+        if (!b)
             return size;
-        const uint8_t code = data[q];
+        const uint8_t code = *b;
         if (code == 0x00 || (entropyCoded && code >= 0xD0 && code <= 0xD7)) {
             p = q + 1;
             continue;
@@ -110,17 +124,16 @@ struct JpegLayout
     uint32_t height = 0;
     uint32_t h1 = 1, v1 = 1, hMax = 1, vMax = 1;
     // First byte of the first scan's entropy-coded data, and the end-of-image marker.
-    size_t scanStart = 0;
-    size_t end = 0;
+    uint64_t scanStart = 0;
+    uint64_t end = 0;
 };
 
-// Reads the frame header whose length field is at @p p.
-void readFrameHeader(const uint8_t* data, size_t p, size_t length, JpegLayout& layout)
+// Reads the frame header of @p length bytes whose length field is at @p f.
+void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
 {
     layout.frameSeen = true;
     if (length < 8)
         return;
-    const uint8_t* f = data + p;
     const uint32_t components = f[7];
     if (components == 0 || length < 8 + 3 * size_t(components))
         return;
@@ -144,26 +157,31 @@ void readFrameHeader(const uint8_t* data, size_t p, size_t length, JpegLayout& l
 
 // Walks the markers of a JPEG by their segment lengths, so that entropy-coded data is only
 // scanned when the file does not end with the end-of-image marker (trailing bytes or a cut file).
-JpegLayout jpegLayout(const uint8_t* data, size_t size)
+JpegLayout jpegLayout(Source& src)
 {
     JpegLayout layout;
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    const uint64_t size = src.size();
+    const uint8_t* head = src.at(0, 2);
+    if (size < 4 || !head || head[0] != 0xFF || head[1] != 0xD8)
         return layout;
     // Entropy-coded data never holds a marker other than restarts, so a file whose last bytes
     // are the end-of-image marker ends where its stream does.
-    const bool endsWithEoi = data[size - 2] == 0xFF && data[size - 1] == 0xD9;
-    size_t p = 2;
+    const uint8_t* tail = src.at(size - 2, 2);
+    const bool endsWithEoi = tail && tail[0] == 0xFF && tail[1] == 0xD9;
+    uint64_t p = 2;
     bool entropyCoded = false;
     for (;;) {
         if (entropyCoded && endsWithEoi) {
-            layout.complete = true;
+            // A scan header that reaches into the end marker leaves no entropy-coded data at all.
+            layout.complete = p <= size - 2;
             layout.end = size - 2;
             return layout;
         }
-        const size_t m = nextJpegMarker(data, size, p, entropyCoded);
-        if (m >= size)
+        const uint64_t m = nextJpegMarker(src, p, entropyCoded);
+        const uint8_t* marker = m < size ? src.at(m, 1) : nullptr;
+        if (!marker)
             return layout;
-        const uint8_t code = data[m];
+        const uint8_t code = *marker;
         p = m + 1;
         if (code == 0xD9) {
             layout.complete = layout.scanStart > 0;
@@ -174,14 +192,18 @@ JpegLayout jpegLayout(const uint8_t* data, size_t size)
             return layout;
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             continue;
-        if (size - p < 2)
+        const uint8_t* l = src.at(p, 2);
+        if (!l)
             return layout;
-        const size_t length = be16(data + p);
+        const size_t length = be16(l);
         if (length < 2 || size - p < length)
             return layout;
         if (isFrameMarker(code) && !layout.frameSeen) {
             layout.frameCode = code;
-            readFrameHeader(data, p, length, layout);
+            const uint8_t* f = src.at(p, length);
+            if (!f)
+                return layout;
+            readFrameHeader(f, length, layout);
         }
         p += length;
         entropyCoded = code == 0xDA;
@@ -190,12 +212,12 @@ JpegLayout jpegLayout(const uint8_t* data, size_t size)
     }
 }
 
-Header inspectJpeg(const uint8_t* data, size_t size)
+Header inspectJpeg(Source& src)
 {
     Header header;
     header.kind = Kind::Jpeg;
-    const JpegLayout layout = jpegLayout(data, size);
-    if (!layout.complete) {
+    const JpegLayout layout = jpegLayout(src);
+    if (!layout.complete || layout.end < layout.scanStart) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
@@ -205,6 +227,7 @@ Header inspectJpeg(const uint8_t* data, size_t size)
     }
     header.width = layout.width;
     header.height = layout.height;
+    header.needed = layout.end + 2;
     if (overCap(header.width, header.height)) {
         header.failure = Failure::ReadTooLarge;
         return header;
@@ -219,29 +242,34 @@ Header inspectJpeg(const uint8_t* data, size_t size)
     const uint64_t cols = ceilDiv(uint64_t(layout.width) * layout.h1, layout.hMax);
     const uint64_t rows = ceilDiv(uint64_t(layout.height) * layout.v1, layout.vMax);
     const uint64_t units = dct ? ceilDiv(cols, 8) * ceilDiv(rows, 8) : cols * rows;
-    const uint64_t entropyBits = uint64_t(layout.end - layout.scanStart) * 8;
+    const uint64_t entropyBits = (layout.end - layout.scanStart) * 8;
     if (units > entropyBits)
         header.failure = Failure::ReadTruncated;
     return header;
 }
 
-Header inspectPng(const uint8_t* data, size_t size)
+Header inspectPng(Source& src)
 {
     Header header;
     header.kind = Kind::Png;
-    size_t p = 8;
+    const uint64_t size = src.size();
+    uint64_t p = 8;
     bool first = true;
     uint64_t channels = 0;
     uint64_t depth = 0;
     uint64_t compressed = 0;
-    while (size - p >= 12) {
-        const uint32_t length = be32(data + p);
+    while (p <= size && size - p >= 12) {
+        const uint8_t* chunk = src.at(p, 8);
+        if (!chunk)
+            break;
+        const uint32_t length = be32(chunk);
         if (length > 0x7FFFFFFFu || size - p - 12 < length)
             break;
-        const uint8_t* type = data + p + 4;
-        const uint8_t* value = data + p + 8;
+        char type[4];
+        std::memcpy(type, chunk + 4, 4);
         if (first) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length < 13) {
+            const uint8_t* value = length >= 13 ? src.at(p + 8, 13) : nullptr;
+            if (std::memcmp(type, "IHDR", 4) != 0 || !value) {
                 header.failure = Failure::ReadDamaged;
                 return header;
             }
@@ -257,6 +285,7 @@ Header inspectPng(const uint8_t* data, size_t size)
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
             header.alpha = true;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            header.needed = p + 12 + length;
             if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu
                 || channels == 0 || depth == 0 || depth > 16) {
                 header.failure = Failure::ReadDamaged;
@@ -268,7 +297,7 @@ Header inspectPng(const uint8_t* data, size_t size)
             }
             return header;
         }
-        p += 12 + size_t(length);
+        p += 12 + uint64_t(length);
     }
     header.failure = Failure::ReadTruncated;
     return header;
@@ -277,37 +306,48 @@ Header inspectPng(const uint8_t* data, size_t size)
 // A reader of TIFF fields in the byte order and offset size of its file.
 struct Tiff
 {
-    const uint8_t* data;
-    size_t size;
+    Source& src;
     bool little;
     bool big;
 
-    uint64_t u16(size_t p) const { return little ? le16(data + p) : be16(data + p); }
-    uint64_t u32(size_t p) const { return little ? le32(data + p) : be32(data + p); }
-    uint64_t u64(size_t p) const
+    uint64_t u16(const uint8_t* p) const { return little ? le16(p) : be16(p); }
+    uint64_t u32(const uint8_t* p) const { return little ? le32(p) : be32(p); }
+    uint64_t u64(const uint8_t* p) const
     {
-        return little ? uint64_t(le32(data + p + 4)) << 32 | le32(data + p) : uint64_t(be32(data + p)) << 32 | be32(data + p + 4);
+        return little ? uint64_t(le32(p + 4)) << 32 | le32(p) : uint64_t(be32(p)) << 32 | be32(p + 4);
     }
-    uint64_t offset(size_t p) const { return big ? u64(p) : u32(p); }
+    uint64_t offset(const uint8_t* p) const { return big ? u64(p) : u32(p); }
 };
+
+// Bytes of a value of each TIFF field type, 0 for unknown types.
+uint64_t tiffTypeWidth(uint64_t type)
+{
+    static const uint8_t kWidths[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    return type < sizeof kWidths ? kWidths[type] : 0;
+}
 
 // One directory entry: its field type, value count and where its values are.
 struct TiffField
 {
     uint64_t type = 0;
     uint64_t count = 0;
-    size_t values = 0;
+    uint64_t values = 0;
     bool present = false;
 
-    size_t width() const { return type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : type == 1 ? 1 : 0; }
+    // The gate reads its own fields as unsigned integers of these types only.
+    bool readable() const { return count > 0 && (type == 1 || type == 3 || type == 4 || type == 16); }
 };
 
+// Returns value @p i of @p f, which lies inside the file; 0 when it cannot be read.
 uint64_t tiffValue(const Tiff& t, const TiffField& f, uint64_t i)
 {
-    const size_t p = f.values + size_t(i) * f.width();
+    const uint64_t width = tiffTypeWidth(f.type);
+    const uint8_t* p = t.src.at(f.values + i * width, size_t(width));
+    if (!p)
+        return 0;
     switch (f.type) {
     case 1:
-        return t.data[p];
+        return *p;
     case 3:
         return t.u16(p);
     case 4:
@@ -317,66 +357,193 @@ uint64_t tiffValue(const Tiff& t, const TiffField& f, uint64_t i)
     }
 }
 
-Header inspectTiff(const uint8_t* data, size_t size)
+// Reads values @p first to @p first + @p count - 1 of @p f into @p out, all in one read; false when
+// they cannot be read.
+bool tiffValues(const Tiff& t, const TiffField& f, uint64_t first, size_t count, uint64_t* out)
+{
+    const uint64_t width = tiffTypeWidth(f.type);
+    const uint8_t* p = t.src.at(f.values + first * width, size_t(count * width));
+    if (!p)
+        return false;
+    for (size_t i = 0; i < count; ++i, p += width)
+        out[i] = f.type == 1 ? *p : f.type == 3 ? t.u16(p) : f.type == 4 ? t.u32(p) : t.u64(p);
+    return true;
+}
+
+// Calls @p take(offset, length) for each strip or tile in turn, reading their tables in blocks
+// (from a file, a value at a time from two tables would cost a read each); false when a table
+// cannot be read.
+template <typename Take>
+bool forEachRange(const Tiff& t, const TiffField& offsets, const TiffField& counts, Take take)
+{
+    constexpr size_t kBlock = 1024;
+    uint64_t at[kBlock];
+    uint64_t length[kBlock];
+    const uint64_t n = std::min(offsets.count, counts.count);
+    for (uint64_t first = 0; first < n; first += kBlock) {
+        const size_t count = size_t(std::min<uint64_t>(kBlock, n - first));
+        if (!tiffValues(t, offsets, first, count, at) || !tiffValues(t, counts, first, count, length))
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!take(at[i], length[i]))
+                return true;
+    }
+    return true;
+}
+
+// Strips or tiles stored out of the order of their offsets are sorted to take the union of their
+// ranges; beyond this many (none of the files seen has so many) the directory is refused, so that
+// their list stays small.
+constexpr uint64_t kMaxUnsortedRanges = uint64_t(1) << 18;
+
+// Sets @p stored to the bytes the strips or tiles cover, each byte counted once however many of
+// them share it, and raises @p end to the end of the last. Returns Failure::ReadTruncated when one
+// lies outside the file.
+Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t& stored, uint64_t& end)
+{
+    const uint64_t size = t.src.size();
+    bool inside = true;
+    bool sorted = true;
+    uint64_t lastStart = 0;
+    uint64_t coveredTo = 0;
+    stored = 0;
+    const bool read = forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
+        if (at > size || size - at < length) {
+            inside = false;
+            return false;
+        }
+        if (length == 0)
+            return true;
+        end = std::max(end, at + length);
+        sorted = sorted && at >= lastStart;
+        lastStart = at;
+        // In the order of their offsets the union grows by what reaches past the ranges before.
+        if (sorted && at + length > coveredTo) {
+            stored += at + length - std::max(at, coveredTo);
+            coveredTo = at + length;
+        }
+        return true;
+    });
+    if (!read || !inside)
+        return Failure::ReadTruncated;
+    if (sorted)
+        return Failure::ReadSucceeded;
+    if (std::min(offsets.count, counts.count) > kMaxUnsortedRanges)
+        return Failure::ReadDamaged;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(size_t(std::min(offsets.count, counts.count)));
+    forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
+        if (length > 0)
+            ranges.emplace_back(at, at + length);
+        return true;
+    });
+    std::sort(ranges.begin(), ranges.end());
+    stored = 0;
+    coveredTo = 0;
+    for (const auto& r : ranges) {
+        if (r.second > coveredTo) {
+            stored += r.second - std::max(r.first, coveredTo);
+            coveredTo = r.second;
+        }
+    }
+    return Failure::ReadSucceeded;
+}
+
+Header inspectTiff(Source& src)
 {
     Header header;
     header.kind = Kind::Tiff;
-    const Tiff t{data, size, data[0] == 'I', data[2] == 43 || data[3] == 43};
-    const size_t entrySize = t.big ? 20 : 12;
-    const size_t countSize = t.big ? 8 : 2;
-    const size_t inlineSize = t.big ? 8 : 4;
-    if (size < (t.big ? 16u : 8u)) {
+    const uint64_t size = src.size();
+    const uint8_t* head = src.at(0, 4);
+    const Tiff t{src, head && head[0] == 'I', head && (head[2] == 43 || head[3] == 43)};
+    const uint64_t entrySize = t.big ? 20 : 12;
+    const uint64_t countSize = t.big ? 8 : 2;
+    const uint64_t inlineSize = t.big ? 8 : 4;
+    const uint8_t* first = src.at(t.big ? 8 : 4, t.big ? 8 : 4);
+    if (size < (t.big ? 16u : 8u) || !first) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
-    const uint64_t ifd = t.offset(t.big ? 8 : 4);
-    if (ifd < 8 || ifd >= size || size - ifd < countSize) {
+    const uint64_t ifd = t.offset(first);
+    const uint8_t* countAt = ifd >= 8 && ifd < size && size - ifd >= countSize ? src.at(ifd, size_t(countSize)) : nullptr;
+    if (!countAt) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
-    const uint64_t entries = t.big ? t.u64(size_t(ifd)) : t.u16(size_t(ifd));
-    if ((size - ifd - countSize) / entrySize < entries) {
+    const uint64_t entries = t.big ? t.u64(countAt) : t.u16(countAt);
+    // The directory and the offset of the next one.
+    if ((size - ifd - countSize) / entrySize < entries || size - ifd - countSize - entries * entrySize < inlineSize) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
-    TiffField width, height, bits, compression, photometric, samples, offsets, counts, extra;
+    uint64_t end = ifd + countSize + entries * entrySize + inlineSize;
+    TiffField width, height, bits, compression, photometric, samples, stripOffsets, stripCounts, tileOffsets, tileCounts, extra;
     for (uint64_t i = 0; i < entries; ++i) {
-        const size_t e = size_t(ifd) + countSize + size_t(i) * entrySize;
-        TiffField field;
-        field.type = t.u16(e + 2);
-        field.count = t.big ? t.u64(e + 4) : t.u32(e + 4);
-        field.present = true;
-        const size_t valueAt = e + (t.big ? 12 : 8);
-        if (field.width() == 0 || field.count == 0)
-            continue;
-        if (field.count > (size / field.width())) {
+        const uint8_t* e = src.at(ifd + countSize + i * entrySize, size_t(entrySize));
+        if (!e) {
             header.failure = Failure::ReadTruncated;
             return header;
         }
-        const uint64_t bytes = field.count * field.width();
+        TiffField field;
+        const uint64_t tag = t.u16(e);
+        field.type = t.u16(e + 2);
+        field.count = t.big ? t.u64(e + 4) : t.u32(e + 4);
+        field.present = true;
+        const uint64_t valueAt = ifd + countSize + i * entrySize + (t.big ? 12 : 8);
+        TiffField* slot = nullptr;
+        switch (tag) {
+        case 256: slot = &width; break;
+        case 257: slot = &height; break;
+        case 258: slot = &bits; break;
+        case 259: slot = &compression; break;
+        case 262: slot = &photometric; break;
+        case 277: slot = &samples; break;
+        case 273: slot = &stripOffsets; break;
+        case 279: slot = &stripCounts; break;
+        case 324: slot = &tileOffsets; break;
+        case 325: slot = &tileCounts; break;
+        case 338: slot = &extra; break;
+        default: break;
+        }
+        // The decoder keeps the first of a repeated tag, and takes a value of another type than
+        // the gate reads in its own way: either would let it decode what the gate did not check.
+        if (slot && slot != &extra && (slot->present || !field.readable())) {
+            header.failure = Failure::ReadDamaged;
+            return header;
+        }
+        const uint64_t typeWidth = tiffTypeWidth(field.type);
+        if (typeWidth == 0 || field.count == 0) {
+            if (slot && !slot->present)
+                *slot = field;
+            continue;
+        }
+        if (field.count > size / typeWidth) {
+            header.failure = Failure::ReadTruncated;
+            return header;
+        }
+        const uint64_t bytes = field.count * typeWidth;
         if (bytes <= inlineSize) {
             field.values = valueAt;
         } else {
-            const uint64_t at = t.offset(valueAt);
+            const uint8_t* o = src.at(valueAt, size_t(inlineSize));
+            const uint64_t at = o ? t.offset(o) : size + 1;
             if (at > size || size - at < bytes) {
                 header.failure = Failure::ReadTruncated;
                 return header;
             }
-            field.values = size_t(at);
+            field.values = at;
+            end = std::max(end, at + bytes);
         }
-        switch (t.u16(e)) {
-        case 256: width = field; break;
-        case 257: height = field; break;
-        case 258: bits = field; break;
-        case 259: compression = field; break;
-        case 262: photometric = field; break;
-        case 277: samples = field; break;
-        case 273: case 324: offsets = field; break;
-        case 279: case 325: counts = field; break;
-        case 338: extra = field; break;
-        default: break;
-        }
+        if (slot && !slot->present)
+            *slot = field;
     }
+    // A directory with both strips and tiles leaves to the decoder which of them it reads.
+    if ((stripOffsets.present || stripCounts.present) && (tileOffsets.present || tileCounts.present)) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    const TiffField& offsets = tileOffsets.present ? tileOffsets : stripOffsets;
+    const TiffField& counts = tileCounts.present ? tileCounts : stripCounts;
     if (!width.present || !height.present || !offsets.present || !counts.present) {
         header.failure = Failure::ReadDamaged;
         return header;
@@ -391,19 +558,13 @@ Header inspectTiff(const uint8_t* data, size_t size)
         header.failure = Failure::ReadTooLarge;
         return header;
     }
-    // Every strip or tile must lie inside the file; their bytes then bound what they decode to.
-    // The sum is held below 2^40, where every bound below is decided anyway, so it cannot overflow.
+    // Every strip or tile must lie inside the file; the bytes they cover then bound what they
+    // decode to, each byte counted once however many strips or tiles share it.
     uint64_t stored = 0;
-    const uint64_t n = std::min(offsets.count, counts.count);
-    for (uint64_t i = 0; i < n; ++i) {
-        const uint64_t at = tiffValue(t, offsets, i);
-        const uint64_t length = tiffValue(t, counts, i);
-        if (at > size || size - at < length) {
-            header.failure = Failure::ReadTruncated;
-            return header;
-        }
-        stored = std::min<uint64_t>(stored + length, uint64_t(1) << 40);
-    }
+    header.failure = tiffStoredBytes(t, offsets, counts, stored, end);
+    if (header.failure != Failure::ReadSucceeded)
+        return header;
+    header.needed = end;
     const uint64_t depth = bits.present ? tiffValue(t, bits, 0) : 1;
     if (perPixel == 0 || perPixel > 64 || depth == 0 || depth > 64)
         return header;
@@ -442,11 +603,13 @@ Header inspectTiff(const uint8_t* data, size_t size)
     return header;
 }
 
-Header inspectBmp(const uint8_t* data, size_t size)
+Header inspectBmp(Source& src)
 {
     Header header;
     header.kind = Kind::Bmp;
-    if (size < 26) {
+    const uint64_t size = src.size();
+    const uint8_t* data = src.at(0, size_t(std::min<uint64_t>(size, 34)));
+    if (size < 26 || !data) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
@@ -487,11 +650,13 @@ Header inspectBmp(const uint8_t* data, size_t size)
     return header;
 }
 
-Header inspectWebP(const uint8_t* data, size_t size)
+Header inspectWebP(Source& src)
 {
     Header header;
     header.kind = Kind::WebP;
-    if (uint64_t(le32(data + 4)) + 8 > size || size < 30) {
+    const uint64_t size = src.size();
+    const uint8_t* data = src.at(0, 30);
+    if (!data || uint64_t(le32(data + 4)) + 8 > size) {
         header.failure = Failure::ReadTruncated;
         return header;
     }
@@ -516,12 +681,12 @@ Header inspectWebP(const uint8_t* data, size_t size)
     return header;
 }
 
-Header inspectDicom(const uint8_t* data, size_t size)
+Header inspectDicom(Source& src)
 {
     Header header;
     header.kind = Kind::Dicom;
     DicomPixels pixels;
-    header.failure = dicomWalk(data, size, &pixels);
+    header.failure = dicomWalk(src, &pixels);
     if (header.failure == Failure::ReadSucceeded)
         header.failure = dicomPixelFailure(pixels);
     header.width = pixels.columns;
@@ -605,41 +770,130 @@ QByteArray File::openedName() const
     return m_name;
 }
 
-Bytes::Bytes(const File& file)
+Source::Source(const uint8_t* data, size_t size)
+    : m_data(data)
+    , m_size(size)
 {
-    if (!file.isOpen()) {
-        m_failure = file.failure();
-        return;
-    }
-    const size_t size = file.m_size;
-    if (!allocate(size)) {
-        m_failure = Failure::ReadOutOfMemory;
-        return;
-    }
+}
+
+Source::Source(const File& file)
+    : m_size(file.m_size)
+    , m_fd(file.m_fd)
+{
+}
+
+const uint8_t* Source::at(uint64_t offset, size_t length)
+{
+    if (offset > m_size || m_size - offset < length)
+        return nullptr;
+    if (m_data)
+        return m_data + offset;
+    if (m_fd < 0 || length > kMaxRead)
+        return nullptr;
+    if (offset >= m_windowStart && offset - m_windowStart <= m_windowLength
+        && m_windowLength - (offset - m_windowStart) >= length)
+        return m_window.get() + (offset - m_windowStart);
+    if (!m_window)
+        m_window.reset(new uint8_t[kMaxRead]);
+    // Reading a little ahead serves the next few fields of a walk in the same call.
+    const size_t want = size_t(std::min<uint64_t>(std::max(length, kReadAhead), m_size - offset));
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(file.m_fd, m_data + done, size - done, off_t(done));
+    while (done < want) {
+        const ssize_t n = ::pread(m_fd, m_window.get() + done, want - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += size_t(n);
     }
+    m_windowStart = offset;
+    m_windowLength = done;
+    return done >= length ? m_window.get() : nullptr;
+}
+
+const uint8_t* Source::some(uint64_t offset, size_t maxLength, size_t& got)
+{
+    got = 0;
+    if (offset >= m_size || maxLength == 0)
+        return nullptr;
+    maxLength = size_t(std::min<uint64_t>(maxLength, m_size - offset));
+    if (!m_data && offset >= m_windowStart && offset - m_windowStart < m_windowLength) {
+        got = std::min(maxLength, size_t(m_windowLength - (offset - m_windowStart)));
+        return m_window.get() + (offset - m_windowStart);
+    }
+    const uint8_t* p = at(offset, std::min(maxLength, kMaxRead));
+    if (p)
+        got = std::min(maxLength, kMaxRead);
+    return p;
+}
+
+uint64_t Source::skipHoles(uint64_t offset) const
+{
+    if (m_data || m_fd < 0 || offset >= m_size)
+        return offset;
+    const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+    if (data < 0)
+        return errno == ENXIO ? m_size : offset;
+    return std::min<uint64_t>(uint64_t(data), m_size);
+}
+
+Bytes::Bytes(const File& file, size_t length, bool sealed)
+{
+    if (!file.isOpen()) {
+        m_failure = file.failure();
+        return;
+    }
+    if (length == 0 || length > file.m_size) {
+        m_failure = Failure::ReadTruncated;
+        return;
+    }
+    bool complete = false;
+    if (sealed) {
+        if (!copySealed(file, length)) {
+            release();
+            m_failure = m_failure == Failure::ReadSucceeded ? Failure::ReadFailed : m_failure;
+            return;
+        }
+        complete = true;
+    } else {
+        if (!allocate(length)) {
+            m_failure = Failure::ReadOutOfMemory;
+            return;
+        }
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(file.m_fd, m_data + done, length - done, off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        complete = done == length;
+    }
     // A file that another program shortened, extended or rewrote meanwhile is not decoded from
     // a mixture of its old and new bytes.
     struct stat info;
-    const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == size && modificationTime(info) == file.m_mtime;
-    if (done != size || !unchanged) {
+    const bool unchanged = ::fstat(file.m_fd, &info) == 0 && size_t(info.st_size) == file.m_size
+        && modificationTime(info) == file.m_mtime;
+    if (!complete || !unchanged) {
         release();
         m_failure = Failure::ReadTruncated;
         return;
     }
-    m_size = size;
+    m_size = length;
 }
 
 Bytes::~Bytes()
 {
     release();
+}
+
+QByteArray Bytes::sealedName() const
+{
+    if (m_sealedFd < 0)
+        return QByteArray();
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_sealedFd);
 }
 
 bool Bytes::allocate(size_t size)
@@ -663,14 +917,111 @@ bool Bytes::allocate(size_t size)
     return true;
 }
 
+bool Bytes::copySealed(const File& file, size_t length)
+{
+    if (!procEntriesExist())
+        return false;
+    m_sealedFd = ::memfd_create("matbridge-image", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (m_sealedFd < 0 || ::ftruncate(m_sealedFd, off_t(length)) != 0) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    void* writable = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_sealedFd, 0);
+    if (writable == MAP_FAILED) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    // Holes of a sparse file stay holes of the copy: both read as zeros.
+    uint8_t* out = static_cast<uint8_t*>(writable);
+    bool complete = true;
+    off_t pos = 0;
+    while (complete && size_t(pos) < length) {
+        off_t data = ::lseek(file.m_fd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;
+            data = pos;
+        }
+        if (size_t(data) >= length)
+            break;
+        off_t hole = ::lseek(file.m_fd, data, SEEK_HOLE);
+        if (hole < 0 || size_t(hole) > length)
+            hole = off_t(length);
+        while (data < hole) {
+            const ssize_t n = ::pread(file.m_fd, out + data, size_t(hole - data), data);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                complete = false;
+                break;
+            }
+            data += n;
+        }
+        pos = hole;
+    }
+    ::munmap(writable, length);
+    // Sealed, the copy can no longer be written, grown or shortened by anyone, so a decoder that
+    // maps it never faults on a page cut away under it.
+    if (!complete
+        || ::fcntl(m_sealedFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        m_failure = complete ? Failure::ReadFailed : Failure::ReadTruncated;
+        return false;
+    }
+    void* readable = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_sealedFd, 0);
+    if (readable == MAP_FAILED) {
+        m_failure = Failure::ReadOutOfMemory;
+        return false;
+    }
+    m_mapping = readable;
+    m_mappingLength = length;
+    m_data = static_cast<uint8_t*>(readable);
+    return true;
+}
+
 void Bytes::release()
 {
     m_heap.reset();
     if (m_mapping)
         ::munmap(m_mapping, m_mappingLength);
+    if (m_sealedFd >= 0)
+        ::close(m_sealedFd);
+    m_sealedFd = -1;
     m_mapping = nullptr;
     m_data = nullptr;
     m_size = 0;
+}
+
+Failure checkHeader(const File& file, Header& header)
+{
+    header = Header();
+    if (!file.isOpen())
+        return file.failure();
+    Source source(file);
+    header = inspect(source);
+    return header.failure;
+}
+
+Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes)
+{
+    bytes.reset();
+    // OpenCV decodes at most 2^31-1 bytes from memory; DCMTK reads any size from memory.
+    const bool sealed = header.kind != Kind::Dicom && header.needed > uint64_t(INT_MAX);
+    bytes.reset(new Bytes(file, size_t(header.needed), sealed));
+    if (!bytes->isValid()) {
+        header.failure = bytes->failure();
+        bytes.reset();
+        return header.failure;
+    }
+    // The file may have been rewritten since its header was checked, its size and time kept.
+    Source read(bytes->data(), bytes->size());
+    const Header again = inspect(read);
+    if (again.failure != Failure::ReadSucceeded || again.kind != header.kind || again.width != header.width
+        || again.height != header.height || again.needed != header.needed || again.alpha != header.alpha) {
+        bytes.reset();
+        header.failure = again.failure != Failure::ReadSucceeded ? again.failure : Failure::ReadTruncated;
+        return header.failure;
+    }
+    return Failure::ReadSucceeded;
 }
 
 Kind kindOf(const uint8_t* data, size_t size)
@@ -697,25 +1048,35 @@ bool decodedFromMemory(Kind kind)
     return kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Tiff || kind == Kind::Bmp || kind == Kind::WebP;
 }
 
-Header inspect(const uint8_t* data, size_t size)
+Header inspect(Source& source)
 {
-    switch (kindOf(data, size)) {
+    const uint8_t* head = source.at(0, size_t(std::min<uint64_t>(source.size(), kKindBytes)));
+    Header header;
+    switch (head ? kindOf(head, size_t(std::min<uint64_t>(source.size(), kKindBytes))) : Kind::Other) {
     case Kind::Jpeg:
-        return inspectJpeg(data, size);
+        header = inspectJpeg(source);
+        break;
     case Kind::Png:
-        return inspectPng(data, size);
+        header = inspectPng(source);
+        break;
     case Kind::Tiff:
-        return inspectTiff(data, size);
+        header = inspectTiff(source);
+        break;
     case Kind::Bmp:
-        return inspectBmp(data, size);
+        header = inspectBmp(source);
+        break;
     case Kind::WebP:
-        return inspectWebP(data, size);
+        header = inspectWebP(source);
+        break;
     case Kind::Dicom:
-        return inspectDicom(data, size);
+        header = inspectDicom(source);
+        break;
     case Kind::Other:
         break;
     }
-    return Header();
+    if (header.needed == 0 || header.needed > source.size())
+        header.needed = source.size();
+    return header;
 }
 
 Failure dicomPixelFailure(const DicomPixels& pixels)
@@ -727,9 +1088,13 @@ Failure dicomPixelFailure(const DicomPixels& pixels)
         return Failure::ReadUnsupported;
     if (overCap(pixels.columns, pixels.rows))
         return Failure::ReadTooLarge;
+    // Two neighbouring pixels share their chroma pair, so a row of YBR_FULL_422 has an even width.
+    if (pixels.ybrFull422 && pixels.columns % 2 != 0)
+        return Failure::ReadDamaged;
+    const uint64_t samples = pixels.ybrFull422 && pixels.samples == 3 ? 2 : pixels.samples;
     // The bits of one frame fit in 64 bits (rows and columns are 16-bit, samples and bits
     // allocated too); the frames are compared by division, so nothing overflows.
-    const uint64_t frameBits = pixels.rows * pixels.columns * pixels.samples * pixels.bitsAllocated;
+    const uint64_t frameBits = pixels.rows * pixels.columns * samples * pixels.bitsAllocated;
     const uint64_t storedBits = pixels.pixelLength * 8;
     if (frameBits > storedBits || std::max<uint64_t>(pixels.frames, 1) > storedBits / frameBits)
         return Failure::ReadTruncated;

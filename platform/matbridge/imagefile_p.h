@@ -42,6 +42,7 @@ public:
     QByteArray openedName() const;
 
 private:
+    friend class Source;
     friend class Bytes;
     int m_fd = -1;
     size_t m_size = 0;
@@ -50,13 +51,47 @@ private:
     Failure m_failure = Failure::ReadNotFound;
 };
 
-// The bytes of a file, read into memory in one pass, so that a file shortened by another program
-// while it is decoded cannot end the process. The read fails when the file changed its size or
-// modification time meanwhile.
+// Bytes of a file read where they are needed, so that a look at a header costs memory for the
+// parts looked at only: from memory, or from an open file by pread into a small window.
+class Source
+{
+public:
+    Source(const uint8_t* data, size_t size);
+    explicit Source(const File& file);
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    uint64_t size() const { return m_size; }
+    // Returns the @p length bytes at @p offset, valid until the next call, or null when they do
+    // not all lie inside the file, cannot be read, or are more than kMaxRead from a file.
+    const uint8_t* at(uint64_t offset, size_t length);
+    // Returns the bytes from @p offset on, at least one and at most @p maxLength, setting @p got
+    // to their number (fewer where the window read last ends earlier); null past the end.
+    const uint8_t* some(uint64_t offset, size_t maxLength, size_t& got);
+    // Returns the first offset from @p offset on that may hold other bytes than zeros (past the
+    // holes of a sparse file), or the size.
+    uint64_t skipHoles(uint64_t offset) const;
+
+    // The most bytes at() reads from a file in one call.
+    static constexpr size_t kMaxRead = size_t(256) << 10;
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
+    int m_fd = -1;
+    std::unique_ptr<uint8_t[]> m_window;
+    uint64_t m_windowStart = 0;
+    size_t m_windowLength = 0;
+};
+
+// The leading bytes of a file, read into memory in one pass, so that a file shortened by another
+// program while it is decoded cannot end the process. The read fails when the file changed its
+// size or modification time meanwhile. A sealed copy is an anonymous memory file that cannot be
+// changed or shortened, for decoders that read only by name; its bytes are held once.
 class Bytes
 {
 public:
-    explicit Bytes(const File& file);
+    Bytes(const File& file, size_t length, bool sealed = false);
     ~Bytes();
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
@@ -65,9 +100,12 @@ public:
     Failure failure() const { return m_failure; }
     const uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
+    // A name that opens the sealed copy, or an empty one for bytes in memory.
+    QByteArray sealedName() const;
 
 private:
     bool allocate(size_t size);
+    bool copySealed(const File& file, size_t length);
     void release();
 
     uint8_t* m_data = nullptr;
@@ -75,6 +113,7 @@ private:
     std::unique_ptr<uint8_t[]> m_heap;
     void* m_mapping = nullptr;
     size_t m_mappingLength = 0;
+    int m_sealedFd = -1;
     Failure m_failure = Failure::ReadSucceeded;
 };
 
@@ -99,12 +138,24 @@ struct Header
     uint64_t width = 0;
     uint64_t height = 0;
     bool alpha = false;
+    // The leading bytes the decoder needs (where the format says where the image ends), or the
+    // whole file.
+    uint64_t needed = 0;
 };
 
 // Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
 // reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
 // cap, and the declared size against what the data can hold where the format gives a bound.
-Header inspect(const uint8_t* data, size_t size);
+Header inspect(Source& source);
+
+// Checks the file's content by bounded reads into @p header, reading no more of it than the walk
+// needs; returns the failure the file is refused for, or ReadSucceeded.
+Failure checkHeader(const File& file, Header& header);
+
+// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes (a
+// sealed copy above 2^31-1 bytes, which OpenCV then reads by name) and checks them again, so
+// that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
+Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
 
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels
@@ -114,6 +165,8 @@ struct DicomPixels
     uint64_t samples = 1;
     uint64_t bitsAllocated = 0;
     uint64_t frames = 1;
+    // Native YBR_FULL_422 stores two samples a pixel: each chroma pair serves two pixels.
+    bool ybrFull422 = false;
     bool havePixelData = false;
     bool encapsulated = false;
     uint64_t pixelLength = 0;
@@ -121,7 +174,8 @@ struct DicomPixels
 
 // Returns the failure a DICOM image with @p pixels is refused for: no pixel description or data
 // (damaged), encapsulated pixel data (unsupported), more than the pixel cap in a frame (too
-// large), or native pixel data shorter than rows x columns x samples x bits allocated x frames
+// large), YBR_FULL_422 of an odd number of columns (damaged), or native pixel data shorter than
+// rows x columns x samples x bits allocated x frames, with two samples a pixel in YBR_FULL_422
 // (truncated).
 Failure dicomPixelFailure(const DicomPixels& pixels);
 
@@ -130,7 +184,7 @@ Failure dicomPixelFailure(const DicomPixels& pixels);
 // they should, the transfer syntax is known and not deflated, and no sequence nests deeper than
 // @p maxDepth; @p pixels, when given, receives what the top level states of its pixels. The walk
 // keeps its own stack, so no file can make it recurse.
-Failure dicomWalk(const uint8_t* data, size_t size, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
+Failure dicomWalk(Source& source, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
 
 // Decodes the first frame of the DICOM file held in @p data, which inspect() accepted, with DCMTK
 // (parsed from memory: the bytes checked are the bytes decoded) into @p out: 8 or 16 bits, 1 or

@@ -18,12 +18,16 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(cv::Mat)
@@ -189,6 +193,229 @@ QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offs
     return bytes;
 }
 
+
+// One entry of a hand-made TIFF directory: its tag, field type and values.
+struct TiffEntry
+{
+    quint16 tag;
+    quint16 type;
+    std::vector<quint32> values;
+};
+
+void putLe(QByteArray& out, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((v >> (8 * i)) & 0xff);
+}
+
+// Returns a little-endian TIFF: its header, @p data from offset 8, then one directory of
+// @p entries in the order given, and after it the values that do not fit into their entries.
+QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& data)
+{
+    const quint32 directory = quint32(8 + data.size() + data.size() % 2);
+    QByteArray out("II*\0", 4);
+    putLe(out, directory, 4);
+    out += data;
+    if (data.size() % 2)
+        out += '\0';
+    quint32 outside = directory + 2 + 12 * quint32(entries.size()) + 4;
+    QByteArray values;
+    putLe(out, quint32(entries.size()), 2);
+    for (const TiffEntry& e : entries) {
+        const int width = e.type == 3 || e.type == 8 ? 2 : 4;
+        QByteArray v;
+        for (quint32 value : e.values)
+            putLe(v, value, width);
+        putLe(out, e.tag, 2);
+        putLe(out, e.type, 2);
+        putLe(out, quint32(e.values.size()), 4);
+        if (v.size() <= 4) {
+            out += v + QByteArray(4 - v.size(), '\0');
+        } else {
+            putLe(out, outside + quint32(values.size()), 4);
+            values += v;
+        }
+    }
+    putLe(out, 0, 4);
+    return out + values;
+}
+
+// A grey 8-bit TIFF of @p width x @p height in strips or tiles of @p count bytes each, all at
+// offset 8 (so that they share their bytes), compressed as @p compression says; @p tile gives the
+// side of square tiles, 0 makes one-row strips.
+QByteArray sharedStripsTiff(quint32 width, quint32 height, quint32 compression, quint32 count, quint32 tile, bool outOfOrder)
+{
+    const quint32 pieces = tile ? ((width + tile - 1) / tile) * ((height + tile - 1) / tile) : height;
+    std::vector<quint32> offsets(pieces, 8);
+    // Out of order, the ranges start a byte apart, alternately at offsets 9 and 8.
+    if (outOfOrder)
+        for (quint32 i = 0; i < pieces; ++i)
+            offsets[i] = 8 + (pieces - 1 - i) % 2;
+    std::vector<TiffEntry> entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {compression}},
+                                      {262, 3, {1}}};
+    if (tile) {
+        entries.push_back({322, 4, {tile}});
+        entries.push_back({323, 4, {tile}});
+        entries.push_back({324, 4, offsets});
+        entries.push_back({325, 4, std::vector<quint32>(pieces, count)});
+    } else {
+        entries.push_back({273, 4, offsets});
+        entries.push_back({278, 4, {1}});
+        entries.push_back({279, 4, std::vector<quint32>(pieces, count)});
+    }
+    return tiffFile(entries, QByteArray(int(count) + 1, char(0x55)));
+}
+
+// The positions at which the markers of a JPEG start (fill bytes, stuffed zeros excluded).
+std::vector<int> jpegMarkers(const QByteArray& jpeg)
+{
+    std::vector<int> at;
+    for (int i = 0; i + 1 < jpeg.size(); ++i)
+        if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) != 0x00 && uchar(jpeg[i + 1]) != 0xFF)
+            at.push_back(i);
+    return at;
+}
+
+// What the first frame and scan headers of a JPEG state: the blocks (units) Huffman coding spends
+// at least a bit on each, and where the first scan's entropy-coded data starts.
+struct JpegFacts
+{
+    qint64 units = 0;
+    int scanStart = -1;
+};
+
+JpegFacts jpegFacts(const QByteArray& jpeg)
+{
+    JpegFacts facts;
+    auto u8 = [&jpeg](int i) { return int(uchar(jpeg[i])); };
+    int p = 2;
+    while (p + 4 <= jpeg.size() && u8(p) == 0xFF) {
+        const int code = u8(p + 1);
+        const int length = u8(p + 2) << 8 | u8(p + 3);
+        if ((code == 0xC0 || code == 0xC1 || code == 0xC2) && facts.units == 0) {
+            const qint64 height = u8(p + 5) << 8 | u8(p + 6);
+            const qint64 width = u8(p + 7) << 8 | u8(p + 8);
+            int hMax = 1, vMax = 1;
+            for (int c = 0; c < u8(p + 9); ++c) {
+                hMax = std::max(hMax, u8(p + 11 + 3 * c) >> 4);
+                vMax = std::max(vMax, u8(p + 11 + 3 * c) & 15);
+            }
+            const qint64 cols = (width * (u8(p + 11) >> 4) + hMax - 1) / hMax;
+            const qint64 rows = (height * (u8(p + 11) & 15) + vMax - 1) / vMax;
+            facts.units = ((cols + 7) / 8) * ((rows + 7) / 8);
+        }
+        if (code == 0xDA) {
+            facts.scanStart = p + 2 + length;
+            break;
+        }
+        p += 2 + length;
+    }
+    return facts;
+}
+
+// The chunks of a PNG: where each starts, and the IDAT bytes before it.
+struct PngChunk
+{
+    int start;
+    qint64 idatBefore;
+};
+
+std::vector<PngChunk> pngChunks(const QByteArray& png)
+{
+    std::vector<PngChunk> chunks;
+    int p = 8;
+    qint64 idat = 0;
+    while (p + 12 <= png.size()) {
+        chunks.push_back({p, idat});
+        const int length = int(uchar(png[p]) << 24 | uchar(png[p + 1]) << 16 | uchar(png[p + 2]) << 8 | uchar(png[p + 3]));
+        if (png.mid(p + 4, 4) == "IDAT")
+            idat += length;
+        p += 12 + length;
+    }
+    chunks.push_back({p, idat});
+    return chunks;
+}
+
+// The positions where the parts of a classic little-endian TIFF begin and end: its directory, its
+// entries, the values outside them, and its strips or tiles.
+std::vector<int> tiffBoundaries(const QByteArray& tiff, std::vector<std::pair<int, int>>* strips = nullptr)
+{
+    auto u16 = [&tiff](int i) { return int(uchar(tiff[i]) | uchar(tiff[i + 1]) << 8); };
+    auto u32 = [&tiff](int i) { return qint64(uchar(tiff[i]) | uchar(tiff[i + 1]) << 8 | uchar(tiff[i + 2]) << 16 | quint32(uchar(tiff[i + 3])) << 24); };
+    std::vector<int> at = {4, 8};
+    const int ifd = int(u32(4));
+    const int entries = u16(ifd);
+    at.push_back(ifd);
+    std::vector<qint64> offsets, counts;
+    for (int i = 0; i < entries; ++i) {
+        const int e = ifd + 2 + 12 * i;
+        at.push_back(e);
+        const int tag = u16(e);
+        const int type = u16(e + 2);
+        const qint64 count = u32(e + 4);
+        const int width = type == 3 ? 2 : type == 4 ? 4 : type == 5 ? 8 : 1;
+        const int valueAt = count * width > 4 ? int(u32(e + 8)) : e + 8;
+        if (count * width > 4) {
+            at.push_back(valueAt);
+            at.push_back(valueAt + int(count * width));
+        }
+        if (tag == 273 || tag == 324 || tag == 279 || tag == 325) {
+            std::vector<qint64>& list = tag == 273 || tag == 324 ? offsets : counts;
+            for (qint64 k = 0; k < count; ++k)
+                list.push_back(width == 2 ? u16(valueAt + int(k) * 2) : u32(valueAt + int(k) * 4));
+        }
+    }
+    at.push_back(ifd + 2 + 12 * entries);
+    for (size_t k = 0; k < std::min(offsets.size(), counts.size()); ++k) {
+        at.push_back(int(offsets[k]));
+        at.push_back(int(offsets[k] + counts[k]));
+        if (strips)
+            strips->emplace_back(int(offsets[k]), int(offsets[k] + counts[k]));
+    }
+    return at;
+}
+
+// The cuts a table row tries: each boundary and a byte either side, inside the file.
+std::vector<int> cutsAround(const std::vector<int>& boundaries, int size)
+{
+    std::vector<int> cuts;
+    for (int b : boundaries)
+        for (int c : {b - 1, b, b + 1})
+            if (c > 0 && c <= size)
+                cuts.push_back(c);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// Writes @p head followed by zeros up to @p size bytes (a sparse file); returns the path or an
+// empty string.
+QString writeSparse(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
+        return QString();
+    return path;
+}
+
+// The resident memory of this process and its peak in bytes (from /proc), or -1.
+qint64 memoryField(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Starts a new peak of the resident memory; returns false where the system keeps no such peak.
+bool resetMemoryPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && memoryField("VmHWM:") > 0;
+}
 } // namespace
 
 class tst_ZVImageConvert : public QObject
@@ -251,6 +478,21 @@ private slots:
     void readingGateFileShrunkWhileDecoded_data();
     void readingGateFileShrunkWhileDecoded();
     void imageFileReader();
+    void readingGateCutJpeg_data();
+    void readingGateCutJpeg();
+    void readingGateCutPng_data();
+    void readingGateCutPng();
+    void readingGateCutTiff_data();
+    void readingGateCutTiff();
+    void readingGateTiffDirectory_data();
+    void readingGateTiffDirectory();
+    void readingGateDicomYbr422_data();
+    void readingGateDicomYbr422();
+    void readingGateReadsWhatItNeeds_data();
+    void readingGateReadsWhatItNeeds();
+    void readingGateBeyondTwoGigabytes();
+    void readingGateFileRewrittenBetweenReads_data();
+    void readingGateFileRewrittenBetweenReads();
 
     void concurrentCalls();
 
@@ -1235,6 +1477,425 @@ void tst_ZVImageConvert::imageFileReader()
     QVERIFY(!cutReader.GetDeclaredSize().isValid());
     QVERIFY(cutReader.Read(cv::IMREAD_COLOR).empty());
     QCOMPARE(cutReader.GetFailure(), ZVImageConvert::ReadTruncated);
+}
+
+void tst_ZVImageConvert::readingGateCutJpeg_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+
+    const cv::Mat grey = ZVTest::texture(48, 64, CV_8UC1, 81u);
+    const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 82u);
+    QTest::addRow("baseline grey") << ZVBadFiles::jpeg(grey, false);
+    QTest::addRow("baseline colour 4:2:0") << ZVBadFiles::jpeg(colour, false);
+    QTest::addRow("progressive colour") << ZVBadFiles::jpeg(colour, true);
+    std::vector<uchar> restarts;
+    QVERIFY(cv::imencode(".jpg", colour, restarts, {cv::IMWRITE_JPEG_RST_INTERVAL, 1}));
+    QTest::addRow("restart markers") << QByteArray(reinterpret_cast<const char*>(restarts.data()), int(restarts.size()));
+    QTest::addRow("grey declaring 32768 x 32768") << ZVBadFiles::withJpegSize(ZVBadFiles::jpeg(grey, false), 32768, 32768);
+}
+
+// A JPEG cut at any marker boundary, or a byte either side, with the end marker patched over its
+// last two bytes or appended: it is read exactly when the entropy-coded bytes between its first
+// scan header and its end marker hold a bit for each block, counted without wrapping.
+void tst_ZVImageConvert::readingGateCutJpeg()
+{
+    QFETCH(QByteArray, whole);
+    const JpegFacts facts = jpegFacts(whole);
+    QVERIFY(facts.units > 0 && facts.scanStart > 0);
+    std::vector<int> boundaries = jpegMarkers(whole);
+    boundaries.push_back(facts.scanStart);
+    boundaries.push_back(whole.size());
+    const QString file = path(QStringLiteral("cut_%1.jpg").arg(QTest::currentDataTag()));
+    const QByteArray eoi("\xFF\xD9", 2);
+
+    int opened = 0;
+    for (int cut : cutsAround(boundaries, whole.size())) {
+        const QByteArray kept = whole.left(cut);
+        QByteArray patched = kept;
+        if (patched.size() >= 2)
+            patched.replace(patched.size() - 2, 2, eoi);
+        const struct
+        {
+            const char* name;
+            QByteArray bytes;
+        } variants[] = {{"cut", kept}, {"end marker patched", patched}, {"end marker appended", kept + eoi}};
+        for (const auto& v : variants) {
+            const QByteArray& bytes = v.bytes;
+            const qint64 size = bytes.size();
+            const bool endsWithEoi = bytes.endsWith(eoi);
+            const qint64 entropy = size - 2 - facts.scanStart;
+            const bool enough = endsWithEoi && entropy >= 0 && entropy * 8 >= facts.units;
+            QVERIFY(!ZVBadFiles::write(file, bytes).isEmpty());
+            const ZVImageConvert::ReadFailure failure = ZVImageConvert::CheckImageFile(file);
+            const QByteArray where = QByteArray(v.name) + " at " + QByteArray::number(cut);
+            QVERIFY2((failure == ZVImageConvert::ReadSucceeded) == enough, where.constData());
+            if (!enough && endsWithEoi && size >= facts.scanStart)
+                QVERIFY2(failure == ZVImageConvert::ReadTruncated, where.constData());
+            if (enough) {
+                ++opened;
+                ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED);
+            }
+        }
+    }
+    if (facts.units < 100000)
+        QVERIFY(opened > 0);
+}
+
+void tst_ZVImageConvert::readingGateCutPng_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+
+    cv::Mat noisy(96, 128, CV_8UC3);
+    cv::randu(noisy, cv::Scalar::all(0), cv::Scalar::all(256));
+    QTest::addRow("grey") << encoded(".png", ZVTest::texture(48, 64, CV_8UC1, 83u));
+    QTest::addRow("colour in several data chunks") << encoded(".png", noisy);
+    QTest::addRow("colour declaring 30000 x 30000") << ZVBadFiles::withPngSize(encoded(".png", noisy), 30000, 30000);
+}
+
+// A PNG cut at any chunk boundary, or a byte either side, alone or with an end chunk appended: it
+// is read exactly when its chunks reach the end chunk and their data can hold the declared pixels.
+void tst_ZVImageConvert::readingGateCutPng()
+{
+    QFETCH(QByteArray, whole);
+    const std::vector<PngChunk> chunks = pngChunks(whole);
+    QVERIFY(chunks.size() >= 4);
+    auto be32 = [&whole](int i) { return qint64(quint32(uchar(whole[i])) << 24 | uchar(whole[i + 1]) << 16 | uchar(whole[i + 2]) << 8 | uchar(whole[i + 3])); };
+    const qint64 width = be32(16);
+    const qint64 height = be32(20);
+    const int depth = uchar(whole[24]);
+    const int colour = uchar(whole[25]);
+    const qint64 channels = colour == 2 ? 3 : colour == 6 ? 4 : colour == 4 ? 2 : 1;
+    std::vector<int> boundaries;
+    for (const PngChunk& c : chunks)
+        boundaries.push_back(c.start);
+    const QString file = path(QStringLiteral("cut_%1.png").arg(QTest::currentDataTag()));
+    const QByteArray iend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+
+    for (int cut : cutsAround(boundaries, whole.size())) {
+        for (bool appended : {false, true}) {
+            const QByteArray bytes = appended ? whole.left(cut) + iend : whole.left(cut);
+            // The chunks kept must end where a chunk began, and hold enough data for the pixels.
+            // (Checksums are the decoder's: a kept end chunk may end in the appended bytes.)
+            const auto fits = [&](qint64 idat) { return width * height * channels * depth / 8 <= 1032 * (idat + 16); };
+            const PngChunk& last = chunks[chunks.size() - 2];
+            bool enough = (appended ? cut >= last.start + 8 : cut == whole.size()) && fits(last.idatBefore);
+            for (size_t k = 1; appended && k < chunks.size(); ++k)
+                enough = enough || (chunks[k].start == cut && fits(chunks[k].idatBefore));
+            QVERIFY(!ZVBadFiles::write(file, bytes).isEmpty());
+            const ZVImageConvert::ReadFailure failure = ZVImageConvert::CheckImageFile(file);
+            const QByteArray where = QByteArray(appended ? "end chunk appended" : "cut") + " at " + QByteArray::number(cut) + " of "
+                + QByteArray::number(whole.size()) + ": " + QByteArray::number(failure);
+            QVERIFY2((failure == ZVImageConvert::ReadSucceeded) == enough, where.constData());
+            if (enough)
+                ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED);
+        }
+    }
+}
+
+void tst_ZVImageConvert::readingGateCutTiff_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+
+    auto tiff = [](const cv::Mat& image, int compression) {
+        return encoded(".tif", image, {cv::IMWRITE_TIFF_COMPRESSION, compression});
+    };
+    QTest::addRow("grey, uncompressed") << tiff(ZVTest::texture(48, 64, CV_8UC1, 84u), 1);
+    QTest::addRow("colour, lzw") << tiff(ZVTest::texture(48, 64, CV_8UC3, 85u), 5);
+    QTest::addRow("16-bit grey, deflate") << tiff(ZVTest::texture(48, 64, CV_16UC1, 86u), 8);
+    QTest::addRow("colour, packbits") << tiff(ZVTest::texture(48, 64, CV_8UC3, 87u), 32773);
+}
+
+// A TIFF cut at any boundary of its directory, values, strips, or a byte either side, is refused;
+// with its strip data zeroed from that point on instead, its directory stays whole and it is
+// read (or its decode fails) without harm.
+void tst_ZVImageConvert::readingGateCutTiff()
+{
+    QFETCH(QByteArray, whole);
+    QVERIFY(whole.startsWith("II*"));
+    std::vector<std::pair<int, int>> strips;
+    const std::vector<int> boundaries = tiffBoundaries(whole, &strips);
+    QVERIFY(!strips.empty());
+    const QString file = path(QStringLiteral("cut_%1.tif").arg(QTest::currentDataTag()));
+    QVERIFY(!ZVBadFiles::write(file, whole).isEmpty());
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), ZVImageConvert::ReadSucceeded);
+    for (int cut : cutsAround(boundaries, whole.size())) {
+        QVERIFY(!ZVBadFiles::write(file, whole.left(cut)).isEmpty());
+        const ZVImageConvert::ReadFailure failure = ZVImageConvert::CheckImageFile(file);
+        const QByteArray where = "cut at " + QByteArray::number(cut) + " of " + QByteArray::number(whole.size());
+        QVERIFY2((failure == ZVImageConvert::ReadSucceeded) == (cut == whole.size()), where.constData());
+        QByteArray zeroed = whole;
+        for (const auto& strip : strips)
+            for (int i = std::max(strip.first, cut); i < strip.second; ++i)
+                zeroed[i] = '\0';
+        QVERIFY(!ZVBadFiles::write(file, zeroed).isEmpty());
+        QVERIFY2(ZVImageConvert::CheckImageFile(file) == ZVImageConvert::ReadSucceeded, ("zeroed, " + where).constData());
+        ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED);
+    }
+}
+
+void tst_ZVImageConvert::readingGateTiffDirectory_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+
+    // A valid 64 x 64 grey picture in one strip; rows below give some of its tags twice.
+    const QByteArray pixels(4096, char(0x60));
+    auto grey = [&pixels](std::vector<TiffEntry> extra) {
+        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
+                                          {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
+        for (const TiffEntry& e : extra) {
+            const auto at = std::find_if(entries.begin(), entries.end(), [&e](const TiffEntry& x) { return x.tag > e.tag; });
+            entries.insert(at, e);
+        }
+        return tiffFile(entries, pixels);
+    };
+    QTest::addRow("valid") << grey({}) << ZVImageConvert::ReadSucceeded;
+    QTest::addRow("a tag the gate does not read, twice") << grey({{297, 3, {0, 1}}, {297, 3, {0, 1}}}) << ZVImageConvert::ReadSucceeded;
+    auto first = [&pixels](quint16 tag, quint16 type, quint32 value) {
+        // The first occurrence comes before the valid one, as a decoder that keeps the first reads it.
+        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
+                                          {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
+        const auto at = std::find_if(entries.begin(), entries.end(), [tag](const TiffEntry& x) { return x.tag == tag; });
+        entries.insert(at, TiffEntry{tag, type, {value}});
+        return tiffFile(entries, pixels);
+    };
+    QTest::addRow("ImageWidth and ImageLength twice, 32768 first")
+        << [&] {
+               std::vector<TiffEntry> entries = {{256, 4, {32768}}, {256, 4, {64}}, {257, 4, {32768}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}},
+                                                 {262, 3, {1}},     {273, 4, {8}},  {277, 3, {1}},     {278, 4, {64}}, {279, 4, {4096}}};
+               return tiffFile(entries, pixels);
+           }()
+        << ZVImageConvert::ReadDamaged;
+    QTest::addRow("BitsPerSample twice, 16 first") << first(258, 3, 16) << ZVImageConvert::ReadDamaged;
+    QTest::addRow("Compression twice, deflate first") << first(259, 3, 8) << ZVImageConvert::ReadDamaged;
+    QTest::addRow("SamplesPerPixel twice, 3 first") << first(277, 3, 3) << ZVImageConvert::ReadDamaged;
+    QTest::addRow("StripOffsets twice") << first(273, 4, 8) << ZVImageConvert::ReadDamaged;
+    QTest::addRow("StripByteCounts twice") << first(279, 4, 16) << ZVImageConvert::ReadDamaged;
+    QTest::addRow("BitsPerSample as a signed short") << [&] {
+        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 8, {8}},  {259, 3, {1}},   {262, 3, {1}},
+                                          {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
+        return tiffFile(entries, pixels);
+    }() << ZVImageConvert::ReadDamaged;
+    QTest::addRow("strip and tile offsets both") << grey({{322, 4, {64}}, {323, 4, {64}}, {324, 4, {8}}, {325, 4, {16}}})
+                                                 << ZVImageConvert::ReadDamaged;
+
+    // Strips or tiles that share their bytes: the bytes they cover count once, whatever the
+    // compression's ratio.
+    QTest::addRow("32768 one-row strips sharing 32 KB, uncompressed")
+        << sharedStripsTiff(32768, 32768, 1, 32768, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("32768 one-row strips sharing 32 KB, out of order")
+        << sharedStripsTiff(32768, 32768, 1, 32768, 0, true) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("strips sharing 32 bytes, lzw") << sharedStripsTiff(32768, 32768, 5, 32, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("strips sharing 64 bytes, deflate") << sharedStripsTiff(32768, 32768, 8, 64, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("strips sharing 1 KB, packbits") << sharedStripsTiff(32768, 32768, 32773, 1024, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("strips sharing 128 bytes, jpeg") << sharedStripsTiff(32768, 32768, 7, 128, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("strips sharing 16 bytes, fax") << sharedStripsTiff(32768, 32768, 3, 16, 0, false) << ZVImageConvert::ReadTruncated;
+    QTest::addRow("16384 tiles of 256 x 256 sharing 64 KB") << sharedStripsTiff(32768, 32768, 1, 65536, 256, false)
+                                                            << ZVImageConvert::ReadTruncated;
+    QTest::addRow("tiles sharing 64 bytes, deflate, out of order") << sharedStripsTiff(32768, 32768, 8, 64, 256, true)
+                                                                   << ZVImageConvert::ReadTruncated;
+}
+
+// The gate reads the directory entries the decoder reads, and bounds the picture by the bytes its
+// strips or tiles cover.
+void tst_ZVImageConvert::readingGateTiffDirectory()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+
+    const QString file = ZVBadFiles::write(path(QStringLiteral("directory_%1.tif").arg(QTest::currentDataTag())), bytes);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    if (failure != ZVImageConvert::ReadSucceeded)
+        return;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED);
+    ZV_COMPARE_MAT(read, cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED), 0);
+}
+
+void tst_ZVImageConvert::readingGateDicomYbr422_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+
+    QTest::addRow("even columns") << 24 << 0 << ZVImageConvert::ReadSucceeded;
+    QTest::addRow("odd columns") << 23 << 0 << ZVImageConvert::ReadDamaged;
+    QTest::addRow("a row short") << 24 << 48 << ZVImageConvert::ReadTruncated;
+}
+
+// Uncompressed YBR_FULL_422 holds two samples a pixel, each chroma pair shared by two pixels.
+void tst_ZVImageConvert::readingGateDicomYbr422()
+{
+    QFETCH(int, columns);
+    QFETCH(int, missing);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+
+    const int rows = 16;
+    const cv::Mat luma = ZVTest::texture(rows, columns + columns % 2, CV_8UC1, 88u);
+    // Y0 Y1 Cb Cr for each pair of pixels; neutral chroma leaves the grey luma.
+    QByteArray stored;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x + 1 < luma.cols; x += 2)
+            stored += QByteArray(1, char(luma.at<uchar>(y, x))) + char(luma.at<uchar>(y, x + 1)) + char(128) + char(128);
+    stored.chop(missing);
+    DcmFileFormat dicom;
+    DcmDataset* data = dicom.getDataset();
+    data->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7433.1.2");
+    data->putAndInsertString(DCM_Modality, "OT");
+    data->putAndInsertUint16(DCM_Rows, rows);
+    data->putAndInsertUint16(DCM_Columns, Uint16(columns));
+    data->putAndInsertUint16(DCM_SamplesPerPixel, 3);
+    data->putAndInsertString(DCM_PhotometricInterpretation, "YBR_FULL_422");
+    data->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    data->putAndInsertUint16(DCM_BitsAllocated, 8);
+    data->putAndInsertUint16(DCM_BitsStored, 8);
+    data->putAndInsertUint16(DCM_HighBit, 7);
+    data->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    QVERIFY(data->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(stored.constData()), unsigned(stored.size())).good());
+    const QString file = path(QStringLiteral("ybr422_%1.dcm").arg(QTest::currentDataTag()));
+    QVERIFY(dicom.saveFile(file.toLocal8Bit().constData(), EXS_LittleEndianExplicit).good());
+
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &got);
+    QCOMPARE(got, failure);
+    cv::Mat out;
+    QCOMPARE(ZVImageConvert::GetDicomImage(file, out), failure == ZVImageConvert::ReadSucceeded);
+    if (failure != ZVImageConvert::ReadSucceeded)
+        return;
+    cv::Mat expected;
+    cv::cvtColor(luma, expected, cv::COLOR_GRAY2BGR);
+    ZV_COMPARE_MAT(read, expected, 1);
+    ZV_COMPARE_MAT(out, expected, 1);
+}
+
+void tst_ZVImageConvert::readingGateReadsWhatItNeeds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    QTest::addColumn<cv::Mat>("expected");
+
+    const qint64 gigabyte = qint64(1) << 30;
+    const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 89u);
+    const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
+    const QByteArray png = encoded(".png", colour);
+    const QByteArray tiff = encoded(".tif", colour);
+    auto decoded = [](const QByteArray& bytes) { return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED); };
+    QTest::addRow("2 GB of zeros after a PNG signature")
+        << writeSparse(path(QStringLiteral("needs_signature.png")), QByteArray("\x89PNG\r\n\x1A\n", 8), 2 * gigabyte)
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("2 GB of zeros after a JPEG's headers")
+        << writeSparse(path(QStringLiteral("needs_headers.jpg")), jpeg.left(jpegFacts(jpeg).scanStart), 2 * gigabyte)
+        << ZVImageConvert::ReadTruncated << cv::Mat();
+    QTest::addRow("JPEG followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.jpg")), jpeg, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(jpeg);
+    QTest::addRow("PNG followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.png")), png, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(png);
+    QTest::addRow("TIFF followed by 1 GB of zeros")
+        << writeSparse(path(QStringLiteral("needs_trailing.tif")), tiff, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(tiff);
+}
+
+// The header is checked by bounded reads, and only the bytes the decoder needs are read: a
+// refused file costs at most 8 MB of memory, an accepted one its picture and those bytes more.
+void tst_ZVImageConvert::readingGateReadsWhatItNeeds()
+{
+    QFETCH(QString, file);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QFETCH(cv::Mat, expected);
+    QVERIFY(!file.isEmpty());
+    if (!resetMemoryPeak())
+        QSKIP("the system keeps no peak of the resident memory here");
+
+    const qint64 before = memoryField("VmRSS:");
+    QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &got);
+    const qint64 peak = memoryField("VmHWM:");
+    QCOMPARE(got, failure);
+    const qint64 allowed = (qint64(8) << 20) + qint64(expected.total() * expected.elemSize()) + (qint64(64) << 10);
+    QVERIFY2(peak - before <= allowed, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(peak - before)));
+    if (failure == ZVImageConvert::ReadSucceeded)
+        ZV_COMPARE_MAT(read, expected, 0);
+}
+
+// Above 2^31-1 bytes, OpenCV reads a sealed copy of the bytes checked: the user's file is opened
+// once, by the gate, and never by name again (where another program could shorten it under a
+// decoder that maps it).
+void tst_ZVImageConvert::readingGateBeyondTwoGigabytes()
+{
+    // A 64 x 64 grey TIFF whose strip lies past 2 GiB, in a sparse file.
+    const qint64 stripAt = (qint64(1) << 31) + 4096;
+    const cv::Mat image = ZVTest::texture(64, 64, CV_8UC1, 90u);
+    const std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                            {273, 4, {quint32(stripAt)}}, {277, 3, {1}}, {278, 4, {64}}, {279, 4, {4096}}};
+    const QByteArray head = tiffFile(entries, QByteArray());
+    const QString file = path(QStringLiteral("beyond.tif"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(head), qint64(head.size()));
+        QVERIFY(out.seek(stripAt));
+        QCOMPARE(out.write(reinterpret_cast<const char*>(image.data), 4096), qint64(4096));
+    }
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    // Reads are watched too: the system merges an event into an identical one just before it.
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_ACCESS) >= 0);
+    ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+    const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &failure);
+    int opens = 0;
+    char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+            opens += (reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) ? 1 : 0;
+    ::close(watch);
+
+    QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+    ZV_COMPARE_MAT(read, image, 0);
+    QCOMPARE(opens, 1);
+}
+
+void tst_ZVImageConvert::readingGateFileRewrittenBetweenReads_data()
+{
+    QTest::addColumn<QByteArray>("rewritten");
+
+    const QByteArray original = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 91u), false);
+    QByteArray huge = ZVBadFiles::withJpegSize(original, 32768, 32768);
+    huge.replace(huge.size() - 2, 2, QByteArray("\xFF\xD9", 2));
+    QTest::addRow("to a JPEG declaring 32768 x 32768") << huge;
+    QByteArray other = ZVBadFiles::withJpegSize(original, 48, 64);
+    QTest::addRow("to a JPEG of another size") << other;
+}
+
+// Another program rewrites the file after its header was checked, keeping its size and
+// modification time: the bytes read for the decoder are checked again, and nothing is decoded.
+void tst_ZVImageConvert::readingGateFileRewrittenBetweenReads()
+{
+    QFETCH(QByteArray, rewritten);
+    const QByteArray original = ZVBadFiles::jpeg(ZVTest::texture(48, 64, CV_8UC3, 91u), false);
+    QCOMPARE(rewritten.size(), original.size());
+    const QString file = ZVBadFiles::write(path(QStringLiteral("rewritten_%1.jpg").arg(QTest::currentDataTag())), original);
+    QVERIFY(!file.isEmpty());
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    ZVImageFileReader reader(file);
+    QCOMPARE(reader.GetFailure(), ZVImageConvert::ReadSucceeded);
+    QCOMPARE(reader.GetDeclaredSize(), QSize(64, 48));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QCOMPARE(out.write(rewritten), qint64(rewritten.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+
+    CountingAllocator allocator;
+    QVERIFY(reader.Read(cv::IMREAD_COLOR, &allocator).empty());
+    QCOMPARE(reader.GetFailure(), ZVImageConvert::ReadTruncated);
+    QCOMPARE(allocator.count.load(), 0);
 }
 
 void tst_ZVImageConvert::concurrentCalls()
