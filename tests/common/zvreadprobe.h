@@ -1,6 +1,8 @@
 #ifndef ZVREADPROBE_H
 #define ZVREADPROBE_H
 
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -82,6 +84,38 @@ inline cv::Mat Read(const QString& path, int flags, cv::MatAllocator*)
     cv::Mat image = cv::imread(path.toLocal8Bit().toStdString(), flags);
     s.running.fetch_sub(1);
     return image;
+}
+
+// What a merge job announced until it ended: its progress texts, the results of its finished
+// signals, and the decodes still running when it announced its end.
+struct JobRecord
+{
+    QStringList texts;
+    QList<void*> results;
+    int runningAtEnd = -1;
+};
+
+// Records into @p record what @p worker announces, on the job's own thread, and requests the
+// job's stop as the text @p stopText is sent: the job is then between two images and its reads
+// ahead are decoding.
+template <class Worker>
+void Watch(Worker& worker, QObject* context, JobRecord& record, const QString& stopText)
+{
+    QObject::connect(
+        &worker, &Worker::sglMultiImageProcessStatus, context,
+        [&worker, &record, stopText](const QString& text) {
+            record.texts << text;
+            if (text == stopText)
+                worker.RequestStop();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &Worker::sglMultiImageProcessFinished, context,
+        [&record](void* dst) {
+            record.results << dst;
+            record.runningAtEnd = Running();
+        },
+        Qt::DirectConnection);
 }
 } // namespace ZVReadProbe
 

@@ -352,24 +352,8 @@ void tst_ZVImageStitching::stopRequest()
     ZVReadProbe::Reset(5);
     ZVImageStitching::s_pfnReadImageFile = &ZVReadProbe::Read;
 
-    QStringList texts;
-    // The stop comes from the job's own thread, as the text is sent: the job is then between
-    // two images and its read ahead is decoding.
-    connect(&worker, &ZVImageStitching::sglMultiImageProcessStatus, this,
-            [&](const QString& text) {
-                texts << text;
-                if (text == QStringLiteral("Image Stitching %1/%2").arg(stopAt).arg(n))
-                    worker.RequestStop();
-            },
-            Qt::DirectConnection);
-    QList<void*> results;
-    int runningAtEnd = -1;
-    connect(&worker, &ZVImageStitching::sglMultiImageProcessFinished, this,
-            [&](void* dst) {
-                results << dst;
-                runningAtEnd = ZVReadProbe::Running();
-            },
-            Qt::DirectConnection);
+    ZVReadProbe::JobRecord record;
+    ZVReadProbe::Watch(worker, this, record, QStringLiteral("Image Stitching %1/%2").arg(stopAt).arg(n));
     if (stopAt == 0)
         worker.RequestStop();
 
@@ -380,13 +364,13 @@ void tst_ZVImageStitching::stopRequest()
     QStringList expectedTexts;
     for (int k = 1; k <= stopAt; ++k)
         expectedTexts << QStringLiteral("Image Stitching %1/%2").arg(k).arg(n);
-    QCOMPARE(texts, expectedTexts);
-    QCOMPARE(results, QList<void*>{nullptr});
+    QCOMPARE(record.texts, expectedTexts);
+    QCOMPARE(record.results, QList<void*>{nullptr});
     // An image not read because of the stop is not taken for an unreadable one.
     QVERIFY(!skipped(&worker, worker.m_listImagePath).join(QLatin1Char(',')).contains(QLatin1String("unreadable")));
     // The read ahead had ended when the job announced its end, and no file after the one it was
     // reading when the stop came was decoded.
-    QCOMPARE(runningAtEnd, 0);
+    QCOMPARE(record.runningAtEnd, 0);
     const int allowed = stopAt == 0 ? 0 : stopAt + 1;
     for (const QString& path : ZVReadProbe::Begun())
         QVERIFY2(worker.m_listImagePath.indexOf(path) < allowed, qPrintable(path));

@@ -519,24 +519,8 @@ void tst_ZVMultiImageProcess::stopRequest()
     ZVMultiImageProcess::s_pfnReadImageFile = &ZVReadProbe::Read;
 
     const QString prefix = job == int(Job::EDF) ? QStringLiteral("EDF ") : QStringLiteral("HDR ");
-    QStringList texts;
-    // The stop comes from the job's own thread, as the text is sent: the job is then between
-    // two images and its reads ahead are decoding.
-    connect(&worker, &ZVMultiImageProcess::sglMultiImageProcessStatus, this,
-            [&](const QString& text) {
-                texts << text;
-                if (text == prefix + QStringLiteral("%1/%2").arg(stopAt).arg(n))
-                    worker.RequestStop();
-            },
-            Qt::DirectConnection);
-    QList<void*> results;
-    int runningAtEnd = -1;
-    connect(&worker, &ZVMultiImageProcess::sglMultiImageProcessFinished, this,
-            [&](void* dst) {
-                results << dst;
-                runningAtEnd = ZVReadProbe::Running();
-            },
-            Qt::DirectConnection);
+    ZVReadProbe::JobRecord record;
+    ZVReadProbe::Watch(worker, this, record, prefix + QStringLiteral("%1/%2").arg(stopAt).arg(n));
     if (stopAt == 0)
         worker.RequestStop();
     QVERIFY(worker.IsStopRequested() == (stopAt == 0));
@@ -548,13 +532,13 @@ void tst_ZVMultiImageProcess::stopRequest()
     QStringList expectedTexts;
     for (int k = 1; k <= stopAt; ++k)
         expectedTexts << prefix + QStringLiteral("%1/%2").arg(k).arg(n);
-    QCOMPARE(texts, expectedTexts);
-    QCOMPARE(results, QList<void*>{nullptr});
+    QCOMPARE(record.texts, expectedTexts);
+    QCOMPARE(record.results, QList<void*>{nullptr});
     QVERIFY(worker.m_matResult.empty());
     QCOMPARE(skipped(worker), QStringList());
     // Every decode had ended when the job announced its end, and none began after the reads
     // that were already under way when the stop came.
-    QCOMPARE(runningAtEnd, 0);
+    QCOMPARE(record.runningAtEnd, 0);
     const QStringList begun = ZVReadProbe::Begun();
     const int allowed = stopAt == 0 ? 0 : stopAt + readsAhead;
     for (const QString& path : begun)
