@@ -45,6 +45,31 @@ QMessageBox* makeBox(QWidget* parent, QMessageBox::Icon icon, const QString& tit
     box->setTextFormat(Qt::PlainText);
     return box;
 }
+
+// Asks @p text under @p title with Yes and No, and Cancel where @p cancellable. Returns 1 for yes
+// and 0 for no; Escape, a closed box and a parent destroyed meanwhile give -1 where the question
+// can be cancelled, 0 otherwise (in test mode the next queued answer, 0 when the queue is empty).
+int ask(ZVMessageBox::Kind kind, QWidget* parent, const QString& title, const QString& text, bool cancellable)
+{
+    if (ZVMessageBox::IsTestMode()) {
+        record(kind, parent, title, text, 0.0);
+        TestState& state = testState();
+        return state.answers.isEmpty() ? 0 : state.answers.dequeue();
+    }
+    QPointer<QMessageBox> box = makeBox(parent, QMessageBox::Question, title, text);
+    QPushButton* yes = box->addButton(QMessageBox::Yes);
+    QPushButton* no = box->addButton(QMessageBox::No);
+    QPushButton* cancel = cancellable ? box->addButton(QMessageBox::Cancel) : nullptr;
+    box->setDefaultButton(yes);
+    // Closing the box presses its escape button.
+    box->setEscapeButton(cancellable ? cancel : no);
+    box->exec();
+    // A box whose parent went away while it ran went with it.
+    const QAbstractButton* clicked = box ? box->clickedButton() : nullptr;
+    const int answer = clicked && clicked == yes ? 1 : clicked && clicked == no ? 0 : cancellable ? -1 : 0;
+    delete box;
+    return answer;
+}
 } // namespace
 
 int ZVMessageBox::about(QWidget* parent, const QString& title, const QString& text)
@@ -66,44 +91,12 @@ int ZVMessageBox::about(QWidget* parent, const QString& title, const QString& te
 
 int ZVMessageBox::information(QWidget* parent, const QString& title, const QString& text)
 {
-    if (IsTestMode()) {
-        record(Information, parent, title, text, 0.0);
-        TestState& state = testState();
-        return state.answers.isEmpty() ? 0 : state.answers.dequeue();
-    }
-    QPointer<QMessageBox> box = makeBox(parent, QMessageBox::Question, title, text);
-    QPushButton* yes = box->addButton(QMessageBox::Yes);
-    QPushButton* no = box->addButton(QMessageBox::No);
-    box->setDefaultButton(yes);
-    box->setEscapeButton(no);
-    box->exec();
-    const int answer = box && box->clickedButton() == yes ? 1 : 0;
-    delete box;
-    return answer;
+    return ask(Information, parent, title, text, false);
 }
 
 int ZVMessageBox::question(QWidget* parent, const QString& title, const QString& text)
 {
-    if (IsTestMode()) {
-        record(Question, parent, title, text, 0.0);
-        TestState& state = testState();
-        return state.answers.isEmpty() ? 0 : state.answers.dequeue();
-    }
-    QPointer<QMessageBox> box = makeBox(parent, QMessageBox::Question, title, text);
-    QPushButton* yes = box->addButton(QMessageBox::Yes);
-    QPushButton* no = box->addButton(QMessageBox::No);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(yes);
-    // Closing the box presses its escape button: both back out.
-    box->setEscapeButton(cancel);
-    box->exec();
-    int answer = -1;
-    if (box && box->clickedButton() == yes)
-        answer = 1;
-    else if (box && box->clickedButton() == no)
-        answer = 0;
-    delete box;
-    return answer;
+    return ask(Question, parent, title, text, true);
 }
 
 void ZVMessageBox::fade(QWidget* parent, const QString& text, double seconds)
