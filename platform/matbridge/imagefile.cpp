@@ -1076,6 +1076,8 @@ Header inspect(Source& source)
     }
     if (header.needed == 0 || header.needed > source.size())
         header.needed = source.size();
+    if (header.failure == Failure::ReadSucceeded && header.working > kMaxDecodeBytes)
+        header.failure = Failure::ReadTooLarge;
     return header;
 }
 

@@ -21,6 +21,11 @@ constexpr int kDicomMaxDepth = 16;
 // No image of more pixels than this is decoded, whatever its format.
 constexpr uint64_t kMaxPixels = uint64_t(ZVImageConvert::MaxImagePixels);
 
+// The most memory one decode may hold besides the bytes read: the decoded picture and the
+// decoder's own buffers (coefficients, a strip or tile, every frame, a float picture). It is
+// the largest picture the pixel cap admits, 16-bit samples in four channels.
+constexpr uint64_t kMaxDecodeBytes = kMaxPixels * 8;
+
 // One regular file (after links), opened without blocking. A FIFO, socket, device, folder,
 // missing or empty file is refused at once, without waiting on it and without reading it.
 class File
@@ -141,6 +146,9 @@ struct Header
     // The leading bytes the decoder needs (where the format says where the image ends), or the
     // whole file.
     uint64_t needed = 0;
+    // What the decoder holds besides the bytes read: the decoded picture and its own working
+    // buffers (0 where the walk does not know it).
+    uint64_t working = 0;
 };
 
 // Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
