@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <new>
+#include <vector>
 
 using ZVImageFile::Failure;
 using ZVImageFile::Kind;
@@ -38,7 +39,8 @@ Failure storedPixelFailure(DcmDataset* data)
     OFString photometric;
     data->findAndGetOFString(DCM_PhotometricInterpretation, photometric);
     ZVImageFile::DicomPixels pixels;
-    pixels.ybrFull422 = photometric == "YBR_FULL_422";
+    pixels.ybr422 = photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422";
+    pixels.photometricSamples = ZVImageFile::dicomPhotometricSamples(photometric.c_str());
     pixels.rows = rows;
     pixels.columns = columns;
     pixels.bitsAllocated = bits;
@@ -75,15 +77,38 @@ namespace ZVImageFile
 Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
 {
     out.release();
+    // DCMTK would copy every frame into its pixel element, and only the first is shown: it is
+    // given the data set up to the end of the first frame, the pixel data's length set to it.
+    Source source(data, size);
+    DicomPixels pixels;
+    if (dicomWalk(source, &pixels) != Failure::ReadSucceeded || dicomPixelFailure(pixels) != Failure::ReadSucceeded)
+        return Failure::ReadDamaged;
+    const uint64_t frame = dicomFrameBytes(pixels);
+    std::vector<uint8_t> firstFrame;
+    const uint8_t* parsed = data;
+    size_t parsedSize = size;
+    if (pixels.pixelValueAt + frame < size) {
+        firstFrame.assign(data, data + pixels.pixelValueAt + frame);
+        uint8_t* length = firstFrame.data() + pixels.pixelLengthAt;
+        for (int i = 0; i < pixels.pixelLengthBytes; ++i) {
+            const int shift = 8 * (pixels.pixelBigEndian ? pixels.pixelLengthBytes - 1 - i : i);
+            length[i] = uint8_t(frame >> shift);
+        }
+        parsed = firstFrame.data();
+        parsedSize = firstFrame.size();
+    }
     DcmInputBufferStream stream;
-    stream.setBuffer(data, offile_off_t(size));
+    stream.setBuffer(parsed, offile_off_t(parsedSize));
     stream.setEos();
     DcmFileFormat file;
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
+    firstFrame = std::vector<uint8_t>();
     if (read.bad())
         return Failure::ReadDamaged;
+    if (parsed != data && pixels.frames > 1)
+        file.getDataset()->putAndInsertString(DCM_NumberOfFrames, "1");
     const Failure stored = storedPixelFailure(file.getDataset());
     if (stored != Failure::ReadSucceeded)
         return stored;
@@ -133,30 +158,25 @@ struct ZVImageFileReader::Private
 
 cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocator)
 {
-    if (header.kind != Kind::Other) {
-        failure = ZVImageFile::readChecked(file, header, bytes);
-        if (failure != Failure::ReadSucceeded)
-            return cv::Mat();
-    }
+    // Whatever the file holds now, the decoder gets the bytes read here, of the kind they show,
+    // and only after they passed the checks of that kind.
+    failure = ZVImageFile::readChecked(file, header, bytes);
+    if (failure != Failure::ReadSucceeded)
+        return cv::Mat();
     if (header.kind == Kind::Dicom) {
         cv::Mat image;
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
-    if (bytes && !bytes->sealedName().isEmpty()) {
-        // Beyond what imdecode takes, OpenCV reads a sealed copy of the bytes checked, by name.
+    if (!bytes->sealedName().isEmpty()) {
+        // Beyond what imdecode takes, and for the formats OpenCV reads only by name, OpenCV reads
+        // a sealed copy of the bytes checked by its name: never the user's file.
         return cv::imread(bytes->sealedName().toStdString(), flags);
     }
-    if (bytes) {
-        cv::Mat image;
-        image.allocator = allocator;
-        const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
-        return cv::imdecode(encoded, flags, &image);
-    }
-    // OpenCV decodes the other formats from a file name only (imdecode would copy them into the
-    // temporary folder first); the name given is the descriptor's, so it is still the regular
-    // file that was opened.
-    return cv::imread(file.openedName().toStdString(), flags);
+    cv::Mat image;
+    image.allocator = allocator;
+    const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
+    return cv::imdecode(encoded, flags, &image);
 }
 
 ZVImageFileReader::ZVImageFileReader(const QString& path)
@@ -167,9 +187,6 @@ ZVImageFileReader::ZVImageFileReader(const QString& path)
             d->failure = d->file.failure();
             return;
         }
-        uint8_t head[ZVImageFile::kKindBytes];
-        if (ZVImageFile::kindOf(head, d->file.readHead(head, sizeof head)) == Kind::Other)
-            return;
         // Only the header is read here; the bytes the decoder needs are read by Read().
         d->failure = ZVImageFile::checkHeader(d->file, d->header);
     } catch (const std::bad_alloc&) {
@@ -187,7 +204,8 @@ ZVImageConvert::ReadFailure ZVImageFileReader::GetFailure() const
 QSize ZVImageFileReader::GetDeclaredSize() const
 {
     const ZVImageFile::Header& h = d->header;
-    if (d->failure != Failure::ReadSucceeded || h.kind == Kind::Dicom || h.kind == Kind::Other || h.width == 0
+    const bool sized = h.kind == Kind::Jpeg || h.kind == Kind::Png || h.kind == Kind::Tiff || h.kind == Kind::Bmp || h.kind == Kind::WebP;
+    if (d->failure != Failure::ReadSucceeded || !sized || h.width == 0
         || h.height == 0 || h.width > INT_MAX || h.height > INT_MAX)
         return QSize();
     return QSize(int(h.width), int(h.height));
@@ -208,11 +226,8 @@ cv::Mat ZVImageFileReader::Read(int flags, cv::MatAllocator* allocator)
     cv::Mat image;
     try {
         image = d->decode(flags, allocator);
-        if (image.empty() && d->failure == Failure::ReadSucceeded) {
-            d->failure = d->header.kind == Kind::Other && !cv::haveImageReader(d->file.openedName().toStdString())
-                ? Failure::ReadUnknownFormat
-                : Failure::ReadFailed;
-        }
+        if (image.empty() && d->failure == Failure::ReadSucceeded)
+            d->failure = Failure::ReadFailed;
     } catch (const cv::Exception& e) {
         image.release();
         d->failure = e.code == cv::Error::StsNoMem ? Failure::ReadOutOfMemory : Failure::ReadFailed;
