@@ -9,7 +9,11 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <tiffio.h>
+
 #include <climits>
+#include <cstdarg>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -54,6 +58,33 @@ Failure storedPixelFailure(DcmDataset* data)
         pixels.pixelLength = length == DCM_UndefinedLength ? 0 : length;
     }
     return ZVImageFile::dicomPixelFailure(pixels);
+}
+
+// Errors libtiff reported on this thread: a strip or tile that decodes short (its data ends
+// early, or is corrupt) is reported only so, and OpenCV leaves its rows black.
+thread_local unsigned t_tiffErrors = 0;
+TIFFErrorHandler s_nextTiffErrorHandler = nullptr;
+
+void countTiffError(const char* module, const char* format, va_list args)
+{
+    ++t_tiffErrors;
+    if (s_nextTiffErrorHandler)
+        s_nextTiffErrorHandler(module, format, args);
+}
+
+// libtiff's error handler is one for the process, and OpenCV sets its own with its first TIFF
+// decode: a decode of an empty directory comes first, then the counting handler goes before it.
+void countTiffErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const uint8_t kEmpty[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        try {
+            cv::imdecode(cv::Mat(1, int(sizeof kEmpty), CV_8UC1, const_cast<uint8_t*>(kEmpty)), cv::IMREAD_UNCHANGED);
+        } catch (const cv::Exception&) {
+        }
+        s_nextTiffErrorHandler = TIFFSetErrorHandler(countTiffError);
+    });
 }
 
 // Brings an image as DCMTK gives it (8 or 16 bits, 1 or 3 channels) to the type that cv::imread
@@ -168,15 +199,25 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
+    if (header.kind == Kind::Tiff)
+        countTiffErrors();
+    const unsigned tiffErrors = t_tiffErrors;
+    cv::Mat image;
     if (!bytes->sealedName().isEmpty()) {
         // Beyond what imdecode takes, and for the formats OpenCV reads only by name, OpenCV reads
         // a sealed copy of the bytes checked by its name: never the user's file.
-        return cv::imread(bytes->sealedName().toStdString(), flags);
+        image = cv::imread(bytes->sealedName().toStdString(), flags);
+    } else {
+        image.allocator = allocator;
+        const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
+        image = cv::imdecode(encoded, flags, &image);
     }
-    cv::Mat image;
-    image.allocator = allocator;
-    const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
-    return cv::imdecode(encoded, flags, &image);
+    // A picture the decoder reported damage in is not given as good.
+    if (header.kind == Kind::Tiff && t_tiffErrors != tiffErrors) {
+        failure = Failure::ReadDamaged;
+        return cv::Mat();
+    }
+    return image;
 }
 
 ZVImageFileReader::ZVImageFileReader(const QString& path)

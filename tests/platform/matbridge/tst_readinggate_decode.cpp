@@ -169,6 +169,19 @@ QByteArray refusedJpeg(int size)
     return whole.left(scan + 2 + length) + QByteArray("\xFF\xD9", 2);
 }
 
+// A little-endian 8-bit grey TIFF of @p width x @p height in one deflate strip of @p strip, its
+// byte count as stored.
+QByteArray deflateTiff(quint32 width, quint32 height, const QByteArray& strip)
+{
+    const quint16 tags[] = {256, 257, 258, 259, 262, 273, 277, 278, 279};
+    const quint32 values[] = {width, height, 8, 8, 1, 8, 1, height, quint32(strip.size())};
+    const quint32 directory = 8 + quint32(strip.size() + strip.size() % 2);
+    QByteArray out = QByteArray("II*\0", 4) + le32(directory) + strip + QByteArray(strip.size() % 2, '\0') + le16(9);
+    for (int i = 0; i < 9; ++i)
+        out += le16(tags[i]) + le16(4) + le32(1) + le32(values[i]);
+    return out + le32(0);
+}
+
 } // namespace
 
 class tst_ReadingGateDecode : public QObject
@@ -184,6 +197,8 @@ private slots:
 
     void craftedFile_data();
     void craftedFile();
+    void shortDecodeIsDamage_data();
+    void shortDecodeIsDamage();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
 
@@ -409,6 +424,41 @@ void tst_ReadingGateDecode::craftedFile()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     const qint64 read = failure == ZVImageConvert::ReadSucceeded ? qint64(info.st_blocks) * 512 : 0;
     QVERIFY2(peak <= read + working, qPrintable(QStringLiteral("%1 bytes at the peak, %2 allowed").arg(peak).arg(read + working)));
+}
+
+void tst_ReadingGateDecode::shortDecodeIsDamage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("damaged");
+
+    const cv::Mat picture = ZVTest::texture(256, 256, CV_8UC1, 31u);
+    // qCompress puts the length before the zlib stream that deflate TIFF stores.
+    const QByteArray deflated = qCompress(QByteArray(reinterpret_cast<const char*>(picture.data), 256 * 256)).mid(4);
+    QTest::addRow("deflate TIFF") << write(QStringLiteral("whole_deflate.tif"), deflateTiff(256, 256, deflated)) << false;
+    QTest::addRow("deflate TIFF, its strip cut to 30 %, its byte count adjusted")
+        << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
+}
+
+// A picture the decoder reports short is refused as truncated or damaged, not given with the rows
+// it could not decode left black.
+void tst_ReadingGateDecode::shortDecodeIsDamage()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, damaged);
+    QVERIFY(!path.isEmpty());
+
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR)}) {
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        if (!damaged) {
+            QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+            ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+            continue;
+        }
+        QVERIFY(read.empty());
+        QVERIFY2(failure == ZVImageConvert::ReadDamaged || failure == ZVImageConvert::ReadTruncated,
+                 qPrintable(ZVImageConvert::ReadFailureText(failure)));
+    }
 }
 
 void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
