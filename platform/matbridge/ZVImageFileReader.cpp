@@ -11,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <mutex>
@@ -63,13 +64,15 @@ Failure storedPixelFailure(DcmDataset* data)
 // Errors libtiff reported on this thread: a strip or tile that decodes short (its data ends
 // early, or is corrupt) is reported only so, and OpenCV leaves its rows black.
 thread_local unsigned t_tiffErrors = 0;
-TIFFErrorHandler s_nextTiffErrorHandler = nullptr;
+// OpenCV's handler, called after the count; atomic, as libtiff may call the counting handler on
+// a thread that never passed through countTiffErrors().
+std::atomic<TIFFErrorHandler> s_nextTiffErrorHandler{nullptr};
 
 void countTiffError(const char* module, const char* format, va_list args)
 {
     ++t_tiffErrors;
-    if (s_nextTiffErrorHandler)
-        s_nextTiffErrorHandler(module, format, args);
+    if (const TIFFErrorHandler next = s_nextTiffErrorHandler.load())
+        next(module, format, args);
 }
 
 // libtiff's error handler is one for the process, and OpenCV sets its own with its first TIFF
@@ -83,7 +86,10 @@ void countTiffErrors()
             cv::imdecode(cv::Mat(1, int(sizeof kEmpty), CV_8UC1, const_cast<uint8_t*>(kEmpty)), cv::IMREAD_UNCHANGED);
         } catch (const cv::Exception&) {
         }
-        s_nextTiffErrorHandler = TIFFSetErrorHandler(countTiffError);
+        // OpenCV's handler is known before the counting one can be called.
+        const TIFFErrorHandler openCvHandler = TIFFSetErrorHandler(nullptr);
+        s_nextTiffErrorHandler.store(openCvHandler);
+        TIFFSetErrorHandler(countTiffError);
     });
 }
 
