@@ -37,10 +37,6 @@ bool isSpace(uint8_t c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool overPixelCap(uint64_t width, uint64_t height)
-{
-    return width == 0 || height == 0 || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu || width * height > kMaxPixels;
-}
 
 // The largest picture any read flags make of @p pixels stored with @p channels samples of
 // @p bytes bytes: a grey one may be asked for in colour.
@@ -122,6 +118,23 @@ struct Text
     }
 };
 
+// Refuses the declared size of @p header when it is beyond the pixel cap; returns true then.
+bool overPixelCap(Header& header)
+{
+    if (header.width > 0xFFFFFFFFu || header.height > 0xFFFFFFFFu || header.width * header.height > kMaxPixels) {
+        header.failure = Failure::ReadTooLarge;
+        return true;
+    }
+    return false;
+}
+
+// Refuses @p header for a header that did not parse: truncated when the text ran out.
+Header& unparsed(Header& header, const Text& text)
+{
+    header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
+    return header;
+}
+
 // Sets @p header to refuse a file whose data, from @p dataAt on, is shorter than @p needed bytes.
 void needBytes(Header& header, uint64_t size, uint64_t dataAt, uint64_t needed)
 {
@@ -155,17 +168,14 @@ Header inspectPnm(Source& src)
     const uint64_t channels = code == '3' || code == '6' ? 3 : 1;
     uint64_t maxval = 1;
     if (!text.number(header.width, true) || !text.number(header.height, true) || (!bitmap && !text.number(maxval, true))) {
-        header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
-        return header;
+        return unparsed(header, text);
     }
     if (maxval == 0 || maxval > 65535 || header.width == 0 || header.height == 0) {
         header.failure = Failure::ReadDamaged;
         return header;
     }
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t bytes = maxval > 255 ? 2 : 1;
     const uint64_t pixels = header.width * header.height;
     header.working = largestPicture(pixels, channels, bytes);
@@ -215,17 +225,14 @@ Header inspectPam(Source& src)
         }
     }
     if (!ended) {
-        header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
-        return header;
+        return unparsed(header, text);
     }
     if (depth == 0 || depth > 4 || maxval == 0 || maxval > 65535 || header.width == 0 || header.height == 0) {
         header.failure = Failure::ReadDamaged;
         return header;
     }
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     header.alpha = depth == 2 || depth == 4;
     const uint64_t bytes = maxval > 255 ? 2 : 1;
     const uint64_t pixels = header.width * header.height;
@@ -247,13 +254,10 @@ Header inspectPfm(Source& src)
     header.height = readUnsigned(text.token(), okHeight);
     const std::string scale = text.token();
     if (!okWidth || !okHeight || scale.empty() || header.width == 0 || header.height == 0) {
-        header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
-        return header;
+        return unparsed(header, text);
     }
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t pixels = header.width * header.height;
     // The float picture, and the picture converted to the type asked for.
     header.working = 2 * largestPicture(pixels, channels, 4);
@@ -281,10 +285,8 @@ Header inspectSunRaster(Source& src)
     }
     header.width = uint64_t(width);
     header.height = uint64_t(height);
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t stride = ((header.width * bits + 7) / 8 + 1) & ~uint64_t(1);
     const uint64_t rows = stride * header.height;
     header.working = largestPicture(header.width * header.height, 3, 1) + 2 * stride;
@@ -346,10 +348,8 @@ Header inspectJpeg2000(Source& src)
     }
     header.width = gridWidth - left;
     header.height = gridHeight - top;
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t pixels = header.width * header.height;
     header.alpha = components == 2 || components == 4;
     // The decoder holds every component as 32-bit integers, besides the picture.
@@ -436,13 +436,10 @@ Header inspectExr(Source& src)
         text.at += size_t(length);
     }
     if (!ended || !haveWindow || channels == 0 || compression < 0) {
-        header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
-        return header;
+        return unparsed(header, text);
     }
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t pixels = header.width * header.height;
     header.alpha = channels == 2 || channels >= 4;
     // The float picture, and the picture converted to the type asked for.
@@ -477,8 +474,7 @@ Header inspectRadiance(Source& src)
     long long width = 0;
     char tail = 0;
     if (!format || blank != "\n" || std::sscanf(size.c_str(), "-Y %lld +X %lld%c", &height, &width, &tail) < 2) {
-        header.failure = text.atEnd() ? Failure::ReadTruncated : Failure::ReadDamaged;
-        return header;
+        return unparsed(header, text);
     }
     if (height <= 0 || width <= 0 || height > 0x7FFFFFFF || width > 0x7FFFFFFF) {
         header.failure = Failure::ReadDamaged;
@@ -486,10 +482,8 @@ Header inspectRadiance(Source& src)
     }
     header.width = uint64_t(width);
     header.height = uint64_t(height);
-    if (overPixelCap(header.width, header.height)) {
-        header.failure = Failure::ReadTooLarge;
+    if (overPixelCap(header))
         return header;
-    }
     const uint64_t pixels = header.width * header.height;
     // The float picture the decoder fills, and the picture converted to the type asked for.
     header.working = 2 * largestPicture(pixels, 3, 4) + 4 * header.width;

@@ -2,6 +2,7 @@
 #include "ZVImageFileReader.h"
 
 #include "zvbadfiles.h"
+#include "zvmemorypeak.h"
 #include "zvtest.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,18 @@ Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 
 namespace
 {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
 {
@@ -84,25 +97,6 @@ QByteArray patched32(QByteArray bytes, int at, quint32 v, bool bigEndian)
 QByteArray shortElement(quint16 group, quint16 element, const char* vr, const QByteArray& value)
 {
     return le16(group) + le16(element) + QByteArray(vr, 2) + le16(quint32(value.size())) + value;
-}
-
-// The resident memory of this process and its peak in bytes (from /proc), or -1.
-qint64 memoryField(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts a new peak of the resident memory; returns false where the system keeps no such peak.
-bool resetMemoryPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && memoryField("VmHWM:") > 0;
 }
 
 // Hands out OpenCV's own buffers; the first one of more than a megabyte runs @p hook first.
@@ -409,17 +403,19 @@ void tst_ReadingGateDecode::craftedFile()
 
     QElapsedTimer timer;
     timer.start();
-    const bool peakKept = resetMemoryPeak();
-    const qint64 before = memoryField("VmRSS:");
+    const bool peakKept = ZVTest::resetMemoryPeak();
+    const qint64 before = ZVTest::memoryField("VmRSS:");
     QCOMPARE(ZVImageConvert::CheckImageFile(path), failure);
     ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
     const cv::Mat image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED, nullptr, &got);
-    const qint64 peak = memoryField("VmHWM:") - before;
+    const qint64 peak = ZVTest::memoryField("VmHWM:") - before;
     qInfo("%s: %.1f MB at the peak, %lld ms", QTest::currentDataTag(), double(peak) / (1 << 20), timer.elapsed());
     QCOMPARE(got, failure);
     QCOMPARE(image.empty(), failure != ZVImageConvert::ReadSucceeded);
     if (!peakKept)
         QSKIP("the system keeps no peak of the resident memory here");
+    if (kThreadSanitizer)
+        QSKIP("the thread sanitizer's shadow of the bytes read counts in the resident memory");
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     const qint64 read = failure == ZVImageConvert::ReadSucceeded ? qint64(info.st_blocks) * 512 : 0;
@@ -435,7 +431,7 @@ void tst_ReadingGateDecode::shortDecodeIsDamage_data()
     // qCompress puts the length before the zlib stream that deflate TIFF stores.
     const QByteArray deflated = qCompress(QByteArray(reinterpret_cast<const char*>(picture.data), 256 * 256)).mid(4);
     QTest::addRow("deflate TIFF") << write(QStringLiteral("whole_deflate.tif"), deflateTiff(256, 256, deflated)) << false;
-    QTest::addRow("deflate TIFF, its strip cut to 30 %, its byte count adjusted")
+    QTest::addRow("deflate TIFF, its strip cut to 30 %%, its byte count adjusted")
         << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
 }
 
