@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ZVImageFile
 {
@@ -376,7 +377,12 @@ Header inspectExr(Source& src)
     Text text(src);
     text.at = 8;
     bool haveWindow = false;
-    uint64_t sampleBytes = 0;
+    // Each channel's bytes a sample and its sampling across and down.
+    struct Channel
+    {
+        uint64_t bytes, across, down;
+    };
+    std::vector<Channel> layout;
     uint64_t channels = 0;
     int compression = -1;
     bool ended = false;
@@ -426,7 +432,13 @@ Header inspectExr(Source& src)
                 if (length - at < 16)
                     break;
                 const uint32_t pixelType = readLe32(value + at);
-                sampleBytes += pixelType == 1 ? 2 : 4;
+                const int32_t across = int32_t(readLe32(value + at + 8));
+                const int32_t down = int32_t(readLe32(value + at + 12));
+                if (across < 1 || down < 1) {
+                    header.failure = Failure::ReadDamaged;
+                    return header;
+                }
+                layout.push_back({uint64_t(pixelType == 1 ? 2 : 4), uint64_t(across), uint64_t(down)});
                 ++channels;
                 at += 16;
             }
@@ -444,8 +456,11 @@ Header inspectExr(Source& src)
     header.alpha = channels == 2 || channels >= 4;
     // The float picture, and the picture converted to the type asked for.
     header.working = 2 * largestPicture(pixels, std::min<uint64_t>(channels, 4), 4);
+    uint64_t stored = 0;
+    for (const Channel& c : layout)
+        stored += (header.width + c.across - 1) / c.across * ((header.height + c.down - 1) / c.down) * c.bytes;
     if (compression == 0)
-        needBytes(header, src.size(), text.at, pixels * sampleBytes);
+        needBytes(header, src.size(), text.at, stored);
     else if (pixels > kExrMaxCompressedPixels)
         header.failure = Failure::ReadTooLarge;
     return header;

@@ -323,6 +323,11 @@ void tst_ReadingGateDecode::craftedFile_data()
         << write(QStringLiteral("huge.exr"), patched32(patched32(exr, window + 17 + 4 + 8, 16383, false), window + 17 + 4 + 12, 16383, false))
         << ZVImageConvert::ReadTooLarge << slack;
 
+    const QByteArray plainExr = encoded(".exr", cv::Mat(64, 64, CV_32FC3, cv::Scalar(0.5, 0.25, 1.0)),
+                                        {cv::IMWRITE_EXR_COMPRESSION, cv::IMWRITE_EXR_COMPRESSION_NO});
+    QTest::addRow("uncompressed OpenEXR cut in half")
+        << write(QStringLiteral("cut.exr"), plainExr.left(plainExr.size() / 2)) << ZVImageConvert::ReadTruncated << slack;
+
     // DICOM: every frame but the first stays in the bytes read, not in DCMTK's memory.
     const cv::Mat frame = ZVTest::texture(512, 512, CV_8UC1, 12u);
     cv::Mat frames;
@@ -472,6 +477,9 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
     QTest::addRow("Sun raster") << write(QStringLiteral("good.ras"), encoded(".ras", colour));
     QTest::addRow("JPEG 2000") << write(QStringLiteral("good.jp2"), encoded(".jp2", colour));
     QTest::addRow("OpenEXR") << write(QStringLiteral("good.exr"), encoded(".exr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))));
+    QTest::addRow("OpenEXR, uncompressed")
+        << write(QStringLiteral("good_plain.exr"), encoded(".exr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75)),
+                                                           {cv::IMWRITE_EXR_COMPRESSION, cv::IMWRITE_EXR_COMPRESSION_NO}));
     QTest::addRow("Radiance") << write(QStringLiteral("good.hdr"), encoded(".hdr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))));
     // Rows of 64 pixels: one run of 64, end of line; then end of the picture.
     QByteArray runs;
