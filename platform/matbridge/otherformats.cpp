@@ -38,7 +38,6 @@ bool isSpace(uint8_t c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-
 // The largest picture any read flags make of @p pixels stored with @p channels samples of
 // @p bytes bytes: a grey one may be asked for in colour.
 uint64_t largestPicture(uint64_t pixels, uint64_t channels, uint64_t bytes)
@@ -168,9 +167,8 @@ Header inspectPnm(Source& src)
     const bool bitmap = code == '1' || code == '4';
     const uint64_t channels = code == '3' || code == '6' ? 3 : 1;
     uint64_t maxval = 1;
-    if (!text.number(header.width, true) || !text.number(header.height, true) || (!bitmap && !text.number(maxval, true))) {
+    if (!text.number(header.width, true) || !text.number(header.height, true) || (!bitmap && !text.number(maxval, true)))
         return unparsed(header, text);
-    }
     if (maxval == 0 || maxval > 65535 || header.width == 0 || header.height == 0) {
         header.failure = Failure::ReadDamaged;
         return header;
@@ -225,9 +223,8 @@ Header inspectPam(Source& src)
             return header;
         }
     }
-    if (!ended) {
+    if (!ended)
         return unparsed(header, text);
-    }
     if (depth == 0 || depth > 4 || maxval == 0 || maxval > 65535 || header.width == 0 || header.height == 0) {
         header.failure = Failure::ReadDamaged;
         return header;
@@ -254,9 +251,8 @@ Header inspectPfm(Source& src)
     header.width = readUnsigned(text.token(), okWidth);
     header.height = readUnsigned(text.token(), okHeight);
     const std::string scale = text.token();
-    if (!okWidth || !okHeight || scale.empty() || header.width == 0 || header.height == 0) {
+    if (!okWidth || !okHeight || scale.empty() || header.width == 0 || header.height == 0)
         return unparsed(header, text);
-    }
     if (overPixelCap(header))
         return header;
     const uint64_t pixels = header.width * header.height;
@@ -447,9 +443,8 @@ Header inspectExr(Source& src)
         }
         text.at += size_t(length);
     }
-    if (!ended || !haveWindow || channels == 0 || compression < 0) {
+    if (!ended || !haveWindow || channels == 0 || compression < 0)
         return unparsed(header, text);
-    }
     if (overPixelCap(header))
         return header;
     const uint64_t pixels = header.width * header.height;
@@ -488,9 +483,8 @@ Header inspectRadiance(Source& src)
     long long height = 0;
     long long width = 0;
     char tail = 0;
-    if (!format || blank != "\n" || std::sscanf(size.c_str(), "-Y %lld +X %lld%c", &height, &width, &tail) < 2) {
+    if (!format || blank != "\n" || std::sscanf(size.c_str(), "-Y %lld +X %lld%c", &height, &width, &tail) < 2)
         return unparsed(header, text);
-    }
     if (height <= 0 || width <= 0 || height > 0x7FFFFFFF || width > 0x7FFFFFFF) {
         header.failure = Failure::ReadDamaged;
         return header;
