@@ -27,16 +27,17 @@ Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 namespace
 {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
+// The sanitizers' shadow of the bytes read counts in the resident memory.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerShadow = true;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kSanitizerShadow = true;
 #else
-constexpr bool kThreadSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 #else
-constexpr bool kThreadSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 
 QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
@@ -419,8 +420,8 @@ void tst_ReadingGateDecode::craftedFile()
     QCOMPARE(image.empty(), failure != ZVImageConvert::ReadSucceeded);
     if (!peakKept)
         QSKIP("the system keeps no peak of the resident memory here");
-    if (kThreadSanitizer)
-        QSKIP("the thread sanitizer's shadow of the bytes read counts in the resident memory");
+    if (kSanitizerShadow)
+        QSKIP("a sanitizer's shadow of the bytes read counts in the resident memory");
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     const qint64 read = failure == ZVImageConvert::ReadSucceeded ? qint64(info.st_blocks) * 512 : 0;
