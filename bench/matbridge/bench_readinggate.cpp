@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,63 @@ struct Files
 {
     std::unique_ptr<QTemporaryDir> dir;
     QString jpeg, progressive, padded, tiff, png;
+    // Ordinary files of a photo's size as cameras and programs write them: a JPEG with its EXIF
+    // block, a PNG with text chunks, a deflate TIFF, and a PGM (decoded from memory now).
+    QString photoJpeg, photoPng, photoTiff, photoPgm;
 };
+
+// The 32-bit checksum of PNG chunks.
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// @p png with text chunks after its header, as image programs write them.
+QByteArray withTextChunks(const QByteArray& png)
+{
+    QByteArray chunks;
+    for (const char* text : {"Software\0zv bench", "Creation Time\0" "2026-12-15T12:00:00", "Comment\0a photo of a slide"}) {
+        const QByteArray body = "tEXt" + QByteArray(text, int(std::strlen(text) + 1 + std::strlen(text + std::strlen(text) + 1)));
+        chunks += be32(quint32(body.size() - 4)) + body + be32(pngCrc(body));
+    }
+    return png.left(33) + chunks + png.mid(33);
+}
+
+// @p jpeg with an EXIF block of a few entries after its start marker.
+QByteArray withExif(const QByteArray& jpeg)
+{
+    QByteArray tiff("II*\0\x08\0\0\0\x02\0", 10);
+    // Orientation 1 and a resolution unit of inches, both SHORT.
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x01\0\0\0", 12) + QByteArray("\x28\x01\x03\0\x01\0\0\0\x02\0\0\0", 12);
+    tiff += QByteArray(4, '\0') + QByteArray(2048, '\x20');
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = payload.size() + 2;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xff) + payload + jpeg.mid(2);
+}
 
 QString writeFile(const QTemporaryDir& dir, const char* name, const cv::Mat& image, const std::vector<int>& params = {})
 {
@@ -42,6 +99,16 @@ const Files& files()
         x.progressive = writeFile(*x.dir, "progressive.jpg", frame, {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_PROGRESSIVE, 1});
         x.tiff = writeFile(*x.dir, "frame.tif", frame);
         x.png = writeFile(*x.dir, "frame.png", frame, {cv::IMWRITE_PNG_COMPRESSION, 1});
+        cv::Mat photo;
+        cv::resize(frame, photo, cv::Size(1600, 1200), 0, 0, cv::INTER_AREA);
+        x.photoJpeg = x.dir->filePath("photo.jpg");
+        writeAll(x.photoJpeg, withExif(readAll(writeFile(*x.dir, "photo_plain.jpg", photo, {cv::IMWRITE_JPEG_QUALITY, 90}))));
+        x.photoPng = x.dir->filePath("photo.png");
+        writeAll(x.photoPng, withTextChunks(readAll(writeFile(*x.dir, "photo_plain.png", photo))));
+        x.photoTiff = writeFile(*x.dir, "photo.tif", photo, {cv::IMWRITE_TIFF_COMPRESSION, 8});
+        cv::Mat grey;
+        cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+        x.photoPgm = writeFile(*x.dir, "photo.pgm", grey);
         // Bytes after the end marker make the gate walk the whole stream instead of its tail.
         x.padded = x.dir->filePath("padded.jpg");
         QFile::copy(x.jpeg, x.padded);
@@ -67,10 +134,11 @@ cv::Mat mappedDecode(const QString& path)
     return image;
 }
 
-void addPair(std::vector<BenchRatio::Pair>& pairs, const std::string& what, const QString& path)
+void addPair(std::vector<BenchRatio::Pair>& pairs, const std::string& what, const QString& path,
+             const std::string& size = "5472x3648 8U C3")
 {
     const std::string name = path.toStdString();
-    const std::string label = what + " 5472x3648 8U C3";
+    const std::string label = what + " " + size;
     BenchRatio::add("gate/" + what, label, [path] { benchmark::DoNotOptimize(ZVImageConvert::ReadImageFile(path, kColour)); });
     BenchRatio::add("imread/" + what, label, [name] { benchmark::DoNotOptimize(cv::imread(name, kColour)); });
     BenchRatio::add("mapped imdecode/" + what, label, [path] { benchmark::DoNotOptimize(mappedDecode(path)); });
@@ -87,5 +155,9 @@ int main(int argc, char** argv)
     addPair(pairs, "jpeg with bytes after its end", files().padded);
     addPair(pairs, "tiff", files().tiff);
     addPair(pairs, "png", files().png);
+    addPair(pairs, "photo jpeg with exif", files().photoJpeg, "1600x1200 8U C3");
+    addPair(pairs, "photo png with text", files().photoPng, "1600x1200 8U C3");
+    addPair(pairs, "photo deflate tiff", files().photoTiff, "1600x1200 8U C3");
+    addPair(pairs, "photo pgm", files().photoPgm, "1600x1200 8U C1");
     return BenchRatio::run(argc, argv, pairs);
 }

@@ -231,12 +231,6 @@ cv::Mat ZVImageConvert::ReadImageFile(const QString& path, int flags, cv::MatAll
 ZVImageConvert::ReadFailure ZVImageConvert::CheckImageFile(const QString& path)
 {
     try {
-        const ZVImageFile::File file(path);
-        if (!file.isOpen())
-            return file.failure();
-        uint8_t head[ZVImageFile::kKindBytes];
-        if (ZVImageFile::kindOf(head, file.readHead(head, sizeof head)) == ZVImageFile::Kind::Other)
-            return cv::haveImageReader(file.openedName().toStdString()) ? ReadSucceeded : ReadUnknownFormat;
         return ZVImageFileReader(path).GetFailure();
     } catch (const std::exception&) {
         return ReadOutOfMemory;

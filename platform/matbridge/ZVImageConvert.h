@@ -50,8 +50,8 @@ public:
     // As above; @p failure, when given, receives why no image came (ReadSucceeded with an image).
     static cv::Mat ReadImageFile(const QString& path, int flags, cv::MatAllocator* allocator, ReadFailure* failure);
 
-    // Returns why the gate would refuse @p path without decoding it: the checks of ReadImageFile,
-    // and for formats the gate does not know itself whether OpenCV has a decoder for them.
+    // Returns why the gate would refuse @p path without decoding it: the checks of ReadImageFile
+    // (ReadUnknownFormat for content none of the gate's decoders takes).
     static ReadFailure CheckImageFile(const QString& path);
 
     // Returns true when CheckImageFile finds nothing against @p path.

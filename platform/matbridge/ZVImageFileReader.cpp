@@ -9,8 +9,14 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <tiffio.h>
+
+#include <atomic>
 #include <climits>
+#include <cstdarg>
+#include <mutex>
 #include <new>
+#include <vector>
 
 using ZVImageFile::Failure;
 using ZVImageFile::Kind;
@@ -38,7 +44,8 @@ Failure storedPixelFailure(DcmDataset* data)
     OFString photometric;
     data->findAndGetOFString(DCM_PhotometricInterpretation, photometric);
     ZVImageFile::DicomPixels pixels;
-    pixels.ybrFull422 = photometric == "YBR_FULL_422";
+    pixels.ybr422 = photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422";
+    pixels.photometricSamples = ZVImageFile::dicomPhotometricSamples(photometric.c_str());
     pixels.rows = rows;
     pixels.columns = columns;
     pixels.bitsAllocated = bits;
@@ -52,6 +59,38 @@ Failure storedPixelFailure(DcmDataset* data)
         pixels.pixelLength = length == DCM_UndefinedLength ? 0 : length;
     }
     return ZVImageFile::dicomPixelFailure(pixels);
+}
+
+// Errors libtiff reported on this thread: a strip or tile that decodes short (its data ends
+// early, or is corrupt) is reported only so, and OpenCV leaves its rows black.
+thread_local unsigned t_tiffErrors = 0;
+// OpenCV's handler, called after the count; atomic, as libtiff may call the counting handler on
+// a thread that never passed through countTiffErrors().
+std::atomic<TIFFErrorHandler> s_nextTiffErrorHandler{nullptr};
+
+void countTiffError(const char* module, const char* format, va_list args)
+{
+    ++t_tiffErrors;
+    if (const TIFFErrorHandler next = s_nextTiffErrorHandler.load())
+        next(module, format, args);
+}
+
+// libtiff's error handler is one for the process, and OpenCV sets its own with its first TIFF
+// decode: a decode of an empty directory comes first, then the counting handler goes before it.
+void countTiffErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const uint8_t kEmpty[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        try {
+            cv::imdecode(cv::Mat(1, int(sizeof kEmpty), CV_8UC1, const_cast<uint8_t*>(kEmpty)), cv::IMREAD_UNCHANGED);
+        } catch (const cv::Exception&) {
+        }
+        // OpenCV's handler is known before the counting one can be called.
+        const TIFFErrorHandler openCvHandler = TIFFSetErrorHandler(nullptr);
+        s_nextTiffErrorHandler.store(openCvHandler);
+        TIFFSetErrorHandler(countTiffError);
+    });
 }
 
 // Brings an image as DCMTK gives it (8 or 16 bits, 1 or 3 channels) to the type that cv::imread
@@ -75,15 +114,38 @@ namespace ZVImageFile
 Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out)
 {
     out.release();
+    // DCMTK would copy every frame into its pixel element, and only the first is shown: it is
+    // given the data set up to the end of the first frame, the pixel data's length set to it.
+    Source source(data, size);
+    DicomPixels pixels;
+    if (dicomWalk(source, &pixels) != Failure::ReadSucceeded || dicomPixelFailure(pixels) != Failure::ReadSucceeded)
+        return Failure::ReadDamaged;
+    const uint64_t frame = dicomFrameBytes(pixels);
+    std::vector<uint8_t> firstFrame;
+    const uint8_t* parsed = data;
+    size_t parsedSize = size;
+    if (pixels.pixelValueAt + frame < size) {
+        firstFrame.assign(data, data + pixels.pixelValueAt + frame);
+        uint8_t* length = firstFrame.data() + pixels.pixelLengthAt;
+        for (int i = 0; i < pixels.pixelLengthBytes; ++i) {
+            const int shift = 8 * (pixels.pixelBigEndian ? pixels.pixelLengthBytes - 1 - i : i);
+            length[i] = uint8_t(frame >> shift);
+        }
+        parsed = firstFrame.data();
+        parsedSize = firstFrame.size();
+    }
     DcmInputBufferStream stream;
-    stream.setBuffer(data, offile_off_t(size));
+    stream.setBuffer(parsed, offile_off_t(parsedSize));
     stream.setEos();
     DcmFileFormat file;
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
+    firstFrame = std::vector<uint8_t>();
     if (read.bad())
         return Failure::ReadDamaged;
+    if (parsed != data && pixels.frames > 1)
+        file.getDataset()->putAndInsertString(DCM_NumberOfFrames, "1");
     const Failure stored = storedPixelFailure(file.getDataset());
     if (stored != Failure::ReadSucceeded)
         return stored;
@@ -133,30 +195,35 @@ struct ZVImageFileReader::Private
 
 cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocator)
 {
-    if (header.kind != Kind::Other) {
-        failure = ZVImageFile::readChecked(file, header, bytes);
-        if (failure != Failure::ReadSucceeded)
-            return cv::Mat();
-    }
+    // Whatever the file holds now, the decoder gets the bytes read here, of the kind they show,
+    // and only after they passed the checks of that kind.
+    failure = ZVImageFile::readChecked(file, header, bytes);
+    if (failure != Failure::ReadSucceeded)
+        return cv::Mat();
     if (header.kind == Kind::Dicom) {
         cv::Mat image;
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
-    if (bytes && !bytes->sealedName().isEmpty()) {
-        // Beyond what imdecode takes, OpenCV reads a sealed copy of the bytes checked, by name.
-        return cv::imread(bytes->sealedName().toStdString(), flags);
-    }
-    if (bytes) {
-        cv::Mat image;
+    if (header.kind == Kind::Tiff)
+        countTiffErrors();
+    const unsigned tiffErrors = t_tiffErrors;
+    cv::Mat image;
+    if (!bytes->sealedName().isEmpty()) {
+        // Beyond what imdecode takes, and for the formats OpenCV reads only by name, OpenCV reads
+        // a sealed copy of the bytes checked by its name: never the user's file.
+        image = cv::imread(bytes->sealedName().toStdString(), flags);
+    } else {
         image.allocator = allocator;
         const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
-        return cv::imdecode(encoded, flags, &image);
+        image = cv::imdecode(encoded, flags, &image);
     }
-    // OpenCV decodes the other formats from a file name only (imdecode would copy them into the
-    // temporary folder first); the name given is the descriptor's, so it is still the regular
-    // file that was opened.
-    return cv::imread(file.openedName().toStdString(), flags);
+    // A picture the decoder reported damage in is not given as good.
+    if (header.kind == Kind::Tiff && t_tiffErrors != tiffErrors) {
+        failure = Failure::ReadDamaged;
+        return cv::Mat();
+    }
+    return image;
 }
 
 ZVImageFileReader::ZVImageFileReader(const QString& path)
@@ -167,9 +234,6 @@ ZVImageFileReader::ZVImageFileReader(const QString& path)
             d->failure = d->file.failure();
             return;
         }
-        uint8_t head[ZVImageFile::kKindBytes];
-        if (ZVImageFile::kindOf(head, d->file.readHead(head, sizeof head)) == Kind::Other)
-            return;
         // Only the header is read here; the bytes the decoder needs are read by Read().
         d->failure = ZVImageFile::checkHeader(d->file, d->header);
     } catch (const std::bad_alloc&) {
@@ -187,7 +251,8 @@ ZVImageConvert::ReadFailure ZVImageFileReader::GetFailure() const
 QSize ZVImageFileReader::GetDeclaredSize() const
 {
     const ZVImageFile::Header& h = d->header;
-    if (d->failure != Failure::ReadSucceeded || h.kind == Kind::Dicom || h.kind == Kind::Other || h.width == 0
+    const bool sized = h.kind == Kind::Jpeg || h.kind == Kind::Png || h.kind == Kind::Tiff || h.kind == Kind::Bmp || h.kind == Kind::WebP;
+    if (d->failure != Failure::ReadSucceeded || !sized || h.width == 0
         || h.height == 0 || h.width > INT_MAX || h.height > INT_MAX)
         return QSize();
     return QSize(int(h.width), int(h.height));
@@ -208,11 +273,8 @@ cv::Mat ZVImageFileReader::Read(int flags, cv::MatAllocator* allocator)
     cv::Mat image;
     try {
         image = d->decode(flags, allocator);
-        if (image.empty() && d->failure == Failure::ReadSucceeded) {
-            d->failure = d->header.kind == Kind::Other && !cv::haveImageReader(d->file.openedName().toStdString())
-                ? Failure::ReadUnknownFormat
-                : Failure::ReadFailed;
-        }
+        if (image.empty() && d->failure == Failure::ReadSucceeded)
+            d->failure = Failure::ReadFailed;
     } catch (const cv::Exception& e) {
         image.release();
         d->failure = e.code == cv::Error::StsNoMem ? Failure::ReadOutOfMemory : Failure::ReadFailed;

@@ -35,6 +35,9 @@ struct Level
     uint64_t end;
     bool undefinedLength;
     Encoding encoding;
+    // The tag of the last element of this data set or item, to which the next one must ascend.
+    uint64_t lastTag = 0;
+    bool anyTag = false;
 };
 
 struct ElementHeader
@@ -169,12 +172,17 @@ Failure walkMetaHeader(Source& src, uint64_t& p, std::string& syntax)
 
 // Notes what the element @p h at the top level of the data set, with its value at @p at, states
 // of the pixels.
-void notePixels(Source& src, uint64_t at, const ElementHeader& h, bool bigEndian, DicomPixels& pixels)
+void notePixels(Source& src, uint64_t at, const ElementHeader& h, Encoding encoding, DicomPixels& pixels)
 {
+    const bool bigEndian = encoding.bigEndian;
     if (isPixelData(h)) {
         pixels.havePixelData = true;
         pixels.encapsulated = pixels.encapsulated || h.length == kUndefinedLength;
         pixels.pixelLength = h.length == kUndefinedLength ? 0 : h.length;
+        pixels.pixelLengthBytes = h.size == 12 || !encoding.explicitVr ? 4 : 2;
+        pixels.pixelLengthAt = at - uint64_t(pixels.pixelLengthBytes);
+        pixels.pixelBigEndian = bigEndian;
+        pixels.pixelValueAt = at;
         return;
     }
     if (h.group != 0x0028 || h.length == kUndefinedLength)
@@ -188,7 +196,8 @@ void notePixels(Source& src, uint64_t at, const ElementHeader& h, bool bigEndian
         std::string photometric(reinterpret_cast<const char*>(value), length);
         while (!photometric.empty() && (photometric.back() == ' ' || photometric.back() == '\0'))
             photometric.pop_back();
-        pixels.ybrFull422 = photometric == "YBR_FULL_422";
+        pixels.ybr422 = photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422";
+        pixels.photometricSamples = dicomPhotometricSamples(photometric);
         return;
     }
     if (h.element == 0x0008) {
@@ -221,6 +230,25 @@ void notePixels(Source& src, uint64_t at, const ElementHeader& h, bool bigEndian
 
 } // namespace
 
+uint64_t dicomPhotometricSamples(const std::string& photometric)
+{
+    if (photometric == "MONOCHROME1" || photometric == "MONOCHROME2" || photometric == "PALETTE COLOR")
+        return 1;
+    if (photometric == "RGB" || photometric == "HSV" || photometric.compare(0, 4, "YBR_") == 0)
+        return 3;
+    if (photometric == "ARGB" || photometric == "CMYK")
+        return 4;
+    return 0;
+}
+
+uint64_t dicomFrameBytes(const DicomPixels& pixels)
+{
+    const uint64_t samples = pixels.ybr422 && pixels.samples == 3 ? 2 : pixels.samples;
+    // Rows, columns, samples and bits allocated are 16-bit values: the product fits.
+    const uint64_t bytes = (pixels.rows * pixels.columns * samples * pixels.bitsAllocated + 7) / 8;
+    return std::min(bytes + bytes % 2, pixels.pixelLength);
+}
+
 Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
 {
     const uint64_t size = src.size();
@@ -242,6 +270,7 @@ Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
     std::vector<Level> levels;
     levels.push_back({Scope::DataSet, size, false, {bool(xfer.isExplicitVR()), bool(xfer.isBigEndian())}});
     int sequences = 0;
+    uint64_t elements = 0;
     while (!levels.empty()) {
         const Level top = levels.back();
         // A value or an undefined length that reaches past the end of the file means a cut file.
@@ -254,6 +283,10 @@ Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
             levels.pop_back();
             continue;
         }
+        // Each element becomes an object of DCMTK's; a zero-filled stretch of an implicit VR file
+        // (a hole of a sparse file) would be millions of empty elements.
+        if (++elements > kDicomMaxElements)
+            return Failure::ReadDamaged;
         ElementHeader h;
         const Failure header = readHeader(src, p, top.end, top.end == size, top.encoding, h);
         if (header != Failure::ReadSucceeded)
@@ -296,6 +329,13 @@ Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
             levels.pop_back();
             continue;
         }
+        // Tags ascend within a data set or item; DCMTK would search its list for the place of
+        // each one that does not, which costs time in the square of their number.
+        const uint64_t tag = uint64_t(h.group) << 16 | h.element;
+        if (top.anyTag && tag <= top.lastTag)
+            return Failure::ReadDamaged;
+        levels.back().lastTag = tag;
+        levels.back().anyTag = true;
         Scope nested = Scope::DataSet;
         Encoding inner = top.encoding;
         // An unknown element of undefined length holds items in implicit little endian.
@@ -328,7 +368,7 @@ Failure dicomWalk(Source& src, DicomPixels* pixels, int maxDepth)
             }
         }
         if (levels.size() == 1)
-            notePixels(src, value, h, top.encoding.bigEndian, found);
+            notePixels(src, value, h, top.encoding, found);
         if (nested == Scope::DataSet) {
             p = value + h.length;
             continue;

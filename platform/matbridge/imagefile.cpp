@@ -25,6 +25,8 @@ constexpr size_t kLargeBuffer = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 // What a read from a file for a walk takes at least.
 constexpr size_t kReadAhead = size_t(4) << 10;
+// Run-length coded BMP pictures above this many pixels (4096 x 4096) are refused.
+constexpr uint64_t kMaxRunLengthBmpPixels = uint64_t(1) << 24;
 
 // Deflate gives at most 258 bytes for two bits (the longest match at the shortest codes).
 constexpr uint64_t kDeflateRatio = 1032;
@@ -639,7 +641,15 @@ Header inspectBmp(Source& src)
         header.failure = Failure::ReadTooLarge;
         return header;
     }
-    // Uncompressed rows are stored whole (run-length coded ones may end the picture at any point).
+    // At most four bytes a pixel (with alpha), and a row read at a time.
+    header.working = header.width * header.height * 4 + header.width * 4;
+    // Run-length coding may end the picture or skip rows at any point, so its bytes bound nothing:
+    // such a picture is refused above a size that no run-length coded file of a camera reaches.
+    if ((compression == 1 || compression == 2) && header.width * header.height > kMaxRunLengthBmpPixels) {
+        header.failure = Failure::ReadTooLarge;
+        return header;
+    }
+    // Uncompressed rows are stored whole.
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     if (!uncompressed || bits == 0 || bits > 32 || header.height == 0)
         return header;
@@ -678,6 +688,8 @@ Header inspectWebP(Source& src)
     // Its arithmetic and lossless coding give no bound of the picture by the data.
     if (overCap(header.width, header.height))
         header.failure = Failure::ReadTooLarge;
+    // The decoded picture (four bytes a pixel at most) and its conversion to the type asked for.
+    header.working = header.width * header.height * 4 * 2;
     return header;
 }
 
@@ -691,6 +703,9 @@ Header inspectDicom(Source& src)
         header.failure = dicomPixelFailure(pixels);
     header.width = pixels.columns;
     header.height = pixels.rows;
+    // DCMTK is given one frame (copied, and copied again into its element); its own picture of
+    // 32-bit grey or three 16-bit planes at most, the output, and its conversion to the flags.
+    header.working = 2 * dicomFrameBytes(pixels) + pixels.rows * pixels.columns * 16;
     return header;
 }
 
@@ -1004,8 +1019,9 @@ Failure checkHeader(const File& file, Header& header)
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes)
 {
     bytes.reset();
-    // OpenCV decodes at most 2^31-1 bytes from memory; DCMTK reads any size from memory.
-    const bool sealed = header.kind != Kind::Dicom && header.needed > uint64_t(INT_MAX);
+    // OpenCV decodes at most 2^31-1 bytes from memory, and some formats only by name; DCMTK reads
+    // any size from memory.
+    const bool sealed = header.kind != Kind::Dicom && (header.needed > uint64_t(INT_MAX) || !decodedFromMemory(header.kind));
     bytes.reset(new Bytes(file, size_t(header.needed), sealed));
     if (!bytes->isValid()) {
         header.failure = bytes->failure();
@@ -1026,26 +1042,55 @@ Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& by
 
 Kind kindOf(const uint8_t* data, size_t size)
 {
-    // The DICOM magic follows a free preamble, which may itself look like another format.
+    // The DICOM magic follows a free preamble, which may itself look like another format; DICOM
+    // files are never given to OpenCV. The others in the order OpenCV tries its decoders.
     if (size >= 132 && std::memcmp(data + 128, "DICM", 4) == 0)
         return Kind::Dicom;
+    if (startsWith(data, size, "BM", 2))
+        return Kind::Bmp;
+    if (startsWith(data, size, "#?RGBE", 6) || startsWith(data, size, "#?RADIANCE", 10))
+        return Kind::Radiance;
     if (startsWith(data, size, "\xFF\xD8\xFF", 3))
         return Kind::Jpeg;
-    if (startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
-        return Kind::Png;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
+        return Kind::WebP;
+    if (startsWith(data, size, "\x59\xA6\x6A\x95", 4))
+        return Kind::SunRaster;
+    if (size >= 3 && data[0] == 'P' && data[2] != 0 && std::strchr(" \t\n\v\f\r", data[2])) {
+        if (data[1] >= '1' && data[1] <= '6')
+            return Kind::Pnm;
+        if (data[1] == '7')
+            return Kind::Pam;
+        if (data[1] == 'f' || data[1] == 'F')
+            return Kind::Pfm;
+    }
     if (startsWith(data, size, "II*\0", 4) || startsWith(data, size, "MM\0*", 4) || startsWith(data, size, "II+\0", 4)
         || startsWith(data, size, "MM\0+", 4))
         return Kind::Tiff;
-    if (startsWith(data, size, "BM", 2))
-        return Kind::Bmp;
-    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
-        return Kind::WebP;
+    if (startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
+        return Kind::Png;
+    if (startsWith(data, size, "\0\0\0\x0CjP  \r\n\x87\n", 12) || startsWith(data, size, "\xFF\x4F\xFF\x51", 4))
+        return Kind::Jpeg2000;
+    if (startsWith(data, size, "\x76\x2F\x31\x01", 4))
+        return Kind::Exr;
     return Kind::Other;
 }
 
 bool decodedFromMemory(Kind kind)
 {
-    return kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Tiff || kind == Kind::Bmp || kind == Kind::WebP;
+    switch (kind) {
+    case Kind::Jpeg:
+    case Kind::Png:
+    case Kind::Tiff:
+    case Kind::Bmp:
+    case Kind::WebP:
+    case Kind::Pnm:
+    case Kind::Pam:
+    case Kind::Jpeg2000:
+        return true;
+    default:
+        return false;
+    }
 }
 
 Header inspect(Source& source)
@@ -1071,7 +1116,30 @@ Header inspect(Source& source)
     case Kind::Dicom:
         header = inspectDicom(source);
         break;
+    case Kind::Pnm:
+        header = inspectPnm(source);
+        break;
+    case Kind::Pam:
+        header = inspectPam(source);
+        break;
+    case Kind::Pfm:
+        header = inspectPfm(source);
+        break;
+    case Kind::SunRaster:
+        header = inspectSunRaster(source);
+        break;
+    case Kind::Jpeg2000:
+        header = inspectJpeg2000(source);
+        break;
+    case Kind::Exr:
+        header = inspectExr(source);
+        break;
+    case Kind::Radiance:
+        header = inspectRadiance(source);
+        break;
     case Kind::Other:
+        // No decoder of OpenCV that the gate lets read takes these bytes.
+        header.failure = Failure::ReadUnknownFormat;
         break;
     }
     if (header.needed == 0 || header.needed > source.size())
@@ -1085,15 +1153,19 @@ Failure dicomPixelFailure(const DicomPixels& pixels)
 {
     if (!pixels.havePixelData || pixels.rows == 0 || pixels.columns == 0 || pixels.samples == 0 || pixels.bitsAllocated == 0)
         return Failure::ReadDamaged;
+    // The decoder takes the samples from the interpretation or from the count: both must agree,
+    // or it reads a third of the pixels, or three times as many.
+    if (pixels.photometricSamples != 0 && pixels.samples != pixels.photometricSamples)
+        return Failure::ReadDamaged;
     // Only native pixel data is decoded; compressed fragments are never handed to DCMTK.
     if (pixels.encapsulated)
         return Failure::ReadUnsupported;
     if (overCap(pixels.columns, pixels.rows))
         return Failure::ReadTooLarge;
     // Two neighbouring pixels share their chroma pair, so a row of YBR_FULL_422 has an even width.
-    if (pixels.ybrFull422 && pixels.columns % 2 != 0)
+    if (pixels.ybr422 && pixels.columns % 2 != 0)
         return Failure::ReadDamaged;
-    const uint64_t samples = pixels.ybrFull422 && pixels.samples == 3 ? 2 : pixels.samples;
+    const uint64_t samples = pixels.ybr422 && pixels.samples == 3 ? 2 : pixels.samples;
     // The bits of one frame fit in 64 bits (rows and columns are 16-bit, samples and bits
     // allocated too); the frames are compared by division, so nothing overflows.
     const uint64_t frameBits = pixels.rows * pixels.columns * samples * pixels.bitsAllocated;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ZVImageFile
 {
@@ -122,15 +123,17 @@ private:
     Failure m_failure = Failure::ReadSucceeded;
 };
 
-enum class Kind { Other, Jpeg, Png, Tiff, Bmp, WebP, Dicom };
+enum class Kind { Other, Jpeg, Png, Tiff, Bmp, WebP, Dicom, Pnm, Pam, Pfm, SunRaster, Jpeg2000, Exr, Radiance };
 
 // Leading bytes enough for kindOf.
 constexpr size_t kKindBytes = 132;
 
-// Returns the kind of image file the leading bytes show.
+// Returns the kind of image file the leading bytes show, by the signatures OpenCV's decoders
+// take, so that the decoder OpenCV chooses for the bytes is the one for the kind checked.
 Kind kindOf(const uint8_t* data, size_t size);
 
-// Returns true when OpenCV decodes this kind from memory (the others go through a file name).
+// Returns true when OpenCV decodes this kind from memory; the others are read by the name of a
+// sealed copy of the bytes checked (cv::imdecode would write them to a temporary file).
 bool decodedFromMemory(Kind kind);
 
 // What the gate's look at a file's content found: the failure it refuses the file for
@@ -156,6 +159,19 @@ struct Header
 // cap, and the declared size against what the data can hold where the format gives a bound.
 Header inspect(Source& source);
 
+// Header checks of the formats OpenCV decodes whose structure the gate does not walk
+// (otherformats.cpp). Each gives the declared size and what the decoder holds, refuses more than
+// the pixel cap, and refuses data shorter than the pixels need: stored rows whole, text one byte
+// a sample, runs at their densest; JPEG 2000 at least a byte per 4096 samples; compressed
+// OpenEXR above 2^26 pixels.
+Header inspectPnm(Source& src);
+Header inspectPam(Source& src);
+Header inspectPfm(Source& src);
+Header inspectSunRaster(Source& src);
+Header inspectJpeg2000(Source& src);
+Header inspectExr(Source& src);
+Header inspectRadiance(Source& src);
+
 // Checks the file's content by bounded reads into @p header, reading no more of it than the walk
 // needs; returns the failure the file is refused for, or ReadSucceeded.
 Failure checkHeader(const File& file, Header& header);
@@ -173,30 +189,51 @@ struct DicomPixels
     uint64_t samples = 1;
     uint64_t bitsAllocated = 0;
     uint64_t frames = 1;
-    // Native YBR_FULL_422 stores two samples a pixel: each chroma pair serves two pixels.
-    bool ybrFull422 = false;
+    // Native YBR_FULL_422 and YBR_PARTIAL_422 store two samples a pixel: each chroma pair serves
+    // two pixels.
+    bool ybr422 = false;
+    // The samples a pixel its photometric interpretation has (0 for one the gate does not know).
+    uint64_t photometricSamples = 0;
     bool havePixelData = false;
     bool encapsulated = false;
     uint64_t pixelLength = 0;
+    // Where the pixel data's length field (2 or 4 bytes, big-endian or not) and value lie.
+    uint64_t pixelLengthAt = 0;
+    int pixelLengthBytes = 0;
+    bool pixelBigEndian = false;
+    uint64_t pixelValueAt = 0;
 };
 
+// Returns the samples a pixel of @p photometric has: 1 for MONOCHROME1, MONOCHROME2 and PALETTE
+// COLOR, 3 for RGB and the YBR interpretations, 4 for ARGB and CMYK, 0 for others.
+uint64_t dicomPhotometricSamples(const std::string& photometric);
+
+// Returns the bytes of the first frame of native pixel data as @p pixels states it, padded to
+// an even length.
+uint64_t dicomFrameBytes(const DicomPixels& pixels);
+
+// Elements (items and delimiters included) a DICOM file may hold; more are refused as damaged
+// before DCMTK builds an object for each.
+constexpr uint64_t kDicomMaxElements = uint64_t(1) << 17;
+
 // Returns the failure a DICOM image with @p pixels is refused for: no pixel description or data
-// (damaged), encapsulated pixel data (unsupported), more than the pixel cap in a frame (too
-// large), YBR_FULL_422 of an odd number of columns (damaged), or native pixel data shorter than
-// rows x columns x samples x bits allocated x frames, with two samples a pixel in YBR_FULL_422
-// (truncated).
+// (damaged), samples a pixel other than its photometric interpretation has (damaged),
+// encapsulated pixel data (unsupported), more than the pixel cap in a frame (too large), 4:2:2
+// YBR of an odd number of columns (damaged), or native pixel data shorter than rows x columns x
+// samples x bits allocated x frames, with two samples a pixel in 4:2:2 YBR (truncated).
 Failure dicomPixelFailure(const DicomPixels& pixels);
 
 // Walks the DICOM file (preamble, "DICM", meta header, data set) and returns ReadSucceeded when
 // it is well formed: every length stays inside its file, item or sequence, delimiters close what
-// they should, the transfer syntax is known and not deflated, and no sequence nests deeper than
-// @p maxDepth; @p pixels, when given, receives what the top level states of its pixels. The walk
+// they should, the transfer syntax is known and not deflated, no sequence nests deeper than
+// @p maxDepth, the tags of each data set or item ascend and there are at most kDicomMaxElements; @p pixels, when given, receives what the top level states of its pixels. The walk
 // keeps its own stack, so no file can make it recurse.
 Failure dicomWalk(Source& source, DicomPixels* pixels = nullptr, int maxDepth = kDicomMaxDepth);
 
 // Decodes the first frame of the DICOM file held in @p data, which inspect() accepted, with DCMTK
-// (parsed from memory: the bytes checked are the bytes decoded) into @p out: 8 or 16 bits, 1 or
-// 3 channels, grey stretched from its minimum to its maximum.
+// (parsed from memory: the bytes checked are the bytes decoded; DCMTK is given the data set up to
+// the end of the first frame only) into @p out: 8 or 16 bits, 1 or 3 channels, grey stretched
+// from its minimum to its maximum.
 Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out);
 }
 

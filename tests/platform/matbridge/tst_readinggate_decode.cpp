@@ -1,0 +1,512 @@
+#include "ZVImageConvert.h"
+#include "ZVImageFileReader.h"
+
+#include "zvbadfiles.h"
+#include "zvmemorypeak.h"
+#include "zvtest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
+
+namespace
+{
+
+// The sanitizers' shadow of the bytes read counts in the resident memory.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerShadow = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kSanitizerShadow = true;
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+
+QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
+{
+    std::vector<uchar> bytes;
+    if (!cv::imencode(suffix, image, bytes, params))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (24 - 8 * i));
+    return b;
+}
+
+QByteArray le16(quint32 v)
+{
+    return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(v & 0xffff) + le16(v >> 16);
+}
+
+// A 8-bit BMP with a grey palette whose pixels are @p runs, run-length coded (RLE8).
+QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs)
+{
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    const QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(8) + le32(1)
+        + le32(quint32(runs.size())) + le32(2835) + le32(2835) + le32(256) + le32(0);
+    return "BM" + le32(offset + quint32(runs.size())) + le32(0) + le32(offset) + info + palette + runs;
+}
+
+// A Sun raster header of @p type (2: byte-encoded) for 8-bit grey pixels, followed by @p data.
+QByteArray sunRaster(quint32 width, quint32 height, quint32 type, const QByteArray& data)
+{
+    return be32(0x59A66A95u) + be32(width) + be32(height) + be32(8) + be32(quint32(data.size())) + be32(type) + be32(0)
+        + be32(0) + data;
+}
+
+// @p bytes with the 32-bit value at @p at replaced, in big-endian or little-endian order.
+QByteArray patched32(QByteArray bytes, int at, quint32 v, bool bigEndian)
+{
+    if (at < 0 || at + 4 > bytes.size())
+        return QByteArray();
+    bytes.replace(at, 4, bigEndian ? be32(v) : le32(v));
+    return bytes;
+}
+
+// A DICOM element of explicit VR little endian with a 16-bit length.
+QByteArray shortElement(quint16 group, quint16 element, const char* vr, const QByteArray& value)
+{
+    return le16(group) + le16(element) + QByteArray(vr, 2) + le16(quint32(value.size())) + value;
+}
+
+// Hands out OpenCV's own buffers; the first one of more than a megabyte runs @p hook first.
+class HookAllocator : public cv::MatAllocator
+{
+public:
+    explicit HookAllocator(std::function<void()> hook)
+        : m_hook(std::move(hook))
+    {
+    }
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = 0; i < dims; ++i)
+            total *= size_t(sizes[i]);
+        if (m_hook && !data && total > (size_t(1) << 20)) {
+            m_hook();
+            m_hook = nullptr;
+        }
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return cv::Mat::getStdAllocator()->allocate(u, flags, usage);
+    }
+    void deallocate(cv::UMatData* u) const override { cv::Mat::getStdAllocator()->deallocate(u); }
+
+private:
+    mutable std::function<void()> m_hook;
+};
+
+// Runs @p work in a child process and returns its exit code, or 128 plus the signal that ended
+// it (a decoder that faults on a file cut under it ends the process).
+int inChild(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Rewrites the file at @p path in place with @p bytes (shortened or grown to their size).
+bool rewrite(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::ftruncate(fd, bytes.size()) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A JPEG of @p size grey pixels cut right after its scan header, its end marker appended: the
+// gate refuses it (no data for its blocks), and libjpeg decodes it as a flat grey picture.
+QByteArray refusedJpeg(int size)
+{
+    const QByteArray whole = ZVBadFiles::jpeg(ZVTest::texture(size, size, CV_8UC1, 7u), false);
+    const int scan = whole.indexOf("\xFF\xDA");
+    const int length = uchar(whole[scan + 2]) << 8 | uchar(whole[scan + 3]);
+    return whole.left(scan + 2 + length) + QByteArray("\xFF\xD9", 2);
+}
+
+// A little-endian 8-bit grey TIFF of @p width x @p height in one deflate strip of @p strip, its
+// byte count as stored.
+QByteArray deflateTiff(quint32 width, quint32 height, const QByteArray& strip)
+{
+    const quint16 tags[] = {256, 257, 258, 259, 262, 273, 277, 278, 279};
+    const quint32 values[] = {width, height, 8, 8, 1, 8, 1, height, quint32(strip.size())};
+    const quint32 directory = 8 + quint32(strip.size() + strip.size() % 2);
+    QByteArray out = QByteArray("II*\0", 4) + le32(directory) + strip + QByteArray(strip.size() % 2, '\0') + le16(9);
+    for (int i = 0; i < 9; ++i)
+        out += le16(tags[i]) + le16(4) + le32(1) + le32(values[i]);
+    return out + le32(0);
+}
+
+} // namespace
+
+class tst_ReadingGateDecode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void kindChangedBetweenLookAndDecode_data();
+    void kindChangedBetweenLookAndDecode();
+    void writerAlternatingTwoFiles();
+
+    void craftedFile_data();
+    void craftedFile();
+    void shortDecodeIsDamage_data();
+    void shortDecodeIsDamage();
+    void otherFormatsReadAsOpenCvDoes_data();
+    void otherFormatsReadAsOpenCvDoes();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes) { return ZVBadFiles::write(m_dir.filePath(name), bytes); }
+
+    QTemporaryDir m_dir;
+};
+
+void tst_ReadingGateDecode::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_ReadingGateDecode::kindChangedBetweenLookAndDecode_data()
+{
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<bool>("cutWhileDecoded");
+
+    // 8192 x 8192 uncompressed grey in one strip: 64 MB, which libtiff maps when it reads by name.
+    const QByteArray tiff = ZVBadFiles::tiff(8192, 8192, 8192 * 8192);
+    QTest::addRow("as a 64 MB TIFF, cut to 4 KB while decoded") << tiff << true;
+    QTest::addRow("as a JPEG that the gate refuses") << refusedJpeg(2048) << false;
+}
+
+// A 27-byte PGM is looked at; before its decode another program rewrites it as another kind (and
+// cuts that while it is decoded): the decoder gets the bytes looked at, or nothing, and the
+// process lives on.
+void tst_ReadingGateDecode::kindChangedBetweenLookAndDecode()
+{
+    QFETCH(QByteArray, rewritten);
+    QFETCH(bool, cutWhileDecoded);
+    const QByteArray pgm = QByteArray("P5\n4 4\n255\n") + QByteArray(16, char(200));
+    QCOMPARE(pgm.size(), 27);
+    const QString path = write(QStringLiteral("changing_%1.pgm").arg(rewritten.size()), pgm);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!rewritten.isEmpty());
+
+    const int code = inChild([&] {
+        ZVImageFileReader reader(path);
+        if (reader.GetFailure() != ZVImageConvert::ReadSucceeded || !rewrite(path, rewritten))
+            return 3;
+        HookAllocator cut([&] { QFile(path).resize(4096); });
+        if (cutWhileDecoded)
+            cv::Mat::setDefaultAllocator(&cut);
+        const cv::Mat image = reader.Read(cv::IMREAD_UNCHANGED);
+        cv::Mat::setDefaultAllocator(nullptr);
+        if (!image.empty())
+            return image.cols == 4 && image.rows == 4 ? 2 : 1;
+        return reader.GetFailure() == ZVImageConvert::ReadTruncated ? 0 : 4;
+    });
+    QVERIFY2(code < 128, qPrintable(QStringLiteral("the process ended by signal %1").arg(code - 128)));
+    QVERIFY2(code != 3, "the PGM was not taken, or could not be rewritten");
+    QVERIFY2(code != 1, "the rewritten file was decoded");
+    QVERIFY2(code != 2, "the file was decoded from bytes not read with the look");
+    QCOMPARE(code, 0);
+}
+
+// Another program rewrites one file over and over, alternately as a good PGM and as a JPEG that the
+// gate refuses: no read ever gives that JPEG's picture.
+void tst_ReadingGateDecode::writerAlternatingTwoFiles()
+{
+    const QByteArray pgm = QByteArray("P5\n16 16\n255\n") + QByteArray(256, char(90));
+    const QByteArray jpeg = refusedJpeg(512);
+    const QString path = write(QStringLiteral("alternating.pgm"), pgm);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(ZVImageConvert::CheckImageFile(write(QStringLiteral("alternating_refused.jpg"), jpeg)), ZVImageConvert::ReadTruncated);
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (bool second = false; !stop.load(); second = !second)
+            rewrite(path, second ? jpeg : pgm);
+    });
+    int refusedRead = 0;
+    int goodRead = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const cv::Mat image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED);
+        refusedRead += image.cols == 512 ? 1 : 0;
+        goodRead += image.cols == 16 ? 1 : 0;
+    }
+    stop = true;
+    writer.join();
+    qInfo("%d of 3000 reads gave the PGM", goodRead);
+    QCOMPARE(refusedRead, 0);
+}
+
+void tst_ReadingGateDecode::craftedFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    // What the read may cost above its start at the peak besides the file's bytes, as the README
+    // states it for the format (8 MB for any refused file).
+    QTest::addColumn<qint64>("working");
+
+    const qint64 megabyte = qint64(1) << 20;
+    const qint64 slack = 8 * megabyte;
+    const QByteArray kilobyte(1024, '\x55');
+
+    QTest::addRow("binary PGM declaring 30000 x 30000, 1 KB")
+        << write(QStringLiteral("short.pgm"), "P5\n30000 30000\n255\n" + kilobyte) << ZVImageConvert::ReadTruncated << slack;
+    QTest::addRow("text PGM declaring 8192 x 8192, 1 KB")
+        << write(QStringLiteral("short_text.pgm"), "P2\n8192 8192\n255\n" + QByteArray(1024, '7')) << ZVImageConvert::ReadTruncated
+        << slack;
+    QTest::addRow("PAM declaring 16384 x 16384, 1 KB")
+        << write(QStringLiteral("short.pam"), "P7\nWIDTH 16384\nHEIGHT 16384\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + kilobyte)
+        << ZVImageConvert::ReadTruncated << slack;
+    QTest::addRow("PFM declaring 8192 x 8192, 1 KB")
+        << write(QStringLiteral("short.pfm"), "PF\n8192 8192\n-1.0\n" + kilobyte) << ZVImageConvert::ReadTruncated << slack;
+    QTest::addRow("byte-encoded Sun raster declaring 16384 x 16384, 1 KB")
+        << write(QStringLiteral("runs.ras"), sunRaster(16384, 16384, 2, QByteArray(1024 / 3 * 3, '\x80'))) << ZVImageConvert::ReadTruncated
+        << slack;
+    QTest::addRow("RLE8 BMP declaring 16384 x 16384, 1 KB")
+        << write(QStringLiteral("runs.bmp"), runLengthBmp(16384, 16384, QByteArray("\0\1", 2))) << ZVImageConvert::ReadTooLarge << slack;
+    QTest::addRow("Radiance declaring 8192 x 8192, 1 KB")
+        << write(QStringLiteral("short.hdr"), "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n" + kilobyte)
+        << ZVImageConvert::ReadTruncated << slack;
+
+    const QByteArray jp2 = encoded(".jp2", ZVTest::texture(64, 64, CV_8UC1, 11u));
+    const int siz = jp2.indexOf("\xFF\x4F\xFF\x51");
+    QVERIFY(siz > 0);
+    QTest::addRow("JPEG 2000 declaring 16384 x 16384, 1 KB")
+        << write(QStringLiteral("huge.jp2"), patched32(patched32(jp2, siz + 8, 16384, true), siz + 12, 16384, true))
+        << ZVImageConvert::ReadTruncated << slack;
+    const QByteArray exr = encoded(".exr", cv::Mat(64, 64, CV_32FC3, cv::Scalar(0.5, 0.25, 1.0)));
+    const int window = exr.indexOf(QByteArray("dataWindow\0box2i\0", 17));
+    QVERIFY(window > 0);
+    QTest::addRow("compressed OpenEXR declaring 16384 x 16384")
+        << write(QStringLiteral("huge.exr"), patched32(patched32(exr, window + 17 + 4 + 8, 16383, false), window + 17 + 4 + 12, 16383, false))
+        << ZVImageConvert::ReadTooLarge << slack;
+
+    const QByteArray plainExr = encoded(".exr", cv::Mat(64, 64, CV_32FC3, cv::Scalar(0.5, 0.25, 1.0)),
+                                        {cv::IMWRITE_EXR_COMPRESSION, cv::IMWRITE_EXR_COMPRESSION_NO});
+    QTest::addRow("uncompressed OpenEXR cut in half")
+        << write(QStringLiteral("cut.exr"), plainExr.left(plainExr.size() / 2)) << ZVImageConvert::ReadTruncated << slack;
+
+    // DICOM: every frame but the first stays in the bytes read, not in DCMTK's memory.
+    const cv::Mat frame = ZVTest::texture(512, 512, CV_8UC1, 12u);
+    cv::Mat frames;
+    cv::repeat(frame, 200, 1, frames);
+    ZVBadFiles::DicomOptions multi;
+    multi.rows = 512;
+    multi.frames = 200;
+    QTest::addRow("DICOM of 200 frames of 512 x 512")
+        << write(QStringLiteral("frames.dcm"), ZVBadFiles::dicom(frames, multi)) << ZVImageConvert::ReadSucceeded
+        << slack + 512 * 512 * 18;
+    // 300 000 empty elements of ascending private tags before the pixel description.
+    const QByteArray grey = ZVBadFiles::dicom(frame);
+    QByteArray empty;
+    for (quint32 i = 0; i < 300000; ++i)
+        empty += shortElement(quint16(0x0009 + 2 * (i >> 16)), quint16(i & 0xffff), "LO", QByteArray());
+    QByteArray crowded = grey;
+    crowded.insert(grey.indexOf(QByteArray("\x28\x00\x02\x00US", 6)), empty);
+    QTest::addRow("DICOM with 300 000 empty elements")
+        << write(QStringLiteral("crowded.dcm"), crowded) << ZVImageConvert::ReadDamaged << slack;
+    QByteArray reversed = grey;
+    reversed.insert(grey.indexOf(QByteArray("\x28\x00\x02\x00US", 6)),
+                    shortElement(0x0011, 0x0020, "LO", QByteArray()) + shortElement(0x0011, 0x0010, "LO", QByteArray()));
+    QTest::addRow("DICOM with tags out of order")
+        << write(QStringLiteral("reversed.dcm"), reversed) << ZVImageConvert::ReadDamaged << slack;
+    // 4e9 bytes of zeros after the pixel description, in a sparse file, as elements of implicit VR.
+    {
+        ZVBadFiles::DicomOptions implicit;
+        implicit.implicitVr = true;
+        const QByteArray head = ZVBadFiles::dicom(frame, implicit);
+        const QString sparse = m_dir.filePath(QStringLiteral("sparse.dcm"));
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(head.left(head.indexOf(QByteArray("\xE0\x7F\x10\x00", 4)))), qint64(head.indexOf(QByteArray("\xE0\x7F\x10\x00", 4))));
+        QVERIFY(file.resize(qint64(4000000000)));
+        QTest::addRow("DICOM of 4e9 bytes, sparse, zeros after its header") << sparse << ZVImageConvert::ReadDamaged << slack;
+    }
+    ZVBadFiles::DicomOptions rgbAsOne;
+    rgbAsOne.samplesPerPixel = 1;
+    rgbAsOne.photometric = "RGB";
+    QTest::addRow("DICOM in RGB declaring one sample a pixel")
+        << write(QStringLiteral("rgb1.dcm"), ZVBadFiles::dicom(ZVTest::texture(64, 64, CV_8UC3, 13u), rgbAsOne))
+        << ZVImageConvert::ReadDamaged << slack;
+    ZVBadFiles::DicomOptions ybrAsOne = rgbAsOne;
+    ybrAsOne.photometric = "YBR_FULL_422";
+    QTest::addRow("DICOM in YBR_FULL_422 declaring one sample a pixel")
+        << write(QStringLiteral("ybr1.dcm"), ZVBadFiles::dicom(ZVTest::texture(64, 64, CV_8UC3, 14u), ybrAsOne))
+        << ZVImageConvert::ReadDamaged << slack;
+    ZVBadFiles::DicomOptions greyAsThree;
+    greyAsThree.samplesPerPixel = 3;
+    greyAsThree.photometric = "MONOCHROME2";
+    QTest::addRow("DICOM in MONOCHROME2 declaring three samples a pixel")
+        << write(QStringLiteral("grey3.dcm"), ZVBadFiles::dicom(ZVTest::texture(64, 64, CV_8UC3, 15u), greyAsThree))
+        << ZVImageConvert::ReadDamaged << slack;
+    // Native 4:2:2 YBR of partial range: Y0 Y1 Cb Cr for each pair of pixels, as YBR_FULL_422.
+    cv::Mat pairs(16, 64, CV_8UC1, cv::Scalar(128));
+    for (int y = 0; y < pairs.rows; ++y)
+        for (int x = 0; x < pairs.cols; x += 4)
+            pairs.at<uchar>(y, x) = pairs.at<uchar>(y, x + 1) = uchar(16 + 4 * y + x);
+    ZVBadFiles::DicomOptions ybrPartial;
+    ybrPartial.samplesPerPixel = 3;
+    ybrPartial.photometric = "YBR_PARTIAL_422";
+    ybrPartial.columns = 32;
+    QTest::addRow("DICOM in YBR_PARTIAL_422, complete")
+        << write(QStringLiteral("ybrpartial.dcm"), ZVBadFiles::dicom(pairs, ybrPartial)) << ZVImageConvert::ReadSucceeded
+        << slack + 32 * 16 * 18;
+    QTest::addRow("text named like a PGM") << write(QStringLiteral("text.pgm"), "no picture here\n") << ZVImageConvert::ReadUnknownFormat
+                                           << slack;
+}
+
+// Each crafted file is refused, or read within the memory the README states for its format: the
+// bytes read, what the decoder holds, and 8 MB.
+void tst_ReadingGateDecode::craftedFile()
+{
+    QFETCH(QString, path);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QFETCH(qint64, working);
+    QVERIFY(!path.isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    const bool peakKept = ZVTest::resetMemoryPeak();
+    const qint64 before = ZVTest::memoryField("VmRSS:");
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), failure);
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    const cv::Mat image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED, nullptr, &got);
+    const qint64 peak = ZVTest::memoryField("VmHWM:") - before;
+    qInfo("%s: %.1f MB at the peak, %lld ms", QTest::currentDataTag(), double(peak) / (1 << 20), timer.elapsed());
+    QCOMPARE(got, failure);
+    QCOMPARE(image.empty(), failure != ZVImageConvert::ReadSucceeded);
+    if (!peakKept)
+        QSKIP("the system keeps no peak of the resident memory here");
+    if (kSanitizerShadow)
+        QSKIP("a sanitizer's shadow of the bytes read counts in the resident memory");
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const qint64 read = failure == ZVImageConvert::ReadSucceeded ? qint64(info.st_blocks) * 512 : 0;
+    QVERIFY2(peak <= read + working, qPrintable(QStringLiteral("%1 bytes at the peak, %2 allowed").arg(peak).arg(read + working)));
+}
+
+void tst_ReadingGateDecode::shortDecodeIsDamage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("damaged");
+
+    const cv::Mat picture = ZVTest::texture(256, 256, CV_8UC1, 31u);
+    // qCompress puts the length before the zlib stream that deflate TIFF stores.
+    const QByteArray deflated = qCompress(QByteArray(reinterpret_cast<const char*>(picture.data), 256 * 256)).mid(4);
+    QTest::addRow("deflate TIFF") << write(QStringLiteral("whole_deflate.tif"), deflateTiff(256, 256, deflated)) << false;
+    QTest::addRow("deflate TIFF, its strip cut to 30 %%, its byte count adjusted")
+        << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
+}
+
+// A picture the decoder reports short is refused as truncated or damaged, not given with the rows
+// it could not decode left black.
+void tst_ReadingGateDecode::shortDecodeIsDamage()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, damaged);
+    QVERIFY(!path.isEmpty());
+
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR)}) {
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        if (!damaged) {
+            QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+            ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+            continue;
+        }
+        QVERIFY(read.empty());
+        QVERIFY2(failure == ZVImageConvert::ReadDamaged || failure == ZVImageConvert::ReadTruncated,
+                 qPrintable(ZVImageConvert::ReadFailureText(failure)));
+    }
+}
+
+void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
+{
+    QTest::addColumn<QString>("path");
+
+    const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 21u);
+    const cv::Mat grey16 = ZVTest::texture(48, 64, CV_16UC1, 22u);
+    QTest::addRow("PGM") << write(QStringLiteral("good.pgm"), encoded(".pgm", ZVTest::texture(48, 64, CV_8UC1, 23u)));
+    QTest::addRow("PGM, text") << write(QStringLiteral("good_text.pgm"), encoded(".pgm", ZVTest::texture(48, 64, CV_8UC1, 24u), {cv::IMWRITE_PXM_BINARY, 0}));
+    QTest::addRow("PPM, 16-bit") << write(QStringLiteral("good16.ppm"), encoded(".ppm", ZVTest::texture(48, 64, CV_16UC3, 25u)));
+    QTest::addRow("PBM") << write(QStringLiteral("good.pbm"), encoded(".pbm", ZVTest::texture(48, 64, CV_8UC1, 26u)));
+    QTest::addRow("PAM") << write(QStringLiteral("good.pam"), encoded(".pam", colour));
+    QTest::addRow("PFM") << write(QStringLiteral("good.pfm"), encoded(".pfm", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))));
+    QTest::addRow("Sun raster") << write(QStringLiteral("good.ras"), encoded(".ras", colour));
+    QTest::addRow("JPEG 2000") << write(QStringLiteral("good.jp2"), encoded(".jp2", colour));
+    QTest::addRow("OpenEXR") << write(QStringLiteral("good.exr"), encoded(".exr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))));
+    QTest::addRow("OpenEXR, uncompressed")
+        << write(QStringLiteral("good_plain.exr"), encoded(".exr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75)),
+                                                           {cv::IMWRITE_EXR_COMPRESSION, cv::IMWRITE_EXR_COMPRESSION_NO}));
+    QTest::addRow("Radiance") << write(QStringLiteral("good.hdr"), encoded(".hdr", cv::Mat(48, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))));
+    // Rows of 64 pixels: one run of 64, end of line; then end of the picture.
+    QByteArray runs;
+    for (int y = 0; y < 48; ++y)
+        runs += QByteArray(1, char(64)) + char(y * 5) + QByteArray(2, '\0');
+    runs += QByteArray("\0\1", 2);
+    QTest::addRow("RLE8 BMP") << write(QStringLiteral("good_runs.bmp"), runLengthBmp(64, 48, runs));
+    Q_UNUSED(grey16);
+}
+
+// The formats the gate checks by their headers only are read exactly as cv::imread reads them.
+void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
+{
+    QFETCH(QString, path);
+    QVERIFY(!path.isEmpty());
+    const cv::Mat expected = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+    QVERIFY(!expected.empty());
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), ZVImageConvert::ReadSucceeded);
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE)}) {
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+        ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+    }
+}
+
+ZV_TEST_MAIN(tst_ReadingGateDecode)
+
+#include "tst_readinggate_decode.moc"
