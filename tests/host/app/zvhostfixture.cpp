@@ -162,7 +162,11 @@ bool ZVHostFixture::openView(const QString& name, QString* why)
 
 bool ZVHostFixture::clickStripTile(const QString& path)
 {
-    ZVThumbnailFrame* tile = stripTile(path);
+    return clickStripTile(stripTile(path));
+}
+
+bool ZVHostFixture::clickStripTile(ZVThumbnailFrame* tile)
+{
     if (!tile)
         return false;
     ZVGetThumbnailList()->ensureWidgetVisible(tile);

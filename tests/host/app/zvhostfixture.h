@@ -63,6 +63,8 @@ public:
     bool openView(const QString& name, QString* why);
     // Clicks the strip tile of the file @p path.
     bool clickStripTile(const QString& path);
+    // Clicks the strip tile @p tile.
+    bool clickStripTile(ZVThumbnailFrame* tile);
     // Selects the browser tiles @p names: a click on the first, Ctrl-clicks on the others.
     bool selectTiles(const QStringList& names);
     // Returns the frame of the view of @p path, or null.
