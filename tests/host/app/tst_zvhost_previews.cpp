@@ -123,6 +123,9 @@ void tst_ZVHostPreviews::initTestCase()
     m_pTone = m_host.window()->GetAdjustUI();
     m_pDye = m_host.window()->GetDyeUI();
     QVERIFY(m_pTone && m_pDye);
+    // The sequences check pixels and marks, not drawing: hidden, the window paints nothing and
+    // two hundred sequences take seconds.
+    m_host.window()->hide();
     ZVImgStackedWidget::s_fnGetSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
                                                      QString*) { return m_savePath; };
     const QDir folder(m_host.scratch(QStringLiteral("grey")));
