@@ -2,7 +2,6 @@
 #include "ZVHostDyeUI.h"
 #include "ZVHostSample.h"
 #include "ZVHostWindow.h"
-#include "ZVImageDye.h"
 #include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
@@ -25,29 +24,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-namespace
-{
-// @p grey dyed with (@p r, @p g, @p b) as the model dyes it.
-cv::Mat dyed(const cv::Mat& grey, int r, int g, int b)
-{
-    cv::Mat source = grey.clone();
-    cv::Mat out;
-    ZVImageDye::Dye(source, out, r, g, b, false, false);
-    return out;
-}
-
-// @p image turned a quarter clockwise (@p flip 2) or flipped with the cv::flip code @p flip.
-cv::Mat oriented(const cv::Mat& image, int flip)
-{
-    cv::Mat out;
-    if (flip == 2)
-        cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE);
-    else
-        cv::flip(image, out, flip);
-    return out;
-}
-} // namespace
 
 // The changed mark of an image whose dye preview ends: Cancel and "Apply As A New Image" give
 // the image back its earlier mark only when nothing was committed or saved meanwhile, in either
@@ -195,7 +171,7 @@ void tst_ZVHostEditFlag::dyeEndingKeepsWhatHappenedMeanwhile()
         m_savePath = path;
         const QDateTime written = QFileInfo(path).lastModified();
         QVERIFY(m_host.trigger(QStringLiteral("actionSaveImageAs")));
-        ZV_COMPARE_MAT(ZVHostFixture::readImage(path), dyed(grey, 0, 255, 0), 0);
+        ZV_COMPARE_MAT(ZVHostFixture::readImage(path), ZVHostFixture::dyed(grey, 0, 255, 0), 0);
         QVERIFY(!core->m_bModified);
         if (meanwhile.endsWith(QLatin1String("same time"))) {
             QFile file(path);
@@ -255,7 +231,7 @@ void tst_ZVHostEditFlag::turnOrMirrorEndsTheDyePreview()
     ZVImgCore* core = m_host.activeManager()->m_pImgCore;
     const QString path = core->m_strFilePath;
     clickDye(QStringLiteral("pushButtonGreen"));
-    ZV_COMPARE_MAT(m_host.activePixels(), dyed(grey, 0, 255, 0), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::dyed(grey, 0, 255, 0), 0);
     if (otherDyed) {
         const cv::Mat other = openGrey(QStringLiteral("edf_focus_04.png"));
         QVERIFY(!other.empty());
@@ -263,19 +239,19 @@ void tst_ZVHostEditFlag::turnOrMirrorEndsTheDyePreview()
         QCOMPARE(m_host.activePixels().channels(), 3);
         // Back on the first view, its green preview shows still.
         QVERIFY(m_host.clickStripTile(path));
-        ZV_COMPARE_MAT(m_host.activePixels(), dyed(grey, 0, 255, 0), 0);
+        ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::dyed(grey, 0, 255, 0), 0);
     }
 
     // The preview ends as Cancel ends it: the grey image turns or mirrors, undyed.
     QVERIFY(m_host.trigger(action));
-    const cv::Mat turned = oriented(grey, flip);
+    const cv::Mat turned = ZVHostFixture::oriented(grey, flip);
     ZV_COMPARE_MAT(m_host.activePixels(), turned, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, turned, 0);
     QVERIFY(core->m_bModified);
 
     // The panel forgot its colour as Cancel makes it forget: the same swatch previews again.
     clickDye(QStringLiteral("pushButtonGreen"));
-    ZV_COMPARE_MAT(m_host.activePixels(), dyed(turned, 0, 255, 0), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::dyed(turned, 0, 255, 0), 0);
     clickDye(QStringLiteral("pushButtonCancel"));
     ZV_COMPARE_MAT(m_host.activePixels(), turned, 0);
     QVERIFY(core->m_bModified);
@@ -332,7 +308,7 @@ void tst_ZVHostEditFlag::applyDyesTheCopy()
     ZVImgCore* core = source->m_pImgCore;
     const cv::Mat shown = m_host.activePixels();
     const cv::Mat grey = core->m_strFilePath == firstPath ? first : ZVHostFixture::readImage(core->m_strFilePath);
-    ZV_COMPARE_MAT(shown, previewShown ? dyed(grey, 0, 255, 0) : grey, 0);
+    ZV_COMPARE_MAT(shown, previewShown ? ZVHostFixture::dyed(grey, 0, 255, 0) : grey, 0);
     QCOMPARE(core->m_bModified, previewShown);
 
     // The copy carries the colour shown; the source stays grey and unchanged.
@@ -340,7 +316,7 @@ void tst_ZVHostEditFlag::applyDyesTheCopy()
     clickDye(QStringLiteral("pushButtonApply"));
     QCOMPARE(m_host.window()->GetImageFrames().size(), views + 1);
     QVERIFY(m_host.activeManager() != source);
-    ZV_COMPARE_MAT(m_host.activePixels(), dyed(grey, 0, 255, 0), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::dyed(grey, 0, 255, 0), 0);
     ZV_COMPARE_MAT(core->GetMat(), grey, 0);
     QVERIFY(!core->m_bModified);
 }
@@ -359,7 +335,7 @@ void tst_ZVHostEditFlag::applyBeforeAnyColourDyesWhite()
     QTest::mouseClick(apply, Qt::LeftButton);
     QCOMPARE(m_host.window()->GetImageFrames().size(), views + 1);
     QVERIFY(m_host.activeManager() != source);
-    ZV_COMPARE_MAT(m_host.activePixels(), dyed(grey, 255, 255, 255), 0);
+    ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::dyed(grey, 255, 255, 255), 0);
     ZV_COMPARE_MAT(source->m_pImgCore->GetMat(), grey, 0);
     QVERIFY(!source->m_pImgCore->m_bModified);
 }

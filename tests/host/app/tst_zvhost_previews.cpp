@@ -1,7 +1,6 @@
 #include "ZVHostAdjustUI.h"
 #include "ZVHostDyeUI.h"
 #include "ZVHostWindow.h"
-#include "ZVImageDye.h"
 #include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
@@ -24,7 +23,6 @@
 #include <QSlider>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <random>
 
@@ -49,22 +47,7 @@ const struct
 
 cv::Mat dyed(const cv::Mat& image, const QColor& colour)
 {
-    cv::Mat source = image.clone();
-    cv::Mat out;
-    ZVImageDye::Dye(source, out, colour.red(), colour.green(), colour.blue(), false, false);
-    return out;
-}
-
-// @p image turned a quarter clockwise (@p mode 0) or mirrored left to right (1) or top to
-// bottom (2), as the model turns its committed image.
-cv::Mat oriented(const cv::Mat& image, int mode)
-{
-    cv::Mat out;
-    if (mode == 0)
-        cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE);
-    else
-        cv::flip(image, out, mode == 1 ? 1 : 0);
-    return out;
+    return ZVHostFixture::dyed(image, colour.red(), colour.green(), colour.blue());
 }
 
 bool same(const cv::Mat& a, const cv::Mat& b)
@@ -349,7 +332,8 @@ bool tst_ZVHostPreviews::runSequence(unsigned seed, QStringList* steps, QString*
                     *why = QStringLiteral("%1: refused during a compare, but the image or its preview changed").arg(step);
                 break;
             }
-            const cv::Mat turned = oriented(backup, mode);
+            // Modes 0, 1 and 2: a quarter turn, then cv::flip codes 1 and 0.
+            const cv::Mat turned = ZVHostFixture::oriented(backup, 2 - mode);
             if (!same(ZVImgCore::s_bakImg, turned) || !same(ZVImgCore::s_curImg, turned))
                 *why = QStringLiteral("%1: the result is not the committed image turned").arg(step);
             m_mapDyeShown.remove(core);

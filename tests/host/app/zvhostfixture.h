@@ -84,6 +84,11 @@ public:
 
     // Returns the image file @p path as stored (depth and channels unchanged).
     static cv::Mat readImage(const QString& path);
+    // Returns @p image dyed with (@p r, @p g, @p b) as the model dyes it.
+    static cv::Mat dyed(const cv::Mat& image, int r, int g, int b);
+    // Returns @p image turned a quarter clockwise (@p flip 2) or flipped with the cv::flip code
+    // @p flip, as the model turns and mirrors its committed image.
+    static cv::Mat oriented(const cv::Mat& image, int flip);
     // Saves @p image as "zvhost_<name>_<dpi>dpi.png" into ZVHOST_RENDER_DIR, or into a scratch
     // folder when it is not set; returns the file's path.
     QString render(const QString& name, const QImage& image) const;
