@@ -24,9 +24,10 @@ struct _tagZVIMG_PARAM;
 // and colour channels of the active view's image. Each control previews on the image at once;
 // Apply commits the preview into the image, Cancel brings the image back as it was before the
 // preview, changed or unchanged; the records of the previews are shared with the dye panel,
-// whose preview on the image ends when one here begins. One kind of operation is previewed at a time: the adjustments
-// stack on one another as the image model stacks them, while a threshold or a channel operation
-// starts from the image as last applied and first drops a preview of the other kinds.
+// whose preview on the image ends when one here begins. One kind of operation is previewed at a
+// time: the adjustments stack on one another as the image model stacks them, while a threshold
+// or a channel operation starts from the image as last applied and first drops a preview of the
+// other kinds.
 class HOST_EXPORT ZVHostAdjustUI : public ZVPane
 {
     Q_OBJECT
