@@ -134,10 +134,31 @@ ZVHostAdjustUI::ZVHostAdjustUI(QWidget* parent)
         watched->installEventFilter(this);
     for (QSlider* slider : qAsConst(m_lstAdjustSliders))
         slider->installEventFilter(this);
+    m_pOwnPreviews = new ZVHostPreviews(this);
+    SetPreviews(nullptr);
     setEnabled(false);
 }
 
 ZVHostAdjustUI::~ZVHostAdjustUI() = default;
+
+ZVHostPreviews* ZVHostAdjustUI::previews() const
+{
+    return m_pPreviews ? m_pPreviews.data() : m_pOwnPreviews;
+}
+
+void ZVHostAdjustUI::SetPreviews(ZVHostPreviews* previews)
+{
+    disconnect(this->previews(), SIGNAL(sglEndPreview(ZVImgCore*, int)), this, SLOT(slotEndPreview(ZVImgCore*, int)));
+    m_pPreviews = previews;
+    connect(this->previews(), SIGNAL(sglEndPreview(ZVImgCore*, int)), this, SLOT(slotEndPreview(ZVImgCore*, int)));
+}
+
+void ZVHostAdjustUI::slotEndPreview(ZVImgCore* core, int panel)
+{
+    // Only the image the panel acts on (the active one, in the working pair) can be brought back.
+    if (panel == ZVHostPreviews::Tone && m_pManager && m_pManager->m_pImgCore == core)
+        EndPreview();
+}
 
 void ZVHostAdjustUI::buildAdjustments(const _tagZVIMG_PARAM& param)
 {
@@ -376,9 +397,11 @@ ZVImgCore* ZVHostAdjustUI::loadedCore() const
 ZVImgCore* ZVHostAdjustUI::begin(Operation operation)
 {
     ZVImgCore* core = loadedCore();
-    ImageState* state = stateOf(core);
-    if (!state)
+    if (!core)
         return nullptr;
+    // The record opens with the first preview on the image; a dye preview there ends first.
+    previews()->Open(core, ZVHostPreviews::Tone);
+    ImageState* state = stateOf(core);
     if (state->operation != NoOperation && state->operation != operation) {
         // A threshold or a channel operation starts from the image as last applied: the other
         // kind's preview goes, and its controls show their defaults again.
@@ -394,7 +417,6 @@ ZVImgCore* ZVHostAdjustUI::begin(Operation operation)
             m_pChannelsGroup->setChecked(false);
         m_bShowing = false;
     }
-    state->flag.Begin(core);
     state->operation = operation;
     return core;
 }
@@ -533,10 +555,10 @@ void ZVHostAdjustUI::slotApply()
     }
     // An unchanged image is left as it is: its flag may go back before anything is committed.
     if (workingIsBackup()) {
-        state->flag.Restore(core);
+        previews()->Restore(core, ZVHostPreviews::Tone);
     } else {
         core->m_bModified = true;
-        state->flag.Keep(core);
+        previews()->Keep(core, ZVHostPreviews::Tone);
     }
     core->MatCurCloneToBak();
     // The committed image is where the next adjustment starts: the values go back to their
@@ -553,7 +575,7 @@ void ZVHostAdjustUI::slotCancel()
     if (state && state->operation != NoOperation) {
         core->MatBakCloneToCur();
         redraw();
-        state->flag.Restore(core);
+        previews()->Restore(core, ZVHostPreviews::Tone);
     }
     finish();
 }

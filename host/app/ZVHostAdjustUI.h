@@ -23,9 +23,11 @@ struct _tagZVIMG_PARAM;
 // The host's tone panel: brightness, contrast, gamma, saturation and sharpening, thresholding
 // and colour channels of the active view's image. Each control previews on the image at once;
 // Apply commits the preview into the image, Cancel brings the image back as it was before the
-// preview, changed or unchanged. One kind of operation is previewed at a time: the adjustments
-// stack on one another as the image model stacks them, while a threshold or a channel operation
-// starts from the image as last applied and first drops a preview of the other kinds.
+// preview, changed or unchanged; the records of the previews are shared with the dye panel,
+// whose preview on the image ends when one here begins. One kind of operation is previewed at a
+// time: the adjustments stack on one another as the image model stacks them, while a threshold
+// or a channel operation starts from the image as last applied and first drops a preview of the
+// other kinds.
 class HOST_EXPORT ZVHostAdjustUI : public ZVPane
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     // Ends a preview open on the active image as Cancel does (image, controls and modified
     // flag); does nothing without one.
     void EndPreview();
+    // Keeps the previews' records in @p previews, shared with the dye panel; null: in records of
+    // the panel's own.
+    void SetPreviews(ZVHostPreviews* previews);
 
 protected:
     // Keeps the wheel from moving a slider without focus, as the pane does for its boxes.
@@ -72,14 +77,14 @@ private slots:
     void slotThresholdToggled(bool on);
     void slotChannelsChanged();
     void slotChannelsToggled(bool on);
+    void slotEndPreview(ZVImgCore* core, int panel);
 
 private:
-    // The preview state of one image: the operation, the settings of the threshold and the
-    // channels, and its modified flag from before the preview.
+    // The preview state of one image: the operation and the settings of the threshold and the
+    // channels (its modified flag from before the preview is in the shared records).
     struct ImageState
     {
         QPointer<ZVImgCore> core;
-        ZVHostEditFlag flag;
         Operation operation = NoOperation;
         int threshold = 128;
         int maximum = 255;
@@ -109,7 +114,11 @@ private:
     // Shows @p value on the slider and the number box of adjustment @p index, without a preview.
     void showAdjustment(int index, int value);
 
+    ZVHostPreviews* previews() const;
+
     QPointer<ZVImgMgr> m_pManager;
+    ZVHostPreviews* m_pOwnPreviews = nullptr; // used without shared records
+    QPointer<ZVHostPreviews> m_pPreviews;     // the shared records, when given
     QList<ImageState> m_lstStates;
     QList<int> m_lstAdjustDefaults;            // the adjustments' defaults, in the order of the sliders
     double m_dGammaScale = 100.0;              // gamma values per unit shown

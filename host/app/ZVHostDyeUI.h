@@ -6,9 +6,14 @@
 #include "ZVDyeUI.h"
 #include "ZVHostEditFlag.h"
 
+#include <QPointer>
+
+class ZVImgCore;
+
 // The host's dye panel: a chosen colour dyes the active view's image as a preview, Apply offers
 // the dyed image as a new view and Cancel brings the image back; after either the image is as
 // changed or unchanged as it was before the preview, unless it was committed or saved meanwhile.
+// Each image keeps its own preview; the records are shared with the tone panel.
 class HOST_EXPORT ZVHostDyeUI : public ZVDyeUI
 {
     Q_OBJECT
@@ -20,24 +25,30 @@ public:
     // Ends a dye preview open on the active view as the panel's Cancel does (image, current
     // colour and modified flag); does nothing without one.
     void EndPreview();
+    // Keeps the previews in @p previews, shared with the tone panel; null: in records of the
+    // panel's own.
+    void SetPreviews(ZVHostPreviews* previews);
 
 protected:
-    // Dyes the active image's backup with (@p r, @p g, @p b) into its working image and redraws.
+    // Dyes the active image's backup with (@p r, @p g, @p b) into its working image and redraws;
+    // a tone preview on that image ends first.
     void DyedTarget(int r, int g, int b, bool optimize) override;
-    // Offers the dyed working image as a new view; the image itself falls back to its backup.
-    // Without a preview open on the active image it first dyes it with the colour last reported;
-    // before any report it makes no copy.
+    // Offers what the active view shows as a new view when its dye preview shows there;
+    // otherwise first dyes the image with the colour the panel shows as current. The image
+    // itself falls back to its backup.
     void DyeApply() override;
-    // Brings the working image back to the backup and redraws.
+    // Brings the working image back to the backup and redraws when a dye preview is open on
+    // the active image.
     void DyeCancel() override;
 
+private slots:
+    void slotEndPreview(ZVImgCore* core, int panel);
+
 private:
-    ZVHostEditFlag m_editFlag; // the dyed image's modified flag from before its first preview
-    bool m_bReported = false;  // a colour was reported through DyedTarget
-    int m_nLastRed = 0;        // the colour and optimize state last reported
-    int m_nLastGreen = 0;
-    int m_nLastBlue = 0;
-    bool m_bLastOptimize = false;
+    ZVHostPreviews* previews() const;
+
+    ZVHostPreviews* m_pOwnPreviews = nullptr; // used without shared records
+    QPointer<ZVHostPreviews> m_pPreviews;     // the shared records, when given
 };
 
 #endif // ZVHOSTDYEUI_H

@@ -2,7 +2,9 @@
 
 #include "ZVImgCore.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -32,14 +34,37 @@ quint64 backupOf(const ZVImgCore* core)
     return core->m_nTempState == 1 ? digest(ZVImgCore::s_bakImg) : 0;
 }
 
-QDateTime writtenAt(const QString& path)
+qint64 nanoseconds(const struct timespec& time)
 {
-    if (path.isEmpty())
-        return QDateTime();
-    const QFileInfo file(path);
-    return file.exists() ? file.lastModified() : QDateTime();
+    return qint64(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 } // namespace
+
+bool ZVHostEditFlag::FileStamp::operator==(const FileStamp& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modified == other.modified && changed == other.changed;
+}
+
+ZVHostEditFlag::FileStamp ZVHostEditFlag::stampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+quint64 ZVHostEditFlag::WorkingDigest(const ZVImgCore* core)
+{
+    return core && core->m_nTempState == 1 ? digest(ZVImgCore::s_curImg) : 0;
+}
 
 void ZVHostEditFlag::Begin(ZVImgCore* core)
 {
@@ -49,7 +74,7 @@ void ZVHostEditFlag::Begin(ZVImgCore* core)
     m_bModified = core->m_bModified;
     m_uBackup = backupOf(core);
     m_strFilePath = core->m_strFilePath;
-    m_dtFileWritten = writtenAt(m_strFilePath);
+    m_tFile = stampOf(m_strFilePath);
 }
 
 void ZVHostEditFlag::Restore(ZVImgCore* core)
@@ -58,7 +83,7 @@ void ZVHostEditFlag::Restore(ZVImgCore* core)
         return;
     // A save takes the path after writing the file, or writes the file at the same path; it
     // wrote the preview, which the image no longer shows.
-    const bool saved = core->m_strFilePath != m_strFilePath || writtenAt(m_strFilePath) != m_dtFileWritten;
+    const bool saved = core->m_strFilePath != m_strFilePath || !(stampOf(m_strFilePath) == m_tFile);
     const quint64 backup = backupOf(core);
     if (saved)
         core->m_bModified = true;
@@ -77,3 +102,117 @@ bool ZVHostEditFlag::IsOpen(const ZVImgCore* core) const
 {
     return core && m_pCore == core;
 }
+
+ZVHostPreviews::ZVHostPreviews(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ZVHostPreviews::~ZVHostPreviews()
+{
+    qDeleteAll(m_lstRecords);
+}
+
+ZVHostPreviews::Record* ZVHostPreviews::recordOf(const ZVImgCore* core)
+{
+    // The records of closed images go.
+    for (int i = m_lstRecords.size() - 1; i >= 0; --i) {
+        if (!m_lstRecords.at(i)->core)
+            delete m_lstRecords.takeAt(i);
+    }
+    for (Record* record : qAsConst(m_lstRecords)) {
+        if (core && record->core == core)
+            return record;
+    }
+    return nullptr;
+}
+
+const ZVHostPreviews::Record* ZVHostPreviews::recordOf(const ZVImgCore* core) const
+{
+    for (const Record* record : m_lstRecords) {
+        if (core && record->core == core)
+            return record;
+    }
+    return nullptr;
+}
+
+void ZVHostPreviews::Open(ZVImgCore* core, Panel panel)
+{
+    if (!core)
+        return;
+    Record* record = recordOf(core);
+    if (!record) {
+        record = new Record;
+        record->core = core;
+        record->flag.Begin(core);
+        m_lstRecords.append(record);
+    }
+    record->panels |= panel;
+    // The other panel's preview would be replaced in the working image without its panel
+    // knowing: it ends first, as its Cancel ends it. The record stays open with this preview.
+    for (const Panel other : {Tone, Dye}) {
+        if (other != panel && IsOpen(core, other))
+            emit sglEndPreview(core, other);
+    }
+}
+
+void ZVHostPreviews::close(ZVImgCore* core, Panel panel, bool keep)
+{
+    Record* record = recordOf(core);
+    if (!record || !(record->panels & panel))
+        return;
+    record->panels &= ~panel;
+    record->shown.remove(panel);
+    // With another preview still open the record stays: a change committed now no longer
+    // matches the backup remembered, so the last preview's end keeps its mark.
+    if (record->panels != 0)
+        return;
+    if (keep)
+        record->flag.Keep(core);
+    else
+        record->flag.Restore(core);
+    m_lstRecords.removeOne(record);
+    delete record;
+}
+
+void ZVHostPreviews::Restore(ZVImgCore* core, Panel panel)
+{
+    close(core, panel, false);
+}
+
+void ZVHostPreviews::Keep(ZVImgCore* core, Panel panel)
+{
+    close(core, panel, true);
+}
+
+bool ZVHostPreviews::IsOpen(const ZVImgCore* core, Panel panel) const
+{
+    const Record* record = recordOf(core);
+    return record && (record->panels & panel);
+}
+
+void ZVHostPreviews::SetShown(ZVImgCore* core, Panel panel)
+{
+    Record* record = recordOf(core);
+    if (record && (record->panels & panel))
+        record->shown.insert(panel, ZVHostEditFlag::WorkingDigest(core));
+}
+
+bool ZVHostPreviews::IsShown(const ZVImgCore* core, Panel panel) const
+{
+    const Record* record = recordOf(core);
+    if (!record || !(record->panels & panel) || !record->shown.contains(panel))
+        return false;
+    const quint64 working = ZVHostEditFlag::WorkingDigest(core);
+    return working != 0 && working == record->shown.value(panel);
+}
+
+void ZVHostPreviews::EndAll(ZVImgCore* core)
+{
+    for (const Panel panel : {Tone, Dye}) {
+        if (IsOpen(core, panel))
+            emit sglEndPreview(core, panel);
+    }
+}
+
+#include "moc_ZVHostEditFlag.cpp"

@@ -3,7 +3,9 @@
 
 #include "host_export.h"
 
-#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -30,12 +32,90 @@ public:
     // Returns whether an operation on @p core is open.
     bool IsOpen(const ZVImgCore* core) const;
 
+    // Returns a digest of the working image while the working pair holds @p core, otherwise 0:
+    // two equal digests are taken to be the same pixels.
+    static quint64 WorkingDigest(const ZVImgCore* core);
+
 private:
+    // What tells a write of a file: a save renames a new file into place (another file number)
+    // or writes it again; a file system that keeps its times coarsely may give the same time.
+    struct FileStamp
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;  // nanoseconds
+        bool operator==(const FileStamp& other) const;
+    };
+    static FileStamp stampOf(const QString& path);
+
     QPointer<ZVImgCore> m_pCore; // the image the open operation acts on; null when none is open
     bool m_bModified = false;    // its flag when the operation began
     quint64 m_uBackup = 0;       // a digest of its committed pixels then
     QString m_strFilePath;       // its file then
-    QDateTime m_dtFileWritten;   // when that file was last written then; invalid without a file
+    FileStamp m_tFile;           // that file's stamp then
+};
+
+// The preview records of the host's tone and dye panels: one per image, shared by both, so
+// that the changed mark of an image is remembered once before its first preview opens and
+// settled when its last preview ends, whichever panel opened or ended them; a save during
+// either preview counts for both. One panel's preview shows on an image at a time: opening one
+// asks the other panel to end its preview on that image first (sglEndPreview).
+class HOST_EXPORT ZVHostPreviews : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The panels with previews.
+    enum Panel
+    {
+        Tone = 0x1,
+        Dye = 0x2
+    };
+
+    // Creates the records, none open.
+    explicit ZVHostPreviews(QObject* parent = nullptr);
+    ~ZVHostPreviews() override;
+
+    // Opens @p panel's preview on @p core (the image the working pair holds): the first preview
+    // open on @p core begins its record; then every other panel's preview on @p core is asked
+    // to end.
+    void Open(ZVImgCore* core, Panel panel);
+    // Ends @p panel's preview on @p core, its image back as committed; the last preview to end
+    // settles the record as ZVHostEditFlag::Restore does.
+    void Restore(ZVImgCore* core, Panel panel);
+    // Ends @p panel's preview on @p core with its change committed (the flag marks it); the last
+    // preview to end closes the record and keeps the flag.
+    void Keep(ZVImgCore* core, Panel panel);
+    // Returns whether @p panel's preview is open on @p core.
+    bool IsOpen(const ZVImgCore* core, Panel panel) const;
+    // Remembers the working image as @p panel's preview on @p core shows it.
+    void SetShown(ZVImgCore* core, Panel panel);
+    // Returns whether @p panel's preview is open on @p core and the working pair holds @p core
+    // with the working image as SetShown last found it.
+    bool IsShown(const ZVImgCore* core, Panel panel) const;
+    // Asks every panel with a preview open on @p core to end it as its Cancel does.
+    void EndAll(ZVImgCore* core);
+
+signals:
+    // Asks @p panel to end its preview on @p core as its Cancel does (ending through Restore).
+    void sglEndPreview(ZVImgCore* core, int panel);
+
+private:
+    struct Record
+    {
+        QPointer<ZVImgCore> core;
+        ZVHostEditFlag flag;
+        int panels = 0;             // the panels whose previews are open
+        QMap<int, quint64> shown;   // each panel's working image as SetShown found it
+    };
+    Record* recordOf(const ZVImgCore* core);
+    const Record* recordOf(const ZVImgCore* core) const;
+    void close(ZVImgCore* core, Panel panel, bool keep);
+
+    QList<Record*> m_lstRecords; // owned; one per image with a preview open
 };
 
 #endif // ZVHOSTEDITFLAG_H

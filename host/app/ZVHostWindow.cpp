@@ -7,6 +7,7 @@
 #include "ZVHostAdjustUI.h"
 #include "ZVHostCentralWidget.h"
 #include "ZVHostDyeUI.h"
+#include "ZVHostEditFlag.h"
 #include "ZVImgCompareFrame.h"
 #include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
@@ -287,6 +288,8 @@ void ZVHostWindow::createDocks()
     // The tone panel sits in a column of its own, laid out as the other panel columns are.
     auto* toneArea = new QScrollArea(this);
     m_pAdjustUI = new ZVHostAdjustUI(toneArea);
+    m_pPreviews = new ZVHostPreviews(this);
+    m_pAdjustUI->SetPreviews(m_pPreviews);
     ZVGlobalClass::SetPanelVerticalLayout(toneArea, {m_pAdjustUI});
     toneArea->setObjectName(QStringLiteral("TonePanelArea"));
     QDockWidget* tone = addDock(QStringLiteral("dockTone"), tr("Tone"), toneArea, Qt::RightDockWidgetArea);
@@ -326,6 +329,7 @@ ZVHostDyeUI* ZVHostWindow::GetDyeUI()
 {
     if (!m_pDyeUI) {
         m_pDyeUI = new ZVHostDyeUI(m_pDyeArea);
+        m_pDyeUI->SetPreviews(m_pPreviews);
         m_pDyeArea->setWidget(m_pDyeUI);
         fitColumn(m_pDyeArea);
         // The dock column widens at once to the panel made inside it.
@@ -932,35 +936,37 @@ void ZVHostWindow::slotZoomFit()
     ZVImgSetZoomType(3);
 }
 
-// A turn or mirror acts on the committed image: a tone or dye preview on the active image ends
-// first, as its Cancel ends it (the model's mirror would make the preview part of the image).
+// A turn or mirror acts on the committed image: every tone or dye preview on the image it turns
+// ends first, as its Cancel ends it (the model's mirror would make the preview part of the
+// image), but only when the stack will turn it: a compare refuses, and the previews stay.
 namespace
 {
-void endPreviews(ZVHostAdjustUI* tone, ZVHostDyeUI* dye)
+void endPreviews(ZVHostPreviews* previews)
 {
-    if (tone)
-        tone->EndPreview();
-    if (dye)
-        dye->EndPreview();
+    ZVImgStackedWidget* stack = ZVImgGetImageStack();
+    ZVImgMgr* mgr = stack ? stack->GetCurImgMgr() : nullptr;
+    if (!previews || !mgr || ZVImgIsComparing() || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing())
+        return;
+    previews->EndAll(mgr->m_pImgCore);
 }
 } // namespace
 
 void ZVHostWindow::slotRotate()
 {
-    endPreviews(m_pAdjustUI, m_pDyeUI);
+    endPreviews(m_pPreviews);
     ZVImgRotate(0);
     slotRefreshStatus();
 }
 
 void ZVHostWindow::slotMirrorHorizontal()
 {
-    endPreviews(m_pAdjustUI, m_pDyeUI);
+    endPreviews(m_pPreviews);
     ZVImgRotate(1);
 }
 
 void ZVHostWindow::slotMirrorVertical()
 {
-    endPreviews(m_pAdjustUI, m_pDyeUI);
+    endPreviews(m_pPreviews);
     ZVImgRotate(2);
 }
 

@@ -28,6 +28,7 @@ class ZVFileThumbnail;
 class ZVHostAdjustUI;
 class ZVHostCentralWidget;
 class ZVHostDyeUI;
+class ZVHostPreviews;
 class ZVImgDrawFrame;
 class ZVImgMgr;
 class ZVThumbnailFrame;
@@ -173,6 +174,7 @@ private:
     ZVFileThumbnail* m_pFileThumbnail = nullptr;
     ZVHostDyeUI* m_pDyeUI = nullptr;
     ZVHostAdjustUI* m_pAdjustUI = nullptr;
+    ZVHostPreviews* m_pPreviews = nullptr; // the tone and dye previews, one record per image
     QScrollArea* m_pDyeArea = nullptr;
     ZVCtrlUIMgr* m_pMeaPanelMgr = nullptr;
     QTabWidget* m_pTableTabs = nullptr;

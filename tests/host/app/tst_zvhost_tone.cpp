@@ -1,4 +1,5 @@
 #include "ZVHostAdjustUI.h"
+#include "ZVHostDyeUI.h"
 #include "ZVHostSample.h"
 #include "ZVHostWindow.h"
 #include "ZVImageAdjust.h"
@@ -63,7 +64,8 @@ cv::Mat thresholded(const cv::Mat& image, double threshold, double maximum, int 
 } // namespace
 
 // The tone panel of the host: brightness, contrast, gamma, saturation and sharpening, the
-// threshold and the colour channels, each previewed on the active view, applied or cancelled.
+// threshold and the colour channels, each previewed on the active view, applied or cancelled;
+// its previews share one record per image with the dye panel's.
 class tst_ZVHostTone : public QObject
 {
     Q_OBJECT
@@ -126,6 +128,8 @@ void tst_ZVHostTone::init()
 
 void tst_ZVHostTone::cleanup()
 {
+    if (ZVImgIsComparing())
+        m_host.trigger(QStringLiteral("actionCompare"));
     ZVGetThumbnailList()->closeAllImage();
 }
 
@@ -373,24 +377,52 @@ void tst_ZVHostTone::cancelAfterASave_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("chooseFile");
-    QTest::newRow("saved through the menu") << "actionSaveImageAs" << true;
-    QTest::newRow("saved through the view's save button") << "pushButtonSaveImage" << true;
-    QTest::newRow("save dialog cancelled") << "actionSaveImageAs" << false;
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<bool>("dyeAfter"); // a dye preview follows the save and is cancelled
+    QTest::newRow("saved through the menu") << "actionSaveImageAs" << true << "Brightness" << false;
+    QTest::newRow("saved through the view's save button") << "pushButtonSaveImage" << true << "Brightness" << false;
+    QTest::newRow("save dialog cancelled") << "actionSaveImageAs" << false << "Brightness" << false;
+    // One record for both panels: the save during the threshold preview counts for the dye
+    // preview that follows it.
+    QTest::newRow("threshold saved over its own file, then dyed and the dye cancelled")
+        << "actionSaveImageAs" << true << "Threshold" << true;
 }
 
 void tst_ZVHostTone::cancelAfterASave()
 {
     QFETCH(QString, control);
     QFETCH(bool, chooseFile);
-    const cv::Mat original = open(QStringLiteral("hdr_frame_03.png"));
+    QFETCH(QString, preview);
+    QFETCH(bool, dyeAfter);
+    ZVHostDyeUI* dye = m_host.window()->GetDyeUI();
+    QVERIFY(dye);
+    // An own copy of the file when the save goes over it.
+    QString own;
+    cv::Mat original;
+    if (dyeAfter) {
+        own = QDir(m_host.scratch(QStringLiteral("own"))).filePath(QStringLiteral("h.png"));
+        QFile::remove(own);
+        QVERIFY(QFile::copy(m_host.samplePath(QStringLiteral("hdr_frame_03.png")), own));
+        QCOMPARE(m_host.window()->OpenImages({own}), 1);
+        original = m_host.activePixels();
+    } else {
+        original = open(QStringLiteral("hdr_frame_03.png"));
+    }
     QVERIFY(!original.empty());
     ZVImgCore* core = activeCore();
     QVERIFY(!core->m_bModified);
-    slider(QStringLiteral("Brightness"))->setValue(90);
-    const cv::Mat bright = adjusted(QStringLiteral("Brightness"), 90, original);
+    cv::Mat bright;
+    if (preview == QLatin1String("Threshold")) {
+        group(QStringLiteral("Threshold"))->setChecked(true);
+        bright = thresholded(original, 128, 255, cv::THRESH_BINARY);
+    } else {
+        slider(QStringLiteral("Brightness"))->setValue(90);
+        bright = adjusted(QStringLiteral("Brightness"), 90, original);
+    }
 
-    const QString target = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("b.tif"));
-    QFile::remove(target);
+    const QString target = dyeAfter ? own : QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("b.tif"));
+    if (!dyeAfter)
+        QFile::remove(target);
     m_savePath = chooseFile ? target : QString();
     if (control.startsWith(QLatin1String("action"))) {
         QVERIFY(m_host.trigger(control));
@@ -406,7 +438,18 @@ void tst_ZVHostTone::cancelAfterASave()
 
     // Cancel shows the image as last applied, which differs from the file written: the view
     // stays changed. Without a save it is as unchanged as before.
-    click(QStringLiteral("pushButtonCancel"));
+    if (dyeAfter) {
+        // The dye preview takes the threshold preview's place; its Cancel ends the last preview.
+        ZV_FIND_CHILD(green, QPushButton, dye, "pushButtonGreen");
+        ZV_FIND_CHILD(dyeCancel, QPushButton, dye, "pushButtonCancel");
+        QTest::mouseClick(green, Qt::LeftButton);
+        QCOMPARE(m_host.activePixels().channels(), 3);
+        QCOMPARE(m_pPanel->GetOperation(), ZVHostAdjustUI::NoOperation);
+        QTest::mouseClick(dyeCancel, Qt::LeftButton);
+        ZV_COMPARE_MAT(ZVHostFixture::readImage(target), bright, 0);
+    } else {
+        click(QStringLiteral("pushButtonCancel"));
+    }
     ZV_COMPARE_MAT(m_host.activePixels(), original, 0);
     QCOMPARE(core->m_bModified, chooseFile);
     ZVHostFixture::clearMessages();
@@ -421,6 +464,7 @@ void tst_ZVHostTone::turnOrMirrorEndsThePreview_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("preview");
     QTest::addColumn<int>("flip"); // cv::flip code, or 2 for a quarter turn clockwise
+    QTest::addColumn<bool>("comparing");
     const struct
     {
         const char* action;
@@ -428,8 +472,11 @@ void tst_ZVHostTone::turnOrMirrorEndsThePreview_data()
     } commands[] = {{"actionRotate", 2}, {"actionMirrorHorizontal", 1}, {"actionMirrorVertical", 0}};
     for (const auto& command : commands) {
         for (const char* preview : {"Brightness", "Threshold"})
-            QTest::addRow("%s during a %s preview", command.action, preview) << command.action << preview << command.flip;
+            QTest::addRow("%s during a %s preview", command.action, preview)
+                << command.action << preview << command.flip << false;
     }
+    // A compare refuses the turn: the preview stays as it was.
+    QTest::newRow("actionRotate refused during a compare") << "actionRotate" << "Brightness" << 2 << true;
 }
 
 void tst_ZVHostTone::turnOrMirrorEndsThePreview()
@@ -437,6 +484,7 @@ void tst_ZVHostTone::turnOrMirrorEndsThePreview()
     QFETCH(QString, action);
     QFETCH(QString, preview);
     QFETCH(int, flip);
+    QFETCH(bool, comparing);
     const cv::Mat original = open(QStringLiteral("stitch_tile_02.png"));
     QVERIFY(!original.empty());
     ZVImgCore* core = activeCore();
@@ -445,6 +493,24 @@ void tst_ZVHostTone::turnOrMirrorEndsThePreview()
     else
         slider(preview)->setValue(80);
     QVERIFY(cv::norm(m_host.activePixels(), original, cv::NORM_INF) > 0);
+    if (comparing) {
+        const cv::Mat previewed = m_host.activePixels();
+        QVERIFY(m_host.trigger(QStringLiteral("actionCompare")));
+        QVERIFY(ZVImgIsComparing());
+        QVERIFY(m_host.trigger(action));
+        QCOMPARE(activeCore(), core);
+        ZV_COMPARE_MAT(m_host.activePixels(), previewed, 0);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+        QCOMPARE(m_pPanel->GetOperation(), ZVHostAdjustUI::Adjustment);
+        QCOMPARE(slider(preview)->value(), 80);
+        QVERIFY(m_host.trigger(QStringLiteral("actionCompare")));
+        QVERIFY(!ZVImgIsComparing());
+        // Its Cancel still brings the image back as it was, unchanged.
+        click(QStringLiteral("pushButtonCancel"));
+        ZV_COMPARE_MAT(m_host.activePixels(), original, 0);
+        QVERIFY(!core->m_bModified);
+        return;
+    }
 
     // The preview ends as Cancel ends it, then the committed image turns or mirrors.
     QVERIFY(m_host.trigger(action));

@@ -5,6 +5,7 @@
 #include "ZVGlobalClass.h"
 #include "ZVHostSample.h"
 #include "ZVHostWindow.h"
+#include "ZVImageDye.h"
 #include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 ZVHostFixture::ZVHostFixture() = default;
 
@@ -162,7 +164,11 @@ bool ZVHostFixture::openView(const QString& name, QString* why)
 
 bool ZVHostFixture::clickStripTile(const QString& path)
 {
-    ZVThumbnailFrame* tile = stripTile(path);
+    return clickStripTile(stripTile(path));
+}
+
+bool ZVHostFixture::clickStripTile(ZVThumbnailFrame* tile)
+{
     if (!tile)
         return false;
     ZVGetThumbnailList()->ensureWidgetVisible(tile);
@@ -243,6 +249,24 @@ QWidget* ZVHostFixture::measurePanel(const QString& controlName) const
 cv::Mat ZVHostFixture::readImage(const QString& path)
 {
     return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+cv::Mat ZVHostFixture::dyed(const cv::Mat& image, int r, int g, int b)
+{
+    cv::Mat source = image.clone();
+    cv::Mat out;
+    ZVImageDye::Dye(source, out, r, g, b, false, false);
+    return out;
+}
+
+cv::Mat ZVHostFixture::oriented(const cv::Mat& image, int flip)
+{
+    cv::Mat out;
+    if (flip == 2)
+        cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE);
+    else
+        cv::flip(image, out, flip);
+    return out;
 }
 
 QString ZVHostFixture::render(const QString& name, const QImage& image) const

@@ -63,6 +63,8 @@ public:
     bool openView(const QString& name, QString* why);
     // Clicks the strip tile of the file @p path.
     bool clickStripTile(const QString& path);
+    // Clicks the strip tile @p tile.
+    bool clickStripTile(ZVThumbnailFrame* tile);
     // Selects the browser tiles @p names: a click on the first, Ctrl-clicks on the others.
     bool selectTiles(const QStringList& names);
     // Returns the frame of the view of @p path, or null.
@@ -82,6 +84,11 @@ public:
 
     // Returns the image file @p path as stored (depth and channels unchanged).
     static cv::Mat readImage(const QString& path);
+    // Returns @p image dyed with (@p r, @p g, @p b) as the model dyes it.
+    static cv::Mat dyed(const cv::Mat& image, int r, int g, int b);
+    // Returns @p image turned a quarter clockwise (@p flip 2) or flipped with the cv::flip code
+    // @p flip, as the model turns and mirrors its committed image.
+    static cv::Mat oriented(const cv::Mat& image, int flip);
     // Saves @p image as "zvhost_<name>_<dpi>dpi.png" into ZVHOST_RENDER_DIR, or into a scratch
     // folder when it is not set; returns the file's path.
     QString render(const QString& name, const QImage& image) const;
