@@ -313,6 +313,32 @@ JpegFacts jpegFacts(const QByteArray& jpeg)
     return facts;
 }
 
+// The position of the first end-of-image marker of a JPEG that its segments, whole, and its
+// entropy-coded data lead to, or -1.
+int jpegFirstEnd(const QByteArray& jpeg)
+{
+    auto u8 = [&jpeg](int i) { return int(uchar(jpeg[i])); };
+    int p = 2;
+    bool entropy = false;
+    while (p + 1 < jpeg.size()) {
+        if (u8(p) != 0xFF || u8(p + 1) == 0x00 || u8(p + 1) == 0xFF || (entropy && u8(p + 1) >= 0xD0 && u8(p + 1) <= 0xD7)) {
+            ++p;
+            continue;
+        }
+        const int code = u8(p + 1);
+        if (code == 0xD9)
+            return p;
+        if (code == 0xD8 || p + 4 > jpeg.size())
+            return -1;
+        const int length = u8(p + 2) << 8 | u8(p + 3);
+        if (length < 2 || p + 2 + length > jpeg.size())
+            return -1;
+        p += 2 + length;
+        entropy = code == 0xDA;
+    }
+    return -1;
+}
+
 // The chunks of a PNG: where each starts, and the IDAT bytes before it.
 struct PngChunk
 {
@@ -1495,8 +1521,9 @@ void tst_ZVImageConvert::readingGateCutJpeg_data()
 }
 
 // A JPEG cut at any marker boundary, or a byte either side, with the end marker patched over its
-// last two bytes or appended: it is read exactly when the entropy-coded bytes between its first
-// scan header and its end marker hold a bit for each block, counted without wrapping.
+// last two bytes or appended: it is read exactly when its segments, whole, lead to an end marker
+// and the entropy-coded bytes between its first scan header and that marker hold a bit for each
+// block, counted without wrapping.
 void tst_ZVImageConvert::readingGateCutJpeg()
 {
     QFETCH(QByteArray, whole);
@@ -1523,8 +1550,9 @@ void tst_ZVImageConvert::readingGateCutJpeg()
             const QByteArray& bytes = v.bytes;
             const qint64 size = bytes.size();
             const bool endsWithEoi = bytes.endsWith(eoi);
-            const qint64 entropy = size - 2 - facts.scanStart;
-            const bool enough = endsWithEoi && entropy >= 0 && entropy * 8 >= facts.units;
+            const int end = jpegFirstEnd(bytes);
+            const qint64 entropy = end - facts.scanStart;
+            const bool enough = end >= 0 && entropy >= 0 && entropy * 8 >= facts.units;
             QVERIFY(!ZVBadFiles::write(file, bytes).isEmpty());
             const ZVImageConvert::ReadFailure failure = ZVImageConvert::CheckImageFile(file);
             const QByteArray where = QByteArray(v.name) + " at " + QByteArray::number(cut);
