@@ -424,24 +424,6 @@ QString writeSparse(const QString& path, const QByteArray& head, qint64 size)
     return path;
 }
 
-// The resident memory of this process and its peak in bytes (from /proc), or -1.
-qint64 memoryField(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts a new peak of the resident memory; returns false where the system keeps no such peak.
-bool resetMemoryPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && memoryField("VmHWM:") > 0;
-}
 } // namespace
 
 class tst_ZVImageConvert : public QObject
@@ -1832,14 +1814,14 @@ void tst_ZVImageConvert::readingGateReadsWhatItNeeds()
     QFETCH(ZVImageConvert::ReadFailure, failure);
     QFETCH(cv::Mat, expected);
     QVERIFY(!file.isEmpty());
-    if (!resetMemoryPeak())
+    if (!ZVTest::resetMemoryPeak())
         QSKIP("the system keeps no peak of the resident memory here");
 
-    const qint64 before = memoryField("VmRSS:");
+    const qint64 before = ZVTest::memoryField("VmRSS:");
     QCOMPARE(ZVImageConvert::CheckImageFile(file), failure);
     ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
     const cv::Mat read = ZVImageConvert::ReadImageFile(file, cv::IMREAD_UNCHANGED, nullptr, &got);
-    const qint64 peak = memoryField("VmHWM:");
+    const qint64 peak = ZVTest::memoryField("VmHWM:");
     QCOMPARE(got, failure);
     const qint64 allowed = (qint64(8) << 20) + qint64(expected.total() * expected.elemSize()) + (qint64(64) << 10);
     QVERIFY2(peak - before <= allowed, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(peak - before)));
