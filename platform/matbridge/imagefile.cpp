@@ -326,6 +326,7 @@ Header inspectJpeg(Source& src)
         header.failure = Failure::ReadTruncated;
     return header;
 }
+
 // Chunks other than image data a PNG may hold (the decoder caches at most 1000 of those it keeps).
 constexpr uint64_t kMaxPngChunks = uint64_t(1) << 16;
 
@@ -419,7 +420,7 @@ Header inspectPng(Source& src)
         unneeded += pngChunkNeeded(type) ? 0 : 1;
         if (std::memcmp(type, "tRNS", 4) == 0)
             header.alpha = true;
-        else if (std::memcmp(type, "IEND", 4) == 0) {
+        if (std::memcmp(type, "IEND", 4) == 0) {
             header.needed = p + 12 + length;
             ended = true;
         }
@@ -442,10 +443,11 @@ Header inspectPng(Source& src)
     } else if (header.needed > uint64_t(INT_MAX) && unneeded > kMaxUncompactedSegments) {
         // A sealed copy is not compacted: the chunks the decoder need not see are bounded instead.
         header.failure = Failure::ReadDamaged;
+    } else {
+        // The picture (at most four samples of two bytes a pixel), a pointer to each of its rows
+        // and the decoder's two row buffers.
+        header.working = header.width * header.height * 8 + header.height * 8 + 2 * (header.width * 8 + 1);
     }
-    // The picture (at most four samples of two bytes a pixel), a pointer to each of its rows and
-    // the decoder's two row buffers.
-    header.working = header.width * header.height * 8 + header.height * 8 + 2 * (header.width * 8 + 1);
     return header;
 }
 
@@ -808,12 +810,14 @@ Header inspectTiff(Source& src)
     // samples go through RGBA) or of all samples at their depth; one that reaches far past the
     // image, so that this buffer holds more than the picture and 8 MB, is damaged.
     const uint64_t buffered = std::max<uint64_t>(4, perPixel * ceilDiv(depth, 8));
-    const uint64_t pieceBuffer = pieces.width * pieces.height * buffered;
-    const uint64_t pictureBuffer = header.width * header.height * buffered;
-    if (pieceBuffer > std::max(pictureBuffer, kPieceSlack)) {
+    // Pixels the buffer may hold (at most the pixel cap), compared side by side first, so that
+    // nothing overflows.
+    const uint64_t bufferPixels = std::max(header.width * header.height, kPieceSlack / buffered);
+    if (pieces.width > bufferPixels || pieces.height > bufferPixels || pieces.width * pieces.height > bufferPixels) {
         header.failure = Failure::ReadDamaged;
         return header;
     }
+    const uint64_t pieceBuffer = pieces.width * pieces.height * buffered;
     // The decoder takes as many strips or tiles as the image has; fewer in the tables leave rows
     // without data.
     if (std::min(offsets.count, counts.count) < pieces.count) {
