@@ -164,39 +164,12 @@ cv::Mat asReadWith(const cv::Mat& stored, int flags)
     return out;
 }
 
-// Returns the CRC-32 that PNG chunks end with, of @p bytes.
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xff);
-    return b;
-}
-
 QByteArray le(quint64 v, int bytes)
 {
     QByteArray b(bytes, '\0');
     for (int i = 0; i < bytes; ++i)
         b[i] = char((v >> (8 * i)) & 0xff);
     return b;
-}
-
-// One PNG chunk of @p type holding @p data, with its checksum.
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    return be32(quint32(data.size())) + typed + be32(crc32(typed));
 }
 
 // Returns @p png with @p chunks right after its header chunk.
@@ -228,49 +201,6 @@ QByteArray zlib(const QByteArray& raw)
     return qCompress(raw, 9).mid(4);
 }
 
-// One entry of a hand-made TIFF directory: its tag, field type (3 SHORT or 4 LONG) and values.
-struct TiffEntry
-{
-    quint16 tag;
-    quint16 type;
-    std::vector<quint32> values;
-};
-
-// Returns a classic little-endian TIFF: @p data from offset 8, then one directory of @p entries and
-// after it the values that do not fit into their entries.
-QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& data)
-{
-    const quint32 directory = quint32(8 + data.size() + data.size() % 2);
-    QByteArray out = QByteArray("II*\0", 4) + le(directory, 4) + data + QByteArray(data.size() % 2, '\0');
-    quint32 outside = directory + 2 + 12 * quint32(entries.size()) + 4;
-    QByteArray values;
-    out += le(entries.size(), 2);
-    for (const TiffEntry& e : entries) {
-        QByteArray v;
-        for (quint32 value : e.values)
-            v += le(value, e.type == 3 ? 2 : 4);
-        out += le(e.tag, 2) + le(e.type, 2) + le(e.values.size(), 4);
-        if (v.size() <= 4) {
-            out += v + QByteArray(4 - v.size(), '\0');
-        } else {
-            out += le(outside + quint32(values.size()), 4);
-            values += v;
-        }
-    }
-    return out + le(0, 4) + values;
-}
-
-// Writes @p head, a hole up to @p size - @p tail.size() bytes, then @p tail (a sparse file);
-// returns the path or an empty string.
-QString writeSparse(const QString& path, const QByteArray& head, qint64 size, const QByteArray& tail = QByteArray())
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size - tail.size())
-        || !file.seek(size - tail.size()) || file.write(tail) != tail.size())
-        return QString();
-    return path;
-}
-
 // The bytes a file takes on disk (its holes take none).
 qint64 allocatedBytes(const QString& path)
 {
@@ -281,13 +211,6 @@ qint64 allocatedBytes(const QString& path)
 cv::Mat decoded(const QByteArray& bytes)
 {
     return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED);
-}
-
-QByteArray encoded(const char* suffix, const cv::Mat& image)
-{
-    std::vector<uchar> bytes;
-    cv::imencode(suffix, image, bytes);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
 } // namespace
@@ -473,9 +396,9 @@ void tst_ReadingGate::ordinaryFile_data()
     segments.insert(segments.indexOf("\xFF\xDB"), jpegSegment(0xFE, "a comment") + jpegSegment(0xE2, QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(128, 'p'))
                         + jpegSegment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + jpegSegment(0xED, "Photoshop 3.0"));
     const QString jpegSegments = ZVBadFiles::write(m_dir.filePath(QStringLiteral("segments.jpg")), segments);
-    const QByteArray gammaText = pngChunk("gAMA", be32(45455)) + pngChunk("tEXt", QByteArray("Title\0crafted", 13))
-        + pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c'))) + pngChunk("tIME", QByteArray(7, '\1'));
-    const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), withPngChunks(encoded(".png", colour), gammaText));
+    const QByteArray gammaText = ZVBadFiles::pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)) + ZVBadFiles::pngChunk("tEXt", QByteArray("Title\0crafted", 13))
+        + ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c'))) + ZVBadFiles::pngChunk("tIME", QByteArray(7, '\1'));
+    const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), withPngChunks(ZVBadFiles::encoded(".png", colour), gammaText));
     QTest::addRow("jpeg with comments and application segments") << jpegSegments;
     QTest::addRow("png with gamma and text chunks") << pngChunks;
     QTest::addRow("tiff 8-bit colour") << writeImage(QStringLiteral("colour.tif"), colour);
@@ -604,7 +527,7 @@ void tst_ReadingGate::craftedFile_data()
     const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 51u);
     const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
     const QByteArray good = ZVBadFiles::jpeg(ZVTest::texture(512, 512, CV_8UC3, 52u), false);
-    const QByteArray png = encoded(".png", colour);
+    const QByteArray png = ZVBadFiles::encoded(".png", colour);
     auto file = [this](const char* name, const QByteArray& bytes) { return ZVBadFiles::write(m_dir.filePath(QString::fromLatin1(name)), bytes); };
     // The headers of a JPEG up to its first scan's entropy-coded data.
     auto headers = [](const QByteArray& j) {
@@ -625,7 +548,7 @@ void tst_ReadingGate::craftedFile_data()
         << file("comments.jpg", jpeg.left(2) + repeated(jpegSegment(0xFE, {}), 1000000) + jpeg.mid(2)) << ZVImageConvert::ReadDamaged << cv::Mat();
 
     // Text chunks the decoder would inflate (each to just under its 8 MB limit) and keep.
-    const QByteArray text = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(7900000, 'a')));
+    const QByteArray text = ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(7900000, 'a')));
     QTest::addRow("png, 50 zTXt chunks of 7.9 MB each") << file("ztxt.png", withPngChunks(png, repeated(text, 50)))
                                                         << ZVImageConvert::ReadSucceeded << decoded(png);
 
@@ -653,34 +576,34 @@ void tst_ReadingGate::craftedFile_data()
             counts.push_back(quint32(i == 7 ? cut : strip.size()));
             data += i == 7 ? strip.left(cut) : strip;
         }
-        const std::vector<TiffEntry> entries = {{256, 4, {1024}}, {257, 4, {1024}}, {258, 3, {8}},  {259, 3, {8}},
+        const std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {1024}}, {257, 4, {1024}}, {258, 3, {8}},  {259, 3, {8}},
                                                 {262, 3, {1}},    {273, 4, offsets}, {277, 3, {1}}, {278, 4, {64}},
                                                 {279, 4, counts}};
-        QTest::addRow("tiff, a deflate strip cut to 30 %%") << file("cutstrip.tif", tiffFile(entries, data)) << ZVImageConvert::ReadTruncated
+        QTest::addRow("tiff, a deflate strip cut to 30 %%") << file("cutstrip.tif", ZVBadFiles::tiffFile(entries, data)) << ZVImageConvert::ReadTruncated
                                                            << cv::Mat();
     }
     // Strips and tiles whose buffer in the decoder holds far more than the picture.
     QTest::addRow("16 x 16 tiff, one 16384 x 16368 tile")
-        << file("bigtile.tif", tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {16}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
+        << file("bigtile.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {16}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
                                          {322, 4, {16384}}, {323, 4, {16368}}, {324, 4, {8}}, {325, 4, {4096}}},
                                         QByteArray(4096, '\x55')))
         << ZVImageConvert::ReadDamaged << cv::Mat();
     QTest::addRow("16 x 16 tiff, 1,000,000 rows a strip")
-        << file("bigstrip.tif", tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {273, 4, {8}},
+        << file("bigstrip.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {273, 4, {8}},
                                           {277, 3, {1}}, {278, 4, {1000000}}, {279, 4, {256}}},
                                          QByteArray(256, '\x55')))
         << ZVImageConvert::ReadDamaged << cv::Mat();
 
     // Sparse files of 4000 MB holding a few KB: the check reads the bytes present.
     QTest::addRow("sparse jpeg declaring 16384 x 16384, its scan a hole, a good jpeg at the end")
-        << writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)), sparseSize, good)
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)), sparseSize, good)
         << ZVImageConvert::ReadTruncated << cv::Mat();
     QTest::addRow("sparse png, a hole between its header and end chunks")
-        << writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize, pngChunk("IEND", {}))
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize, ZVBadFiles::pngChunk("IEND", {}))
         << ZVImageConvert::ReadDamaged << cv::Mat();
     const quint64 entries = quint64(sparseSize - 16 - 8 - 8) / 20;
     QTest::addRow("sparse bigtiff, a directory of 200 million entries in a hole")
-        << writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")), QByteArray("II+\0\x08\0\0\0", 8) + le(16, 8) + le(entries, 8), sparseSize)
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")), QByteArray("II+\0\x08\0\0\0", 8) + le(16, 8) + le(entries, 8), sparseSize)
         << ZVImageConvert::ReadDamaged << cv::Mat();
 }
 
