@@ -399,7 +399,11 @@ void tst_ReadingGate::ordinaryFile_data()
     const QByteArray gammaText = ZVBadFiles::pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)) + ZVBadFiles::pngChunk("tEXt", QByteArray("Title\0crafted", 13))
         + ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c'))) + ZVBadFiles::pngChunk("tIME", QByteArray(7, '\1'));
     const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), withPngChunks(ZVBadFiles::encoded(".png", colour), gammaText));
+    QByteArray between = ZVBadFiles::jpeg(colour, true);
+    between.insert(between.indexOf("\xFF\xDA", between.indexOf("\xFF\xDA") + 2), jpegSegment(0xFE, "between scans") + jpegSegment(0xE1, "second"));
+    const QString jpegBetween = ZVBadFiles::write(m_dir.filePath(QStringLiteral("between.jpg")), between);
     QTest::addRow("jpeg with comments and application segments") << jpegSegments;
+    QTest::addRow("jpeg progressive, segments between its scans") << jpegBetween;
     QTest::addRow("png with gamma and text chunks") << pngChunks;
     QTest::addRow("tiff 8-bit colour") << writeImage(QStringLiteral("colour.tif"), colour);
     QTest::addRow("tiff 16-bit grey") << writeImage(QStringLiteral("grey16.tif"), ZVTest::texture(64, 64, CV_16UC1, 27u));
