@@ -393,14 +393,20 @@ void tst_ReadingGate::ordinaryFile_data()
     // Segments and chunks the decoder is spared: the pixels stay those cv::imread gives, also where
     // the EXIF orientation turns them and the file's gamma weighs colour into grey.
     QByteArray segments = ZVBadFiles::withExifOrientation(ZVBadFiles::jpeg(rotated, false), 6);
-    segments.insert(segments.indexOf("\xFF\xDB"), jpegSegment(0xFE, "a comment") + jpegSegment(0xE2, QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(128, 'p'))
+    const QByteArray profile = QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(128, 'p');
+    segments.insert(segments.indexOf("\xFF\xDB"), jpegSegment(0xFE, "a comment") + jpegSegment(0xE2, profile)
                         + jpegSegment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + jpegSegment(0xED, "Photoshop 3.0"));
     const QString jpegSegments = ZVBadFiles::write(m_dir.filePath(QStringLiteral("segments.jpg")), segments);
-    const QByteArray gammaText = ZVBadFiles::pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)) + ZVBadFiles::pngChunk("tEXt", QByteArray("Title\0crafted", 13))
-        + ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c'))) + ZVBadFiles::pngChunk("tIME", QByteArray(7, '\1'));
-    const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), withPngChunks(ZVBadFiles::encoded(".png", colour), gammaText));
+    // A gamma of 0.45455 (so that libpng converts colour to grey in linear light) among text chunks.
+    const QByteArray gammaText = ZVBadFiles::pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4))
+        + ZVBadFiles::pngChunk("tEXt", QByteArray("Title\0crafted", 13))
+        + ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c')))
+        + ZVBadFiles::pngChunk("tIME", QByteArray(7, '\1'));
+    const QByteArray chunks = withPngChunks(ZVBadFiles::encoded(".png", colour), gammaText);
+    const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), chunks);
     QByteArray between = ZVBadFiles::jpeg(colour, true);
-    between.insert(between.indexOf("\xFF\xDA", between.indexOf("\xFF\xDA") + 2), jpegSegment(0xFE, "between scans") + jpegSegment(0xE1, "second"));
+    const int secondScan = between.indexOf("\xFF\xDA", between.indexOf("\xFF\xDA") + 2);
+    between.insert(secondScan, jpegSegment(0xFE, "between scans") + jpegSegment(0xE1, "second"));
     const QString jpegBetween = ZVBadFiles::write(m_dir.filePath(QStringLiteral("between.jpg")), between);
     QTest::addRow("jpeg with comments and application segments") << jpegSegments;
     QTest::addRow("jpeg progressive, segments between its scans") << jpegBetween;
@@ -532,7 +538,9 @@ void tst_ReadingGate::craftedFile_data()
     const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
     const QByteArray good = ZVBadFiles::jpeg(ZVTest::texture(512, 512, CV_8UC3, 52u), false);
     const QByteArray png = ZVBadFiles::encoded(".png", colour);
-    auto file = [this](const char* name, const QByteArray& bytes) { return ZVBadFiles::write(m_dir.filePath(QString::fromLatin1(name)), bytes); };
+    auto file = [this](const char* name, const QByteArray& bytes) {
+        return ZVBadFiles::write(m_dir.filePath(QString::fromLatin1(name)), bytes);
+    };
     // The headers of a JPEG up to its first scan's entropy-coded data.
     auto headers = [](const QByteArray& j) {
         int p = 2;
@@ -547,9 +555,11 @@ void tst_ReadingGate::craftedFile_data()
         << file("app1_65000.jpg", jpeg.left(2) + repeated(jpegSegment(0xE1, {}), 65000) + jpeg.mid(2))
         << ZVImageConvert::ReadSucceeded << decoded(jpeg);
     QTest::addRow("jpeg, 100,000 empty APP1 segments")
-        << file("app1_100000.jpg", jpeg.left(2) + repeated(jpegSegment(0xE1, {}), 100000) + jpeg.mid(2)) << ZVImageConvert::ReadDamaged << cv::Mat();
+        << file("app1_100000.jpg", jpeg.left(2) + repeated(jpegSegment(0xE1, {}), 100000) + jpeg.mid(2))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
     QTest::addRow("jpeg, 1,000,000 comments")
-        << file("comments.jpg", jpeg.left(2) + repeated(jpegSegment(0xFE, {}), 1000000) + jpeg.mid(2)) << ZVImageConvert::ReadDamaged << cv::Mat();
+        << file("comments.jpg", jpeg.left(2) + repeated(jpegSegment(0xFE, {}), 1000000) + jpeg.mid(2))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
 
     // Text chunks the decoder would inflate (each to just under its 8 MB limit) and keep.
     const QByteArray text = ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(7900000, 'a')));
@@ -583,31 +593,35 @@ void tst_ReadingGate::craftedFile_data()
         const std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {1024}}, {257, 4, {1024}}, {258, 3, {8}},  {259, 3, {8}},
                                                 {262, 3, {1}},    {273, 4, offsets}, {277, 3, {1}}, {278, 4, {64}},
                                                 {279, 4, counts}};
-        QTest::addRow("tiff, a deflate strip cut to 30 %%") << file("cutstrip.tif", ZVBadFiles::tiffFile(entries, data)) << ZVImageConvert::ReadTruncated
-                                                           << cv::Mat();
+        QTest::addRow("tiff, a deflate strip cut to 30 %%")
+            << file("cutstrip.tif", ZVBadFiles::tiffFile(entries, data)) << ZVImageConvert::ReadTruncated << cv::Mat();
     }
     // Strips and tiles whose buffer in the decoder holds far more than the picture.
     QTest::addRow("16 x 16 tiff, one 16384 x 16368 tile")
-        << file("bigtile.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {16}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
-                                         {322, 4, {16384}}, {323, 4, {16368}}, {324, 4, {8}}, {325, 4, {4096}}},
-                                        QByteArray(4096, '\x55')))
+        << file("bigtile.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {16}}, {259, 3, {8}}, {262, 3, {1}},
+                                                     {277, 3, {1}}, {322, 4, {16384}}, {323, 4, {16368}}, {324, 4, {8}},
+                                                     {325, 4, {4096}}},
+                                                    QByteArray(4096, '\x55')))
         << ZVImageConvert::ReadDamaged << cv::Mat();
     QTest::addRow("16 x 16 tiff, 1,000,000 rows a strip")
-        << file("bigstrip.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {273, 4, {8}},
-                                          {277, 3, {1}}, {278, 4, {1000000}}, {279, 4, {256}}},
-                                         QByteArray(256, '\x55')))
+        << file("bigstrip.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                                      {273, 4, {8}}, {277, 3, {1}}, {278, 4, {1000000}}, {279, 4, {256}}},
+                                                     QByteArray(256, '\x55')))
         << ZVImageConvert::ReadDamaged << cv::Mat();
 
     // Sparse files of 4000 MB holding a few KB: the check reads the bytes present.
     QTest::addRow("sparse jpeg declaring 16384 x 16384, its scan a hole, a good jpeg at the end")
-        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)), sparseSize, good)
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)),
+                                   sparseSize, good)
         << ZVImageConvert::ReadTruncated << cv::Mat();
     QTest::addRow("sparse png, a hole between its header and end chunks")
-        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize, ZVBadFiles::pngChunk("IEND", {}))
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize,
+                                   ZVBadFiles::pngChunk("IEND", {}))
         << ZVImageConvert::ReadDamaged << cv::Mat();
     const quint64 entries = quint64(sparseSize - 16 - 8 - 8) / 20;
     QTest::addRow("sparse bigtiff, a directory of 200 million entries in a hole")
-        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")), QByteArray("II+\0\x08\0\0\0", 8) + le(16, 8) + le(entries, 8), sparseSize)
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")),
+                                   QByteArray("II+\0\x08\0\0\0", 8) + le(16, 8) + le(entries, 8), sparseSize)
         << ZVImageConvert::ReadDamaged << cv::Mat();
 }
 
@@ -629,14 +643,15 @@ void tst_ReadingGate::craftedFile()
     QVERIFY2(endsWithin(kGuardMs, [&] { checked = ZVImageConvert::CheckImageFile(path); }, m_corpus), "the check took seconds");
     const qint64 read = ZVTest::bytesRead() - readBefore;
     QCOMPARE(checked, failure);
-    QVERIFY2(readBefore < 0 || read <= allocated + (qint64(1) << 20), qPrintable(QStringLiteral("the check read %1 bytes").arg(read)));
+    QVERIFY2(readBefore < 0 || read <= allocated + (qint64(1) << 20),
+             qPrintable(QStringLiteral("the check read %1 bytes").arg(read)));
 
     const bool peakKept = ZVTest::resetMemoryPeak();
     const qint64 before = ZVTest::memoryField("VmRSS:");
     ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
     cv::Mat image;
-    QVERIFY2(endsWithin(kGuardMs, [&] { image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED, nullptr, &got); }, m_corpus),
-             "the read took seconds");
+    auto readIt = [&] { image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED, nullptr, &got); };
+    QVERIFY2(endsWithin(kGuardMs, readIt, m_corpus), "the read took seconds");
     const qint64 peak = ZVTest::memoryField("VmHWM:");
     QCOMPARE(got, failure);
     const qint64 allowed = (qint64(8) << 20) + qint64(expected.total() * expected.elemSize())
