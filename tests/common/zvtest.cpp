@@ -1,11 +1,9 @@
 #include "zvtest.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <opencv2/imgcodecs.hpp>
 
-#include <cstring>
 #include <random>
 
 namespace
@@ -98,32 +96,4 @@ cv::Mat ZVTest::texture(int rows, int cols, int type, unsigned seed)
         }
     }
     return m;
-}
-
-qint64 ZVTest::memoryField(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-bool ZVTest::resetMemoryPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && memoryField("VmHWM:") > 0;
-}
-
-qint64 ZVTest::bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
 }

@@ -23,15 +23,6 @@ bool compareMats(const cv::Mat& actual, const cv::Mat& expected, double toleranc
 
 // Returns a seeded, textured 8-bit image (values spread over the whole range).
 cv::Mat texture(int rows, int cols, int type, unsigned seed);
-
-// Returns the field @p name (such as "VmHWM:") of this process's status in bytes, or -1.
-qint64 memoryField(const char* name);
-
-// Starts a new peak of the resident memory; returns false where the system keeps no such peak.
-bool resetMemoryPeak();
-
-// Returns the bytes this process has read through read calls so far (of files and pipes), or -1.
-qint64 bytesRead();
 }
 
 #define ZV_COMPARE_MAT(actual, expected, tolerance)                                        \

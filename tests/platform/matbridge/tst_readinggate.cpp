@@ -5,6 +5,7 @@
 #include "ZVMultiImageProcess.h"
 
 #include "zvbadfiles.h"
+#include "zvmemorypeak.h"
 #include "zvtest.h"
 
 #include <QColor>
@@ -199,6 +200,18 @@ QByteArray repeated(const QByteArray& segment, int count)
 QByteArray zlib(const QByteArray& raw)
 {
     return qCompress(raw, 9).mid(4);
+}
+
+// The bytes this process has read through read calls so far, or -1.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 // The bytes a file takes on disk (its holes take none).
@@ -639,9 +652,9 @@ void tst_ReadingGate::craftedFile()
     QVERIFY(allocated >= 0);
 
     ZVImageConvert::ReadFailure checked = ZVImageConvert::ReadFailed;
-    const qint64 readBefore = ZVTest::bytesRead();
+    const qint64 readBefore = bytesRead();
     QVERIFY2(endsWithin(kGuardMs, [&] { checked = ZVImageConvert::CheckImageFile(path); }, m_corpus), "the check took seconds");
-    const qint64 read = ZVTest::bytesRead() - readBefore;
+    const qint64 read = bytesRead() - readBefore;
     QCOMPARE(checked, failure);
     QVERIFY2(readBefore < 0 || read <= allocated + (qint64(1) << 20),
              qPrintable(QStringLiteral("the check read %1 bytes").arg(read)));

@@ -2,6 +2,7 @@
 #include "ZVImageFileReader.h"
 
 #include "zvbadfiles.h"
+#include "zvmemorypeak.h"
 #include "zvtest.h"
 
 #include <QBrush>
