@@ -115,17 +115,46 @@ bool isFrameMarker(uint8_t code)
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// Marker segments a JPEG may hold before its end marker (a real file has a few dozen; a long
+// profile or metadata block split into 64 KB pieces a few thousand).
+constexpr uint64_t kMaxJpegSegments = uint64_t(1) << 16;
+// Segments the decoder need not see that a copy too large to be compacted may hold (the decoder
+// keeps a list of some of them, which it walks to its end for each one added).
+constexpr uint64_t kMaxUncompactedSegments = 64;
+
+// Returns true when the decoder needs the segment of @p code to give the pixels as cv::imread
+// does: every segment but the application segments and comments, of which it needs JFIF (APP0)
+// and Adobe (APP14), which choose the colour transform, and the first APP1, where OpenCV reads
+// the EXIF orientation.
+bool jpegSegmentNeeded(uint8_t code, bool firstApp1)
+{
+    if (code == 0xFE)
+        return false;
+    if (code < 0xE0 || code > 0xEF)
+        return true;
+    return code == 0xE0 || code == 0xEE || (code == 0xE1 && firstApp1);
+}
+
 // What the walk of a JPEG's markers found.
 struct JpegLayout
 {
     bool complete = false;
     bool frameSeen = false;
     bool frameValid = false;
+    bool tooManySegments = false;
     uint8_t frameCode = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t h1 = 1, v1 = 1, hMax = 1, vMax = 1;
-    // First byte of the first scan's entropy-coded data, and the end-of-image marker.
+    uint32_t components = 0;
+    // Components of the first scan: fewer than the frame's make the decoder hold every
+    // coefficient, as progressive coding does.
+    uint32_t firstScanComponents = 0;
+    // 8 x 8 blocks of all components, as the decoder allocates them (rounded up to whole MCUs).
+    uint64_t blocks = 0;
+    // Segments the decoder does not need.
+    uint64_t unneeded = 0;
+    // First byte of the first scan's entropy-coded data, and the first end-of-image marker.
     uint64_t scanStart = 0;
     uint64_t end = 0;
 };
@@ -141,6 +170,7 @@ void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
         return;
     layout.height = be16(f + 3);
     layout.width = be16(f + 5);
+    layout.components = components;
     layout.hMax = layout.vMax = 1;
     for (uint32_t i = 0; i < components; ++i) {
         const uint32_t h = f[8 + 3 * i + 1] >> 4;
@@ -154,36 +184,48 @@ void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
         layout.hMax = std::max(layout.hMax, h);
         layout.vMax = std::max(layout.vMax, v);
     }
+    // Each component's blocks, rounded up to its sampling factors as the decoder's coefficient
+    // buffer is.
+    layout.blocks = 0;
+    for (uint32_t i = 0; i < components; ++i) {
+        const uint64_t h = f[8 + 3 * i + 1] >> 4;
+        const uint64_t v = f[8 + 3 * i + 1] & 0x0F;
+        const uint64_t cols = ceilDiv(ceilDiv(uint64_t(layout.width) * h, layout.hMax), 8);
+        const uint64_t rows = ceilDiv(ceilDiv(uint64_t(layout.height) * v, layout.vMax), 8);
+        layout.blocks += ceilDiv(cols, h) * h * ceilDiv(rows, v) * v;
+    }
     layout.frameValid = true;
 }
 
-// Walks the markers of a JPEG by their segment lengths, so that entropy-coded data is only
-// scanned when the file does not end with the end-of-image marker (trailing bytes or a cut file).
-JpegLayout jpegLayout(Source& src)
+// Is told of each marker segment before the first end-of-image marker, from its first fill byte
+// to its end, and whether the decoder needs it.
+struct JpegVisitor
+{
+    virtual ~JpegVisitor() = default;
+    virtual void segment(uint64_t from, uint64_t to, bool needed) = 0;
+};
+
+// Walks the markers of a JPEG by their segment lengths and its entropy-coded data to the first
+// end-of-image marker: bytes after it are not the image's, whatever they hold. Holes of a sparse
+// file are skipped, so the walk costs time for the bytes the file holds.
+JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
 {
     JpegLayout layout;
     const uint64_t size = src.size();
     const uint8_t* head = src.at(0, 2);
     if (size < 4 || !head || head[0] != 0xFF || head[1] != 0xD8)
         return layout;
-    // Entropy-coded data never holds a marker other than restarts, so a file whose last bytes
-    // are the end-of-image marker ends where its stream does.
-    const uint8_t* tail = src.at(size - 2, 2);
-    const bool endsWithEoi = tail && tail[0] == 0xFF && tail[1] == 0xD9;
     uint64_t p = 2;
     bool entropyCoded = false;
+    bool app1Seen = false;
+    uint64_t segments = 0;
     for (;;) {
-        if (entropyCoded && endsWithEoi) {
-            // A scan header that reaches into the end marker leaves no entropy-coded data at all.
-            layout.complete = p <= size - 2;
-            layout.end = size - 2;
-            return layout;
-        }
         const uint64_t m = nextJpegMarker(src, p, entropyCoded);
         const uint8_t* marker = m < size ? src.at(m, 1) : nullptr;
         if (!marker)
             return layout;
         const uint8_t code = *marker;
+        const uint64_t from = p;
         p = m + 1;
         if (code == 0xD9) {
             layout.complete = layout.scanStart > 0;
@@ -200,12 +242,25 @@ JpegLayout jpegLayout(Source& src)
         const size_t length = be16(l);
         if (length < 2 || size - p < length)
             return layout;
+        if (++segments > kMaxJpegSegments) {
+            layout.tooManySegments = true;
+            return layout;
+        }
         if (isFrameMarker(code) && !layout.frameSeen) {
             layout.frameCode = code;
             const uint8_t* f = src.at(p, length);
             if (!f)
                 return layout;
             readFrameHeader(f, length, layout);
+        }
+        const bool needed = jpegSegmentNeeded(code, !app1Seen);
+        layout.unneeded += needed ? 0 : 1;
+        app1Seen = app1Seen || code == 0xE1;
+        if (visitor)
+            visitor->segment(entropyCoded ? m - 1 : from, p + length, needed);
+        if (code == 0xDA && layout.scanStart == 0 && length >= 3) {
+            const uint8_t* s = src.at(p + 2, 1);
+            layout.firstScanComponents = s ? *s : 0;
         }
         p += length;
         entropyCoded = code == 0xDA;
@@ -219,6 +274,10 @@ Header inspectJpeg(Source& src)
     Header header;
     header.kind = Kind::Jpeg;
     const JpegLayout layout = jpegLayout(src);
+    if (layout.tooManySegments) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
     if (!layout.complete || layout.end < layout.scanStart) {
         header.failure = Failure::ReadTruncated;
         return header;
@@ -234,46 +293,114 @@ Header inspectJpeg(Source& src)
         header.failure = Failure::ReadTooLarge;
         return header;
     }
-    // Huffman coding spends at least one bit on each 8 x 8 block of the first component (its DC
-    // difference), or on each sample in lossless coding; arithmetic coding gives no such bound.
+    // Above what imdecode takes the bytes go to the decoder as a sealed copy, which is not
+    // compacted: the segments it need not see are bounded instead.
+    if (header.needed > uint64_t(INT_MAX) && layout.unneeded > kMaxUncompactedSegments) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    // The decoder gives at most three bytes a pixel. Progressive coding, and a first scan without
+    // every component, make it hold every coefficient of the image: 2 bytes each, 64 a block.
     const uint8_t code = layout.frameCode;
+    const bool progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+    header.working = header.width * header.height * 3;
+    if (progressive || layout.firstScanComponents < layout.components)
+        header.working += layout.blocks * 128;
+    const uint64_t entropyBits = (layout.end - layout.scanStart) * 8;
+    // Huffman coding spends at least one bit on each 8 x 8 block of the first component (its DC
+    // difference), or on each sample in lossless coding. Arithmetic coding can spend far less; a
+    // bit on each block of every component is asked of it, which real pictures exceed a
+    // hundredfold and a flat one may not reach.
     const bool dct = code == 0xC0 || code == 0xC1 || code == 0xC2;
     const bool lossless = code == 0xC3;
+    const bool arithmetic = code >= 0xC9 && code <= 0xCF && code != 0xCC;
+    if (arithmetic) {
+        if (layout.blocks > entropyBits)
+            header.failure = Failure::ReadTruncated;
+        return header;
+    }
     if (!dct && !lossless)
         return header;
     const uint64_t cols = ceilDiv(uint64_t(layout.width) * layout.h1, layout.hMax);
     const uint64_t rows = ceilDiv(uint64_t(layout.height) * layout.v1, layout.vMax);
     const uint64_t units = dct ? ceilDiv(cols, 8) * ceilDiv(rows, 8) : cols * rows;
-    const uint64_t entropyBits = (layout.end - layout.scanStart) * 8;
     if (units > entropyBits)
         header.failure = Failure::ReadTruncated;
     return header;
+}
+
+// Chunks other than image data a PNG may hold (the decoder caches at most 1000 of those it keeps).
+constexpr uint64_t kMaxPngChunks = uint64_t(1) << 16;
+
+// Returns true when the chunk type is four ASCII letters, as the decoder requires.
+bool validPngType(const uint8_t* type)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+            return false;
+    return true;
+}
+
+// Returns true when the decoder needs the chunk of @p type to give the pixels as cv::imread does:
+// the critical chunks (an unknown one refuses the file), the transparency, the colour space chunks
+// from which it may derive the gamma it converts colour to grey with, the significant bits that
+// size its gamma tables, and the EXIF block OpenCV reads the orientation from. Text, time,
+// physical size, suggested palettes and unknown ancillary chunks are not needed.
+bool pngChunkNeeded(const uint8_t* type)
+{
+    if (type[0] >= 'A' && type[0] <= 'Z')
+        return true;
+    static const char* const kNeeded[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "eXIf"};
+    for (const char* needed : kNeeded)
+        if (std::memcmp(type, needed, 4) == 0)
+            return true;
+    return false;
+}
+
+// Calls @p take(position, type, length) for each chunk after the signature until IEND, or until
+// @p take returns false. Returns Failure::ReadTruncated when a chunk runs past the file or IEND is
+// missing, Failure::ReadDamaged for a chunk whose type is no name (as the zeros of a hole are
+// not), so that no walk steps through a hole twelve bytes at a time.
+template <typename Take>
+Failure forEachPngChunk(Source& src, Take take)
+{
+    const uint64_t size = src.size();
+    uint64_t p = 8;
+    while (p <= size && size - p >= 12) {
+        const uint8_t* chunk = src.at(p, 8);
+        if (!chunk)
+            return Failure::ReadTruncated;
+        const uint32_t length = be32(chunk);
+        if (length > 0x7FFFFFFFu || size - p - 12 < length)
+            return Failure::ReadTruncated;
+        if (!validPngType(chunk + 4))
+            return Failure::ReadDamaged;
+        uint8_t type[4];
+        std::memcpy(type, chunk + 4, 4);
+        if (!take(p, type, length) || std::memcmp(type, "IEND", 4) == 0)
+            return Failure::ReadSucceeded;
+        p += 12 + uint64_t(length);
+    }
+    return Failure::ReadTruncated;
 }
 
 Header inspectPng(Source& src)
 {
     Header header;
     header.kind = Kind::Png;
-    const uint64_t size = src.size();
-    uint64_t p = 8;
     bool first = true;
+    bool ended = false;
     uint64_t channels = 0;
     uint64_t depth = 0;
     uint64_t compressed = 0;
-    while (p <= size && size - p >= 12) {
-        const uint8_t* chunk = src.at(p, 8);
-        if (!chunk)
-            break;
-        const uint32_t length = be32(chunk);
-        if (length > 0x7FFFFFFFu || size - p - 12 < length)
-            break;
-        char type[4];
-        std::memcpy(type, chunk + 4, 4);
+    uint64_t chunks = 0;
+    uint64_t unneeded = 0;
+    const Failure walked = forEachPngChunk(src, [&](uint64_t p, const uint8_t* type, uint32_t length) {
         if (first) {
             const uint8_t* value = length >= 13 ? src.at(p + 8, 13) : nullptr;
             if (std::memcmp(type, "IHDR", 4) != 0 || !value) {
                 header.failure = Failure::ReadDamaged;
-                return header;
+                return false;
             }
             header.width = be32(value);
             header.height = be32(value + 4);
@@ -282,26 +409,47 @@ Header inspectPng(Source& src)
             channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
             header.alpha = colour == 4 || colour == 6;
             first = false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            compressed += length;
-        } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            header.alpha = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            header.needed = p + 12 + length;
-            if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu
-                || channels == 0 || depth == 0 || depth > 16) {
-                header.failure = Failure::ReadDamaged;
-            } else if (overCap(header.width, header.height)) {
-                header.failure = Failure::ReadTooLarge;
-            } else if (header.width * header.height * channels * depth / 8 > kDeflateRatio * (compressed + 16)) {
-                // Even the densest deflate stream cannot hold the declared pixels.
-                header.failure = Failure::ReadTruncated;
-            }
-            return header;
+            return true;
         }
-        p += 12 + uint64_t(length);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed += length;
+            return true;
+        }
+        if (++chunks > kMaxPngChunks) {
+            header.failure = Failure::ReadDamaged;
+            return false;
+        }
+        unneeded += pngChunkNeeded(type) ? 0 : 1;
+        if (std::memcmp(type, "tRNS", 4) == 0)
+            header.alpha = true;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            header.needed = p + 12 + length;
+            ended = true;
+        }
+        return true;
+    });
+    if (header.failure != Failure::ReadSucceeded)
+        return header;
+    if (walked != Failure::ReadSucceeded || !ended) {
+        header.failure = walked != Failure::ReadSucceeded ? walked : Failure::ReadTruncated;
+        return header;
     }
-    header.failure = Failure::ReadTruncated;
+    if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu
+        || channels == 0 || depth == 0 || depth > 16) {
+        header.failure = Failure::ReadDamaged;
+    } else if (overCap(header.width, header.height)) {
+        header.failure = Failure::ReadTooLarge;
+    } else if (header.width * header.height * channels * depth / 8 > kDeflateRatio * (compressed + 16)) {
+        // Even the densest deflate stream cannot hold the declared pixels.
+        header.failure = Failure::ReadTruncated;
+    } else if (header.needed > uint64_t(INT_MAX) && unneeded > kMaxUncompactedSegments) {
+        // A sealed copy is not compacted: the chunks the decoder need not see are bounded instead.
+        header.failure = Failure::ReadDamaged;
+    } else {
+        // The picture (at most four samples of two bytes a pixel), a pointer to each of its rows
+        // and the decoder's two row buffers.
+        header.working = header.width * header.height * 8 + header.height * 8 + 2 * (header.width * 8 + 1);
+    }
     return header;
 }
 
@@ -372,22 +520,21 @@ bool tiffValues(const Tiff& t, const TiffField& f, uint64_t first, size_t count,
     return true;
 }
 
-// Calls @p take(offset, length) for each strip or tile in turn, reading their tables in blocks
-// (from a file, a value at a time from two tables would cost a read each); false when a table
-// cannot be read.
+// Calls @p take(index, offset, length) for each of the first @p n strips or tiles in turn, reading
+// their tables in blocks (from a file, a value at a time from two tables would cost a read each);
+// false when a table cannot be read.
 template <typename Take>
-bool forEachRange(const Tiff& t, const TiffField& offsets, const TiffField& counts, Take take)
+bool forEachRange(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t n, Take take)
 {
     constexpr size_t kBlock = 1024;
     uint64_t at[kBlock];
     uint64_t length[kBlock];
-    const uint64_t n = std::min(offsets.count, counts.count);
     for (uint64_t first = 0; first < n; first += kBlock) {
         const size_t count = size_t(std::min<uint64_t>(kBlock, n - first));
         if (!tiffValues(t, offsets, first, count, at) || !tiffValues(t, counts, first, count, length))
             return false;
         for (size_t i = 0; i < count; ++i)
-            if (!take(at[i], length[i]))
+            if (!take(first + i, at[i], length[i]))
                 return true;
     }
     return true;
@@ -397,21 +544,79 @@ bool forEachRange(const Tiff& t, const TiffField& offsets, const TiffField& coun
 // ranges; beyond this many (none of the files seen has so many) the directory is refused, so that
 // their list stays small.
 constexpr uint64_t kMaxUnsortedRanges = uint64_t(1) << 18;
+// Directory entries the decoder reads at most (it refuses a directory of more as no directory).
+constexpr uint64_t kMaxTiffEntries = 4096;
+// Strips or tiles an image may have (a one-row strip for each of 16 million rows).
+constexpr uint64_t kMaxTiffPieces = uint64_t(1) << 24;
+// What the decoder's buffer for one strip or tile may hold beyond the picture's own size.
+constexpr uint64_t kPieceSlack = uint64_t(8) << 20;
+
+// Returns true when @p stored bytes of the compression @p scheme can hold @p raw bytes of
+// @p pixels pixels in @p rows rows.
+bool tiffCodes(uint64_t scheme, uint64_t raw, uint64_t pixels, uint64_t rows, uint64_t stored)
+{
+    switch (scheme) {
+    case 1:
+        return raw <= stored;
+    case 2:
+    case 3:
+    case 4:
+        // Fax coding spends at least one bit on a row.
+        return rows <= stored * 8;
+    case 5:
+        return raw <= kLzwRatio * (stored + 16);
+    case 7:
+        // JPEG: at least one bit on each 8 x 8 block.
+        return pixels / 64 <= stored * 8;
+    case 8:
+    case 32946:
+        return raw <= kDeflateRatio * (stored + 16);
+    case 32773:
+        return raw <= kPackBitsRatio * (stored + 16);
+    default:
+        return true;
+    }
+}
+
+// How the picture of a TIFF is cut into strips or tiles, as the decoder reads them.
+struct TiffPieces
+{
+    uint64_t count = 0;
+    uint64_t width = 0;
+    // Rows of a piece as the decoder's buffer holds them, and as the file stores them.
+    uint64_t height = 0;
+    uint64_t rows = 0;
+    uint64_t perPlane = 0;
+    bool tiled = false;
+};
 
 // Sets @p stored to the bytes the strips or tiles cover, each byte counted once however many of
 // them share it, and raises @p end to the end of the last. Returns Failure::ReadTruncated when one
-// lies outside the file.
-Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, uint64_t& stored, uint64_t& end)
+// lies outside the file or its bytes cannot code its rows (@p rowBytes each, compressed as
+// @p scheme says).
+Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField& counts, const TiffPieces& pieces,
+                        uint64_t imageHeight, uint64_t rowBytes, uint64_t scheme, uint64_t& stored, uint64_t& end)
 {
     const uint64_t size = t.src.size();
     bool inside = true;
+    bool codes = true;
     bool sorted = true;
     uint64_t lastStart = 0;
     uint64_t coveredTo = 0;
     stored = 0;
-    const bool read = forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
+    const bool read = forEachRange(t, offsets, counts, pieces.count, [&](uint64_t i, uint64_t at, uint64_t length) {
         if (at > size || size - at < length) {
             inside = false;
+            return false;
+        }
+        // A tile holds all its rows; the last strip of a plane only those left.
+        uint64_t rows = pieces.rows;
+        if (!pieces.tiled) {
+            const uint64_t first = (i % pieces.perPlane) * pieces.rows;
+            rows = std::min(pieces.rows, imageHeight - first);
+        }
+        if (!tiffCodes(scheme, rows * rowBytes, rows * pieces.width, rows, length)) {
+            codes = false;
             return false;
         }
         if (length == 0)
@@ -426,15 +631,15 @@ Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField
         }
         return true;
     });
-    if (!read || !inside)
+    if (!read || !inside || !codes)
         return Failure::ReadTruncated;
     if (sorted)
         return Failure::ReadSucceeded;
-    if (std::min(offsets.count, counts.count) > kMaxUnsortedRanges)
+    if (pieces.count > kMaxUnsortedRanges)
         return Failure::ReadDamaged;
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    ranges.reserve(size_t(std::min(offsets.count, counts.count)));
-    forEachRange(t, offsets, counts, [&](uint64_t at, uint64_t length) {
+    ranges.reserve(size_t(pieces.count));
+    forEachRange(t, offsets, counts, pieces.count, [&](uint64_t, uint64_t at, uint64_t length) {
         if (length > 0)
             ranges.emplace_back(at, at + length);
         return true;
@@ -478,8 +683,13 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadTruncated;
         return header;
     }
+    if (entries > kMaxTiffEntries) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
     uint64_t end = ifd + countSize + entries * entrySize + inlineSize;
-    TiffField width, height, bits, compression, photometric, samples, stripOffsets, stripCounts, tileOffsets, tileCounts, extra;
+    TiffField width, height, bits, compression, photometric, samples, stripOffsets, stripCounts, tileOffsets, tileCounts,
+        rowsPerStrip, planar, tileWidth, tileLength, extra;
     for (uint64_t i = 0; i < entries; ++i) {
         const uint8_t* e = src.at(ifd + countSize + i * entrySize, size_t(entrySize));
         if (!e) {
@@ -501,7 +711,11 @@ Header inspectTiff(Source& src)
         case 262: slot = &photometric; break;
         case 277: slot = &samples; break;
         case 273: slot = &stripOffsets; break;
+        case 278: slot = &rowsPerStrip; break;
         case 279: slot = &stripCounts; break;
+        case 284: slot = &planar; break;
+        case 322: slot = &tileWidth; break;
+        case 323: slot = &tileLength; break;
         case 324: slot = &tileOffsets; break;
         case 325: slot = &tileCounts; break;
         case 338: slot = &extra; break;
@@ -560,47 +774,73 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadTooLarge;
         return header;
     }
-    // Every strip or tile must lie inside the file; the bytes they cover then bound what they
-    // decode to, each byte counted once however many strips or tiles share it.
+    const uint64_t depth = bits.present ? tiffValue(t, bits, 0) : 1;
+    if (header.width == 0 || header.height == 0 || perPixel == 0 || perPixel > 64 || depth == 0 || depth > 64) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    // The strips or tiles the decoder reads: a strip of rows per strip (all rows when the field
+    // is missing, zero or 2^32-1) or a tile of the tile size, for each plane when the samples are
+    // stored apart.
+    TiffPieces pieces;
+    pieces.tiled = tileOffsets.present;
+    const bool apart = planar.present && tiffValue(t, planar, 0) == 2;
+    const uint64_t planes = apart ? perPixel : 1;
+    const uint64_t inPlane = apart ? 1 : perPixel;
+    if (pieces.tiled) {
+        pieces.width = tileWidth.present ? tiffValue(t, tileWidth, 0) : 0;
+        pieces.height = tileLength.present ? tiffValue(t, tileLength, 0) : 0;
+        if (pieces.width == 0 || pieces.height == 0 || pieces.width > 0xFFFFFFFFu || pieces.height > 0xFFFFFFFFu) {
+            header.failure = Failure::ReadDamaged;
+            return header;
+        }
+        pieces.rows = pieces.height;
+        pieces.perPlane = ceilDiv(header.width, pieces.width) * ceilDiv(header.height, pieces.height);
+    } else {
+        const uint64_t rps = rowsPerStrip.present ? tiffValue(t, rowsPerStrip, 0) : 0;
+        pieces.width = header.width;
+        pieces.height = rps == 0 || rps == 0xFFFFFFFFu ? header.height : rps;
+        pieces.rows = std::min(pieces.height, header.height);
+        pieces.perPlane = ceilDiv(header.height, pieces.rows);
+    }
+    if (pieces.perPlane > kMaxTiffPieces / planes) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    pieces.count = pieces.perPlane * planes;
+    // The decoder reads one strip or tile at a time into a buffer of four bytes a pixel (8-bit
+    // samples go through RGBA) or of all samples at their depth; one that reaches far past the
+    // image, so that this buffer holds more than the picture and 8 MB, is damaged.
+    const uint64_t buffered = std::max<uint64_t>(4, perPixel * ceilDiv(depth, 8));
+    // Pixels the buffer may hold (at most the pixel cap), compared side by side first, so that
+    // nothing overflows.
+    const uint64_t bufferPixels = std::max(header.width * header.height, kPieceSlack / buffered);
+    if (pieces.width > bufferPixels || pieces.height > bufferPixels || pieces.width * pieces.height > bufferPixels) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    const uint64_t pieceBuffer = pieces.width * pieces.height * buffered;
+    // The decoder takes as many strips or tiles as the image has; fewer in the tables leave rows
+    // without data.
+    if (std::min(offsets.count, counts.count) < pieces.count) {
+        header.failure = Failure::ReadTruncated;
+        return header;
+    }
+    // Every strip or tile must lie inside the file and its bytes must be able to code its rows;
+    // the bytes they cover then bound what they decode to, each byte counted once however many
+    // strips or tiles share it.
+    const uint64_t scheme = compression.present ? tiffValue(t, compression, 0) : 1;
+    const uint64_t rowBytes = ceilDiv(pieces.width * inPlane * depth, 8);
     uint64_t stored = 0;
-    header.failure = tiffStoredBytes(t, offsets, counts, stored, end);
+    header.failure = tiffStoredBytes(t, offsets, counts, pieces, header.height, rowBytes, scheme, stored, end);
     if (header.failure != Failure::ReadSucceeded)
         return header;
     header.needed = end;
-    const uint64_t depth = bits.present ? tiffValue(t, bits, 0) : 1;
-    if (perPixel == 0 || perPixel > 64 || depth == 0 || depth > 64)
-        return header;
+    // The picture (at most four samples of eight bytes a pixel as decoded) and the buffer.
+    header.working = header.width * header.height * std::min<uint64_t>(perPixel, 4) * std::max<uint64_t>(1, ceilDiv(depth, 8))
+        + pieceBuffer;
     const uint64_t pixels = header.width * header.height;
-    const uint64_t raw = pixels * perPixel * depth / 8;
-    bool fits = true;
-    switch (compression.present ? tiffValue(t, compression, 0) : 1) {
-    case 1:
-        fits = raw <= stored;
-        break;
-    case 2:
-    case 3:
-    case 4:
-        // Fax coding spends at least one bit on a row.
-        fits = header.height <= stored * 8;
-        break;
-    case 5:
-        fits = raw <= kLzwRatio * (stored + 16);
-        break;
-    case 7:
-        // JPEG: at least one bit on each 8 x 8 block.
-        fits = pixels / 64 <= stored * 8;
-        break;
-    case 8:
-    case 32946:
-        fits = raw <= kDeflateRatio * (stored + 16);
-        break;
-    case 32773:
-        fits = raw <= kPackBitsRatio * (stored + 16);
-        break;
-    default:
-        break;
-    }
-    if (!fits)
+    if (!tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
     return header;
 }
@@ -707,6 +947,25 @@ Header inspectDicom(Source& src)
     // 32-bit grey or three 16-bit planes at most, the output, and its conversion to the flags.
     header.working = 2 * dicomFrameBytes(pixels) + pixels.rows * pixels.columns * 16;
     return header;
+}
+
+// Returns the CRC-32 of PNG chunks over @p size bytes at @p data.
+uint32_t pngCrc(const uint8_t* data, size_t size)
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
 
 bool procEntriesExist()
@@ -842,14 +1101,26 @@ const uint8_t* Source::some(uint64_t offset, size_t maxLength, size_t& got)
     return p;
 }
 
-uint64_t Source::skipHoles(uint64_t offset) const
+uint64_t Source::skipHoles(uint64_t offset)
 {
     if (m_data || m_fd < 0 || offset >= m_size)
         return offset;
+    // The extent of data found last serves every look inside it, so a walk asks the system
+    // about holes once for each extent, not once for each marker.
+    if (offset >= m_dataStart && offset < m_dataEnd)
+        return offset;
     const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
-    if (data < 0)
-        return errno == ENXIO ? m_size : offset;
-    return std::min<uint64_t>(uint64_t(data), m_size);
+    if (data < 0) {
+        if (errno == ENXIO)
+            return m_size;
+        m_dataStart = offset;
+        m_dataEnd = m_size;
+        return offset;
+    }
+    const off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
+    m_dataStart = std::min<uint64_t>(uint64_t(data), m_size);
+    m_dataEnd = hole < 0 ? m_size : std::min<uint64_t>(uint64_t(hole), m_size);
+    return m_dataStart;
 }
 
 Bytes::Bytes(const File& file, size_t length, bool sealed)
@@ -1006,6 +1277,40 @@ void Bytes::release()
     m_size = 0;
 }
 
+void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size)
+{
+    Source src(data, size);
+    if (kind == Kind::Jpeg) {
+        // Fill bytes before a marker are skipped one by one, without a trace.
+        struct Fill : JpegVisitor
+        {
+            uint8_t* data = nullptr;
+            void segment(uint64_t from, uint64_t to, bool needed) override
+            {
+                if (!needed)
+                    std::memset(data + from, 0xFF, size_t(to - from));
+            }
+        } fill;
+        fill.data = data;
+        jpegLayout(src, &fill);
+    } else if (kind == Kind::Png) {
+        // A private ancillary chunk of a name no decoder knows is skipped unread; its checksum is
+        // made right so that the decoder has nothing to warn of.
+        forEachPngChunk(src, [data](uint64_t p, const uint8_t* type, uint32_t length) {
+            if (!pngChunkNeeded(type)) {
+                std::memcpy(data + p + 4, "zvSk", 4);
+                const uint32_t crc = pngCrc(data + p + 4, size_t(length) + 4);
+                uint8_t* out = data + p + 8 + length;
+                out[0] = uint8_t(crc >> 24);
+                out[1] = uint8_t(crc >> 16);
+                out[2] = uint8_t(crc >> 8);
+                out[3] = uint8_t(crc);
+            }
+            return true;
+        });
+    }
+}
+
 Failure checkHeader(const File& file, Header& header)
 {
     header = Header();
@@ -1037,6 +1342,9 @@ Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& by
         header.failure = again.failure != Failure::ReadSucceeded ? again.failure : Failure::ReadTruncated;
         return header.failure;
     }
+    // Bytes in memory are the gate's own (a sealed copy cannot be written: its walk bounded them).
+    if (bytes->sealedName().isEmpty())
+        leaveOutUnneeded(header.kind, const_cast<uint8_t*>(bytes->data()), bytes->size());
     return Failure::ReadSucceeded;
 }
 

@@ -76,7 +76,7 @@ public:
     const uint8_t* some(uint64_t offset, size_t maxLength, size_t& got);
     // Returns the first offset from @p offset on that may hold other bytes than zeros (past the
     // holes of a sparse file), or the size.
-    uint64_t skipHoles(uint64_t offset) const;
+    uint64_t skipHoles(uint64_t offset);
 
     // The most bytes at() reads from a file in one call.
     static constexpr size_t kMaxRead = size_t(256) << 10;
@@ -88,6 +88,9 @@ private:
     std::unique_ptr<uint8_t[]> m_window;
     uint64_t m_windowStart = 0;
     size_t m_windowLength = 0;
+    // The extent of data (no hole) that skipHoles found last.
+    uint64_t m_dataStart = 0;
+    uint64_t m_dataEnd = 0;
 };
 
 // The leading bytes of a file, read into memory in one pass, so that a file shortened by another
@@ -180,6 +183,14 @@ Failure checkHeader(const File& file, Header& header);
 // sealed copy above 2^31-1 bytes, which OpenCV then reads by name) and checks them again, so
 // that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
+
+// Leaves out of the bytes of a JPEG or PNG that inspect() accepted, held in memory, what its
+// decoder does not need to give the pixels as cv::imread does, in place and in one pass over its
+// segments or chunks: JPEG application segments other than JFIF (APP0), Adobe (APP14) and the
+// first APP1 (EXIF), and comments, become fill bytes; PNG text and the other ancillary chunks
+// that change no pixel become a private chunk that the decoder skips unread. Other kinds are
+// left as they are.
+void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size);
 
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels

@@ -37,6 +37,26 @@ QByteArray le32(quint32 v)
     return le16(v & 0xffff) + le16(v >> 16);
 }
 
+// The CRC-32 that PNG chunks end with, of @p size bytes at @p data.
+quint32 pngCrc(const char* data, int size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 0; i < size; ++i) {
+        crc ^= uchar(data[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xff);
+    return b;
+}
+
 QByteArray tag(quint16 group, quint16 element)
 {
     return le16(group) + le16(element);
@@ -197,14 +217,44 @@ QByteArray withPngSize(QByteArray png, quint32 width, quint32 height)
     };
     put32(16, width);
     put32(20, height);
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 12; i < 29; ++i) {
-        crc ^= uchar(png[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put32(29, ~crc);
+    put32(29, pngCrc(png.constData() + 12, 17));
     return png;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return be32(quint32(data.size())) + typed + be32(pngCrc(typed.constData(), typed.size()));
+}
+
+QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& data)
+{
+    const quint32 directory = quint32(8 + data.size() + data.size() % 2);
+    QByteArray out = QByteArray("II*\0", 4) + le32(directory) + data + QByteArray(data.size() % 2, '\0');
+    quint32 outside = directory + 2 + 12 * quint32(entries.size()) + 4;
+    QByteArray values;
+    out += le16(quint32(entries.size()));
+    for (const TiffEntry& e : entries) {
+        const bool narrow = e.type == 3 || e.type == 8;
+        QByteArray v;
+        for (quint32 value : e.values)
+            v += narrow ? le16(value) : le32(value);
+        out += le16(e.tag) + le16(e.type) + le32(quint32(e.values.size()));
+        if (v.size() <= 4) {
+            out += v + QByteArray(4 - v.size(), '\0');
+        } else {
+            out += le32(outside + quint32(values.size()));
+            values += v;
+        }
+    }
+    return out + le32(0) + values;
+}
+
+QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params)
+{
+    std::vector<uchar> bytes;
+    cv::imencode(suffix, image, bytes, params);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
 QByteArray tiff(quint32 width, quint32 height, int stored)
@@ -249,6 +299,15 @@ QString writeSparseDicom(const QString& path, int rows, int columns)
     const QByteArray head = metaHeader(kExplicitLittle) + data + tag(0x7FE0, 0x0010) + "OB" + le16(0) + le32(quint32(pixels));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(head.size() + pixels))
+        return QString();
+    return path;
+}
+
+QString writeSparse(const QString& path, const QByteArray& head, qint64 size, const QByteArray& tail)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size - tail.size())
+        || !file.seek(size - tail.size()) || file.write(tail) != tail.size())
         return QString();
     return path;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // Damaged and hostile image files made in code, as a user's folder may hold them.
 namespace ZVBadFiles
 {
@@ -60,12 +62,35 @@ QByteArray withPngSize(QByteArray png, quint32 width, quint32 height);
 // @p stored bytes (of a mid grey), which the file holds.
 QByteArray tiff(quint32 width, quint32 height, int stored);
 
+// One entry of a hand-made TIFF directory: its tag, field type (3 SHORT, 4 LONG, 8 SSHORT) and
+// values.
+struct TiffEntry
+{
+    quint16 tag;
+    quint16 type;
+    std::vector<quint32> values;
+};
+
+// Returns a classic little-endian TIFF: its header, @p data from offset 8, then one directory of
+// @p entries in the order given, and after it the values that do not fit into their entries.
+QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& data);
+
+// Returns @p image encoded by OpenCV in the format of @p suffix (such as ".png") with @p params.
+QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {});
+
+// Returns one PNG chunk of @p type holding @p data, with its checksum.
+QByteArray pngChunk(const char* type, const QByteArray& data);
+
 // Returns a 24-bit BMP declaring @p width x @p height pixels followed by @p stored bytes of them.
 QByteArray bmp(qint32 width, qint32 height, int stored);
 
 // Writes a DICOM file of 1-bit grey pixels declaring @p rows x @p columns, whose native pixel data
 // holds every pixel it declares (as zeros, in a sparse file); returns the path or an empty string.
 QString writeSparseDicom(const QString& path, int rows, int columns);
+
+// Writes @p head, zeros up to @p size - @p tail.size() bytes (a hole of a sparse file), then
+// @p tail; returns the path or an empty string.
+QString writeSparse(const QString& path, const QByteArray& head, qint64 size, const QByteArray& tail = QByteArray());
 
 // Returns @p jpeg with an EXIF block that gives @p orientation (1 to 8).
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);

@@ -5,6 +5,7 @@
 #include "ZVMultiImageProcess.h"
 
 #include "zvbadfiles.h"
+#include "zvmemorypeak.h"
 #include "zvtest.h"
 
 #include <QColor>
@@ -22,8 +23,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 
 namespace
 {
@@ -62,6 +67,10 @@ const struct
     {Entry::Edf, "EDF job"},
     {Entry::Hdr, "HDR job"},
 };
+
+// Far above what any crafted file takes, far below what a walk or decode gone quadratic or byte by
+// byte takes: the guard catches hangs, it does not time the gate.
+const int kGuardMs = 2000;
 
 const int kGateFlags[] = {cv::IMREAD_UNCHANGED, cv::IMREAD_COLOR, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
                           cv::IMREAD_GRAYSCALE, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR};
@@ -156,6 +165,67 @@ cv::Mat asReadWith(const cv::Mat& stored, int flags)
     return out;
 }
 
+QByteArray le(quint64 v, int bytes)
+{
+    QByteArray b(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// Returns @p png with @p chunks right after its header chunk.
+QByteArray withPngChunks(const QByteArray& png, const QByteArray& chunks)
+{
+    return png.left(33) + chunks + png.mid(33);
+}
+
+// One JPEG marker segment of @p code holding @p data.
+QByteArray jpegSegment(uchar code, const QByteArray& data)
+{
+    const int length = data.size() + 2;
+    return QByteArray(1, char(0xFF)) + char(code) + char(length >> 8) + char(length & 0xff) + data;
+}
+
+// @p segment repeated @p count times.
+QByteArray repeated(const QByteArray& segment, int count)
+{
+    QByteArray out;
+    out.reserve(segment.size() * count);
+    for (int i = 0; i < count; ++i)
+        out += segment;
+    return out;
+}
+
+// A zlib stream (as PNG text chunks and TIFF deflate strips hold it) of @p raw.
+QByteArray zlib(const QByteArray& raw)
+{
+    return qCompress(raw, 9).mid(4);
+}
+
+// The bytes this process has read through read calls so far, or -1.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The bytes a file takes on disk (its holes take none).
+qint64 allocatedBytes(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_blocks) * 512 : -1;
+}
+
+cv::Mat decoded(const QByteArray& bytes)
+{
+    return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED);
+}
+
 } // namespace
 
 class tst_ReadingGate : public QObject
@@ -175,6 +245,8 @@ private slots:
     void dicomFile();
     void readableFileEntryPoints_data();
     void readableFileEntryPoints();
+    void craftedFile_data();
+    void craftedFile();
 
 private:
     QString partner(const cv::Size& size);
@@ -331,6 +403,27 @@ void tst_ReadingGate::ordinaryFile_data()
     QTest::addRow("jpeg grey") << writeImage(QStringLiteral("grey.jpg"), ZVTest::texture(64, 64, CV_8UC1, 26u));
     QTest::addRow("jpeg turned by its exif block") << exif;
     QTest::addRow("jpeg with bytes after its end") << jpegTail;
+    // Segments and chunks the decoder is spared: the pixels stay those cv::imread gives, also where
+    // the EXIF orientation turns them and the file's gamma weighs colour into grey.
+    QByteArray segments = ZVBadFiles::withExifOrientation(ZVBadFiles::jpeg(rotated, false), 6);
+    const QByteArray profile = QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(128, 'p');
+    segments.insert(segments.indexOf("\xFF\xDB"), jpegSegment(0xFE, "a comment") + jpegSegment(0xE2, profile)
+                        + jpegSegment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + jpegSegment(0xED, "Photoshop 3.0"));
+    const QString jpegSegments = ZVBadFiles::write(m_dir.filePath(QStringLiteral("segments.jpg")), segments);
+    // A gamma of 0.45455 (so that libpng converts colour to grey in linear light) among text chunks.
+    const QByteArray gammaText = ZVBadFiles::pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4))
+        + ZVBadFiles::pngChunk("tEXt", QByteArray("Title\0crafted", 13))
+        + ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(1000, 'c')))
+        + ZVBadFiles::pngChunk("tIME", QByteArray(7, '\1'));
+    const QByteArray chunks = withPngChunks(ZVBadFiles::encoded(".png", colour), gammaText);
+    const QString pngChunks = ZVBadFiles::write(m_dir.filePath(QStringLiteral("chunks.png")), chunks);
+    QByteArray between = ZVBadFiles::jpeg(colour, true);
+    const int secondScan = between.indexOf("\xFF\xDA", between.indexOf("\xFF\xDA") + 2);
+    between.insert(secondScan, jpegSegment(0xFE, "between scans") + jpegSegment(0xE1, "second"));
+    const QString jpegBetween = ZVBadFiles::write(m_dir.filePath(QStringLiteral("between.jpg")), between);
+    QTest::addRow("jpeg with comments and application segments") << jpegSegments;
+    QTest::addRow("jpeg progressive, segments between its scans") << jpegBetween;
+    QTest::addRow("png with gamma and text chunks") << pngChunks;
     QTest::addRow("tiff 8-bit colour") << writeImage(QStringLiteral("colour.tif"), colour);
     QTest::addRow("tiff 16-bit grey") << writeImage(QStringLiteral("grey16.tif"), ZVTest::texture(64, 64, CV_16UC1, 27u));
     QTest::addRow("bmp") << writeImage(QStringLiteral("colour.bmp"), colour);
@@ -445,6 +538,140 @@ void tst_ReadingGate::readableFileEntryPoints()
         QVERIFY(end.withResult);
         QCOMPARE(end.size, colour.size());
     }
+}
+
+void tst_ReadingGate::craftedFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    QTest::addColumn<cv::Mat>("expected");
+
+    const qint64 sparseSize = qint64(4000) << 20;
+    const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 51u);
+    const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
+    const QByteArray good = ZVBadFiles::jpeg(ZVTest::texture(512, 512, CV_8UC3, 52u), false);
+    const QByteArray png = ZVBadFiles::encoded(".png", colour);
+    auto file = [this](const char* name, const QByteArray& bytes) {
+        return ZVBadFiles::write(m_dir.filePath(QString::fromLatin1(name)), bytes);
+    };
+    // The headers of a JPEG up to its first scan's entropy-coded data.
+    auto headers = [](const QByteArray& j) {
+        int p = 2;
+        while (p + 4 <= j.size() && uchar(j[p + 1]) != 0xDA)
+            p += 2 + (uchar(j[p + 2]) << 8 | uchar(j[p + 3]));
+        return j.left(p + 2 + (uchar(j[p + 2]) << 8 | uchar(j[p + 3])));
+    };
+
+    // Marker floods: the decoder keeps a list of the APP1 segments it is given, walked to its end
+    // for each one added.
+    QTest::addRow("jpeg, 65,000 empty APP1 segments")
+        << file("app1_65000.jpg", jpeg.left(2) + repeated(jpegSegment(0xE1, {}), 65000) + jpeg.mid(2))
+        << ZVImageConvert::ReadSucceeded << decoded(jpeg);
+    QTest::addRow("jpeg, 100,000 empty APP1 segments")
+        << file("app1_100000.jpg", jpeg.left(2) + repeated(jpegSegment(0xE1, {}), 100000) + jpeg.mid(2))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("jpeg, 1,000,000 comments")
+        << file("comments.jpg", jpeg.left(2) + repeated(jpegSegment(0xFE, {}), 1000000) + jpeg.mid(2))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+
+    // Text chunks the decoder would inflate (each to just under its 8 MB limit) and keep.
+    const QByteArray text = ZVBadFiles::pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(7900000, 'a')));
+    QTest::addRow("png, 50 zTXt chunks of 7.9 MB each") << file("ztxt.png", withPngChunks(png, repeated(text, 50)))
+                                                        << ZVImageConvert::ReadSucceeded << decoded(png);
+
+    // Bytes after the first end marker are not the image's.
+    QTest::addRow("jpeg declaring 2048 x 2048, a good jpeg appended")
+        << file("appended.jpg", ZVBadFiles::withJpegSize(jpeg, 2048, 2048) + good) << ZVImageConvert::ReadTruncated << cv::Mat();
+
+    // A 16384 x 16384 colour progressive JPEG in arithmetic coding, of a few hundred bytes.
+    const QByteArray components = QByteArray("\1\x11\0\2\x11\0\3\x11\0", 9);
+    const QByteArray arithmetic = QByteArray("\xFF\xD8", 2) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'))
+        + jpegSegment(0xCA, QByteArray("\x08\x40\x00\x40\x00\x03", 6) + components)
+        + jpegSegment(0xDA, QByteArray("\x03\1\0\2\0\3\0\0\0\0", 10)) + QByteArray(300, '\0') + QByteArray("\xFF\xD9", 2);
+    QTest::addRow("jpeg, arithmetic progressive 16384 x 16384 colour in 400 bytes")
+        << file("arithmetic.jpg", arithmetic) << ZVImageConvert::ReadTruncated << cv::Mat();
+
+    // A flat grey deflate TIFF in 16 strips of 64 rows, one of them cut to 30 % (its byte count
+    // with it): the others hold more than the whole picture needs.
+    {
+        const QByteArray strip = zlib(QByteArray(1024 * 64, char(0x80)));
+        const int cut = strip.size() * 3 / 10;
+        QByteArray data;
+        std::vector<quint32> offsets, counts;
+        for (int i = 0; i < 16; ++i) {
+            offsets.push_back(quint32(8 + data.size()));
+            counts.push_back(quint32(i == 7 ? cut : strip.size()));
+            data += i == 7 ? strip.left(cut) : strip;
+        }
+        const std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {1024}}, {257, 4, {1024}}, {258, 3, {8}},  {259, 3, {8}},
+                                                {262, 3, {1}},    {273, 4, offsets}, {277, 3, {1}}, {278, 4, {64}},
+                                                {279, 4, counts}};
+        QTest::addRow("tiff, a deflate strip cut to 30 %%")
+            << file("cutstrip.tif", ZVBadFiles::tiffFile(entries, data)) << ZVImageConvert::ReadTruncated << cv::Mat();
+    }
+    // Strips and tiles whose buffer in the decoder holds far more than the picture.
+    QTest::addRow("16 x 16 tiff, one 16384 x 16368 tile")
+        << file("bigtile.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {16}}, {259, 3, {8}}, {262, 3, {1}},
+                                                     {277, 3, {1}}, {322, 4, {16384}}, {323, 4, {16368}}, {324, 4, {8}},
+                                                     {325, 4, {4096}}},
+                                                    QByteArray(4096, '\x55')))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("16 x 16 tiff, 1,000,000 rows a strip")
+        << file("bigstrip.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                                      {273, 4, {8}}, {277, 3, {1}}, {278, 4, {1000000}}, {279, 4, {256}}},
+                                                     QByteArray(256, '\x55')))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+
+    // Sparse files of 4000 MB holding a few KB: the check reads the bytes present.
+    QTest::addRow("sparse jpeg declaring 16384 x 16384, its scan a hole, a good jpeg at the end")
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)),
+                                   sparseSize, good)
+        << ZVImageConvert::ReadTruncated << cv::Mat();
+    QTest::addRow("sparse png, a hole between its header and end chunks")
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize,
+                                   ZVBadFiles::pngChunk("IEND", {}))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    const quint64 entries = quint64(sparseSize - 16 - 8 - 8) / 20;
+    QTest::addRow("sparse bigtiff, a directory of 200 million entries in a hole")
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")),
+                                   QByteArray("II+\0\x08\0\0\0", 8) + le(16, 8) + le(entries, 8), sparseSize)
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+}
+
+// Crafted files meet the gate's bounds: the check reads no more than the bytes the file holds
+// (and 1 MB), a refused file costs at most 8 MB, an accepted one its picture and its bytes more,
+// each reads in well under the time a hang would take, and an accepted one reads as the clean
+// file does.
+void tst_ReadingGate::craftedFile()
+{
+    QFETCH(QString, path);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QFETCH(cv::Mat, expected);
+    QVERIFY(!path.isEmpty());
+    const qint64 allocated = allocatedBytes(path);
+    QVERIFY(allocated >= 0);
+
+    ZVImageConvert::ReadFailure checked = ZVImageConvert::ReadFailed;
+    const qint64 readBefore = bytesRead();
+    QVERIFY2(endsWithin(kGuardMs, [&] { checked = ZVImageConvert::CheckImageFile(path); }, m_corpus), "the check took seconds");
+    const qint64 read = bytesRead() - readBefore;
+    QCOMPARE(checked, failure);
+    QVERIFY2(readBefore < 0 || read <= allocated + (qint64(1) << 20),
+             qPrintable(QStringLiteral("the check read %1 bytes").arg(read)));
+
+    const bool peakKept = ZVTest::resetMemoryPeak();
+    const qint64 before = ZVTest::memoryField("VmRSS:");
+    ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+    cv::Mat image;
+    auto readIt = [&] { image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED, nullptr, &got); };
+    QVERIFY2(endsWithin(kGuardMs, readIt, m_corpus), "the read took seconds");
+    const qint64 peak = ZVTest::memoryField("VmHWM:");
+    QCOMPARE(got, failure);
+    const qint64 allowed = (qint64(8) << 20) + qint64(expected.total() * expected.elemSize())
+        + (failure == ZVImageConvert::ReadSucceeded ? allocated : 0) + (qint64(64) << 10);
+    QVERIFY2(!peakKept || peak - before <= allowed, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(peak - before)));
+    if (failure == ZVImageConvert::ReadSucceeded)
+        ZV_COMPARE_MAT(image, expected, 0);
 }
 
 ZV_TEST_MAIN(tst_ReadingGate)

@@ -175,13 +175,6 @@ private:
     mutable std::function<void()> m_onAllocate;
 };
 
-QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
-{
-    std::vector<uchar> bytes;
-    cv::imencode(suffix, image, bytes, params);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-}
-
 // Returns @p bytes with the 32-bit little-endian length @p offset bytes after the first
 // occurrence of @p marker raised by @p by.
 QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offset, int by)
@@ -195,52 +188,6 @@ QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offs
 }
 
 
-// One entry of a hand-made TIFF directory: its tag, field type and values.
-struct TiffEntry
-{
-    quint16 tag;
-    quint16 type;
-    std::vector<quint32> values;
-};
-
-void putLe(QByteArray& out, quint32 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += char((v >> (8 * i)) & 0xff);
-}
-
-// Returns a little-endian TIFF: its header, @p data from offset 8, then one directory of
-// @p entries in the order given, and after it the values that do not fit into their entries.
-QByteArray tiffFile(const std::vector<TiffEntry>& entries, const QByteArray& data)
-{
-    const quint32 directory = quint32(8 + data.size() + data.size() % 2);
-    QByteArray out("II*\0", 4);
-    putLe(out, directory, 4);
-    out += data;
-    if (data.size() % 2)
-        out += '\0';
-    quint32 outside = directory + 2 + 12 * quint32(entries.size()) + 4;
-    QByteArray values;
-    putLe(out, quint32(entries.size()), 2);
-    for (const TiffEntry& e : entries) {
-        const int width = e.type == 3 || e.type == 8 ? 2 : 4;
-        QByteArray v;
-        for (quint32 value : e.values)
-            putLe(v, value, width);
-        putLe(out, e.tag, 2);
-        putLe(out, e.type, 2);
-        putLe(out, quint32(e.values.size()), 4);
-        if (v.size() <= 4) {
-            out += v + QByteArray(4 - v.size(), '\0');
-        } else {
-            putLe(out, outside + quint32(values.size()), 4);
-            values += v;
-        }
-    }
-    putLe(out, 0, 4);
-    return out + values;
-}
-
 // A grey 8-bit TIFF of @p width x @p height in strips or tiles of @p count bytes each, all at
 // offset 8 (so that they share their bytes), compressed as @p compression says; @p tile gives the
 // side of square tiles, 0 makes one-row strips.
@@ -252,7 +199,7 @@ QByteArray sharedStripsTiff(quint32 width, quint32 height, quint32 compression, 
     if (outOfOrder)
         for (quint32 i = 0; i < pieces; ++i)
             offsets[i] = 8 + (pieces - 1 - i) % 2;
-    std::vector<TiffEntry> entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {compression}},
+    std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {compression}},
                                       {262, 3, {1}}};
     if (tile) {
         entries.push_back({322, 4, {tile}});
@@ -264,7 +211,7 @@ QByteArray sharedStripsTiff(quint32 width, quint32 height, quint32 compression, 
         entries.push_back({278, 4, {1}});
         entries.push_back({279, 4, std::vector<quint32>(pieces, count)});
     }
-    return tiffFile(entries, QByteArray(int(count) + 1, char(0x55)));
+    return ZVBadFiles::tiffFile(entries, QByteArray(int(count) + 1, char(0x55)));
 }
 
 // The positions at which the markers of a JPEG start (fill bytes, stuffed zeros excluded).
@@ -312,6 +259,32 @@ JpegFacts jpegFacts(const QByteArray& jpeg)
         p += 2 + length;
     }
     return facts;
+}
+
+// The position of the first end-of-image marker of a JPEG that its segments, whole, and its
+// entropy-coded data lead to, or -1.
+int jpegFirstEnd(const QByteArray& jpeg)
+{
+    auto u8 = [&jpeg](int i) { return int(uchar(jpeg[i])); };
+    int p = 2;
+    bool entropy = false;
+    while (p + 1 < jpeg.size()) {
+        if (u8(p) != 0xFF || u8(p + 1) == 0x00 || u8(p + 1) == 0xFF || (entropy && u8(p + 1) >= 0xD0 && u8(p + 1) <= 0xD7)) {
+            ++p;
+            continue;
+        }
+        const int code = u8(p + 1);
+        if (code == 0xD9)
+            return p;
+        if (code == 0xD8 || p + 4 > jpeg.size())
+            return -1;
+        const int length = u8(p + 2) << 8 | u8(p + 3);
+        if (length < 2 || p + 2 + length > jpeg.size())
+            return -1;
+        p += 2 + length;
+        entropy = code == 0xDA;
+    }
+    return -1;
 }
 
 // The chunks of a PNG: where each starts, and the IDAT bytes before it.
@@ -389,15 +362,6 @@ std::vector<int> cutsAround(const std::vector<int>& boundaries, int size)
     return cuts;
 }
 
-// Writes @p head followed by zeros up to @p size bytes (a sparse file); returns the path or an
-// empty string.
-QString writeSparse(const QString& path, const QByteArray& head, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
-        return QString();
-    return path;
-}
 } // namespace
 
 class tst_ZVImageConvert : public QObject
@@ -1275,7 +1239,7 @@ void tst_ZVImageConvert::readingGateFailure_data()
 
     const cv::Mat small = ZVTest::texture(48, 64, CV_8UC3, 61u);
     const QByteArray jpeg = ZVBadFiles::jpeg(small, false);
-    const QByteArray png = encoded(".png", small);
+    const QByteArray png = ZVBadFiles::encoded(".png", small);
     auto write = [this](const char* name, const QByteArray& bytes) { return ZVBadFiles::write(path(QLatin1String(name)), bytes); };
     ZVBadFiles::DicomOptions frames;
     frames.frames = 8;
@@ -1477,8 +1441,9 @@ void tst_ZVImageConvert::readingGateCutJpeg_data()
 }
 
 // A JPEG cut at any marker boundary, or a byte either side, with the end marker patched over its
-// last two bytes or appended: it is read exactly when the entropy-coded bytes between its first
-// scan header and its end marker hold a bit for each block, counted without wrapping.
+// last two bytes or appended: it is read exactly when its segments, whole, lead to an end marker
+// and the entropy-coded bytes between its first scan header and that marker hold a bit for each
+// block, counted without wrapping.
 void tst_ZVImageConvert::readingGateCutJpeg()
 {
     QFETCH(QByteArray, whole);
@@ -1505,8 +1470,9 @@ void tst_ZVImageConvert::readingGateCutJpeg()
             const QByteArray& bytes = v.bytes;
             const qint64 size = bytes.size();
             const bool endsWithEoi = bytes.endsWith(eoi);
-            const qint64 entropy = size - 2 - facts.scanStart;
-            const bool enough = endsWithEoi && entropy >= 0 && entropy * 8 >= facts.units;
+            const int end = jpegFirstEnd(bytes);
+            const qint64 entropy = end - facts.scanStart;
+            const bool enough = end >= 0 && entropy >= 0 && entropy * 8 >= facts.units;
             QVERIFY(!ZVBadFiles::write(file, bytes).isEmpty());
             const ZVImageConvert::ReadFailure failure = ZVImageConvert::CheckImageFile(file);
             const QByteArray where = QByteArray(v.name) + " at " + QByteArray::number(cut);
@@ -1529,9 +1495,9 @@ void tst_ZVImageConvert::readingGateCutPng_data()
 
     cv::Mat noisy(96, 128, CV_8UC3);
     cv::randu(noisy, cv::Scalar::all(0), cv::Scalar::all(256));
-    QTest::addRow("grey") << encoded(".png", ZVTest::texture(48, 64, CV_8UC1, 83u));
-    QTest::addRow("colour in several data chunks") << encoded(".png", noisy);
-    QTest::addRow("colour declaring 30000 x 30000") << ZVBadFiles::withPngSize(encoded(".png", noisy), 30000, 30000);
+    QTest::addRow("grey") << ZVBadFiles::encoded(".png", ZVTest::texture(48, 64, CV_8UC1, 83u));
+    QTest::addRow("colour in several data chunks") << ZVBadFiles::encoded(".png", noisy);
+    QTest::addRow("colour declaring 30000 x 30000") << ZVBadFiles::withPngSize(ZVBadFiles::encoded(".png", noisy), 30000, 30000);
 }
 
 // A PNG cut at any chunk boundary, or a byte either side, alone or with an end chunk appended: it
@@ -1579,7 +1545,7 @@ void tst_ZVImageConvert::readingGateCutTiff_data()
     QTest::addColumn<QByteArray>("whole");
 
     auto tiff = [](const cv::Mat& image, int compression) {
-        return encoded(".tif", image, {cv::IMWRITE_TIFF_COMPRESSION, compression});
+        return ZVBadFiles::encoded(".tif", image, {cv::IMWRITE_TIFF_COMPRESSION, compression});
     };
     QTest::addRow("grey, uncompressed") << tiff(ZVTest::texture(48, 64, CV_8UC1, 84u), 1);
     QTest::addRow("colour, lzw") << tiff(ZVTest::texture(48, 64, CV_8UC3, 85u), 5);
@@ -1622,30 +1588,30 @@ void tst_ZVImageConvert::readingGateTiffDirectory_data()
 
     // A valid 64 x 64 grey picture in one strip; rows below give some of its tags twice.
     const QByteArray pixels(4096, char(0x60));
-    auto grey = [&pixels](std::vector<TiffEntry> extra) {
-        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
+    auto grey = [&pixels](std::vector<ZVBadFiles::TiffEntry> extra) {
+        std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
                                           {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
-        for (const TiffEntry& e : extra) {
-            const auto at = std::find_if(entries.begin(), entries.end(), [&e](const TiffEntry& x) { return x.tag > e.tag; });
+        for (const ZVBadFiles::TiffEntry& e : extra) {
+            const auto at = std::find_if(entries.begin(), entries.end(), [&e](const ZVBadFiles::TiffEntry& x) { return x.tag > e.tag; });
             entries.insert(at, e);
         }
-        return tiffFile(entries, pixels);
+        return ZVBadFiles::tiffFile(entries, pixels);
     };
     QTest::addRow("valid") << grey({}) << ZVImageConvert::ReadSucceeded;
     QTest::addRow("a tag the gate does not read, twice") << grey({{297, 3, {0, 1}}, {297, 3, {0, 1}}}) << ZVImageConvert::ReadSucceeded;
     auto first = [&pixels](quint16 tag, quint16 type, quint32 value) {
         // The first occurrence comes before the valid one, as a decoder that keeps the first reads it.
-        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
+        std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}},    {259, 3, {1}},   {262, 3, {1}},
                                           {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
-        const auto at = std::find_if(entries.begin(), entries.end(), [tag](const TiffEntry& x) { return x.tag == tag; });
-        entries.insert(at, TiffEntry{tag, type, {value}});
-        return tiffFile(entries, pixels);
+        const auto at = std::find_if(entries.begin(), entries.end(), [tag](const ZVBadFiles::TiffEntry& x) { return x.tag == tag; });
+        entries.insert(at, ZVBadFiles::TiffEntry{tag, type, {value}});
+        return ZVBadFiles::tiffFile(entries, pixels);
     };
     QTest::addRow("ImageWidth and ImageLength twice, 32768 first")
         << [&] {
-               std::vector<TiffEntry> entries = {{256, 4, {32768}}, {256, 4, {64}}, {257, 4, {32768}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}},
+               std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {32768}}, {256, 4, {64}}, {257, 4, {32768}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}},
                                                  {262, 3, {1}},     {273, 4, {8}},  {277, 3, {1}},     {278, 4, {64}}, {279, 4, {4096}}};
-               return tiffFile(entries, pixels);
+               return ZVBadFiles::tiffFile(entries, pixels);
            }()
         << ZVImageConvert::ReadDamaged;
     QTest::addRow("BitsPerSample twice, 16 first") << first(258, 3, 16) << ZVImageConvert::ReadDamaged;
@@ -1654,9 +1620,9 @@ void tst_ZVImageConvert::readingGateTiffDirectory_data()
     QTest::addRow("StripOffsets twice") << first(273, 4, 8) << ZVImageConvert::ReadDamaged;
     QTest::addRow("StripByteCounts twice") << first(279, 4, 16) << ZVImageConvert::ReadDamaged;
     QTest::addRow("BitsPerSample as a signed short") << [&] {
-        std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 8, {8}},  {259, 3, {1}},   {262, 3, {1}},
+        std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 8, {8}},  {259, 3, {1}},   {262, 3, {1}},
                                           {273, 4, {8}},  {277, 3, {1}},  {278, 4, {64}}, {279, 4, {4096}}};
-        return tiffFile(entries, pixels);
+        return ZVBadFiles::tiffFile(entries, pixels);
     }() << ZVImageConvert::ReadDamaged;
     QTest::addRow("strip and tile offsets both") << grey({{322, 4, {64}}, {323, 4, {64}}, {324, 4, {8}}, {325, 4, {16}}})
                                                  << ZVImageConvert::ReadDamaged;
@@ -1761,21 +1727,21 @@ void tst_ZVImageConvert::readingGateReadsWhatItNeeds_data()
     const qint64 gigabyte = qint64(1) << 30;
     const cv::Mat colour = ZVTest::texture(48, 64, CV_8UC3, 89u);
     const QByteArray jpeg = ZVBadFiles::jpeg(colour, false);
-    const QByteArray png = encoded(".png", colour);
-    const QByteArray tiff = encoded(".tif", colour);
+    const QByteArray png = ZVBadFiles::encoded(".png", colour);
+    const QByteArray tiff = ZVBadFiles::encoded(".tif", colour);
     auto decoded = [](const QByteArray& bytes) { return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_UNCHANGED); };
     QTest::addRow("2 GB of zeros after a PNG signature")
-        << writeSparse(path(QStringLiteral("needs_signature.png")), QByteArray("\x89PNG\r\n\x1A\n", 8), 2 * gigabyte)
+        << ZVBadFiles::writeSparse(path(QStringLiteral("needs_signature.png")), QByteArray("\x89PNG\r\n\x1A\n", 8), 2 * gigabyte)
         << ZVImageConvert::ReadDamaged << cv::Mat();
     QTest::addRow("2 GB of zeros after a JPEG's headers")
-        << writeSparse(path(QStringLiteral("needs_headers.jpg")), jpeg.left(jpegFacts(jpeg).scanStart), 2 * gigabyte)
+        << ZVBadFiles::writeSparse(path(QStringLiteral("needs_headers.jpg")), jpeg.left(jpegFacts(jpeg).scanStart), 2 * gigabyte)
         << ZVImageConvert::ReadTruncated << cv::Mat();
     QTest::addRow("JPEG followed by 1 GB of zeros")
-        << writeSparse(path(QStringLiteral("needs_trailing.jpg")), jpeg, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(jpeg);
+        << ZVBadFiles::writeSparse(path(QStringLiteral("needs_trailing.jpg")), jpeg, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(jpeg);
     QTest::addRow("PNG followed by 1 GB of zeros")
-        << writeSparse(path(QStringLiteral("needs_trailing.png")), png, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(png);
+        << ZVBadFiles::writeSparse(path(QStringLiteral("needs_trailing.png")), png, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(png);
     QTest::addRow("TIFF followed by 1 GB of zeros")
-        << writeSparse(path(QStringLiteral("needs_trailing.tif")), tiff, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(tiff);
+        << ZVBadFiles::writeSparse(path(QStringLiteral("needs_trailing.tif")), tiff, gigabyte) << ZVImageConvert::ReadSucceeded << decoded(tiff);
 }
 
 // The header is checked by bounded reads, and only the bytes the decoder needs are read: a
@@ -1809,9 +1775,9 @@ void tst_ZVImageConvert::readingGateBeyondTwoGigabytes()
     // A 64 x 64 grey TIFF whose strip lies past 2 GiB, in a sparse file.
     const qint64 stripAt = (qint64(1) << 31) + 4096;
     const cv::Mat image = ZVTest::texture(64, 64, CV_8UC1, 90u);
-    const std::vector<TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+    const std::vector<ZVBadFiles::TiffEntry> entries = {{256, 4, {64}}, {257, 4, {64}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
                                             {273, 4, {quint32(stripAt)}}, {277, 3, {1}}, {278, 4, {64}}, {279, 4, {4096}}};
-    const QByteArray head = tiffFile(entries, QByteArray());
+    const QByteArray head = ZVBadFiles::tiffFile(entries, QByteArray());
     const QString file = path(QStringLiteral("beyond.tif"));
     {
         QFile out(file);
