@@ -179,6 +179,7 @@ void ZVThumbnailScrollArea::LoadFolder(const QString& path)
     m_pLoadThread = new QThread;
     m_pLoadFolder = new ZVLoadFolder(path);
     connect(m_pLoadFolder, SIGNAL(sglAddThumbnail(QString,QImage*,int)), this, SLOT(slotAddThumbnail(QString,QImage*,int)));
+    connect(m_pLoadFolder, SIGNAL(sglAddPlaceholder(QString,int)), this, SLOT(slotAddPlaceholder(QString,int)));
     connect(m_pLoadThread, SIGNAL(started()), m_pLoadFolder, SLOT(slotLoadThumbnails()));
     connect(m_pLoadThread, SIGNAL(finished()), this, SLOT(slotLoaderThreadFinished()));
     m_pLoadFolder->moveToThread(m_pLoadThread);
@@ -191,6 +192,8 @@ void ZVThumbnailScrollArea::removeTiles(const QList<ZVThumbnail*>& tiles)
         ZVThumbnail* tile = tiles.at(i);
         m_lstThumbnail.removeOne(tile);
         m_lstSelectedThumbnail.removeOne(tile);
+        if (tile->IsPictureWaiting() && m_hashWaitingTiles.value(tile->GetPath()) == tile)
+            m_hashWaitingTiles.remove(tile->GetPath());
         if (tile != m_pPendingThumbnail)
             delete tile;
     }
@@ -201,6 +204,7 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     const QList<ZVThumbnail*> tiles = m_lstThumbnail;
     m_lstThumbnail.clear();
     m_lstSelectedThumbnail.clear();
+    m_hashWaitingTiles.clear();
     // Emptied first, so that each deleted tile finds no layout item left to remove.
     while (m_pGridLayout->count() > 0)
         delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
@@ -210,23 +214,25 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     }
 }
 
-void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
+bool ZVThumbnailScrollArea::acceptsResult(const QString& path)
 {
-    std::unique_ptr<QImage> owned(image);
     ZVLoadFolder* from = loaderOf(sender());
-    // Reading the loader's count orders this thread after the loader's work on the picture for
+    // Reading the loader's counts orders this thread after the loader's work on what it sent for
     // the thread sanitizer, which does not see the hand-over inside Qt's event queue.
-    if (from)
+    if (from) {
         from->GetSentCount();
+        from->GetAnnouncedCount();
+    }
     // A loader that was replaced may still deliver results, also for the folder that is open
     // again: they are recognised by their sender, not by their folder.
     if (from && from != m_pLoadFolder)
-        return;
-    if (m_strCleanFolder.isEmpty() || parentFolder(path) != m_strCleanFolder)
-        return;
+        return false;
+    return !m_strCleanFolder.isEmpty() && parentFolder(path) == m_strCleanFolder;
+}
 
+ZVThumbnail* ZVThumbnailScrollArea::addTile(const QString& path, QImage* image, int type)
+{
     auto* tile = new ZVThumbnail(path, image, type, nullptr);
-    owned.reset();
     tile->setFixedWidth(tileWidth());
     m_lstThumbnail.append(tile);
     connect(tile, SIGNAL(sglDoubleClickThumbnail(QObject*,QString)), this, SLOT(slotDoubleClickThumbnail(QObject*,QString)));
@@ -238,6 +244,34 @@ void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image,
     const int index = m_lstThumbnail.size() - 1;
     m_pGridLayout->addWidget(tile, index / m_iColumnCount, index % m_iColumnCount);
     resizeRow(index / m_iColumnCount);
+    return tile;
+}
+
+void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
+{
+    std::unique_ptr<QImage> owned(image);
+    if (!acceptsResult(path))
+        return;
+    if (type != ZVThumbnail::FolderThumbnail) {
+        const auto waiting = m_hashWaitingTiles.find(path);
+        if (waiting != m_hashWaitingTiles.end() && waiting.value()->GetType() == type) {
+            ZVThumbnail* tile = waiting.value();
+            m_hashWaitingTiles.erase(waiting);
+            tile->SetPicture(image);
+            return;
+        }
+    }
+    addTile(path, image, type);
+}
+
+void ZVThumbnailScrollArea::slotAddPlaceholder(const QString& path, int type)
+{
+    if ((type != ZVThumbnail::ImageThumbnail && type != ZVThumbnail::VideoThumbnail) || !acceptsResult(path)
+        || m_hashWaitingTiles.contains(path))
+        return;
+    ZVThumbnail* tile = addTile(path, nullptr, type);
+    tile->SetPictureWaiting();
+    m_hashWaitingTiles.insert(path, tile);
 }
 
 void ZVThumbnailScrollArea::slotDoubleClickThumbnail(QObject* object, const QString& path)
