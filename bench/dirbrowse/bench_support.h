@@ -64,35 +64,6 @@ inline void waitLoaded(ZVThumbnailScrollArea& area, int tiles)
     QCoreApplication::sendPostedEvents();
 }
 
-// Returns the figure @p key of /proc/self/status ("VmRSS:", "VmHWM:") in bytes, 0 when unknown.
-inline double statusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    }
-    return 0.0;
-}
-
-// Runs @p work and returns how far the resident size rose above its level at the start, at its
-// highest (the kernel's high-water mark is reset first).
-template <typename Work>
-double peakResidentGrowth(Work work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    // Freed memory still resident would hide the growth of what comes next.
-    malloc_trim(0);
-    const double start = BenchGui::residentBytes();
-    work();
-    return std::max(0.0, statusBytes("VmHWM:") - start);
-}
-
 // Makes the GUI application the grid needs (headless unless a platform is chosen), runs the
 // benchmarks, prints the ratios, and calls @p cleanup while the application still exists.
 inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanup = {})

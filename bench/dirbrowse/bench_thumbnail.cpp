@@ -76,7 +76,7 @@ void thumbnail(benchmark::State& state, const Sample& sample)
     QSize size;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        peak = std::max(peak, ZVBench::peakResidentGrowth([&] { size = ZVLoadFolder::MakeImagePicture(path).size(); }));
+        peak = std::max(peak, BenchGui::peakResidentGrowth([&] { size = ZVLoadFolder::MakeImagePicture(path).size(); }));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     const double image = double(sample.side) * sample.side * (sample.colour ? 3 : 1);
@@ -96,7 +96,7 @@ void imreadResize(benchmark::State& state, const Sample& sample)
     double peak = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        peak = std::max(peak, ZVBench::peakResidentGrowth([&] {
+        peak = std::max(peak, BenchGui::peakResidentGrowth([&] {
             const cv::Mat image = cv::imread(path.toStdString());
             cv::Mat picture;
             cv::resize(image, picture, pictureSize(image.cols, image.rows));

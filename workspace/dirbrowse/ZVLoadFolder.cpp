@@ -3,6 +3,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImageFileReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -220,6 +221,7 @@ void ZVLoadFolder::slotLoadThumbnails()
     if (m_bRunning)
         sendPictures();
     m_lstFiles.clear();
+    m_hashKnown.clear();
     m_bFinished.store(true, std::memory_order_release);
 }
 
@@ -284,10 +286,20 @@ void ZVLoadFolder::announceFiles(const QStringList& patterns, int type, QImage (
         if (!m_bRunning)
             return;
         const QString path = QDir::cleanPath(info.absoluteFilePath());
-        m_lstFiles.append({path, type, makePicture});
+        // Taken before the file's decode, so that a file changed meanwhile is not taken as known
+        // at the next load.
+        const qint64 size = info.size();
+        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        File file{path, type, makePicture, false, QImage()};
+        const auto known = m_hashKnown.constFind(path);
+        if (known != m_hashKnown.constEnd() && known->size == size && known->modified == modified) {
+            file.known = true;
+            file.picture = known->picture;
+        }
+        m_lstFiles.append(file);
         // Counted before it is sent: a receiver that reads the count is ordered after the path.
         m_iAnnouncedCount.fetch_add(1, std::memory_order_release);
-        emit sglAddPlaceholder(path, type);
+        emit sglAddPlaceholder(path, type, size, modified);
     }
 }
 
@@ -295,11 +307,18 @@ void ZVLoadFolder::sendPictures()
 {
     // The pictures of ordinary files come in grid order; a large file's decode would hold them
     // all back, so the large ones wait until the others are sent, and go smallest first.
+    // Known pictures come first: they cost no decode.
+    for (const File& file : qAsConst(m_lstFiles)) {
+        if (file.known && !sendPicture(file))
+            return;
+    }
     QList<QPair<qint64, int>> large;
     for (int i = 0; i < m_lstFiles.size(); ++i) {
         if (!m_bRunning)
             return;
         const File& file = m_lstFiles.at(i);
+        if (file.known)
+            continue;
         const qint64 cost = file.type == 1 ? decodeCost(file.path) : 0;
         if (cost > LargePixels)
             large.append({cost, i});
@@ -319,7 +338,9 @@ bool ZVLoadFolder::sendPicture(const File& file)
     if (!m_bRunning)
         return false;
     QImage* picture = nullptr;
-    {
+    if (file.known) {
+        picture = new QImage(file.picture);
+    } else {
         const PictureSlot slot(m_bRunning);
         if (!slot.isTaken())
             return false;

@@ -3,6 +3,8 @@
 
 #include "dirbrowse_export.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,7 +12,6 @@
 
 #include <atomic>
 
-class QImage;
 
 // Scans one folder on a thread of its own and hands each entry over with a small picture:
 // sub-folders, then images, then videos, then DICOM files, each group in name order. Every file
@@ -44,6 +45,19 @@ public:
     // The size above which a file counts as large (a picture of 5000 x 5000 pixels).
     static constexpr qint64 LargePixels = 25000000;
 
+    // A picture of a file as a loader made it, with the size and modification time (in ms since
+    // the epoch) the file had when it was listed; a null picture for a file it could not read.
+    struct KnownPicture
+    {
+        qint64 size;
+        qint64 modified;
+        QImage picture;
+    };
+    // Gives the loader the pictures of an earlier load of its folder, by path: a file listed with
+    // the same size and modification time is sent with its known picture, before every decode
+    // and without one. Call before the loader starts.
+    void SetKnownPictures(const QHash<QString, KnownPicture>& pictures) { m_hashKnown = pictures; }
+
     // Returns the picture of the image file @p path as the loader sends it: the size that
     // scaledToWidth(100, Qt::FastTransformation) gives the whole image, with its alpha channel
     // where the file has one, null when the reading gate refuses the file or it cannot be read.
@@ -57,9 +71,10 @@ signals:
     // One entry: @p image is a new heap image for types 1 and 2 (null picture when unreadable)
     // and null for type 0; it belongs to the receiver.
     void sglAddThumbnail(const QString& path, QImage* image, int type);
-    // The file @p path of tile type @p type (1 or 2), announced in grid order before its picture;
-    // its sglAddThumbnail follows unless the loader is stopped first.
-    void sglAddPlaceholder(const QString& path, int type);
+    // The file @p path of tile type @p type (1 or 2), announced in grid order before its picture,
+    // with the size and modification time (ms since the epoch) it had when it was listed; its
+    // sglAddThumbnail follows unless the loader is stopped first.
+    void sglAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
 
 public slots:
     // Runs the four passes: folders, images, videos, DICOM files; the files are announced, then
@@ -73,6 +88,8 @@ private:
         QString path;
         int type;
         QImage (*makePicture)(const QString&);
+        bool known;    // its picture is known from an earlier load
+        QImage picture; // the known picture
     };
 
     void loadFolderThumbnail();
@@ -85,6 +102,7 @@ private:
 
     QString m_strFolderPath;
     QList<File> m_lstFiles; // the files announced, in grid order; the loader's thread only
+    QHash<QString, KnownPicture> m_hashKnown;
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bFinished{false};
     std::atomic_int m_iSentCount{0};

@@ -117,6 +117,30 @@ QImage make(const QString& path)
 }
 } // namespace Slow
 
+// A picture maker that counts the pictures it makes, by file name.
+namespace Counting
+{
+std::mutex mutex;
+QStringList made;
+
+QImage make(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        made << QFileInfo(path).fileName();
+    }
+    return ZVLoadFolder::MakeImagePicture(path);
+}
+
+QStringList take()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const QStringList list = made;
+    made.clear();
+    return list;
+}
+} // namespace Counting
+
 // A picture maker that holds the decode of one file in the read probe until the probe lets it
 // go on; every other file is made at once.
 namespace Held
@@ -190,6 +214,7 @@ private slots:
     void stopLoadersJoinsEveryLoader();
     void everyTileShownWhileAPictureIsHeld();
     void largeFilesComeLast();
+    void reloadKeepsUnchangedPictures();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -791,6 +816,57 @@ void tst_ZVLoadFolder::largeFilesComeLast()
     QTRY_VERIFY(area.IsLoadFinished());
     QTRY_COMPARE(area.GetWaitingTileCount(), 0);
     QCOMPARE(tileNames(area), announced);
+}
+
+// The folder shown, loaded again (as after a change in it), keeps the pictures of the files that
+// did not change and makes only the others; another folder in between forgets them.
+void tst_ZVLoadFolder::reloadKeepsUnchangedPictures()
+{
+    const QString a = makeFolder(m_dir->filePath(QStringLiteral("A")));
+    const QString b = fill(m_dir->filePath(QStringLiteral("B")), 1, QStringLiteral("b"));
+    QVERIFY(!writeImage(a + QStringLiteral("/p.png"), 640, 480).isEmpty());
+    QVERIFY(!writeImage(a + QStringLiteral("/q.jpg"), 300, 200).isEmpty());
+    QVERIFY(!writeBytes(a + QStringLiteral("/r.jpg"), "not a picture").isEmpty());
+    ZVLoadFolder::s_pfnMakeImagePicture = &Counting::make;
+    Counting::take();
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    auto load = [&](const QString& folder) {
+        area.LoadFolder(folder);
+        QTRY_VERIFY(area.IsLoadFinished());
+        QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+        QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
+        QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    };
+    auto pictures = [&] {
+        QList<QImage> list;
+        for (const ZVThumbnail* tile : area.GetThumbnailList())
+            list << qobject_cast<const ZVImageControl*>(tile->GetPictureWidget())->GetPixmap().toImage();
+        return list;
+    };
+
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"p.png", "q.jpg", "r.jpg"}));
+    const QList<QImage> first = pictures();
+
+    // Spelt another way, the same folder.
+    load(a + QLatin1Char('/'));
+    QCOMPARE(Counting::take(), QStringList());
+    QCOMPARE(tileNames(area), QStringList({"p.png", "q.jpg", "r.jpg"}));
+    QCOMPARE(pictures(), first);
+
+    // A file rewritten (another size, so that the change shows whatever the clock's grain).
+    QVERIFY(!writeImage(a + QStringLiteral("/q.jpg"), 300, 100).isEmpty());
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"q.jpg"}));
+    const ZVThumbnail* q = area.GetThumbnailList().at(1);
+    QCOMPARE(qobject_cast<const ZVImageControl*>(q->GetPictureWidget())->GetPixmap().size(), pictureSize(QSize(300, 100)));
+
+    load(b);
+    Counting::take();
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"p.png", "q.jpg", "r.jpg"}));
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)
