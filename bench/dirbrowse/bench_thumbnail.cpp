@@ -111,6 +111,20 @@ void imreadResize(benchmark::State& state, const Sample& sample)
     state.SetLabel(sample.label());
 }
 
+// The look at the file's header that decides whether its picture waits for the others.
+void largeFileCheck(benchmark::State& state, const Sample& sample)
+{
+    const QString path = sampleFile(sample);
+    warm(path);
+    bool large = false;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        large = ZVLoadFolder::IsLargeFile(path, 1);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(sample.label() + (large ? ": large" : ": ordinary"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +149,9 @@ int main(int argc, char** argv)
                         ->ReportAggregatesOnly(false)
                         ->Unit(benchmark::kMillisecond);
                 }
+                benchmark::RegisterBenchmark(("BM_LargeFileCheck_" + sample.name()).c_str(), [sample](benchmark::State& state) {
+                    largeFileCheck(state, sample);
+                })->UseManualTime()->Unit(benchmark::kMillisecond);
                 pairs.push_back({op, base, 1.0});
                 limits.push_back({op, "peak_MB", "imread_peak_MB"});
             }

@@ -254,12 +254,18 @@ qint64 decodeCost(const QString& path)
     }
     return QFileInfo(path).size();
 }
+
+// Returns what making the picture of the file @p path of tile type @p type costs, as decodeCost;
+// 0 for a video, which gives its first frame only, whatever its length.
+qint64 pictureCost(const QString& path, int type)
+{
+    return type == 1 ? decodeCost(path) : 0;
+}
 } // namespace
 
 bool ZVLoadFolder::IsLargeFile(const QString& path, int type)
 {
-    // A video gives its first frame only, whatever its length.
-    return type == 1 && decodeCost(path) > LargePixels;
+    return pictureCost(path, type) > LargePixels;
 }
 
 int ZVLoadFolder::GetAnnouncedCount() const
@@ -319,7 +325,7 @@ void ZVLoadFolder::sendPictures()
         const File& file = m_lstFiles.at(i);
         if (file.known)
             continue;
-        const qint64 cost = file.type == 1 ? decodeCost(file.path) : 0;
+        const qint64 cost = pictureCost(file.path, file.type);
         if (cost > LargePixels)
             large.append({cost, i});
         else if (!sendPicture(file))
