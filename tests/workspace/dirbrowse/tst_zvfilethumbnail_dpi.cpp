@@ -293,6 +293,9 @@ void tst_ZVFileThumbnailDpi::renderBrowser()
     panel.slotOpenFileDirectory(sampleFolder());
     QTRY_VERIFY(area.IsLoadFinished());
     QTRY_COMPARE(area.GetThumbnailList().size(), 10);
+    // The tiles come at once, their pictures after them.
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+    QCoreApplication::processEvents();
 
     ZVGlobalClass::s_bCtrlKeyPressed = true;
     for (int i : {3, 4})
@@ -348,6 +351,7 @@ void tst_ZVFileThumbnailDpi::renderTransparentPicture()
     panel.slotOpenFileDirectory(folder);
     QTRY_VERIFY(area.IsLoadFinished());
     QTRY_COMPARE(area.GetThumbnailList().size(), 1);
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
     QCoreApplication::processEvents();
 
     const QImage shot = panel.grab().toImage();
