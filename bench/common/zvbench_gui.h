@@ -41,6 +41,35 @@ inline double residentBytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
 }
+
+// Returns the figure @p key of /proc/self/status ("VmRSS:", "VmHWM:") in bytes, 0 when unknown.
+inline double statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0.0;
+}
+
+// Runs @p work and returns how far the resident size rose above its level at the start, at its
+// highest (the kernel's high-water mark is reset first).
+template <typename Work>
+double peakResidentGrowth(Work work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    // Freed memory still resident would hide the growth of what comes next.
+    malloc_trim(0);
+    const double start = residentBytes();
+    work();
+    return qMax(0.0, statusBytes("VmHWM:") - start);
+}
 } // namespace BenchGui
 
 #endif // ZVBENCH_GUI_H

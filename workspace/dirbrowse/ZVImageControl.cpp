@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ bool ZVImageControl::setImage(QImage& image, double scale)
     else if (scale > 100.0)
         scale = 100.0;
     m_dScale = scale;
+    m_bWaiting = false;
     if (m_eShowMode == ShowFixedSize)
         fixSizeToPixmap();
     repaint();
@@ -34,6 +36,14 @@ void ZVImageControl::setBackground(QBrush brush)
 {
     m_brush = brush;
     repaint();
+}
+
+void ZVImageControl::SetWaiting(bool waiting)
+{
+    if (waiting == m_bWaiting)
+        return;
+    m_bWaiting = waiting;
+    update();
 }
 
 void ZVImageControl::SetMode(ZVShowMode mode)
@@ -57,6 +67,13 @@ void ZVImageControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_brush);
+    if (m_bWaiting) {
+        // An empty frame where the picture will be, in the palette's colour for frames.
+        const qreal line = std::max(1, qRound(logicalDpiX() / 96.0));
+        painter.setPen(QPen(palette().color(QPalette::Mid), line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2));
+        return;
+    }
     // A picture drawn smaller or larger than stored stays legible when filtered.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double w = m_pixmap.width();

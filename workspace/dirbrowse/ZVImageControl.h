@@ -37,6 +37,11 @@ public:
     const QPixmap& GetPixmap() const { return m_pixmap; }
     // Returns the background brush.
     QBrush GetBackground() const { return m_brush; }
+    // Shows an empty frame in place of the pixmap while @p waiting is true: the picture is still
+    // being made. setImage ends it.
+    void SetWaiting(bool waiting);
+    // Returns true while the empty frame is shown.
+    bool IsWaiting() const { return m_bWaiting; }
 
 public slots:
     // Shows @p image at @p scale (clamped to [0.01, 100]) and returns true; a null image changes
@@ -55,6 +60,7 @@ private:
     double m_dScale = 1.0;
     ZVShowMode m_eShowMode = ShowFitted;
     QBrush m_brush;
+    bool m_bWaiting = false;
 };
 
 #endif // ZVIMAGECONTROL_H

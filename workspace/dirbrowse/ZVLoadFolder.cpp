@@ -3,13 +3,16 @@
 #include "ZVImageConvert.h"
 #include "ZVImageFileReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPair>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -111,8 +114,10 @@ int reduction(const QSize& size, const QSize& target)
 
 int reducedFlags(int d)
 {
-    const int flags = d == 8 ? cv::IMREAD_REDUCED_COLOR_8 : d == 4 ? cv::IMREAD_REDUCED_COLOR_4 : d == 2 ? cv::IMREAD_REDUCED_COLOR_2 : cv::IMREAD_COLOR;
-    return flags | cv::IMREAD_IGNORE_ORIENTATION;
+    const int flags = d == 8 ? cv::IMREAD_REDUCED_GRAYSCALE_8 : d == 4 ? cv::IMREAD_REDUCED_GRAYSCALE_4 : d == 2 ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_GRAYSCALE;
+    // A grey file is decoded and reduced in its one channel (a third of the memory and of the
+    // work of colour) and becomes the same picture; a colour file is decoded in colour.
+    return flags | cv::IMREAD_ANYCOLOR | cv::IMREAD_IGNORE_ORIENTATION;
 }
 
 // Returns the decoded @p image as a display image; four channels keep their alpha.
@@ -213,6 +218,10 @@ void ZVLoadFolder::slotLoadThumbnails()
         loadVideoThumbnail();
     if (m_bRunning)
         loadDicomThumbnail();
+    if (m_bRunning)
+        sendPictures();
+    m_lstFiles.clear();
+    m_hashKnown.clear();
     m_bFinished.store(true, std::memory_order_release);
 }
 
@@ -231,7 +240,38 @@ QFileInfoList listFolder(const QString& path, const QStringList& patterns)
     }
     return dir.entryInfoList();
 }
+
+// Returns the pixels the header of the image @p path declares, or for a file whose header
+// declares no size (DICOM, refused files) its bytes.
+qint64 decodeCost(const QString& path)
+{
+    try {
+        const ZVImageFileReader reader(path);
+        const QSize size = reader.GetDeclaredSize();
+        if (size.isValid())
+            return qint64(size.width()) * size.height();
+    } catch (const std::exception&) {
+    }
+    return QFileInfo(path).size();
+}
+
+// Returns what making the picture of the file @p path of tile type @p type costs, as decodeCost;
+// 0 for a video, which gives its first frame only, whatever its length.
+qint64 pictureCost(const QString& path, int type)
+{
+    return type == 1 ? decodeCost(path) : 0;
+}
 } // namespace
+
+bool ZVLoadFolder::IsLargeFile(const QString& path, int type)
+{
+    return pictureCost(path, type) > LargePixels;
+}
+
+int ZVLoadFolder::GetAnnouncedCount() const
+{
+    return m_iAnnouncedCount.load(std::memory_order_acquire);
+}
 
 void ZVLoadFolder::loadFolderThumbnail()
 {
@@ -246,45 +286,97 @@ void ZVLoadFolder::loadFolderThumbnail()
     }
 }
 
-void ZVLoadFolder::sendFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&))
+void ZVLoadFolder::announceFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&))
 {
     for (const QFileInfo& info : listFolder(m_strFolderPath, patterns)) {
-        // Read before each decode, so that a stop request waits for one picture at most.
         if (!m_bRunning)
             return;
         const QString path = QDir::cleanPath(info.absoluteFilePath());
-        QImage* picture = nullptr;
-        {
-            const PictureSlot slot(m_bRunning);
-            if (!slot.isTaken())
-                return;
-            picture = new QImage(makePicture(path));
+        // Taken before the file's decode, so that a file changed meanwhile is not taken as known
+        // at the next load.
+        const qint64 size = info.size();
+        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        File file{path, type, makePicture, false, QImage()};
+        const auto known = m_hashKnown.constFind(path);
+        if (known != m_hashKnown.constEnd() && known->size == size && known->modified == modified) {
+            file.known = true;
+            file.picture = known->picture;
         }
-        if (!m_bRunning) {
-            delete picture;
-            return;
-        }
-        // Counted before it is sent: a receiver that reads the count is ordered after the picture.
-        m_iSentCount.fetch_add(1, std::memory_order_release);
-        emit sglAddThumbnail(path, picture, type);
+        m_lstFiles.append(file);
+        // Counted before it is sent: a receiver that reads the count is ordered after the path.
+        m_iAnnouncedCount.fetch_add(1, std::memory_order_release);
+        emit sglAddPlaceholder(path, type, size, modified);
     }
+}
+
+void ZVLoadFolder::sendPictures()
+{
+    // The pictures of ordinary files come in grid order; a large file's decode would hold them
+    // all back, so the large ones wait until the others are sent, and go smallest first.
+    // Known pictures come first: they cost no decode.
+    for (const File& file : qAsConst(m_lstFiles)) {
+        if (file.known && !sendPicture(file))
+            return;
+    }
+    QList<QPair<qint64, int>> large;
+    for (int i = 0; i < m_lstFiles.size(); ++i) {
+        if (!m_bRunning)
+            return;
+        const File& file = m_lstFiles.at(i);
+        if (file.known)
+            continue;
+        const qint64 cost = pictureCost(file.path, file.type);
+        if (cost > LargePixels)
+            large.append({cost, i});
+        else if (!sendPicture(file))
+            return;
+    }
+    std::stable_sort(large.begin(), large.end(), [](const QPair<qint64, int>& a, const QPair<qint64, int>& b) { return a.first < b.first; });
+    for (const auto& l : qAsConst(large)) {
+        if (!sendPicture(m_lstFiles.at(l.second)))
+            return;
+    }
+}
+
+bool ZVLoadFolder::sendPicture(const File& file)
+{
+    // Read before each decode, so that a stop request waits for one picture at most.
+    if (!m_bRunning)
+        return false;
+    QImage* picture = nullptr;
+    if (file.known) {
+        picture = new QImage(file.picture);
+    } else {
+        const PictureSlot slot(m_bRunning);
+        if (!slot.isTaken())
+            return false;
+        picture = new QImage(file.makePicture(file.path));
+    }
+    if (!m_bRunning) {
+        delete picture;
+        return false;
+    }
+    // Counted before it is sent: a receiver that reads the count is ordered after the picture.
+    m_iSentCount.fetch_add(1, std::memory_order_release);
+    emit sglAddThumbnail(file.path, picture, file.type);
+    return true;
 }
 
 void ZVLoadFolder::loadImageThumbnail()
 {
-    sendFiles({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
-               QStringLiteral("*.tif"), QStringLiteral("*.tiff")},
-              1, [](const QString& path) { return s_pfnMakeImagePicture(path); });
+    announceFiles({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                   QStringLiteral("*.tif"), QStringLiteral("*.tiff")},
+                  1, [](const QString& path) { return s_pfnMakeImagePicture(path); });
 }
 
 void ZVLoadFolder::loadVideoThumbnail()
 {
-    sendFiles({QStringLiteral("*.avi")}, 2, [](const QString& path) { return scaledPicture(ZVImageConvert::GetVideoFrame(path)); });
+    announceFiles({QStringLiteral("*.avi")}, 2, [](const QString& path) { return scaledPicture(ZVImageConvert::GetVideoFrame(path)); });
 }
 
 void ZVLoadFolder::loadDicomThumbnail()
 {
-    sendFiles({QStringLiteral("*.dcm")}, 1, [](const QString& path) { return scaledPicture(ZVImageConvert::GetDicomImage(path)); });
+    announceFiles({QStringLiteral("*.dcm")}, 1, [](const QString& path) { return scaledPicture(ZVImageConvert::GetDicomImage(path)); });
 }
 
 #include "moc_ZVLoadFolder.cpp"

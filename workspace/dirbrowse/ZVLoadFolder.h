@@ -3,16 +3,20 @@
 
 #include "dirbrowse_export.h"
 
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 
-class QImage;
 
 // Scans one folder on a thread of its own and hands each entry over with a small picture:
-// sub-folders, then images, then videos, then DICOM files, each group in name order.
+// sub-folders, then images, then videos, then DICOM files, each group in name order. Every file
+// is announced before any picture is made, so that its tile shows at once; the pictures follow,
+// those of ordinary files first in that order, those of large files last, smallest first.
 class DIRBROWSE_EXPORT ZVLoadFolder : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,28 @@ public:
     bool IsFinished() const;
     // Returns the number of entries sent so far. Thread-safe.
     int GetSentCount() const;
+    // Returns the number of files announced so far. Thread-safe.
+    int GetAnnouncedCount() const;
+
+    // Returns true when the picture of the file @p path (of tile type @p type) is made after
+    // those of the ordinary files: an image whose header declares more than LargePixels
+    // pixels, or a DICOM file of more than LargePixels bytes. Thread-safe.
+    static bool IsLargeFile(const QString& path, int type);
+    // The size above which a file counts as large (a picture of 5000 x 5000 pixels).
+    static constexpr qint64 LargePixels = 25000000;
+
+    // A picture of a file as a loader made it, with the size and modification time (in ms since
+    // the epoch) the file had when it was listed; a null picture for a file it could not read.
+    struct KnownPicture
+    {
+        qint64 size;
+        qint64 modified;
+        QImage picture;
+    };
+    // Gives the loader the pictures of an earlier load of its folder, by path: a file listed with
+    // the same size and modification time is sent with its known picture, before every decode
+    // and without one. Call before the loader starts.
+    void SetKnownPictures(const QHash<QString, KnownPicture>& pictures) { m_hashKnown = pictures; }
 
     // Returns the picture of the image file @p path as the loader sends it: the size that
     // scaledToWidth(100, Qt::FastTransformation) gives the whole image, with its alpha channel
@@ -45,22 +71,42 @@ signals:
     // One entry: @p image is a new heap image for types 1 and 2 (null picture when unreadable)
     // and null for type 0; it belongs to the receiver.
     void sglAddThumbnail(const QString& path, QImage* image, int type);
+    // The file @p path of tile type @p type (1 or 2), announced in grid order before its picture,
+    // with the size and modification time (ms since the epoch) it had when it was listed; its
+    // sglAddThumbnail follows unless the loader is stopped first.
+    void sglAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
 
 public slots:
-    // Runs the four passes: folders, images, videos, DICOM files.
+    // Runs the four passes: folders, images, videos, DICOM files; the files are announced, then
+    // their pictures are made and sent.
     void slotLoadThumbnails();
 
 private:
+    // A file announced whose picture is still to be made.
+    struct File
+    {
+        QString path;
+        int type;
+        QImage (*makePicture)(const QString&);
+        bool known;    // its picture is known from an earlier load
+        QImage picture; // the known picture
+    };
+
     void loadFolderThumbnail();
     void loadImageThumbnail();
     void loadVideoThumbnail();
     void loadDicomThumbnail();
-    void sendFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&));
+    void announceFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&));
+    void sendPictures();
+    bool sendPicture(const File& file);
 
     QString m_strFolderPath;
+    QList<File> m_lstFiles; // the files announced, in grid order; the loader's thread only
+    QHash<QString, KnownPicture> m_hashKnown;
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bFinished{false};
     std::atomic_int m_iSentCount{0};
+    std::atomic_int m_iAnnouncedCount{0};
 };
 
 #endif // ZVLOADFOLDER_H

@@ -90,6 +90,30 @@ ZVThumbnail::~ZVThumbnail()
     delete ui;
 }
 
+void ZVThumbnail::SetPictureWaiting()
+{
+    if (auto* control = qobject_cast<ZVImageControl*>(m_pPictureWidget))
+        control->SetWaiting(true);
+}
+
+bool ZVThumbnail::IsPictureWaiting() const
+{
+    const auto* control = qobject_cast<const ZVImageControl*>(m_pPictureWidget);
+    return control && control->IsWaiting();
+}
+
+void ZVThumbnail::SetPicture(const QImage* image)
+{
+    auto* control = qobject_cast<ZVImageControl*>(m_pPictureWidget);
+    if (!control)
+        return;
+    control->SetWaiting(false);
+    if (image && !image->isNull()) {
+        QImage copy(*image);
+        control->setImage(copy, 1.0);
+    }
+}
+
 void ZVThumbnail::centreText()
 {
     QTextCursor cursor(ui->textEdit->document());

@@ -48,6 +48,13 @@ public:
     int GetType() const { return m_iType; }
     // Returns the picture widget: the folder button or the image control.
     QWidget* GetPictureWidget() const { return m_pPictureWidget; }
+    // Shows an empty frame in place of the picture of an image or video tile until SetPicture.
+    void SetPictureWaiting();
+    // Returns true while the tile waits for its picture.
+    bool IsPictureWaiting() const;
+    // Shows a copy of @p image and ends the wait; a null pointer or a null image leaves the
+    // white default of an unreadable file. Folder tiles ignore it.
+    void SetPicture(const QImage* image);
 
     // Stores @p select and applies the selected or the normal style.
     void SetThumbnailSelect(bool select);

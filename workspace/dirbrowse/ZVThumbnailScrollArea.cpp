@@ -1,5 +1,6 @@
 #include "ZVThumbnailScrollArea.h"
 
+#include "ZVImageControl.h"
 #include "ZVLoadFolder.h"
 #include "ZVScrollAreaWidgetContents.h"
 #include "ZVThumbnail.h"
@@ -169,6 +170,11 @@ void ZVThumbnailScrollArea::slotLoaderThreadFinished()
 
 void ZVThumbnailScrollArea::LoadFolder(const QString& path)
 {
+    // The folder shown loaded again (after a change in it, say) keeps the pictures of the files
+    // that have not changed since they were listed.
+    QHash<QString, ZVLoadFolder::KnownPicture> known;
+    if (!m_strCleanFolder.isEmpty() && cleanFolder(path) == m_strCleanFolder)
+        known = knownPictures();
     m_strCurrentFolder = path;
     m_strCleanFolder = cleanFolder(path);
     stopLoader();
@@ -178,7 +184,9 @@ void ZVThumbnailScrollArea::LoadFolder(const QString& path)
     qRegisterMetaType<QImage*>("QImage*");
     m_pLoadThread = new QThread;
     m_pLoadFolder = new ZVLoadFolder(path);
+    m_pLoadFolder->SetKnownPictures(known);
     connect(m_pLoadFolder, SIGNAL(sglAddThumbnail(QString,QImage*,int)), this, SLOT(slotAddThumbnail(QString,QImage*,int)));
+    connect(m_pLoadFolder, &ZVLoadFolder::sglAddPlaceholder, this, &ZVThumbnailScrollArea::slotAddPlaceholder);
     connect(m_pLoadThread, SIGNAL(started()), m_pLoadFolder, SLOT(slotLoadThumbnails()));
     connect(m_pLoadThread, SIGNAL(finished()), this, SLOT(slotLoaderThreadFinished()));
     m_pLoadFolder->moveToThread(m_pLoadThread);
@@ -191,9 +199,20 @@ void ZVThumbnailScrollArea::removeTiles(const QList<ZVThumbnail*>& tiles)
         ZVThumbnail* tile = tiles.at(i);
         m_lstThumbnail.removeOne(tile);
         m_lstSelectedThumbnail.removeOne(tile);
+        forgetTile(tile);
         if (tile != m_pPendingThumbnail)
             delete tile;
     }
+}
+
+void ZVThumbnailScrollArea::forgetTile(const ZVThumbnail* tile)
+{
+    if (tile->GetType() == ZVThumbnail::FolderThumbnail)
+        return;
+    const auto waiting = m_hashWaitingTiles.find(tile->GetPath());
+    if (waiting != m_hashWaitingTiles.end() && waiting->tile == tile)
+        m_hashWaitingTiles.erase(waiting);
+    m_hashMadePictures.remove(tile->GetPath());
 }
 
 void ZVThumbnailScrollArea::deleteAllTiles()
@@ -201,6 +220,8 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     const QList<ZVThumbnail*> tiles = m_lstThumbnail;
     m_lstThumbnail.clear();
     m_lstSelectedThumbnail.clear();
+    m_hashWaitingTiles.clear();
+    m_hashMadePictures.clear();
     // Emptied first, so that each deleted tile finds no layout item left to remove.
     while (m_pGridLayout->count() > 0)
         delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
@@ -210,23 +231,25 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     }
 }
 
-void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
+bool ZVThumbnailScrollArea::acceptsResult(const QString& path)
 {
-    std::unique_ptr<QImage> owned(image);
     ZVLoadFolder* from = loaderOf(sender());
-    // Reading the loader's count orders this thread after the loader's work on the picture for
+    // Reading the loader's counts orders this thread after the loader's work on what it sent for
     // the thread sanitizer, which does not see the hand-over inside Qt's event queue.
-    if (from)
+    if (from) {
         from->GetSentCount();
+        from->GetAnnouncedCount();
+    }
     // A loader that was replaced may still deliver results, also for the folder that is open
     // again: they are recognised by their sender, not by their folder.
     if (from && from != m_pLoadFolder)
-        return;
-    if (m_strCleanFolder.isEmpty() || parentFolder(path) != m_strCleanFolder)
-        return;
+        return false;
+    return !m_strCleanFolder.isEmpty() && parentFolder(path) == m_strCleanFolder;
+}
 
+ZVThumbnail* ZVThumbnailScrollArea::addTile(const QString& path, QImage* image, int type)
+{
     auto* tile = new ZVThumbnail(path, image, type, nullptr);
-    owned.reset();
     tile->setFixedWidth(tileWidth());
     m_lstThumbnail.append(tile);
     connect(tile, SIGNAL(sglDoubleClickThumbnail(QObject*,QString)), this, SLOT(slotDoubleClickThumbnail(QObject*,QString)));
@@ -238,6 +261,49 @@ void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image,
     const int index = m_lstThumbnail.size() - 1;
     m_pGridLayout->addWidget(tile, index / m_iColumnCount, index % m_iColumnCount);
     resizeRow(index / m_iColumnCount);
+    return tile;
+}
+
+void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
+{
+    std::unique_ptr<QImage> owned(image);
+    if (!acceptsResult(path))
+        return;
+    if (type != ZVThumbnail::FolderThumbnail) {
+        const auto waiting = m_hashWaitingTiles.find(path);
+        if (waiting != m_hashWaitingTiles.end() && waiting->tile->GetType() == type) {
+            ZVThumbnail* tile = waiting->tile;
+            m_hashMadePictures.insert(path, {waiting->stamp, image && !image->isNull()});
+            m_hashWaitingTiles.erase(waiting);
+            tile->SetPicture(image);
+            return;
+        }
+    }
+    addTile(path, image, type);
+}
+
+void ZVThumbnailScrollArea::slotAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified)
+{
+    if ((type != ZVThumbnail::ImageThumbnail && type != ZVThumbnail::VideoThumbnail) || !acceptsResult(path)
+        || m_hashWaitingTiles.contains(path))
+        return;
+    ZVThumbnail* tile = addTile(path, nullptr, type);
+    tile->SetPictureWaiting();
+    m_hashWaitingTiles.insert(path, {tile, {size, modified}});
+}
+
+QHash<QString, ZVLoadFolder::KnownPicture> ZVThumbnailScrollArea::knownPictures() const
+{
+    QHash<QString, ZVLoadFolder::KnownPicture> known;
+    for (const ZVThumbnail* tile : m_lstThumbnail) {
+        const auto made = m_hashMadePictures.constFind(tile->GetPath());
+        const auto* control = qobject_cast<const ZVImageControl*>(tile->GetPictureWidget());
+        if (made == m_hashMadePictures.constEnd() || !control || tile->IsPictureWaiting())
+            continue;
+        // The pixmap holds the picture as it is drawn.
+        known.insert(tile->GetPath(), {made->stamp.size, made->stamp.modified, made->readable ? control->GetPixmap().toImage() : QImage()});
+    }
+    return known;
 }
 
 void ZVThumbnailScrollArea::slotDoubleClickThumbnail(QObject* object, const QString& path)

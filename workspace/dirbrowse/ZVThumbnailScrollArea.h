@@ -2,7 +2,9 @@
 #define ZVTHUMBNAILSCROLLAREA_H
 
 #include "dirbrowse_export.h"
+#include "ZVLoadFolder.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -13,7 +15,6 @@ class QGridLayout;
 class QImage;
 class QMenu;
 class QThread;
-class ZVLoadFolder;
 class ZVScrollAreaWidgetContents;
 class ZVThumbnail;
 
@@ -70,6 +71,8 @@ public:
     // Returns true when the current folder's loader has sent its last entry (or there is none);
     // entries it sent may still be queued for the grid.
     bool IsLoadFinished() const;
+    // Returns the number of tiles that wait for their pictures.
+    int GetWaitingTileCount() const { return m_hashWaitingTiles.size(); }
     // Returns the number of replaced loaders that have not ended yet.
     int GetStoppingLoaderCount() const { return m_lstStoppingLoaders.size(); }
     // Stops the current loader and every replaced one and waits for their threads; what they
@@ -82,8 +85,12 @@ signals:
     void sglAddToThumbnailList(const QString& path);
 
 public slots:
-    // Receives one loader result; @p image belongs to the grid from here on.
+    // Receives one loader result; @p image belongs to the grid from here on. The tile of a file
+    // announced before gets its picture; any other result gets a new tile at the end.
     void slotAddThumbnail(const QString& path, QImage* image, int type);
+    // Receives a file that the loader announced with its size and modification time: its tile is
+    // added at once, with an empty frame until its picture arrives.
+    void slotAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
     // Opens a double-clicked folder, a video in the desktop's application, else the image in
     // the strip of opened images.
     void slotDoubleClickThumbnail(QObject* object, const QString& path);
@@ -120,9 +127,30 @@ private:
         QThread* thread;
         ZVLoadFolder* loader;
     };
+    // The size and modification time a file had when its tile was announced.
+    struct Stamp
+    {
+        qint64 size;
+        qint64 modified;
+    };
+    struct WaitingTile
+    {
+        ZVThumbnail* tile;
+        Stamp stamp;
+    };
+    // A picture made for a tile of the current load.
+    struct MadePicture
+    {
+        Stamp stamp;
+        bool readable; // false for a null picture (an unreadable file)
+    };
 
     void stopLoader();
     ZVLoadFolder* loaderOf(const QObject* object) const;
+    bool acceptsResult(const QString& path);
+    ZVThumbnail* addTile(const QString& path, QImage* image, int type);
+    void forgetTile(const ZVThumbnail* tile);
+    QHash<QString, ZVLoadFolder::KnownPicture> knownPictures() const;
     void removeTiles(const QList<ZVThumbnail*>& tiles);
     void deleteAllTiles();
     void placeAllTiles();
@@ -133,6 +161,8 @@ private:
 
     QList<ZVThumbnail*> m_lstThumbnail;
     QList<ZVThumbnail*> m_lstSelectedThumbnail;
+    QHash<QString, WaitingTile> m_hashWaitingTiles; // tiles waiting for their pictures, by path
+    QHash<QString, MadePicture> m_hashMadePictures; // pictures made for announced tiles, by path
     QPointer<ZVThumbnail> m_pPendingThumbnail;
     ZVScrollAreaWidgetContents* m_pContents = nullptr;
     QGridLayout* m_pGridLayout = nullptr;

@@ -1,9 +1,12 @@
 #include "ZVFileThumbnail.h"
 #include "ZVGlobalClass.h"
+#include "ZVImageControl.h"
+#include "ZVLoadFolder.h"
 #include "ZVScrollAreaWidgetContents.h"
 #include "ZVThumbnail.h"
 #include "ZVThumbnailScrollArea.h"
 #include "dirbrowsefixtures.h"
+#include "zvreadprobe.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -19,6 +22,19 @@
 #include <opencv2/imgproc.hpp>
 
 using namespace DirBrowseFixtures;
+
+namespace
+{
+// A picture maker that holds the decode of the file named @c heldName in the read probe.
+QString heldName;
+
+QImage holdOne(const QString& path)
+{
+    if (QFileInfo(path).fileName() == heldName)
+        ZVReadProbe::Read(path, cv::IMREAD_REDUCED_GRAYSCALE_8, nullptr);
+    return ZVLoadFolder::MakeImagePicture(path);
+}
+} // namespace
 
 // Runs at the DPI that QT_FONT_DPI sets; the rows of that DPI are checked.
 class tst_ZVFileThumbnailDpi : public QObject
@@ -36,6 +52,7 @@ private slots:
     void renderBrowser_data();
     void renderBrowser();
     void renderTransparentPicture();
+    void renderWaitingTiles();
 
 private:
     QString sampleFolder();
@@ -276,6 +293,9 @@ void tst_ZVFileThumbnailDpi::renderBrowser()
     panel.slotOpenFileDirectory(sampleFolder());
     QTRY_VERIFY(area.IsLoadFinished());
     QTRY_COMPARE(area.GetThumbnailList().size(), 10);
+    // The tiles come at once, their pictures after them.
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+    QCoreApplication::processEvents();
 
     ZVGlobalClass::s_bCtrlKeyPressed = true;
     for (int i : {3, 4})
@@ -331,6 +351,7 @@ void tst_ZVFileThumbnailDpi::renderTransparentPicture()
     panel.slotOpenFileDirectory(folder);
     QTRY_VERIFY(area.IsLoadFinished());
     QTRY_COMPARE(area.GetThumbnailList().size(), 1);
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
     QCoreApplication::processEvents();
 
     const QImage shot = panel.grab().toImage();
@@ -347,6 +368,61 @@ void tst_ZVFileThumbnailDpi::renderTransparentPicture()
     QCOMPARE(colourAt(0.5, 0.5), QColor(Qt::white));
     QCOMPARE(colourAt(0.5, 0.08), QColor(Qt::white));
     QCOMPARE(colourAt(0.5, 0.25), QColor(30, 90, 170));
+}
+
+// Tiles whose pictures are still being made show an empty frame on the picture's white ground,
+// beside tiles that have their pictures.
+void tst_ZVFileThumbnailDpi::renderWaitingTiles()
+{
+    heldName = QStringLiteral("field of view 12, stitched overview.jpg");
+    ZVReadProbe::Reset(0);
+    ZVReadProbe::Hold(true);
+    ZVLoadFolder::s_pfnMakeImagePicture = &holdOne;
+    struct Release
+    {
+        ~Release()
+        {
+            ZVReadProbe::Reset(0);
+            ZVLoadFolder::s_pfnMakeImagePicture = &ZVLoadFolder::MakeImagePicture;
+        }
+    };
+
+    ZVFileThumbnail panel;
+    const Release release;
+    panel.setStyleSheet(hostStyleSheet());
+    panel.resize(ZVGlobalClass::GetDpiTransfer(560), ZVGlobalClass::GetDpiTransfer(420));
+    QVERIFY(ZVTest::showAndWait(&panel));
+    ZVThumbnailScrollArea& area = *panel.GetThumbnailScrollArea();
+    area.SetThumbnailSizeType(1);
+    panel.slotOpenFileDirectory(sampleFolder());
+    QTRY_COMPARE(area.GetThumbnailList().size(), 10);
+    QTRY_VERIFY(ZVReadProbe::Begun().size() == 1);
+    QTRY_COMPARE(area.GetWaitingTileCount(), 5);
+    QCoreApplication::processEvents();
+
+    const QImage shot = panel.grab().toImage();
+    const QString file = QDir::tempPath() + QStringLiteral("/dirbrowse-%1dpi-waiting.png").arg(m_dpi);
+    QVERIFY(shot.save(file));
+    qInfo("rendered %s", qPrintable(file));
+
+    // A waiting tile in sight: its frame at the picture's edge, white inside.
+    int seen = 0;
+    for (ZVThumbnail* tile : area.GetThumbnailList()) {
+        QWidget* picture = tile->GetPictureWidget();
+        if (!tile->IsPictureWaiting() || !area.viewport()->rect().contains(QRect(picture->mapTo(area.viewport(), QPoint(0, 0)), picture->size())))
+            continue;
+        ++seen;
+        auto colourAt = [&](int x, int y) { return shot.pixel(picture->mapTo(&panel, QPoint(x, y)) * shot.devicePixelRatio()); };
+        const QRgb frame = picture->palette().color(QPalette::Mid).rgb();
+        QCOMPARE(colourAt(0, picture->height() / 2), frame);
+        QCOMPARE(colourAt(picture->width() - 1, picture->height() - 1), frame);
+        QCOMPARE(colourAt(picture->width() / 2, picture->height() / 2), qRgb(255, 255, 255));
+        QCOMPARE(colourAt(3, 3), qRgb(255, 255, 255));
+    }
+    QVERIFY(seen >= 3);
+    ZVReadProbe::Hold(false);
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
 }
 
 ZV_TEST_MAIN(tst_ZVFileThumbnailDpi)

@@ -3,7 +3,9 @@
 #include "ZVThumbnail.h"
 #include "ZVThumbnailScrollArea.h"
 #include "dirbrowsefixtures.h"
+#include "ZVImageConvert.h"
 #include "zvbadfiles.h"
+#include "zvreadprobe.h"
 #include "zvtest.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QThread>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +117,51 @@ QImage make(const QString& path)
 }
 } // namespace Slow
 
+// A picture maker that counts the pictures it makes, by file name.
+namespace Counting
+{
+std::mutex mutex;
+QStringList made;
+
+QImage make(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        made << QFileInfo(path).fileName();
+    }
+    return ZVLoadFolder::MakeImagePicture(path);
+}
+
+QStringList take()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const QStringList list = made;
+    made.clear();
+    return list;
+}
+} // namespace Counting
+
+// A picture maker that holds the decode of one file in the read probe until the probe lets it
+// go on; every other file is made at once.
+namespace Held
+{
+QString path;
+
+QImage make(const QString& file)
+{
+    if (file == path)
+        ZVReadProbe::Read(file, cv::IMREAD_REDUCED_GRAYSCALE_8, nullptr);
+    return ZVLoadFolder::MakeImagePicture(file);
+}
+} // namespace Held
+
+// Lets every read held by the probe go on when it leaves its scope, so that a grid destroyed
+// after a failed check does not wait for a read that is held for ever.
+struct ReleaseReads
+{
+    ~ReleaseReads() { ZVReadProbe::Reset(0); }
+};
+
 QStringList names(const QList<Entry>& entries)
 {
     QStringList list;
@@ -143,6 +191,8 @@ private slots:
     void passesInOrder();
     void pictureMatchesScaledToWidth_data();
     void pictureMatchesScaledToWidth();
+    void pictureSameAsColourDecode_data();
+    void pictureSameAsColourDecode();
     void exifOrientationIgnored();
     void pictureKeepsAlpha_data();
     void pictureKeepsAlpha();
@@ -162,6 +212,9 @@ private slots:
     void destroyedWhileLoading();
     void abandonedLoadersDecodeOneAtATime();
     void stopLoadersJoinsEveryLoader();
+    void everyTileShownWhileAPictureIsHeld();
+    void largeFilesComeLast();
+    void reloadKeepsUnchangedPictures();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -285,6 +338,55 @@ void tst_ZVLoadFolder::pictureMatchesScaledToWidth()
              qPrintable(QColor(centre).name()));
     if (picture.width() >= 8 && picture.height() >= 8)
         QVERIFY(qGray(picture.pixel(0, 0)) > 200);
+}
+
+void tst_ZVLoadFolder::pictureSameAsColourDecode_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("size");
+
+    // Decoded whole, at a half, a quarter and an eighth.
+    const QSize sizes[] = {{150, 101}, {250, 181}, {450, 301}, {1603, 1201}};
+    for (const char* suffix : {"jpg", "png", "bmp", "tif"}) {
+        for (const int type : {int(CV_8UC1), int(CV_8UC3)}) {
+            for (const QSize& s : sizes)
+                QTest::addRow("%s %s %dx%d", suffix, type == CV_8UC1 ? "grey" : "colour", s.width(), s.height())
+                    << QString::fromLatin1(suffix) << type << s;
+        }
+    }
+}
+
+// A grey file is decoded in its one channel; its picture is the one a colour decode gives, pixel
+// for pixel, as for a colour file.
+void tst_ZVLoadFolder::pictureSameAsColourDecode()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, type);
+    QFETCH(QSize, size);
+    const QString file = m_dir->filePath(QStringLiteral("p.") + suffix);
+    QVERIFY(cv::imwrite(file.toStdString(), ZVTest::texture(size.height(), size.width(), type, 11u)));
+
+    const QSize target = pictureSize(size);
+    int flags = cv::IMREAD_COLOR;
+    for (const auto& reduced : {std::make_pair(8, cv::IMREAD_REDUCED_COLOR_8), std::make_pair(4, cv::IMREAD_REDUCED_COLOR_4),
+                                std::make_pair(2, cv::IMREAD_REDUCED_COLOR_2)}) {
+        if (size.width() / reduced.first >= target.width() && size.height() / reduced.first >= target.height()) {
+            flags = reduced.second;
+            break;
+        }
+    }
+    cv::Mat bgr = ZVImageConvert::ReadImageFile(file, flags | cv::IMREAD_IGNORE_ORIENTATION);
+    QVERIFY(!bgr.empty());
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    QImage expected = QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy();
+    if (expected.size() != target)
+        expected = expected.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+
+    const QImage picture = ZVLoadFolder::MakeImagePicture(file);
+    QCOMPARE(picture.size(), target);
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB888), expected);
 }
 
 void tst_ZVLoadFolder::exifOrientationIgnored()
@@ -610,12 +712,16 @@ void tst_ZVLoadFolder::stopLoadersJoinsEveryLoader()
     QCOMPARE(Slow::inside.load(), 0);
     QVERIFY(area.IsLoadFinished());
     QCOMPARE(area.GetStoppingLoaderCount(), 0);
+    // The stop left pictures of B unmade: the tiles that arrived wait for them.
     const QStringList shown = tileNames(area);
-    QVERIFY(shown.size() < 40);
+    const int waiting = area.GetWaitingTileCount();
+    QVERIFY(shown.size() <= 40);
+    QVERIFY(shown.size() - waiting < 40);
     for (const QString& name : shown)
         QVERIFY2(name.startsWith(QLatin1Char('b')), qPrintable(name));
     QCoreApplication::processEvents();
     QCOMPARE(tileNames(area), shown);
+    QCOMPARE(area.GetWaitingTileCount(), waiting);
     QCOMPARE(area.GetCurrentFolder(), b);
 
     ZVLoadFolder::s_pfnMakeImagePicture = &ZVLoadFolder::MakeImagePicture;
@@ -624,6 +730,143 @@ void tst_ZVLoadFolder::stopLoadersJoinsEveryLoader()
     QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
     QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
     QCOMPARE(tileNames(area).size(), 40);
+}
+
+// While one file's picture is being made (its decode held), every file of the folder has its
+// tile, the held one with an empty frame, and the pictures of the others are made meanwhile.
+void tst_ZVLoadFolder::everyTileShownWhileAPictureIsHeld()
+{
+    const QString root = m_dir->path();
+    QVERIFY(!makeFolder(root + QStringLiteral("/sub")).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/a.jpg"), 640, 480).isEmpty());
+    // Large enough to count as large: its picture comes after the others'.
+    Held::path = writeImage(root + QStringLiteral("/big.jpg"), 6000, 6000);
+    QVERIFY(!Held::path.isEmpty());
+    QVERIFY(ZVLoadFolder::IsLargeFile(Held::path, 1));
+    QVERIFY(!writeImage(root + QStringLiteral("/c.png"), 333, 101).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/d.tif"), 120, 90).isEmpty());
+    QVERIFY(!writeDicom(root + QStringLiteral("/e.dcm"), ZVTest::texture(30, 40, CV_16UC1, 3u)).isEmpty());
+    const QStringList all = {"sub", "a.jpg", "big.jpg", "c.png", "d.tif", "e.dcm"};
+
+    ZVReadProbe::Reset(0);
+    ZVReadProbe::Hold(true);
+    ZVLoadFolder::s_pfnMakeImagePicture = &Held::make;
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    const ReleaseReads release;
+    area.LoadFolder(root);
+
+    QTRY_VERIFY(ZVReadProbe::Begun().contains(Held::path));
+    QTRY_COMPARE(tileNames(area), all);
+    QTRY_COMPARE(area.GetWaitingTileCount(), 1);
+    QVERIFY(!area.IsLoadFinished());
+    for (const ZVThumbnail* tile : area.GetThumbnailList()) {
+        const QString name = QFileInfo(tile->GetPath()).fileName();
+        QCOMPARE(tile->IsPictureWaiting(), name == QLatin1String("big.jpg"));
+        if (const auto* control = qobject_cast<const ZVImageControl*>(tile->GetPictureWidget())) {
+            if (!tile->IsPictureWaiting())
+                QVERIFY2(control->GetPixmap().width() == 100, qPrintable(name));
+        }
+    }
+
+    ZVReadProbe::Hold(false);
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+    const ZVThumbnail* big = area.GetThumbnailList().at(2);
+    QCOMPARE(qobject_cast<const ZVImageControl*>(big->GetPictureWidget())->GetPixmap().size(), pictureSize(QSize(6000, 6000)));
+    QCOMPARE(tileNames(area), all);
+}
+
+// The pictures of large files are made after all others, smallest first; the tiles keep the
+// grid order.
+void tst_ZVLoadFolder::largeFilesComeLast()
+{
+    const QString root = m_dir->path();
+    QVERIFY(!writeImage(root + QStringLiteral("/a.jpg"), 6000, 6000).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/b.png"), 64, 48).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/c.jpg"), 5100, 5000).isEmpty());
+    QVERIFY(!writeImage(root + QStringLiteral("/d.bmp"), 75, 50).isEmpty());
+
+    QStringList announced;
+    QList<Entry> entries;
+    {
+        ZVLoadFolder loader(root);
+        QObject::connect(&loader, &ZVLoadFolder::sglAddPlaceholder, &loader,
+                         [&](const QString& path, int) {
+                             announced.append(QFileInfo(path).fileName());
+                             // Every file is announced before the first picture.
+                             QVERIFY(entries.isEmpty());
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&loader, &ZVLoadFolder::sglAddThumbnail, &loader,
+                         [&](const QString& path, QImage* image, int type) {
+                             entries.append({path, type, image != nullptr, image ? image->size() : QSize()});
+                             delete image;
+                         },
+                         Qt::DirectConnection);
+        loader.slotLoadThumbnails();
+    }
+    QCOMPARE(announced, QStringList({"a.jpg", "b.png", "c.jpg", "d.bmp"}));
+    QCOMPARE(names(entries), QStringList({"b.png", "d.bmp", "c.jpg", "a.jpg"}));
+    QCOMPARE(entries.at(3).size, pictureSize(QSize(6000, 6000)));
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.LoadFolder(root);
+    QTRY_VERIFY(area.IsLoadFinished());
+    QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+    QCOMPARE(tileNames(area), announced);
+}
+
+// The folder shown, loaded again (as after a change in it), keeps the pictures of the files that
+// did not change and makes only the others; another folder in between forgets them.
+void tst_ZVLoadFolder::reloadKeepsUnchangedPictures()
+{
+    const QString a = makeFolder(m_dir->filePath(QStringLiteral("A")));
+    const QString b = fill(m_dir->filePath(QStringLiteral("B")), 1, QStringLiteral("b"));
+    QVERIFY(!writeImage(a + QStringLiteral("/p.png"), 640, 480).isEmpty());
+    QVERIFY(!writeImage(a + QStringLiteral("/q.jpg"), 300, 200).isEmpty());
+    QVERIFY(!writeBytes(a + QStringLiteral("/r.jpg"), "not a picture").isEmpty());
+    ZVLoadFolder::s_pfnMakeImagePicture = &Counting::make;
+    Counting::take();
+
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    auto load = [&](const QString& folder) {
+        area.LoadFolder(folder);
+        QTRY_VERIFY(area.IsLoadFinished());
+        QTRY_COMPARE(area.GetWaitingTileCount(), 0);
+        QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
+        QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    };
+    auto pictures = [&] {
+        QList<QImage> list;
+        for (const ZVThumbnail* tile : area.GetThumbnailList())
+            list << qobject_cast<const ZVImageControl*>(tile->GetPictureWidget())->GetPixmap().toImage();
+        return list;
+    };
+
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"p.png", "q.jpg", "r.jpg"}));
+    const QList<QImage> first = pictures();
+
+    // Spelt another way, the same folder.
+    load(a + QLatin1Char('/'));
+    QCOMPARE(Counting::take(), QStringList());
+    QCOMPARE(tileNames(area), QStringList({"p.png", "q.jpg", "r.jpg"}));
+    QCOMPARE(pictures(), first);
+
+    // A file rewritten (another size, so that the change shows whatever the clock's grain).
+    QVERIFY(!writeImage(a + QStringLiteral("/q.jpg"), 300, 100).isEmpty());
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"q.jpg"}));
+    const ZVThumbnail* q = area.GetThumbnailList().at(1);
+    QCOMPARE(qobject_cast<const ZVImageControl*>(q->GetPictureWidget())->GetPixmap().size(), pictureSize(QSize(300, 100)));
+
+    load(b);
+    Counting::take();
+    load(a);
+    QCOMPARE(Counting::take(), QStringList({"p.png", "q.jpg", "r.jpg"}));
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)
