@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -183,6 +185,44 @@ bool ZVAtomicFile::WriteBytes(const QString& path, const QByteArray& bytes, QStr
     if (reason)
         *reason = written ? QString() : file.Reason();
     return written;
+}
+
+bool ZVAtomicFile::WriteSettings(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason,
+                                 const char* codec)
+{
+    // QSettings merges into the file it finds and keeps reporting the error of one it could not
+    // parse: the keys go into a fresh scratch file, whose bytes then replace the file in one step.
+    QByteArray bytes;
+    {
+        QTemporaryFile scratch;
+        if (!scratch.open()) {
+            if (reason)
+                *reason = scratch.errorString();
+            return false;
+        }
+        scratch.close();
+        QSettings settings(scratch.fileName(), QSettings::IniFormat);
+        if (codec)
+            settings.setIniCodec(codec);
+        fill(settings);
+        errno = 0;
+        settings.sync();
+        // QSettings names no reason; the system's last error is the write's.
+        const int error = errno;
+        if (settings.status() != QSettings::NoError) {
+            if (reason)
+                *reason = error ? errorText(error) : translated("the settings could not be written");
+            return false;
+        }
+        QFile written(scratch.fileName());
+        if (!written.open(QIODevice::ReadOnly)) {
+            if (reason)
+                *reason = written.errorString();
+            return false;
+        }
+        bytes = written.readAll();
+    }
+    return WriteBytes(path, bytes, reason);
 }
 
 QString ZVAtomicFile::FailureText(const QString& text, const QString& path, const QString& reason)

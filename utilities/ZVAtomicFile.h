@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QSettings;
+
 // A file the system writes for the user: the bytes go into a temporary file in the destination
 // folder, every write and the closing are checked, and only a complete file is renamed over the
 // chosen name. On any failure the earlier file stays as it was, the temporary file is removed and
@@ -40,6 +44,11 @@ public:
 
     // Writes @p bytes to @p path as a whole; returns false and sets *@p reason on failure.
     static bool WriteBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+    // Writes the ini file @p path anew with the keys that @p fill sets (text codec @p codec, Qt's
+    // default when null): a broken or foreign earlier file neither stops the write nor leaves
+    // keys in it. Returns false, the earlier file whole, and sets *@p reason when it cannot.
+    static bool WriteSettings(const QString& path, const std::function<void(QSettings&)>& fill,
+                              QString* reason = nullptr, const char* codec = nullptr);
     // Returns the message of a failed write: @p text, a newline, @p path (native separators) and
     // @p reason in brackets when there is one.
     static QString FailureText(const QString& text, const QString& path, const QString& reason);

@@ -333,7 +333,10 @@ void tst_ZVMeaMetricsFlow::saveFailure()
     MetricsFlowFixture::click(f.buildBox());
     f.nameEdit()->setText(QStringLiteral("Second"));
     MetricsFlowFixture::click(f.button("pushButtonSave"));
-    QCOMPARE(PanelTest::messages(), QStringList{"Save: Save failed."});
+    // The template's name and why it could not be written follow the text.
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Save: Save failed.\n%1 (Not a directory)")
+                             .arg(QDir::cleanPath(ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Second"))))});
     QCOMPARE(f.templates()->count(), 1);
     QCOMPARE(f.templates()->itemText(0), QStringLiteral("Probe"));
     QVERIFY(f.buildBox()->isChecked());

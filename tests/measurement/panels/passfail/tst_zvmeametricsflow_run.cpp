@@ -442,17 +442,19 @@ void tst_ZVMeaMetricsFlowRun::exportFile()
 void tst_ZVMeaMetricsFlowRun::exportFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("workbook, folder missing") << "missing/folder/report.xlsx";
-    QTest::newRow("PDF, folder missing") << "missing/folder/report.pdf";
-    QTest::newRow("workbook, a folder of that name") << "folder.xlsx";
-    QTest::newRow("PDF, a folder of that name") << "folder.pdf";
-    QTest::newRow("workbook, full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("workbook, folder missing") << "missing/folder/report.xlsx" << "No such file or directory";
+    QTest::newRow("PDF, folder missing") << "missing/folder/report.pdf" << "No such file or directory";
+    QTest::newRow("workbook, a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("PDF, a folder of that name") << "folder.pdf" << "not a regular file";
+    QTest::newRow("workbook, full device") << "/dev/full" << "not a regular file";
 }
 
-// An export that writes nothing says so, with the file's name.
+// An export that writes nothing says so, with the file's name and why.
 void tst_ZVMeaMetricsFlowRun::exportFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
@@ -464,7 +466,8 @@ void tst_ZVMeaMetricsFlowRun::exportFailures()
     const QString file = QDir::isAbsolutePath(path) ? path : dir.filePath(path);
     ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
     MetricsFlowFixture::click(f.button("pushButtonExport"));
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(file, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

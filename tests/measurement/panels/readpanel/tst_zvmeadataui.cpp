@@ -600,20 +600,23 @@ void tst_ZVMeaDataUI::cancelledDialog()
 void tst_ZVMeaDataUI::writeFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/data.txt";
-    QTest::newRow("a folder") << ".";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/data.txt" << "No such file or directory";
+    QTest::newRow("a folder") << "." << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
 void tst_ZVMeaDataUI::writeFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     DataPanelFixture f;
     f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
     UrlCatcher catcher;
     f.path = QDir::isAbsolutePath(path) ? path : f.dir.filePath(path);
     f.click("pushButtonExportToTXT");
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!")});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(f.path, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(catcher.urls.isEmpty());
 }
@@ -621,20 +624,23 @@ void tst_ZVMeaDataUI::writeFailures()
 void tst_ZVMeaDataUI::workbookWriteFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/data.xlsx";
-    QTest::newRow("a folder of that name") << "folder.xlsx";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/data.xlsx" << "No such file or directory";
+    QTest::newRow("a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
 void tst_ZVMeaDataUI::workbookWriteFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     DataPanelFixture f;
     f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder.xlsx")));
     f.path = QDir::isAbsolutePath(path) ? path : f.dir.filePath(path);
     f.click("pushButtonExportToExcel");
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + f.path});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(f.path, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(QDir(f.dir.path()).entryList(QDir::Files).isEmpty());
 }

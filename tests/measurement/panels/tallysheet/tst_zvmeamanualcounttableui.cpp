@@ -252,15 +252,17 @@ void tst_ZVMeaManualCountTableUI::exportFile()
 void tst_ZVMeaManualCountTableUI::exportFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/counts.xlsx";
-    QTest::newRow("a folder of that name") << "folder.xlsx";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/counts.xlsx" << "No such file or directory";
+    QTest::newRow("a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
-// An export that writes nothing says so, with the file's name.
+// An export that writes nothing says so, with the file's name and why.
 void tst_ZVMeaManualCountTableUI::exportFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
@@ -271,7 +273,8 @@ void tst_ZVMeaManualCountTableUI::exportFailures()
     ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
     ZV_FIND_CHILD(button, QPushButton, &f.panel, "pushButtonExportToExcel");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(file, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(&f.panel));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

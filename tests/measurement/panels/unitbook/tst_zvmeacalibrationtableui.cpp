@@ -718,12 +718,13 @@ void tst_ZVMeaCalibrationTableUI::saveAs_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("a new file") << "table.ini" << true;
-    QTest::newRow("over an existing file") << "existing.ini" << true;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("below a file") << "existing.ini/table.ini" << false;
-    QTest::newRow("a missing folder") << "no/such/folder/table.ini" << false;
-    QTest::newRow("dialog cancelled") << "" << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a new file") << "table.ini" << true << "";
+    QTest::newRow("over an existing file") << "existing.ini" << true << "";
+    QTest::newRow("a folder") << "folder" << false << "not a regular file";
+    QTest::newRow("below a file") << "existing.ini/table.ini" << false << "Not a directory";
+    QTest::newRow("a missing folder") << "no/such/folder/table.ini" << false << "No such file or directory";
+    QTest::newRow("dialog cancelled") << "" << false << "";
 }
 
 // A failed save says so and leaves what was there whole.
@@ -731,6 +732,7 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
 {
     QFETCH(QString, target);
     QFETCH(bool, saved);
+    QFETCH(QString, reason);
     addTwo();
     QDir dir(m_tDir.filePath(QStringLiteral("save-%1").arg(QTest::currentDataTag()).replace(' ', '_')));
     QVERIFY(dir.mkpath(QStringLiteral("folder")));
@@ -744,7 +746,10 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QCOMPARE(m_lstDialogCalls, (QStringList{"Save Calibration Table", desktop + "/Calibration", "INI File(*.ini)",
                                             "INI File(*.ini)"}));
     const bool refused = !saved && !target.isEmpty();
-    QCOMPARE(PanelTest::messages(), refused ? QStringList{"Calibration: The calibration table could not be saved."} : QStringList());
+    QCOMPARE(PanelTest::messages(),
+             refused ? QStringList{QStringLiteral("Calibration: The calibration table could not be saved.\n%1 (%2)")
+                                       .arg(dir.filePath(target), reason)}
+                     : QStringList());
     QCOMPARE(readFile(dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
     if (!saved) {
         QCOMPARE(readFile(dir.filePath(QStringLiteral("existing.ini"))), QByteArray("[Calibration]\nsize=0\n"));
