@@ -8,12 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void ZVTest::addWriteFailureRows(const QString& prefix)
+QList<QPair<QString, ZVTest::WriteFailure>> ZVTest::writeFailures()
+{
+    return {{QStringLiteral("file size limit"), WriteFailure::FileSizeLimit},
+            {QStringLiteral("read-only folder"), WriteFailure::ReadOnlyFolder}};
+}
+
+void ZVTest::addWriteFailureRows()
 {
     QTest::addColumn<ZVTest::WriteFailure>("failure");
-    const QString lead = prefix.isEmpty() ? QString() : prefix + QStringLiteral(", ");
-    QTest::newRow(qPrintable(lead + QStringLiteral("file size limit"))) << WriteFailure::FileSizeLimit;
-    QTest::newRow(qPrintable(lead + QStringLiteral("read-only folder"))) << WriteFailure::ReadOnlyFolder;
+    for (const auto& failure : writeFailures())
+        QTest::newRow(qPrintable(failure.first)) << failure.second;
 }
 
 ZVTest::WriteFailureScope::WriteFailureScope(WriteFailure failure, const QString& folder, rlim_t limit)

@@ -2,6 +2,8 @@
 #define ZVWRITEFAILURE_H
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,11 @@ enum class WriteFailure
     ReadOnlyFolder,
 };
 
-// Adds the column "failure" and one row per WriteFailure to the current _data table, named
-// "@p prefix, <failure>" (or only "<failure>" without a prefix).
-void addWriteFailureRows(const QString& prefix = QString());
+// Returns every WriteFailure with the name of its table row.
+QList<QPair<QString, WriteFailure>> writeFailures();
+
+// Adds the column "failure" and one row per WriteFailure to the current _data table.
+void addWriteFailureRows();
 
 // Makes writes fail as @p failure says while it lives: the file-size limit of the process is
 // @p limit bytes, or @p folder is read-only. Everything is put back by its destructor.
