@@ -180,8 +180,13 @@ QString ZVAtomicFile::Reason() const
 
 bool ZVAtomicFile::WriteBytes(const QString& path, const QByteArray& bytes, QString* reason)
 {
+    return WriteBytes(path, bytes.constData(), bytes.size(), reason);
+}
+
+bool ZVAtomicFile::WriteBytes(const QString& path, const char* data, qint64 size, QString* reason)
+{
     ZVAtomicFile file(path);
-    const bool written = file.Open() && file.Write(bytes) && file.Commit();
+    const bool written = file.Open() && file.Write(data, size) && file.Commit();
     if (reason)
         *reason = written ? QString() : file.Reason();
     return written;

@@ -44,6 +44,9 @@ public:
 
     // Writes @p bytes to @p path as a whole; returns false and sets *@p reason on failure.
     static bool WriteBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+    // Writes the @p size bytes at @p data to @p path as a whole (sizes beyond a QByteArray's
+    // included); returns false and sets *@p reason on failure.
+    static bool WriteBytes(const QString& path, const char* data, qint64 size, QString* reason = nullptr);
     // Writes the ini file @p path anew with the keys that @p fill sets (text codec @p codec, Qt's
     // default when null): a broken or foreign earlier file neither stops the write nor leaves
     // keys in it. Returns false, the earlier file whole, and sets *@p reason when it cannot.

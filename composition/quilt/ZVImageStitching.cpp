@@ -342,7 +342,7 @@ bool ZVImageStitching::SaveImageStitching(const QString& path)
         std::vector<uchar> bytes;
         if (!cv::imencode(extension, m_matResult, bytes) || bytes.empty())
             return false;
-        return ZVAtomicFile::WriteBytes(path, QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     } catch (const std::exception&) {
         return false;
     }

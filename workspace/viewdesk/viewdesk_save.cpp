@@ -102,8 +102,7 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
         std::vector<uchar> bytes;
         if (!cv::imencode(extension, joined, bytes) || bytes.empty())
             return false;
-        return ZVAtomicFile::WriteBytes(
-            path, QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), &reason);
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), &reason);
     } catch (const std::exception&) {
         return false;
     }

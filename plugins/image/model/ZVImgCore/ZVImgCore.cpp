@@ -255,8 +255,7 @@ bool picmodel_p::saveImageFile(const QString& path, const cv::Mat& image, QStrin
         std::vector<uchar> bytes;
         if (out.empty() || !cv::imencode("." + suffix.toLocal8Bit().toStdString(), out, bytes) || bytes.empty())
             return false;
-        return ZVAtomicFile::WriteBytes(
-            path, QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), reason);
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), reason);
     } catch (const std::exception&) {
         return false;
     }
