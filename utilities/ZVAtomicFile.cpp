@@ -73,6 +73,9 @@ bool ZVAtomicFile::Open()
             m_strReason = translated("not a regular file");
             return false;
         }
+        // A file the user may not write is not replaced behind its back by a rename.
+        if (::access(target.constData(), W_OK) != 0)
+            return fail(errno);
         mode = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
         return fail(errno);

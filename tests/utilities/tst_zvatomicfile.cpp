@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The writing of a file for the user: a complete file replaces the earlier one in one step, a
 // failed write leaves it whole, removes its temporary file and says why.
@@ -23,6 +24,7 @@ private slots:
     void failedWriteKeepsFile();
     void refused_data();
     void refused();
+    void writeProtectedFile();
     void writerByName();
     void failureText();
 
@@ -124,6 +126,21 @@ void tst_ZVAtomicFile::refused()
     QCOMPARE(why, reason);
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("full"))).isSymLink());
     QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("full"), QStringLiteral("folder")}), QStringList());
+}
+
+// A file the user may not write is not replaced through its folder.
+void tst_ZVAtomicFile::writeProtectedFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not hold the superuser");
+    const QString path = m_dir->filePath(QStringLiteral("kept.txt"));
+    QVERIFY(writeFile(path, "earlier"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    QString reason;
+    QVERIFY(!ZVAtomicFile::WriteBytes(path, "later", &reason));
+    QCOMPARE(reason, QStringLiteral("Permission denied"));
+    QCOMPARE(ZVTest::fileBytes(path), QByteArray("earlier"));
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("kept.txt")}), QStringList());
 }
 
 // A writer that writes by name (a workbook, say) writes the temporary file; its own failure
