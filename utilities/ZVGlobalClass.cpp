@@ -1,5 +1,7 @@
 #include "ZVGlobalClass.h"
 
+#include "ZVAtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -168,27 +171,53 @@ QString ZVGlobalClass::GetGlobalDirectory()
 
 void ZVGlobalClass::SaveToExcel(const QString& path, const QList<QStringList>& rows)
 {
+    SaveToExcel(path, rows, nullptr);
+}
+
+bool ZVGlobalClass::SaveToExcel(const QString& path, const QList<QStringList>& rows, QString* reason)
+{
+    if (reason)
+        reason->clear();
     if (rows.isEmpty())
-        return;
+        return true;
+    ZVAtomicFile file(path);
+    if (!file.Open()) {
+        if (reason)
+            *reason = file.Reason();
+        return false;
+    }
     // The workbook's parts are assembled in temporary files; they go where Qt's do.
     QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
     options.tmpdir = tmpdir.data();
-    const QByteArray fileName = QFile::encodeName(path);
+    // The workbook is written under the temporary name and takes the chosen name only when whole.
+    const QByteArray fileName = QFile::encodeName(file.TemporaryPath());
+    errno = 0;
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &options);
-    if (!workbook)
-        return;
-    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr);
-    if (worksheet) {
-        for (int i = 0; i < rows.size() && lxw_row_t(i) < LXW_ROW_MAX; ++i) {
-            const QStringList& texts = rows.at(i);
-            for (int j = 0; j < texts.size() && lxw_col_t(j) < LXW_COL_MAX; ++j) {
-                const QByteArray text = texts.at(j).toUtf8();
-                worksheet_write_string(worksheet, lxw_row_t(i), lxw_col_t(j), text.constData(), nullptr);
+    if (!workbook) {
+        file.Fail(errno ? qt_error_string(errno) : QStringLiteral("out of memory"));
+    } else {
+        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr);
+        if (worksheet) {
+            for (int i = 0; i < rows.size() && lxw_row_t(i) < LXW_ROW_MAX; ++i) {
+                const QStringList& texts = rows.at(i);
+                for (int j = 0; j < texts.size() && lxw_col_t(j) < LXW_COL_MAX; ++j) {
+                    const QByteArray text = texts.at(j).toUtf8();
+                    worksheet_write_string(worksheet, lxw_row_t(i), lxw_col_t(j), text.constData(), nullptr);
+                }
             }
         }
+        errno = 0;
+        const lxw_error closed = workbook_close(workbook);
+        // libxlsxwriter names its own error; the system's, where one was set, says more.
+        const int error = errno;
+        if (closed != LXW_NO_ERROR)
+            file.Fail(error ? qt_error_string(error) : QString::fromUtf8(lxw_strerror(closed)));
     }
-    workbook_close(workbook);
+    const bool written = file.Commit();
+    if (reason)
+        *reason = file.Reason();
+    return written;
 }
 
 void ZVGlobalClass::GetSystemMemorySize(qint64& total, qint64& available)

@@ -41,6 +41,11 @@ public:
     // in cell (i + 1, j + 1), both counted from 1); writes nothing for an empty list.
     static void SaveToExcel(const QString& path, const QList<QStringList>& rows);
 
+    // Writes @p rows as SaveToExcel above, through a temporary file renamed over @p path only when
+    // the workbook is whole. Returns false, with any earlier file at @p path untouched, and sets
+    // *@p reason (the system's words) when it cannot; an empty list writes nothing and succeeds.
+    static bool SaveToExcel(const QString& path, const QList<QStringList>& rows, QString* reason);
+
     // Does nothing: @p total and @p available keep the values they hold.
     static void GetSystemMemorySize(qint64& total, qint64& available);
 

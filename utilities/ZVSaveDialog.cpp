@@ -21,6 +21,21 @@ public:
 
     QString m_strChosen;
 
+    // Returns whether the user agreed to replace @p name. The question is a child of this dialog,
+    // which goes with its owner: it lives on the heap, so that whoever deletes it first, the
+    // question's own end or the owner's, deletes it once; a dialog gone meanwhile answers no.
+    bool askReplace(const QString& name)
+    {
+        const QPointer<SaveFileDialog> self(this);
+        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(name),
+                                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setDefaultButton(QMessageBox::No);
+        const int answer = box->exec();
+        delete box.data();
+        return self && answer == QMessageBox::Yes;
+    }
+
     void accept() override
     {
         const QStringList files = selectedFiles();
@@ -35,11 +50,7 @@ public:
             setDirectory(info.absoluteFilePath());
             return;
         }
-        if (info.exists()
-            && QMessageBox::warning(this, windowTitle(),
-                                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                != QMessageBox::Yes)
+        if (info.exists() && !askReplace(info.fileName()))
             return;
         m_strChosen = chosen;
         // The question has been asked; Qt's accept closes the dialog without asking again.

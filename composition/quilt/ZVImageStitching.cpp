@@ -1,5 +1,6 @@
 #include "ZVImageStitching.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVImageConvert.h"
 #include "ZVStitchingAlgorithm.h"
 #include "composition_skips_p.h"
@@ -19,6 +20,7 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -329,13 +331,18 @@ bool ZVImageStitching::SaveImageStitching(const QString& path)
 {
     if (m_matResult.empty() || path.isEmpty())
         return false;
-    const std::string name = path.toLocal8Bit().toStdString();
-    if (QFileInfo(path).suffix().isEmpty())
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
         return false;
     try {
-        if (!cv::haveImageWriter(name))
+        const std::string extension = "." + suffix.toLocal8Bit().toStdString();
+        if (!cv::haveImageWriter(extension))
             return false;
-        return cv::imwrite(name, m_matResult);
+        // Encoded first and written whole, so that a failed write keeps an earlier file.
+        std::vector<uchar> bytes;
+        if (!cv::imencode(extension, m_matResult, bytes) || bytes.empty())
+            return false;
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     } catch (const std::exception&) {
         return false;
     }

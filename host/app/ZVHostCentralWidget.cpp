@@ -1,13 +1,12 @@
 #include "ZVHostCentralWidget.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVImgUIMgrEx.h"
 #include "ZVMessageBox.h"
 #include "ZVSaveDialog.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -96,17 +95,9 @@ void ZVHostCentralWidget::slotSaveCompare()
                                                 "BMP Files(*.bmp)"));
     if (path.isEmpty())
         return;
-    // The workspace's compare save reports nothing: what it did is read from the file.
-    const QFileInfo before(path);
-    const bool existed = before.exists();
-    const QDateTime modified = before.lastModified();
-    const qint64 size = before.size();
-    ZVImgSaveCompareImage(path);
-    const QFileInfo after(path);
-    const bool written = after.isFile() && after.size() > 0
-        && (!existed || after.lastModified() != modified || after.size() != size);
-    if (!written)
-        ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
+    QString reason;
+    if (!ZVImgSaveCompareImage(path, &reason))
+        ZVMessageBox::about(this, tr("Warning"), ZVAtomicFile::FailureText(tr("Save image failed."), path, reason));
 }
 
 void ZVHostCentralWidget::slotExitCompare()

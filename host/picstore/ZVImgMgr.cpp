@@ -139,7 +139,14 @@ void ZVImgMgr::SetAllImageChecked(bool checked)
 
 bool ZVImgMgr::SaveImage(const QString& path)
 {
-    if (!m_pImgCore || !m_pImgCore->SaveImageEx(path))
+    return SaveImage(path, nullptr);
+}
+
+bool ZVImgMgr::SaveImage(const QString& path, QString* reason)
+{
+    if (reason)
+        reason->clear();
+    if (!m_pImgCore || !m_pImgCore->SaveImageEx(path, reason))
         return false;
     m_pImgCore->m_bModified = false;
     return true;

@@ -1,6 +1,7 @@
 #include "ZVMeaPluginsMgr.h"
 
 #include "shapehub_scene_p.h"
+#include "ZVAtomicFile.h"
 #include "ZVLoadPlugins.h"
 
 #include <QFileInfo>
@@ -9,7 +10,7 @@
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <cmath>
 
@@ -762,15 +763,10 @@ bool ZVMeaPluginsMgr::SaveGraphicsCombinedImage(const QString& path)
         painter.setRenderHint(QPainter::Antialiasing, true);
         m_pScene->render(&painter, QRectF(), rect, Qt::KeepAspectRatio);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QImageWriter writer(&bytes, format);
+    return writer.write(image) && ZVAtomicFile::WriteBytes(path, bytes.data());
 }
 
 ZVMeaClassCntMgr* ZVMeaPluginsMgr::GetClassCntMgr()

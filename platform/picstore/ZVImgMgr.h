@@ -55,6 +55,8 @@ public:
     // renamed into place; clears the model's modified flag and takes the path on success.
     // Returns false, keeping the model's path, when nothing was written.
     bool SaveImage(const QString& path);
+    // Writes the image as SaveImage above; on failure sets *@p reason to why.
+    bool SaveImage(const QString& path, QString* reason);
 
     // Rebuilds the display image from the working image and asks the view to repaint.
     void DrawImage();

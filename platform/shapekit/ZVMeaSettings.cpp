@@ -1,11 +1,10 @@
 #include "ZVMeaSettings.h"
 
+#include "ZVAtomicFile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cmath>
 
@@ -59,32 +58,12 @@ bool ReadBool(const QSettings& settings, const QString& key, bool fallback)
 
 bool WriteIni(const QString& path, const std::function<void(QSettings&)>& fill)
 {
-    // QSettings merges into the file it finds and refuses to touch one it cannot parse: the keys
-    // are written into a fresh scratch file whose bytes then replace the target in one step.
-    QTemporaryFile scratch;
-    if (!scratch.open())
-        return false;
-    scratch.close();
-    {
-        QSettings settings(scratch.fileName(), QSettings::IniFormat);
-        settings.setIniCodec("UTF-8");
-        fill(settings);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-    }
-    QFile written(scratch.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return WriteIni(path, fill, nullptr);
+}
+
+bool WriteIni(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason)
+{
+    return ZVAtomicFile::WriteSettings(path, fill, reason, "UTF-8");
 }
 
 } // namespace ZVMeaSettings

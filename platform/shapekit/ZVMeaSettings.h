@@ -29,6 +29,8 @@ SHAPEKIT_EXPORT bool ReadBool(const QSettings& settings, const QString& key, boo
 // Writes the ini file @p path anew, atomically, with the keys that @p fill sets (UTF-8); returns
 // false and leaves an existing file whole when it cannot. A broken old file does not stop it.
 SHAPEKIT_EXPORT bool WriteIni(const QString& path, const std::function<void(QSettings&)>& fill);
+// Writes as WriteIni above and sets *@p reason (the system's words) when it cannot.
+SHAPEKIT_EXPORT bool WriteIni(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason);
 }
 
 #endif // ZVMEASETTINGS_H

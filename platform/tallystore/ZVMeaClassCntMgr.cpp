@@ -317,9 +317,14 @@ void ZVMeaClassCntMgr::GetClassCountTableString(QList<QStringList>& rows)
 
 void ZVMeaClassCntMgr::SaveToExcel(const QString& path)
 {
+    SaveToExcel(path, nullptr);
+}
+
+bool ZVMeaClassCntMgr::SaveToExcel(const QString& path, QString* reason)
+{
     QList<QStringList> rows;
     GetClassCountTableString(rows);
-    ZVGlobalClass::SaveToExcel(path, rows);
+    return ZVGlobalClass::SaveToExcel(path, rows, reason);
 }
 
 QColor ZVMeaClassCntMgr::PaletteColor(int n)

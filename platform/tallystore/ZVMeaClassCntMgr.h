@@ -57,6 +57,9 @@ public:
     void GetClassCountTableString(QList<QStringList>& rows);
     // Writes the table rows of GetClassCountTableString to the workbook @p path.
     void SaveToExcel(const QString& path);
+    // Writes the workbook as above; returns false, any earlier file whole, and sets *@p reason
+    // (the system's words) when it cannot.
+    bool SaveToExcel(const QString& path, QString* reason);
 
     QList<_tagZVCLASS_CNT> m_lstClass; // the classes, in creation order
     int m_iCurClass;                   // index of the current class

@@ -100,9 +100,12 @@ bool ZVMeaCalibrationMgr::LoadCalibrationList(const QString& file)
 
 bool ZVMeaCalibrationMgr::SaveCalibrationList(const QString& file)
 {
+    return SaveCalibrationList(file, nullptr);
+}
+
+bool ZVMeaCalibrationMgr::SaveCalibrationList(const QString& file, QString* reason)
+{
     ++s_iSaveCount;
-    if (file.isEmpty())
-        return false;
     const QList<_tagZVCALIBRATION*> entries = m_lstCalibration.mid(1);
     return ZVMeaSettings::WriteIni(file, [&entries](QSettings& settings) {
         settings.beginWriteArray(QLatin1String(kArray), entries.size());
@@ -117,7 +120,7 @@ bool ZVMeaCalibrationMgr::SaveCalibrationList(const QString& file)
             settings.setValue(QStringLiteral("ImageSize"), c.strImageSize);
         }
         settings.endArray();
-    });
+    }, reason);
 }
 
 bool ZVMeaCalibrationMgr::AddCalibration(_tagZVCALIBRATION* calibration)

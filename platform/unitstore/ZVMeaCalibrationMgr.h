@@ -30,6 +30,8 @@ public:
     bool LoadCalibrationList(const QString& file);
     // Writes the list to the ini file @p file atomically; returns false (old file kept) on failure.
     bool SaveCalibrationList(const QString& file);
+    // Writes the list as above; sets *@p reason (the system's words) when it cannot.
+    bool SaveCalibrationList(const QString& file, QString* reason);
     // Appends @p calibration (the list takes it over); returns false and frees it when refused.
     bool AddCalibration(_tagZVCALIBRATION* calibration);
     // Replaces entry @p row (1 or more) by @p calibration; returns false out of range.

@@ -1,5 +1,6 @@
 #include "ZVGlobalClass.h"
 #include "zvtest.h"
+#include "zvwritefailure.h"
 #include "zvxlsxread.h"
 
 #include <QDir>
@@ -109,6 +110,8 @@ private slots:
     void saveToExcelEmptyList();
     void saveToExcelFailedSave_data();
     void saveToExcelFailedSave();
+    void saveToExcelFailedWrite_data();
+    void saveToExcelFailedWrite();
 
     void loadStyleSheet();
     void loadAllStyleSheet();
@@ -300,6 +303,39 @@ void tst_ZVGlobalClass::saveToExcelFailedSave()
     const Tree before = snapshot(m_dir->path());
     ZVGlobalClass::SaveToExcel(relative.isEmpty() ? QString() : m_dir->filePath(relative), {{QStringLiteral("a")}});
     QCOMPARE(snapshot(m_dir->path()), before);
+}
+
+void tst_ZVGlobalClass::saveToExcelFailedWrite_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A workbook that cannot be written whole leaves the earlier one as it was and says why.
+void tst_ZVGlobalClass::saveToExcelFailedWrite()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    const QString path = m_dir->filePath(QStringLiteral("data.xlsx"));
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("Line%1").arg(i), QString::number(i * 1.25, 'f', 3), QStringLiteral("mm")});
+    QString reason = QStringLiteral("stale");
+    QVERIFY(ZVGlobalClass::SaveToExcel(path, rows, &reason));
+    QVERIFY(reason.isEmpty());
+    const QByteArray earlier = readFile(path);
+    QVERIFY(earlier.size() > 2048);
+
+    rows.append({QStringLiteral("one more")});
+    bool written = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, m_dir->path(), 2048);
+        written = ZVGlobalClass::SaveToExcel(path, rows, &reason);
+        scope.end();
+        QCOMPARE(reason, scope.reason());
+    }
+    QVERIFY(!written);
+    QCOMPARE(readFile(path), earlier);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("data.xlsx")});
 }
 
 void tst_ZVGlobalClass::loadStyleSheet()

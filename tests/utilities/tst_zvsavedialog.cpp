@@ -27,6 +27,7 @@ private slots:
     void filterSuffix_data();
     void filterSuffix();
     void parentGoneWhileOpen();
+    void parentGoneWhileAsking();
 
 private:
     QTemporaryDir m_dir;
@@ -236,6 +237,39 @@ void tst_ZVSaveDialog::parentGoneWhileOpen()
     QVERIFY(path.isNull());
     QCOMPARE(filter, QStringLiteral("Excel(*.xlsx)"));
     QVERIFY(seen.isNull());
+}
+
+// The owner goes while the dialog asks whether to replace a file: the question and the dialog go
+// with it, once each, and no name comes back.
+void tst_ZVSaveDialog::parentGoneWhileAsking()
+{
+    QFile existing(m_dir.filePath(QStringLiteral("report.xlsx")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    auto* parent = new QWidget;
+    QPointer<QFileDialog> seen;
+    QPointer<QMessageBox> asked;
+    ZVTest::onNextModal([&](QWidget* modal) {
+        seen = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(seen);
+        seen->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("report"));
+        ZVTest::onNextModal([&](QWidget* box) {
+            asked = qobject_cast<QMessageBox*>(box);
+            QVERIFY(asked);
+            delete parent;
+        });
+        QMetaObject::invokeMethod(seen, "accept");
+    });
+    QString filter = QStringLiteral("Excel(*.xlsx)");
+    const QString path = ZVSaveDialog::GetSaveFileName(parent, QStringLiteral("Save"), m_dir.path(),
+                                                       QStringLiteral("Excel(*.xlsx)"), &filter);
+    QCOMPARE(ZVTest::pendingModalActions(), 0);
+    QVERIFY(path.isNull());
+    QVERIFY(seen.isNull());
+    QVERIFY(asked.isNull());
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("kept"));
 }
 
 ZV_TEST_MAIN(tst_ZVSaveDialog)

@@ -168,13 +168,18 @@ void ZVImgCompareFrame::slotCompareMove(const QPointF& point)
 
 void ZVImgCompareFrame::SaveCompare(const QString& path)
 {
+    SaveCompare(path, nullptr);
+}
+
+bool ZVImgCompareFrame::SaveCompare(const QString& path, QString* reason)
+{
     ZVImgDrawFrame* left = m_pLeftChildFrame->GetImgDrawFrame();
     ZVImgDrawFrame* right = m_pRightChildFrame->GetImgDrawFrame();
     const ZVImgMgr* leftMgr = left ? left->GetImageManager() : nullptr;
     const ZVImgMgr* rightMgr = right ? right->GetImageManager() : nullptr;
     if (!leftMgr || !rightMgr)
-        return;
-    viewdesk_p::saveJoined(path, viewdesk_p::measuredSide(leftMgr), viewdesk_p::measuredSide(rightMgr));
+        return false;
+    return viewdesk_p::saveJoined(path, viewdesk_p::measuredSide(leftMgr), viewdesk_p::measuredSide(rightMgr), reason);
 }
 
 #include "moc_ZVImgCompareFrame.cpp"

@@ -48,6 +48,9 @@ public:
     // Writes both sides' measured images joined side by side to @p path; nothing with a side
     // empty, an unknown suffix or a failed write, and nothing is reported.
     void SaveCompare(const QString& path);
+    // Writes the two sides as SaveCompare above; returns false and sets *@p reason when nothing
+    // was written.
+    bool SaveCompare(const QString& path, QString* reason);
 
 signals:
     void sglActivateControlUI(ZVImgDrawFrame* frame);

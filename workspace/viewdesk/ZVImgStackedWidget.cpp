@@ -1,5 +1,6 @@
 #include "ZVImgStackedWidget.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCompareFrame.h"
@@ -513,8 +514,9 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
     // The dialog's event loop may have closed the view.
     if (path.isEmpty() || !target)
         return Cancelled;
-    if (!target->SaveImage(path)) {
-        ZVMessageBox::about(this, tr("Warning"), tr("Save image failed."));
+    QString reason;
+    if (!target->SaveImage(path, &reason)) {
+        ZVMessageBox::about(this, tr("Warning"), ZVAtomicFile::FailureText(tr("Save image failed."), path, reason));
         return Failed;
     }
     return Saved;

@@ -76,6 +76,9 @@ public:
     void ReplaceCompareImageFrame(const QString& path, void* image);
     // Writes the compare's two images joined side by side to @p path; nothing without both.
     void SaveCompareImage(const QString& path);
+    // Writes the compare as SaveCompareImage above; returns false, with *@p reason set to why,
+    // when nothing was written (no compare shown: an empty reason).
+    bool SaveCompareImage(const QString& path, QString* reason);
     // Writes @p image joined with the measured image of the view frame @p frame to @p path;
     // nothing for a null image or a frame that is not one of this stack's views.
     void SaveCompareImage(const QString& path, const QImage& image, QWidget* frame);

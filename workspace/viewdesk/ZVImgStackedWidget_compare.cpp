@@ -121,8 +121,14 @@ void ZVImgStackedWidget::ReplaceCompareImageFrame(const QString& path, void* ima
 
 void ZVImgStackedWidget::SaveCompareImage(const QString& path)
 {
-    if (m_pCompareFrame)
-        m_pCompareFrame->SaveCompare(path);
+    SaveCompareImage(path, nullptr);
+}
+
+bool ZVImgStackedWidget::SaveCompareImage(const QString& path, QString* reason)
+{
+    if (reason)
+        reason->clear();
+    return m_pCompareFrame && m_pCompareFrame->SaveCompare(path, reason);
 }
 
 void ZVImgStackedWidget::SaveCompareImage(const QString& path, const QImage& image, QWidget* frame)

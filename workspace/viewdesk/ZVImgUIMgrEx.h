@@ -139,6 +139,8 @@ VIEWDESK_EXPORT void ZVImgReplaceCompareImageFrame(int key);
 VIEWDESK_EXPORT void ZVImgReplaceCompareImageFrame(const QString& path, void* image);
 // Writes the compare's two images joined side by side to @p path.
 VIEWDESK_EXPORT void ZVImgSaveCompareImage(const QString& path);
+// Writes the compare as above; returns false, with *@p reason set to why, when nothing was written.
+VIEWDESK_EXPORT bool ZVImgSaveCompareImage(const QString& path, QString* reason);
 // Writes @p image joined with the measured image of the view @p frame to @p path.
 VIEWDESK_EXPORT void ZVImgSaveCompareImage(const QString& path, const QImage& image, QWidget* frame);
 

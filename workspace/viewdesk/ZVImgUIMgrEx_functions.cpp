@@ -102,6 +102,11 @@ void ZVImgSaveCompareImage(const QString& path)
     ZVImgUIMgrEx::GetInstance()->GetImageStack()->SaveCompareImage(path);
 }
 
+bool ZVImgSaveCompareImage(const QString& path, QString* reason)
+{
+    return ZVImgUIMgrEx::GetInstance()->GetImageStack()->SaveCompareImage(path, reason);
+}
+
 void ZVImgSaveCompareImage(const QString& path, const QImage& image, QWidget* frame)
 {
     ZVImgUIMgrEx::GetInstance()->GetImageStack()->SaveCompareImage(path, image, frame);

@@ -1,5 +1,6 @@
 #include "viewdesk_save_p.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace
 {
@@ -70,16 +72,20 @@ void drawSide(const viewdesk_p::JoinSide& side, cv::Mat dst)
     QPainter painter(&canvas);
     side.measured->DrawMeasurement(&painter, QRectF(canvas.rect()));
 }
-} // namespace
 
-bool viewdesk_p::saveJoined(const QString& path, const JoinSide& left, const JoinSide& right)
+// Writes the joined picture; sets @p reason when the file could not be written.
+bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const viewdesk_p::JoinSide& right, QString& reason)
 {
-    if (left.image.isNull() || right.image.isNull() || QFileInfo(path).suffix().isEmpty())
+    if (left.image.isNull() || right.image.isNull())
         return false;
     try {
-        const std::string file = path.toLocal8Bit().toStdString();
-        if (!cv::haveImageWriter(file))
+        const QString suffix = QFileInfo(path).suffix();
+        const std::string extension = "." + suffix.toLocal8Bit().toStdString();
+        // A name whose suffix OpenCV writes no format for fails before anything is written.
+        if (suffix.isEmpty() || !cv::haveImageWriter(extension)) {
+            reason = ZVAtomicFile::UnknownFormatReason(suffix);
             return false;
+        }
         const int lw = left.image.width();
         const int lh = left.image.height();
         const int rw = right.image.width();
@@ -93,8 +99,21 @@ bool viewdesk_p::saveJoined(const QString& path, const JoinSide& left, const Joi
             joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
         if (rh < rows)
             joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
-        return cv::imwrite(file, joined);
+        std::vector<uchar> bytes;
+        if (!cv::imencode(extension, joined, bytes) || bytes.empty())
+            return false;
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), &reason);
     } catch (const std::exception&) {
         return false;
     }
+}
+} // namespace
+
+bool viewdesk_p::saveJoined(const QString& path, const JoinSide& left, const JoinSide& right, QString* reason)
+{
+    QString why;
+    const bool written = saveJoinedFile(path, left, right, why);
+    if (reason)
+        *reason = why;
+    return written;
 }

@@ -21,9 +21,10 @@ struct JoinSide
 JoinSide measuredSide(const ZVImgMgr* mgr);
 
 // Writes @p left and @p right side by side (left first, each top-aligned on black) as one 8-bit
-// BGR image to @p path, in the format of its suffix. Writes nothing when either picture is null
-// or no encoder knows the suffix; returns whether the file was written. Throws nothing.
-bool saveJoined(const QString& path, const JoinSide& left, const JoinSide& right);
+// BGR image to @p path, in the format of its suffix, through a temporary file renamed into place.
+// Writes nothing when either picture is null or no encoder knows the suffix; returns whether the
+// file was written, else sets *@p reason (when given) to why. Throws nothing.
+bool saveJoined(const QString& path, const JoinSide& left, const JoinSide& right, QString* reason = nullptr);
 }
 
 #endif // VIEWDESK_SAVE_P_H

@@ -1,5 +1,6 @@
 #include "ZVPanelCommon.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVMessageBox.h"
 #include "ZVSaveDialog.h"
@@ -79,23 +80,11 @@ QString ZVPanelCommon::FilterSuffix(const QString& filter)
     return ZVSaveDialog::FilterSuffix(filter);
 }
 
-QDateTime ZVPanelCommon::FileWrittenAt(const QString& path)
+void ZVPanelCommon::ReportWriteFailure(QWidget* parent, const QString& path, const QString& reason)
 {
-    const QFileInfo file(path);
-    return file.isFile() ? file.lastModified() : QDateTime();
-}
-
-bool ZVPanelCommon::ConfirmWritten(QWidget* parent, const QString& path, const QDateTime& before)
-{
-    // The writers report nothing: a file that is missing, or that an earlier export left as it
-    // was, means nothing was written.
-    const QDateTime after = FileWrittenAt(path);
-    if (after.isValid() && after != before)
-        return true;
     ZVMessageBox::about(parent, QCoreApplication::translate("ZVPanelCommon", "Warning"),
-                        QCoreApplication::translate("ZVPanelCommon", "Can't open file for writting!") + QLatin1Char('\n')
-                            + QDir::toNativeSeparators(path));
-    return false;
+                        ZVAtomicFile::FailureText(QCoreApplication::translate("ZVPanelCommon", "Can't open file for writting!"),
+                                                  path, reason));
 }
 
 double ZVPanelCommon::ReadPositiveNumber(const QString& text)

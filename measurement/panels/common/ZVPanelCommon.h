@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QColorDialog>
-#include <QDateTime>
 #include <QPoint>
 #include <QString>
 
@@ -33,12 +32,9 @@ public:
     static void AppendFixedWidthField(QString& out, const QString& text, int width);
     // Returns the suffix of the first pattern of @p filter ("Excel(*.xlsx)" gives "xlsx"), or empty.
     static QString FilterSuffix(const QString& filter);
-    // Returns when the regular file at @p path was last written, or an invalid time without one.
-    static QDateTime FileWrittenAt(const QString& path);
-    // Returns whether the file at @p path was written after @p before (its FileWrittenAt taken
-    // before the export); otherwise shows "Warning" / "Can't open file for writting!" and, on
-    // the next line, @p path over @p parent and returns false.
-    static bool ConfirmWritten(QWidget* parent, const QString& path, const QDateTime& before);
+    // Shows "Warning" / "Can't open file for writting!" over @p parent, followed on the next line
+    // by @p path and, in brackets, @p reason: why the file could not be written.
+    static void ReportWriteFailure(QWidget* parent, const QString& path, const QString& reason);
     // Returns the number that @p text gives in the user's locale (without group separators), else
     // in the C locale, when it is finite and above 0; returns 0 for any other text.
     static double ReadPositiveNumber(const QString& text);

@@ -2,12 +2,14 @@
 
 #include "ui_ZVMeaMetricsFlow.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVMeaGraphItem.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
 #include "ZVPanelCommon.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
@@ -17,11 +19,9 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
-#include <QSaveFile>
+#include <QPdfWriter>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextOption>
 
 #include <algorithm>
@@ -114,40 +114,6 @@ TemplateStatus readTemplate(const QString& path, std::vector<TemplateRow>& rows)
         rows.push_back(std::move(row));
     }
     return TemplateStatus::Read;
-}
-
-// Writes the ini file @p path anew with the keys that @p fill sets; returns false, and leaves an
-// existing file whole, when it cannot.
-bool writeIniFile(const QString& path, const std::function<void(QSettings&)>& fill)
-{
-    // QSettings merges into the file it finds and keeps reporting the error of one it could not
-    // parse, even after writing it: the keys go into a fresh scratch file, whose bytes then
-    // replace the template in one step.
-    QTemporaryFile scratch;
-    if (!scratch.open())
-        return false;
-    scratch.close();
-    {
-        QSettings settings(scratch.fileName(), QSettings::IniFormat);
-        fill(settings);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-    }
-    QFile written(scratch.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
 }
 
 QTableWidgetItem* readOnlyItem(const QString& text)
@@ -450,7 +416,9 @@ bool ZVMeaMetricsFlow::saveMetricsFlowData()
 {
     const QTableWidget* table = ui->tableWidget;
     const int rows = table->rowCount();
-    const bool written = writeIniFile(TemplatePath(ui->lineEditName->text()), [&](QSettings& settings) {
+    const QString path = TemplatePath(ui->lineEditName->text());
+    QString reason;
+    const auto fill = [&](QSettings& settings) {
         settings.setValue(QStringLiteral("Number"), rows);
         for (int row = 0; row < rows; ++row) {
             const QTableWidgetItem* type = table->item(row, ColumnType);
@@ -462,9 +430,12 @@ bool ZVMeaMetricsFlow::saveMetricsFlowData()
             settings.setValue(QStringLiteral("Standard"), cellText(row, ColumnStandard));
             settings.endGroup();
         }
-    });
+    };
+    // A folder that cannot be made is reported by the write.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool written = ZVAtomicFile::WriteSettings(path, fill, &reason);
     if (!written) {
-        ZVMessageBox::about(this, tr("Save"), tr("Save failed."));
+        ZVMessageBox::about(this, tr("Save"), ZVAtomicFile::FailureText(tr("Save failed."), QDir::cleanPath(path), reason));
         return false;
     }
     const QPointer<ZVMeaMetricsFlow> self(this);
@@ -656,44 +627,54 @@ void ZVMeaMetricsFlow::on_pushButtonExport_clicked()
     if (!self || file.isEmpty())
         return;
     const QList<QStringList> rows = getTableContentsStringList();
-    const QDateTime before = ZVPanelCommon::FileWrittenAt(file);
-    if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-        saveTableContentsToPDF(rows, file);
-    else
-        ZVGlobalClass::SaveToExcel(file, rows);
-    ZVPanelCommon::ConfirmWritten(this, file, before);
+    QString reason;
+    const bool written = QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+        ? saveTableContentsToPDF(rows, file, &reason)
+        : ZVGlobalClass::SaveToExcel(file, rows, &reason);
+    if (!written)
+        ZVPanelCommon::ReportWriteFailure(this, file, reason);
 }
 
-void ZVMeaMetricsFlow::saveTableContentsToPDF(const QList<QStringList>& rows, const QString& file)
+bool ZVMeaMetricsFlow::saveTableContentsToPDF(const QList<QStringList>& rows, const QString& file, QString* reason)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setResolution(300);
-    printer.setPageMargins(QMarginsF(50, 50, 50, 50));
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
-    const int width = printer.width() / (ColumnCount + 1);
-    const int pageHeight = printer.height();
-    int y = kPdfRowHeight;
-    for (int k = 0; k < rows.size(); ++k) {
-        // A new page only for a row that follows: the last page is never empty.
-        if (k > 0 && y > pageHeight) {
-            printer.newPage();
-            y = kPdfRowHeight;
+    // The document is made in memory and written as a whole, so that a failed write keeps an
+    // earlier file and says why.
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter printer(&document);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setResolution(300);
+        printer.setPageMargins(QMarginsF(50, 50, 50, 50));
+        QPainter painter(&printer);
+        if (!painter.isActive()) {
+            *reason = tr("The PDF document could not be made.");
+            return false;
         }
-        QRectF cell(0, y, width, kPdfRowHeight);
-        drawTableItem(&painter, cell, k == 0 ? tr("No.") : number(k));
-        const QStringList& cells = rows.at(k);
-        for (int j = 0; j < cells.size(); ++j) {
-            QRectF rect((j + 1) * width, y, width, kPdfRowHeight);
-            drawTableItem(&painter, rect, cells.at(j));
+        const int width = printer.width() / (ColumnCount + 1);
+        const int pageHeight = printer.height();
+        int y = kPdfRowHeight;
+        for (int k = 0; k < rows.size(); ++k) {
+            // A new page only for a row that follows: the last page is never empty.
+            if (k > 0 && y > pageHeight) {
+                printer.newPage();
+                y = kPdfRowHeight;
+            }
+            QRectF cell(0, y, width, kPdfRowHeight);
+            drawTableItem(&painter, cell, k == 0 ? tr("No.") : number(k));
+            const QStringList& cells = rows.at(k);
+            for (int j = 0; j < cells.size(); ++j) {
+                QRectF rect((j + 1) * width, y, width, kPdfRowHeight);
+                drawTableItem(&painter, rect, cells.at(j));
+            }
+            y += kPdfRowHeight;
         }
-        y += kPdfRowHeight;
+        if (!painter.end()) {
+            *reason = tr("The PDF document could not be made.");
+            return false;
+        }
     }
-    painter.end();
+    return ZVAtomicFile::WriteBytes(file, document.data(), reason);
 }
 
 void ZVMeaMetricsFlow::drawTableItem(QPainter* painter, QRectF& cell, const QString& text)

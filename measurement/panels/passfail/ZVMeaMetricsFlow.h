@@ -76,7 +76,9 @@ private:
     void finishRun();
     QString cellText(int row, int column) const;
     QList<QStringList> getTableContentsStringList() const;
-    void saveTableContentsToPDF(const QList<QStringList>& rows, const QString& file);
+    // Writes @p rows as a table on A4 pages into the PDF file @p file; returns false and sets
+    // *@p reason when it cannot.
+    bool saveTableContentsToPDF(const QList<QStringList>& rows, const QString& file, QString* reason);
     void drawTableItem(QPainter* painter, QRectF& cell, const QString& text);
 
     Ui_ZVMeaMetricsFlow* ui;

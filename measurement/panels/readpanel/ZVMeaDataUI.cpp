@@ -2,6 +2,7 @@
 
 #include "ui_ZVMeaDataUI.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLocale>
 #include <QTextCodec>
 #include <QUrl>
@@ -208,7 +208,7 @@ QTextCodec* ZVMeaDataUI::TextExportCodec(int language)
     return codec ? codec : QTextCodec::codecForName("UTF-8");
 }
 
-bool ZVMeaDataUI::writeTextFile(QFile& file, QTextCodec* codec) const
+bool ZVMeaDataUI::writeTextFile(ZVAtomicFile& file, QTextCodec* codec) const
 {
     // "μm" is written with the Greek letter; the Windows code pages hold only the micro sign,
     // which is what a reader of the file expects to see rather than "?".
@@ -219,7 +219,7 @@ bool ZVMeaDataUI::writeTextFile(QFile& file, QTextCodec* codec) const
         if (micro)
             piece.replace(kGreekMu, kMicroSign);
         const QByteArray bytes = codec->fromUnicode(piece.constData(), piece.size(), &state);
-        return file.write(bytes) == bytes.size();
+        return file.Write(bytes);
     });
 }
 
@@ -237,9 +237,9 @@ void ZVMeaDataUI::on_pushButtonExportToExcel_clicked()
     QList<QStringList> rows;
     rows.append(headerTexts());
     rows.append(managerRows());
-    const QDateTime before = ZVPanelCommon::FileWrittenAt(path);
-    ZVGlobalClass::SaveToExcel(path, rows);
-    ZVPanelCommon::ConfirmWritten(this, path, before);
+    QString reason;
+    if (!ZVGlobalClass::SaveToExcel(path, rows, &reason))
+        ZVPanelCommon::ReportWriteFailure(this, path, reason);
 }
 
 void ZVMeaDataUI::on_pushButtonExportToTXT_clicked()
@@ -247,17 +247,10 @@ void ZVMeaDataUI::on_pushButtonExportToTXT_clicked()
     const QString path = askSavePath(QStringLiteral("txtfile(*.txt)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ZVMessageBox::about(this, tr("Warning"), tr("Can't open file for writting!"));
-        return;
-    }
-    bool written = writeTextFile(file, TextExportCodec(ZVGlobalClass::s_curLang)) && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        // A full disk or a lost device: the file is not what the table shows, so it is not opened.
-        ZVMessageBox::about(this, tr("Warning"), tr("Can't open file for writting!"));
+    // A full disk or a lost device leaves the earlier file as it was, and nothing is opened.
+    ZVAtomicFile file(path);
+    if (!file.Open() || !writeTextFile(file, TextExportCodec(ZVGlobalClass::s_curLang)) || !file.Commit()) {
+        ZVPanelCommon::ReportWriteFailure(this, path, file.Reason());
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class QFile;
+class ZVAtomicFile;
 class QTextCodec;
 class Ui_ZVMeaDataUI;
 
@@ -50,7 +50,7 @@ private:
     QList<QStringList> managerRows() const;
     QStringList headerTexts() const;
     bool writeFixedWidthText(int width, int chunkChars, const std::function<bool(QString&)>& take) const;
-    bool writeTextFile(QFile& file, QTextCodec* codec) const;
+    bool writeTextFile(ZVAtomicFile& file, QTextCodec* codec) const;
     QString askSavePath(const QString& filter);
     const QIcon& typeIcon(const QString& number);
     void setTypeCell(int row, const QString& number);

@@ -87,9 +87,9 @@ void ZVMeaManualCountTableUI::on_pushButtonExportToExcel_clicked()
     ZVMeaPluginsMgr* mgr = GetMeaPluginsMgr();
     if (path.isEmpty() || !mgr || !mgr->GetClassCntMgr())
         return;
-    const QDateTime before = ZVPanelCommon::FileWrittenAt(path);
-    mgr->GetClassCntMgr()->SaveToExcel(path);
-    ZVPanelCommon::ConfirmWritten(this, path, before);
+    QString reason;
+    if (!mgr->GetClassCntMgr()->SaveToExcel(path, &reason))
+        ZVPanelCommon::ReportWriteFailure(this, path, reason);
 }
 
 #include "moc_ZVMeaManualCountTableUI.cpp"

@@ -5,6 +5,7 @@
 #include "ZVGlobalClass.h"
 #include "ZVMeaGraphItem.h"
 #include "ZVMeaPluginsMgr.h"
+#include "ZVAtomicFile.h"
 #include "ZVMessageBox.h"
 #include "ZVPanelCommon.h"
 
@@ -364,8 +365,10 @@ void ZVMeaCalibrationTableUI::slotSaveCalibrationTableAs()
         ZVPanelCommon::s_getSaveFileName(this, tr("Save Calibration Table"), start, QString::fromLatin1(kFileFilter), &filter);
     if (!self || path.isEmpty())
         return;
-    if (!ZVMeaPluginsMgr::calibrationMgr.SaveCalibrationList(path))
-        ZVMessageBox::about(this, tr("Calibration"), tr("The calibration table could not be saved."));
+    QString reason;
+    if (!ZVMeaPluginsMgr::calibrationMgr.SaveCalibrationList(path, &reason))
+        ZVMessageBox::about(this, tr("Calibration"),
+                            ZVAtomicFile::FailureText(tr("The calibration table could not be saved."), path, reason));
 }
 
 void ZVMeaCalibrationTableUI::slotApplyToImage()

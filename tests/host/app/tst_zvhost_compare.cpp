@@ -12,6 +12,7 @@
 #include "zvhostfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -181,11 +182,12 @@ void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("written");
-    QTest::newRow("new file") << "pair.png" << false << true;
-    QTest::newRow("replacing a file") << "pair.png" << true << true;
-    QTest::newRow("folder missing") << "missing/pair.png" << false << false;
-    QTest::newRow("no writer for the suffix") << "pair.xyz" << false << false;
-    QTest::newRow("no writer, a file there") << "pair.xyz" << true << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("new file") << "pair.png" << false << true << "";
+    QTest::newRow("replacing a file") << "pair.png" << true << true << "";
+    QTest::newRow("folder missing") << "missing/pair.png" << false << false << "No such file or directory";
+    QTest::newRow("no writer for the suffix") << "pair.xyz" << false << false << ".xyz is not a format this program writes";
+    QTest::newRow("no writer, a file there") << "pair.xyz" << true << false << ".xyz is not a format this program writes";
 }
 
 void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten()
@@ -193,6 +195,7 @@ void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten()
     QFETCH(QString, name);
     QFETCH(bool, existing);
     QFETCH(bool, written);
+    QFETCH(QString, reason);
     QVERIFY(startCompare());
     const QString folder = m_host.scratch(QStringLiteral("compare-check"));
     m_savePath = QDir(folder).filePath(name);
@@ -203,11 +206,14 @@ void tst_ZVHostCompare::saveCompareSaysWhenNothingWasWritten()
         file.write("an older file");
     }
     QVERIFY(m_host.trigger(QStringLiteral("actionSaveCompare")));
-    // The workspace's save reports nothing; the host reads the file and says what happened.
+    // A save that wrote nothing names the file and why, and leaves a file there as it was.
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About),
-             written ? QStringList() : QStringList{QStringLiteral("Warning / Save image failed.")});
+             written ? QStringList()
+                     : QStringList{QStringLiteral("Warning / Save image failed.\n%1 (%2)").arg(m_savePath, reason)});
     if (written)
         QVERIFY(!ZVHostFixture::readImage(m_savePath).empty());
+    else if (existing)
+        QCOMPARE(ZVTest::fileBytes(m_savePath), QByteArray("an older file"));
 }
 
 void tst_ZVHostCompare::saveCompareAsksBeforeReplacing()

@@ -6,6 +6,7 @@
 #include "zvtest.h"
 #include "zvviewdesktest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -77,6 +78,8 @@ private slots:
     void syncPan();
     void saveCompare_data();
     void saveCompare();
+    void saveCompareFailedWrite_data();
+    void saveCompareFailedWrite();
     void saveNothing_data();
     void saveNothing();
     void saveWithHostImage_data();
@@ -420,6 +423,47 @@ void tst_ZVImgCompareFrame::saveCompare()
     const cv::Mat drawn = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
     QCOMPARE(drawn.at<cv::Vec3b>(22, 112), cv::Vec3b(0, 0, 255));
     QCOMPARE(drawn.at<cv::Vec3b>(22, 12), expected.at<cv::Vec3b>(22, 12));
+}
+
+void tst_ZVImgCompareFrame::saveCompareFailedWrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    QTest::addColumn<QString>("reason"); // empty: the failure's own
+    for (const auto& failure : ZVTest::writeFailures())
+        QTest::addRow("%s", qPrintable(failure.first)) << "joined.png" << failure.second << "";
+    QTest::newRow("scan.v2") << "scan.v2" << ZVTest::WriteFailure::FileSizeLimit << ".v2 is not a format this program writes";
+}
+
+// A compare saved over an earlier picture that cannot be written whole keeps that picture and
+// says why; a name whose suffix names no format writes nothing.
+void tst_ZVImgCompareFrame::saveCompareFailedWrite()
+{
+    QFETCH(QString, name);
+    QFETCH(ZVTest::WriteFailure, failure);
+    QFETCH(QString, reason);
+    const int a = m_fix.open(QStringLiteral("A"), 1, 80, 100);
+    const int b = m_fix.open(QStringLiteral("B"), 2, 80, 100);
+    m_fix.stack->slotSetCurrentView(a);
+    m_fix.stack->Compare(b);
+    const QString path = m_fix.dir->filePath(name);
+    QFile earlierFile(path);
+    QVERIFY(earlierFile.open(QIODevice::WriteOnly));
+    QVERIFY(earlierFile.write(QByteArray(4096, 'e')) == 4096);
+    earlierFile.close();
+    QString why;
+    bool written = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, m_fix.dir->path(), 2048);
+        written = m_fix.stack->SaveCompareImage(path, &why);
+        scope.end();
+        if (reason.isEmpty())
+            reason = scope.reason();
+    }
+    QVERIFY(!written);
+    QCOMPARE(why, reason);
+    QCOMPARE(ZVTest::fileBytes(path), QByteArray(4096, 'e'));
+    QCOMPARE(ZVTest::strayFiles(m_fix.dir->path(), {"A.tif", "B.tif", name}), QStringList());
 }
 
 void tst_ZVImgCompareFrame::saveNothing_data()

@@ -5,6 +5,7 @@
 #include "zvtest.h"
 #include "zvviewdesktest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -50,6 +51,8 @@ private slots:
     void closeActiveViewDuringCompare();
     void saveAs_data();
     void saveAs();
+    void saveFailedWriteKeepsFile_data();
+    void saveFailedWriteKeepsFile();
     void saveAsThroughDialog_data();
     void saveAsThroughDialog();
     void saveAsAsksBeforeReplacing_data();
@@ -156,7 +159,7 @@ void tst_ZVImgStackedWidget::closeView_data()
     QTest::newRow("modified, yes, dialog cancelled") << 2 << 0 << 0 << true << 1 << "cancel" << QStringList()
                                                      << QStringList{c_question};
     QTest::newRow("modified, yes, save failed") << 2 << 0 << 0 << true << 1 << "fail" << QStringList()
-                                                << QStringList{c_question, "1 Warning / Save image failed."};
+                                                << QStringList{c_question, "1 Warning / Save image failed.\n{dir}/missing/saved.tif (No such file or directory)"};
     QTest::newRow("modified, yes, saved") << 2 << 0 << 0 << true << 1 << "save" << closeA << QStringList{c_question};
 }
 
@@ -191,7 +194,7 @@ void tst_ZVImgStackedWidget::closeView()
 
     m_stack->slotCloseImage(keys.at(closed));
     QCOMPARE(m_rec->log, expected);
-    QCOMPARE(ZVViewdeskTest::messages(), messages);
+    QCOMPARE(ZVViewdeskTest::messages(), messages.replaceInStrings(QStringLiteral("{dir}"), m_dir->path()));
     const bool gone = !expected.isEmpty();
     QCOMPARE(target.isNull(), gone);
     QCOMPARE(m_stack->count(), gone ? views - 1 : views);
@@ -458,10 +461,13 @@ void tst_ZVImgStackedWidget::saveAs_data()
     // The name returned is the name written: the stack adds no suffix of its own, so a name the
     // dialog never asked about is never written.
     QTest::newRow("no suffix returned") << "out" << QString() << QString()
-                                        << QStringList{"1 Warning / Save image failed."};
+                                        << QStringList{"1 Warning / Save image failed.\n{dir}/out (a name without suffix names no format)"};
+    // Kept as typed, a suffix that names no image format fails before anything is written.
+    QTest::newRow("scan.v2") << "scan.v2" << QString() << QString()
+                             << QStringList{"1 Warning / Save image failed.\n{dir}/scan.v2 (.v2 is not a format this program writes)"};
     QTest::newRow("cancelled") << QString() << QString() << QString() << QStringList();
     QTest::newRow("write fails") << "missing/out.tif" << QString() << QString()
-                                 << QStringList{"1 Warning / Save image failed."};
+                                 << QStringList{"1 Warning / Save image failed.\n{dir}/missing/out.tif (No such file or directory)"};
 }
 
 void tst_ZVImgStackedWidget::saveAs()
@@ -488,7 +494,7 @@ void tst_ZVImgStackedWidget::saveAs()
     QCOMPARE(asked, (QStringList{"1", "Save image", m_dir->path() + "//A.tif",
                                  "BMP Files(*.bmp);; JPEG Files(*.jpg *.jpeg);; TIFF Files(*.tif *.tiff);; PNG Files(*.png)",
                                  "TIFF Files(*.tif *.tiff)"}));
-    QCOMPARE(ZVViewdeskTest::messages(), messages);
+    QCOMPARE(ZVViewdeskTest::messages(), messages.replaceInStrings(QStringLiteral("{dir}"), m_dir->path()));
     if (written.isEmpty()) {
         QCOMPARE(core->m_strFilePath, original);
         QVERIFY(core->m_bModified);
@@ -507,6 +513,39 @@ void tst_ZVImgStackedWidget::saveAs()
         return;
     }
     ZV_COMPARE_MAT(back, pixels, 0);
+}
+
+void tst_ZVImgStackedWidget::saveFailedWriteKeepsFile_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A save over an earlier file that cannot be written whole keeps that file, keeps the view
+// changed and names the file and why.
+void tst_ZVImgStackedWidget::saveFailedWriteKeepsFile()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    const int a = m_fix.open(QStringLiteral("A"), 1, 48, 64);
+    ZVImgCore* core = coreOf(frameOfKey(a));
+    const QString path = m_dir->filePath(QStringLiteral("out.tif"));
+    ZVImgStackedWidget::s_fnGetSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return path; };
+    ZV_FIND_CHILD(save, QPushButton, m_stack, "pushButtonSaveImage");
+    save->click();
+    const QByteArray earlier = ZVTest::fileBytes(path);
+    QVERIFY(earlier.size() > 2048);
+    core->m_bModified = true;
+    ZVMessageBox::ClearTestLog();
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, m_dir->path(), 2048);
+        save->click();
+        scope.end();
+        reason = scope.reason();
+    }
+    QCOMPARE(ZVTest::fileBytes(path), earlier);
+    QVERIFY(core->m_bModified);
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {"A.tif", "out.tif"}), QStringList());
+    QCOMPARE(ZVViewdeskTest::messages(), QStringList{QStringLiteral("1 Warning / Save image failed.\n%1 (%2)").arg(path, reason)});
 }
 
 void tst_ZVImgStackedWidget::saveAsThroughDialog_data()
@@ -736,7 +775,8 @@ void tst_ZVImgStackedWidget::confirmCloseAll()
     QStringList expected{"4 Warning / Do you want to save the changes to A.tif?",
                          "4 Warning / Do you want to save the changes to an untitled image?"};
     if (dialog == QLatin1String("fail"))
-        expected = QStringList{expected.first(), "1 Warning / Save image failed."};
+        expected = QStringList{expected.first(), "1 Warning / Save image failed.\n" + m_dir->filePath("missing/x.png")
+                                                     + " (No such file or directory)"};
     else if (!confirmed)
         expected = expected.mid(0, answers.size());
     QCOMPARE(ZVViewdeskTest::messages(), expected);

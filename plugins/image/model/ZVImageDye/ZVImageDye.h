@@ -51,6 +51,9 @@ public:
 
     // Rewrites the ini file @p path from @p map; the old file stays when the new one cannot be written.
     static void SaveCustomDyeType(QMap<QString, QColor>& map, const QString& path);
+    // Rewrites the ini file @p path from @p map as above; returns false, the old file whole, and
+    // sets *@p reason (the system's words) when it cannot.
+    static bool SaveCustomDyeType(const QMap<QString, QColor>& map, const QString& path, QString* reason);
 
     // Returns a new image owned by the caller holding the saturated sum of @p images, each shifted
     // by its offset, over their common region; null on bad counts, sizes, depths, channels or

@@ -1,12 +1,11 @@
 #include "ZVImageDye.h"
 #include "tintkit_fluotable_p.h"
 
+#include "ZVAtomicFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -55,40 +54,20 @@ void ZVImageDye::LoadCustomDyeType(QMap<QString, QColor>& map, const QString& pa
 
 void ZVImageDye::SaveCustomDyeType(QMap<QString, QColor>& map, const QString& path)
 {
-    // The new content is written in full beside the file first and then replaces it in one step,
-    // so a failed write keeps the old file and a shorter list never keeps stale groups.
-    const QFileInfo target(path);
-    if (path.isEmpty() || !QDir().mkpath(target.absolutePath()))
-        return;
-    QByteArray content;
-    {
-        QTemporaryFile scratch(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-        if (!scratch.open())
-            return;
-        scratch.close();
-        {
-            QSettings settings(scratch.fileName(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("Number"), map.size());
-            int i = 1;
-            for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++i) {
-                settings.setValue(groupKey(i, "Name"), it.key());
-                settings.setValue(groupKey(i, "Color"), it.value());
-            }
-            settings.sync();
-            if (settings.status() != QSettings::NoError)
-                return;
+    SaveCustomDyeType(map, path, nullptr);
+}
+
+bool ZVImageDye::SaveCustomDyeType(const QMap<QString, QColor>& map, const QString& path, QString* reason)
+{
+    // Written in full beside the file and then put in its place: a failed write keeps the old
+    // file, and a shorter list never keeps stale groups.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ZVAtomicFile::WriteSettings(path, [&map](QSettings& settings) {
+        settings.setValue(QStringLiteral("Number"), map.size());
+        int i = 1;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++i) {
+            settings.setValue(groupKey(i, "Name"), it.key());
+            settings.setValue(groupKey(i, "Color"), it.value());
         }
-        QFile written(scratch.fileName());
-        if (!written.open(QIODevice::ReadOnly))
-            return;
-        content = written.readAll();
-    }
-    QSaveFile out(target.absoluteFilePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (out.write(content) != content.size()) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    }, reason);
 }

@@ -3,18 +3,19 @@
 // The camera-configuration names are built before the statics below.
 #include "ZVCameraCfgName.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "picmodel_temp_p.h"
 
 #include <QBrush>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <opencv2/imgcodecs.hpp>
 
@@ -238,44 +239,46 @@ bool picmodel_p::writeImage(const QString& path, const cv::Mat& image)
     }
 }
 
-bool picmodel_p::saveImageFile(const QString& path, const cv::Mat& image)
+bool picmodel_p::saveImageFile(const QString& path, const cv::Mat& image, QString* reason)
 {
     const QString suffix = QFileInfo(path).suffix();
-    if (image.empty() || suffix.isEmpty())
+    *reason = QString();
+    if (image.empty())
         return false;
     try {
+        // A name whose suffix OpenCV writes no format for fails before anything is written.
+        if (suffix.isEmpty() || !cv::haveImageWriter("." + suffix.toLocal8Bit().toStdString())) {
+            *reason = ZVAtomicFile::UnknownFormatReason(suffix);
+            return false;
+        }
         const cv::Mat out = samplesFor(path, image);
         std::vector<uchar> bytes;
         if (out.empty() || !cv::imencode("." + suffix.toLocal8Bit().toStdString(), out, bytes) || bytes.empty())
             return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const qint64 size = qint64(bytes.size());
-        if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), reason);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool picmodel_p::saveDisplayFile(const QString& path, const QImage& image)
+bool picmodel_p::saveDisplayFile(const QString& path, const QImage& image, QString* reason)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (image.isNull() || format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+    *reason = QString();
+    if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        *reason = ZVAtomicFile::UnknownFormatReason(QFileInfo(path).suffix());
         return false;
     }
-    return file.commit();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QImageWriter writer(&bytes, format);
+    if (!writer.write(image)) {
+        *reason = writer.errorString();
+        return false;
+    }
+    return ZVAtomicFile::WriteBytes(path, bytes.data(), reason);
 }
 
 ZVImgCore::ZVImgCore()
@@ -453,10 +456,16 @@ void ZVImgCore::SaveImage(const QString& path)
 
 bool ZVImgCore::SaveImageEx(const QString& path)
 {
+    return SaveImageEx(path, nullptr);
+}
+
+bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
+{
+    QString why;
     bool saved = false;
     try {
         if (m_nTempState == 1) {
-            saved = picmodel_p::saveImageFile(path, s_curImg);
+            saved = picmodel_p::saveImageFile(path, s_curImg, &why);
         } else {
             // An image that was never loaded is its file: saving its pixels keeps their depth and
             // channels, which the 8-bit display image has lost.
@@ -468,11 +477,11 @@ bool ZVImgCore::SaveImageEx(const QString& path)
             else if (!m_strTempCurPath.isEmpty())
                 ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
             if (!pixels.empty()) {
-                saved = picmodel_p::saveImageFile(path, pixels);
+                saved = picmodel_p::saveImageFile(path, pixels, &why);
             } else if (m_pImage && !(m_nTempState == 0 && sameFile(path, m_strFilePath))) {
                 // The display image of a file that can no longer be read may be a partial decode
                 // (grey where the file was cut): it never replaces that file.
-                saved = picmodel_p::saveDisplayFile(path, *m_pImage);
+                saved = picmodel_p::saveDisplayFile(path, *m_pImage, &why);
             }
         }
     } catch (const std::exception&) {
@@ -480,6 +489,8 @@ bool ZVImgCore::SaveImageEx(const QString& path)
     }
     if (saved)
         m_strFilePath = path;
+    if (reason)
+        *reason = why;
     return saved;
 }
 

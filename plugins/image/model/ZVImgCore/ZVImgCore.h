@@ -108,6 +108,9 @@ public:
     // renamed into place, and takes @p path as the model's path. Returns false, with the path
     // and any file at @p path unchanged, when nothing was written.
     bool SaveImageEx(const QString& path);
+    // Writes this image as SaveImageEx above; on failure sets *@p reason to why (the system's
+    // words, or a suffix that names no format it writes), else empties it.
+    bool SaveImageEx(const QString& path, QString* reason);
     // Sets the working image back to the backup and broadcasts ZVIMG_NOTIFY_IMAGE_RESET.
     void ResetCurImage();
     // Returns this image's pixels read back from its temporary or its own file, or the parked

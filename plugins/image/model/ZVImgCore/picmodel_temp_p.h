@@ -38,13 +38,14 @@ void parkPixels(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
 bool writeImage(const QString& path, const cv::Mat& image);
 
 // Encodes @p image in the format of @p path's suffix (as writeImage) and puts it at @p path
-// through a temporary file renamed into place. Returns false, leaving @p path as it was, when
-// the image cannot be encoded or written.
-bool saveImageFile(const QString& path, const cv::Mat& image);
+// through a temporary file renamed into place. Returns false, leaving @p path as it was and
+// setting *@p reason, when the suffix names no format it writes or the file cannot be written.
+bool saveImageFile(const QString& path, const cv::Mat& image, QString* reason);
 
 // Puts the display image @p image at @p path through a temporary file renamed into place.
-// Returns false, leaving @p path as it was, when its format is unknown or it cannot be written.
-bool saveDisplayFile(const QString& path, const QImage& image);
+// Returns false, leaving @p path as it was and setting *@p reason, when its format is unknown or
+// it cannot be written.
+bool saveDisplayFile(const QString& path, const QImage& image, QString* reason);
 }
 
 #endif // PICMODEL_TEMP_P_H

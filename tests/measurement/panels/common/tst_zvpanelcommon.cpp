@@ -29,8 +29,8 @@ private slots:
     void saveDialogAppendsSelectedSuffix();
     void readPositiveNumber_data();
     void readPositiveNumber();
-    void confirmWritten_data();
-    void confirmWritten();
+    void reportWriteFailure_data();
+    void reportWriteFailure();
 };
 
 void tst_ZVPanelCommon::defaultExportName()
@@ -145,50 +145,29 @@ void tst_ZVPanelCommon::saveDialogAppendsSelectedSuffix()
     QCOMPARE(path, dir.filePath(expected));
 }
 
-void tst_ZVPanelCommon::confirmWritten_data()
+void tst_ZVPanelCommon::reportWriteFailure_data()
 {
-    QTest::addColumn<QString>("before"); // "none", "file" or "folder" at the name
-    QTest::addColumn<bool>("write");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("new file written") << "none" << true << true;
-    QTest::newRow("older file replaced") << "file" << true << true;
-    QTest::newRow("nothing written") << "none" << false << false;
-    QTest::newRow("older file left as it was") << "file" << false << false;
-    QTest::newRow("a folder of that name") << "folder" << false << false;
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with a reason") << "No space left on device"
+                                   << "Can't open file for writting!\n%1 (No space left on device)";
+    QTest::newRow("without a reason") << "" << "Can't open file for writting!\n%1";
 }
 
-void tst_ZVPanelCommon::confirmWritten()
+// The failed export names the file as chosen and the system's reason under the panels' text.
+void tst_ZVPanelCommon::reportWriteFailure()
 {
-    QFETCH(QString, before);
-    QFETCH(bool, write);
-    QFETCH(bool, written);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
-    if (before == QLatin1String("folder"))
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.xlsx")));
-    if (before == QLatin1String("file")) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        QVERIFY(old.write("old") == 3 && old.flush());
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    }
-    const QDateTime stamp = ZVPanelCommon::FileWrittenAt(path);
-    QCOMPARE(stamp.isValid(), before == QLatin1String("file"));
-    if (write) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("new");
-    }
+    QFETCH(QString, reason);
+    QFETCH(QString, text);
+    const QString path = QStringLiteral("/data/out.xlsx");
     QWidget parent;
     ZVMessageBox::ClearTestLog();
-    QCOMPARE(ZVPanelCommon::ConfirmWritten(&parent, path, stamp), written);
+    ZVPanelCommon::ReportWriteFailure(&parent, path, reason);
     const QList<_tagZVMESSAGE_CALL> log = ZVMessageBox::GetTestLog();
-    QCOMPARE(log.size(), written ? 0 : 1);
-    if (!written) {
-        QCOMPARE(log.first().parent, &parent);
-        QCOMPARE(log.first().title, QStringLiteral("Warning"));
-        QCOMPARE(log.first().text, QStringLiteral("Can't open file for writting!\n") + path);
-    }
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().parent, &parent);
+    QCOMPARE(log.first().title, QStringLiteral("Warning"));
+    QCOMPARE(log.first().text, text.arg(path));
 }
 
 ZV_TEST_MAIN(tst_ZVPanelCommon)

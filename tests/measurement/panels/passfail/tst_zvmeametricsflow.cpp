@@ -5,6 +5,7 @@
 #include "zvmetricsflowfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -102,6 +103,8 @@ private slots:
     void saveName();
     void saveFailure();
     void saveOverBrokenTemplate();
+    void failedSaveKeepsTemplate_data();
+    void failedSaveKeepsTemplate();
     void deleteTemplate_data();
     void deleteTemplate();
     void badTemplates_data();
@@ -333,7 +336,10 @@ void tst_ZVMeaMetricsFlow::saveFailure()
     MetricsFlowFixture::click(f.buildBox());
     f.nameEdit()->setText(QStringLiteral("Second"));
     MetricsFlowFixture::click(f.button("pushButtonSave"));
-    QCOMPARE(PanelTest::messages(), QStringList{"Save: Save failed."});
+    // The template's name and why it could not be written follow the text.
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Save: Save failed.\n%1 (Not a directory)")
+                             .arg(QDir::cleanPath(ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Second"))))});
     QCOMPARE(f.templates()->count(), 1);
     QCOMPARE(f.templates()->itemText(0), QStringLiteral("Probe"));
     QVERIFY(f.buildBox()->isChecked());
@@ -357,6 +363,37 @@ void tst_ZVMeaMetricsFlow::saveOverBrokenTemplate()
     QCOMPARE(saved.allKeys(), QStringList{"Number"});
     QCOMPARE(saved.value(QStringLiteral("Number")).toInt(), 0);
     QCOMPARE(FlowTest::templateFiles(), QStringList{"Probe.ini"});
+}
+
+void tst_ZVMeaMetricsFlow::failedSaveKeepsTemplate_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A template saved over an earlier one that cannot be written keeps the earlier file, leaves no
+// temporary file and names the file and why.
+void tst_ZVMeaMetricsFlow::failedSaveKeepsTemplate()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    const QByteArray earlier("[General]\nNumber=1\n\n[Number0]\nType=Line\nTypeNo=1\nDataType=Length\nTolerance=0.100\nStandard=1.000\n");
+    FlowTest::writeTemplateFile(QStringLiteral("Probe"), earlier);
+    MetricsFlowFixture f;
+    MetricsFlowFixture::click(f.buildBox());
+    f.nameEdit()->setText(QStringLiteral("Probe"));
+    ZVMessageBox::QueueTestAnswer(1);
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, ZVMeaMetricsFlow::TemplateFolder(), 4);
+        MetricsFlowFixture::click(f.button("pushButtonSave"));
+        scope.end();
+        reason = scope.reason();
+    }
+    const QString path = ZVMeaMetricsFlow::TemplatePath(QStringLiteral("Probe"));
+    QCOMPARE(ZVTest::fileBytes(path), earlier);
+    QCOMPARE(FlowTest::templateFiles(), QStringList{"Probe.ini"});
+    QCOMPARE(ZVTest::strayFiles(ZVMeaMetricsFlow::TemplateFolder(), {QStringLiteral("Probe.ini")}), QStringList());
+    QCOMPARE(PanelTest::messages(), (QStringList{"Metrics Flow: The name already exists. Still Save?",
+                                                 QStringLiteral("Save: Save failed.\n%1 (%2)").arg(QDir::cleanPath(path), reason)}));
 }
 
 void tst_ZVMeaMetricsFlow::deleteTemplate_data()

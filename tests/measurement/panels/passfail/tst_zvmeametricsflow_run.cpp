@@ -5,6 +5,7 @@
 #include "zvmetricsflowfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 #include "zvxlsxread.h"
 
 #include <QPointer>
@@ -104,6 +105,8 @@ private slots:
     void exportFile();
     void exportFailures_data();
     void exportFailures();
+    void failedExportKeepsFile_data();
+    void failedExportKeepsFile();
     void pdfPages_data();
     void pdfPages();
     void grab();
@@ -442,17 +445,19 @@ void tst_ZVMeaMetricsFlowRun::exportFile()
 void tst_ZVMeaMetricsFlowRun::exportFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("workbook, folder missing") << "missing/folder/report.xlsx";
-    QTest::newRow("PDF, folder missing") << "missing/folder/report.pdf";
-    QTest::newRow("workbook, a folder of that name") << "folder.xlsx";
-    QTest::newRow("PDF, a folder of that name") << "folder.pdf";
-    QTest::newRow("workbook, full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("workbook, folder missing") << "missing/folder/report.xlsx" << "No such file or directory";
+    QTest::newRow("PDF, folder missing") << "missing/folder/report.pdf" << "No such file or directory";
+    QTest::newRow("workbook, a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("PDF, a folder of that name") << "folder.pdf" << "not a regular file";
+    QTest::newRow("workbook, full device") << "/dev/full" << "not a regular file";
 }
 
-// An export that writes nothing says so, with the file's name.
+// An export that writes nothing says so, with the file's name and why.
 void tst_ZVMeaMetricsFlowRun::exportFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
@@ -464,9 +469,48 @@ void tst_ZVMeaMetricsFlowRun::exportFailures()
     const QString file = QDir::isAbsolutePath(path) ? path : dir.filePath(path);
     ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
     MetricsFlowFixture::click(f.button("pushButtonExport"));
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(file, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_ZVMeaMetricsFlowRun::failedExportKeepsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    for (const auto& failure : ZVTest::writeFailures()) {
+        QTest::addRow("workbook, %s", qPrintable(failure.first)) << "report.xlsx" << failure.second;
+        QTest::addRow("PDF, %s", qPrintable(failure.first)) << "report.pdf" << failure.second;
+    }
+}
+
+// An export over an earlier one that cannot be written whole keeps the earlier file, leaves no
+// temporary file and names the file and why.
+void tst_ZVMeaMetricsFlowRun::failedExportKeepsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(ZVTest::WriteFailure, failure);
+    QTemporaryDir dir;
+    FlowTest::writeTemplate(QStringLiteral("Probe"), rowsOf(6));
+    MetricsFlowFixture f;
+    run(f, repeated(QStringLiteral("1.25"), 6));
+    const QString path = dir.filePath(name);
+    ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return path; };
+    MetricsFlowFixture::click(f.button("pushButtonExport"));
+    const QByteArray earlier = ZVTest::fileBytes(path);
+    QVERIFY(earlier.size() > 2048);
+    ZVMessageBox::ClearTestLog();
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.path(), 2048);
+        MetricsFlowFixture::click(f.button("pushButtonExport"));
+        scope.end();
+        reason = scope.reason();
+    }
+    QCOMPARE(ZVTest::fileBytes(path), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.path(), {name}), QStringList());
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(path, reason)});
 }
 
 // A new page begins only when a row follows: the last page is never empty.

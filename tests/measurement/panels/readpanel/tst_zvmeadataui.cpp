@@ -5,6 +5,7 @@
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 #include "zvxlsxread.h"
 
 #include <QClipboard>
@@ -176,6 +177,8 @@ private slots:
     void workbookWriteFailures_data();
     void workbookWriteFailures();
     void workbookReadBack();
+    void failedWriteKeepsFile_data();
+    void failedWriteKeepsFile();
     void destroyedPanelIsSafe();
     void grab();
 
@@ -600,20 +603,23 @@ void tst_ZVMeaDataUI::cancelledDialog()
 void tst_ZVMeaDataUI::writeFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/data.txt";
-    QTest::newRow("a folder") << ".";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/data.txt" << "No such file or directory";
+    QTest::newRow("a folder") << "." << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
 void tst_ZVMeaDataUI::writeFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     DataPanelFixture f;
     f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
     UrlCatcher catcher;
     f.path = QDir::isAbsolutePath(path) ? path : f.dir.filePath(path);
     f.click("pushButtonExportToTXT");
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!")});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(f.path, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(catcher.urls.isEmpty());
 }
@@ -621,20 +627,23 @@ void tst_ZVMeaDataUI::writeFailures()
 void tst_ZVMeaDataUI::workbookWriteFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/data.xlsx";
-    QTest::newRow("a folder of that name") << "folder.xlsx";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/data.xlsx" << "No such file or directory";
+    QTest::newRow("a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
 void tst_ZVMeaDataUI::workbookWriteFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     DataPanelFixture f;
     f.add(QStringLiteral("Line"), 1, QStringLiteral("A"), QStringLiteral("1"));
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder.xlsx")));
     f.path = QDir::isAbsolutePath(path) ? path : f.dir.filePath(path);
     f.click("pushButtonExportToExcel");
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + f.path});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(f.path, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(f.panel));
     QVERIFY(QDir(f.dir.path()).entryList(QDir::Files).isEmpty());
 }
@@ -652,6 +661,49 @@ void tst_ZVMeaDataUI::workbookReadBack()
     const QMap<QString, QString> expected{{"A1", "Type"}, {"B1", "Name"},   {"C1", "Value"}, {"A2", "1"}, {"B2", "Line 1"},
                                           {"C2", "12.50"}, {"A3", "2"},     {"B3", "Cell é"}, {"C3", "μm"}};
     QCOMPARE(cells, expected);
+}
+
+void tst_ZVMeaDataUI::failedWriteKeepsFile_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    for (const auto& failure : ZVTest::writeFailures()) {
+        QTest::addRow("workbook, %s", qPrintable(failure.first)) << "pushButtonExportToExcel" << "data.xlsx" << failure.second;
+        QTest::addRow("text, %s", qPrintable(failure.first)) << "pushButtonExportToTXT" << "data.txt" << failure.second;
+    }
+}
+
+// An export over an earlier one that cannot be written whole keeps the earlier file, leaves no
+// temporary file and names the file and why.
+void tst_ZVMeaDataUI::failedWriteKeepsFile()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(ZVTest::WriteFailure, failure);
+    DataPanelFixture f;
+    UrlCatcher catcher;
+    for (int i = 0; i < 20; ++i)
+        f.add(QStringLiteral("Line"), 1, QStringLiteral("Line %1").arg(i), QString::number(i * 1.5, 'f', 2));
+    f.path = f.dir.filePath(name);
+    f.click(button.toLatin1().constData());
+    const QByteArray earlier = ZVTest::fileBytes(f.path);
+    QVERIFY(earlier.size() > 1024);
+    QVERIFY(ZVMessageBox::GetTestLog().isEmpty());
+
+    f.add(QStringLiteral("Rect"), 1, QStringLiteral("one more"), QStringLiteral("2.00"));
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, f.dir.path(), 1024);
+        f.click(button.toLatin1().constData());
+        scope.end();
+        reason = scope.reason();
+    }
+    QCOMPARE(ZVTest::fileBytes(f.path), earlier);
+    QCOMPARE(ZVTest::strayFiles(f.dir.path(), {name}), QStringList());
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(f.path, reason)});
+    // Only the text written first was opened.
+    QCOMPARE(catcher.urls.size(), button == QLatin1String("pushButtonExportToTXT") ? 1 : 0);
 }
 
 void tst_ZVMeaDataUI::destroyedPanelIsSafe()

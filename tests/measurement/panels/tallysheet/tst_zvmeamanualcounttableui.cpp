@@ -6,6 +6,7 @@
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 #include "zvxlsxread.h"
 
 #include <QGridLayout>
@@ -77,6 +78,8 @@ private slots:
     void exportFile();
     void exportFailures_data();
     void exportFailures();
+    void failedExportKeepsFile_data();
+    void failedExportKeepsFile();
     void withoutManager();
 };
 
@@ -252,15 +255,17 @@ void tst_ZVMeaManualCountTableUI::exportFile()
 void tst_ZVMeaManualCountTableUI::exportFailures_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder missing") << "missing/folder/counts.xlsx";
-    QTest::newRow("a folder of that name") << "folder.xlsx";
-    QTest::newRow("full device") << "/dev/full";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/folder/counts.xlsx" << "No such file or directory";
+    QTest::newRow("a folder of that name") << "folder.xlsx" << "not a regular file";
+    QTest::newRow("full device") << "/dev/full" << "not a regular file";
 }
 
-// An export that writes nothing says so, with the file's name.
+// An export that writes nothing says so, with the file's name and why.
 void tst_ZVMeaManualCountTableUI::exportFailures()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
@@ -271,9 +276,43 @@ void tst_ZVMeaManualCountTableUI::exportFailures()
     ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
     ZV_FIND_CHILD(button, QPushButton, &f.panel, "pushButtonExportToExcel");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n") + file});
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(file, reason)});
     QCOMPARE(ZVMessageBox::GetTestLog().first().parent, static_cast<QWidget*>(&f.panel));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_ZVMeaManualCountTableUI::failedExportKeepsFile_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// An export over an earlier one that cannot be written whole keeps the earlier file, leaves no
+// temporary file and names the file and why.
+void tst_ZVMeaManualCountTableUI::failedExportKeepsFile()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    QTemporaryDir dir;
+    TableFixture f;
+    f.fill({1, 3, 2});
+    const QString file = dir.filePath(QStringLiteral("counts.xlsx"));
+    ZVPanelCommon::s_getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return file; };
+    ZV_FIND_CHILD(button, QPushButton, &f.panel, "pushButtonExportToExcel");
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QByteArray earlier = ZVTest::fileBytes(file);
+    QVERIFY(earlier.size() > 2048);
+    QVERIFY(ZVMessageBox::GetTestLog().isEmpty());
+    f.classes()->AddPoint(QPointF(20, 20));
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.path(), 2048);
+        QTest::mouseClick(button, Qt::LeftButton);
+        scope.end();
+        reason = scope.reason();
+    }
+    QCOMPARE(ZVTest::fileBytes(file), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.path(), {QStringLiteral("counts.xlsx")}), QStringList());
+    QCOMPARE(PanelTest::messages(), QStringList{QStringLiteral("Warning: Can't open file for writting!\n%1 (%2)").arg(file, reason)});
 }
 
 // Without a view the panel shows no counts and exports nothing.

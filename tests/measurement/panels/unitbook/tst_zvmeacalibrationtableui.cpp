@@ -5,6 +5,7 @@
 #include "zvmeapanelfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -82,6 +83,8 @@ private slots:
     void load();
     void saveAs_data();
     void saveAs();
+    void failedSaveAsKeepsFile_data();
+    void failedSaveAsKeepsFile();
     void brokenDefaultList_data();
     void brokenDefaultList();
     void applyWithoutCheckColumn();
@@ -718,12 +721,13 @@ void tst_ZVMeaCalibrationTableUI::saveAs_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("a new file") << "table.ini" << true;
-    QTest::newRow("over an existing file") << "existing.ini" << true;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("below a file") << "existing.ini/table.ini" << false;
-    QTest::newRow("a missing folder") << "no/such/folder/table.ini" << false;
-    QTest::newRow("dialog cancelled") << "" << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a new file") << "table.ini" << true << "";
+    QTest::newRow("over an existing file") << "existing.ini" << true << "";
+    QTest::newRow("a folder") << "folder" << false << "not a regular file";
+    QTest::newRow("below a file") << "existing.ini/table.ini" << false << "Not a directory";
+    QTest::newRow("a missing folder") << "no/such/folder/table.ini" << false << "No such file or directory";
+    QTest::newRow("dialog cancelled") << "" << false << "";
 }
 
 // A failed save says so and leaves what was there whole.
@@ -731,6 +735,7 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
 {
     QFETCH(QString, target);
     QFETCH(bool, saved);
+    QFETCH(QString, reason);
     addTwo();
     QDir dir(m_tDir.filePath(QStringLiteral("save-%1").arg(QTest::currentDataTag()).replace(' ', '_')));
     QVERIFY(dir.mkpath(QStringLiteral("folder")));
@@ -744,7 +749,10 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QCOMPARE(m_lstDialogCalls, (QStringList{"Save Calibration Table", desktop + "/Calibration", "INI File(*.ini)",
                                             "INI File(*.ini)"}));
     const bool refused = !saved && !target.isEmpty();
-    QCOMPARE(PanelTest::messages(), refused ? QStringList{"Calibration: The calibration table could not be saved."} : QStringList());
+    QCOMPARE(PanelTest::messages(),
+             refused ? QStringList{QStringLiteral("Calibration: The calibration table could not be saved.\n%1 (%2)")
+                                       .arg(dir.filePath(target), reason)}
+                     : QStringList());
     QCOMPARE(readFile(dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
     if (!saved) {
         QCOMPARE(readFile(dir.filePath(QStringLiteral("existing.ini"))), QByteArray("[Calibration]\nsize=0\n"));
@@ -758,6 +766,36 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
     QCOMPARE(names, CalibrationTest::names());
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strUnit, QStringLiteral("μm"));
     QCOMPARE(reloaded.m_lstCalibration.at(2)->strImageSize, QStringLiteral("2592x1944"));
+}
+
+void tst_ZVMeaCalibrationTableUI::failedSaveAsKeepsFile_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A list saved over an earlier one that cannot be written keeps the earlier file, leaves no
+// temporary file and names the file and why.
+void tst_ZVMeaCalibrationTableUI::failedSaveAsKeepsFile()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    addTwo();
+    QDir dir(m_tDir.filePath(QStringLiteral("failed-%1").arg(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(dir.mkpath(QStringLiteral(".")));
+    const QByteArray earlier("[Calibration]\nsize=0\n");
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("table.ini")), earlier));
+    m_strDialogAnswer = dir.filePath(QStringLiteral("table.ini"));
+    ZVMessageBox::ClearTestLog();
+    QString reason;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.path(), 16);
+        QVERIFY(QMetaObject::invokeMethod(m_pPanel, "slotSaveCalibrationTableAs"));
+        scope.end();
+        reason = scope.reason();
+    }
+    QCOMPARE(readFile(m_strDialogAnswer), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.path(), {QStringLiteral("table.ini")}), QStringList());
+    QCOMPARE(PanelTest::messages(),
+             QStringList{QStringLiteral("Calibration: The calibration table could not be saved.\n%1 (%2)").arg(m_strDialogAnswer, reason)});
 }
 
 void tst_ZVMeaCalibrationTableUI::brokenDefaultList_data()

@@ -1,5 +1,6 @@
 #include "ZVImageDye.h"
 #include "zvtest.h"
+#include "zvwritefailure.h"
 
 #include <QColor>
 #include <QFile>
@@ -162,6 +163,8 @@ private slots:
     void customDyeTypesFiles();
     void customDyeTypesFailedSaveKeepsFile_data();
     void customDyeTypesFailedSaveKeepsFile();
+    void customDyeTypesFailedWriteSaysWhy_data();
+    void customDyeTypesFailedWriteSaysWhy();
 
     void compositeImages_data();
     void compositeImages();
@@ -613,6 +616,33 @@ void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile()
     ZVImageDye::LoadCustomDyeType(loaded, path);
     QCOMPARE(loaded, (QMap<QString, QColor>{{"Kept", QColor(10, 20, 30)}}));
     QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files), QStringList{name});
+}
+
+void tst_ZVImageDye::customDyeTypesFailedWriteSaysWhy_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A save that cannot be written keeps the earlier file, leaves no temporary file and says why.
+void tst_ZVImageDye::customDyeTypesFailedWriteSaysWhy()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("XXXXXX")));
+    const QString path = dir.filePath(QStringLiteral("CustomDyeType.ini"));
+    QString reason = QStringLiteral("stale");
+    QVERIFY(ZVImageDye::SaveCustomDyeType({{"Kept", QColor(10, 20, 30)}}, path, &reason));
+    QVERIFY(reason.isEmpty());
+    const QByteArray earlier = ZVTest::fileBytes(path);
+    bool written = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.path(), 8);
+        written = ZVImageDye::SaveCustomDyeType({{"New", Qt::green}, {"Newer", Qt::red}}, path, &reason);
+        scope.end();
+        QCOMPARE(reason, scope.reason());
+    }
+    QVERIFY(!written);
+    QCOMPARE(ZVTest::fileBytes(path), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.path(), {QStringLiteral("CustomDyeType.ini")}), QStringList());
 }
 
 void tst_ZVImageDye::compositeImages_data()

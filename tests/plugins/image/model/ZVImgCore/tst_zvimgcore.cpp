@@ -1,5 +1,6 @@
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
+#include "zvwritefailure.h"
 
 #include "ZVCameraCfgName.h"
 #include "ZVGlobalClass.h"
@@ -150,6 +151,10 @@ private slots:
     void saveToUnknownFormat();
     void saveReportsWhatWasWritten_data();
     void saveReportsWhatWasWritten();
+    void saveSaysWhy_data();
+    void saveSaysWhy();
+    void saveFailedWriteKeepsFile_data();
+    void saveFailedWriteKeepsFile();
     void saveNeverReplacesUnreadableOwnFile();
     void resetCurImage();
     void destructor();
@@ -799,6 +804,62 @@ void tst_ZVImgCore::saveReportsWhatWasWritten()
         expected.append(target);
     expected.sort();
     QCOMPARE(left, expected);
+}
+
+void tst_ZVImgCore::saveSaysWhy_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("written") << "saved.png" << "";
+    // Kept as typed by the dialog: a suffix that names no image format fails before any write.
+    QTest::newRow("scan.v2") << "scan.v2" << ".v2 is not a format this program writes";
+    QTest::newRow("no suffix") << "scan" << "a name without suffix names no format";
+    QTest::newRow("missing folder") << "missing/saved.png" << "No such file or directory";
+    QTest::newRow("a folder at the target") << "folder.png" << "not a regular file";
+}
+
+void tst_ZVImgCore::saveSaysWhy()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    auto model = loadedModel(QStringLiteral("a.tif"), image(CV_8UC3, 12));
+    QVERIFY(model);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.png")));
+    QString why = QStringLiteral("stale");
+    QCOMPARE(model->SaveImageEx(m_dir->filePath(target), &why), reason.isEmpty());
+    QCOMPARE(why, reason);
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {"a.tif", "folder.png", reason.isEmpty() ? target : QString()}), QStringList());
+}
+
+void tst_ZVImgCore::saveFailedWriteKeepsFile_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A save over an earlier file that cannot be written whole keeps that file and says why.
+void tst_ZVImgCore::saveFailedWriteKeepsFile()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    auto model = loadedModel(QStringLiteral("a.tif"), ZVTest::texture(48, 64, CV_8UC3, 3));
+    QVERIFY(model);
+    const QString path = m_dir->filePath(QStringLiteral("saved.tif"));
+    QVERIFY(model->SaveImageEx(path));
+    const QByteArray earlier = ZVTest::fileBytes(path);
+    QVERIFY(earlier.size() > 2048);
+    auto other = loadedModel(QStringLiteral("b.tif"), ZVTest::texture(48, 64, CV_8UC3, 4));
+    QVERIFY(other);
+    QString reason;
+    bool written = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, m_dir->path(), 2048);
+        written = other->SaveImageEx(path, &reason);
+        scope.end();
+        QCOMPARE(reason, scope.reason());
+    }
+    QVERIFY(!written);
+    QCOMPARE(other->m_strFilePath, m_dir->filePath(QStringLiteral("b.tif")));
+    QCOMPARE(ZVTest::fileBytes(path), earlier);
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {"a.tif", "b.tif", "saved.tif"}), QStringList());
 }
 
 void tst_ZVImgCore::saveNeverReplacesUnreadableOwnFile()

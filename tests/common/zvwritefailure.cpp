@@ -1,0 +1,81 @@
+#include "zvwritefailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QList<QPair<QString, ZVTest::WriteFailure>> ZVTest::writeFailures()
+{
+    return {{QStringLiteral("file size limit"), WriteFailure::FileSizeLimit},
+            {QStringLiteral("read-only folder"), WriteFailure::ReadOnlyFolder}};
+}
+
+void ZVTest::addWriteFailureRows()
+{
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    for (const auto& failure : writeFailures())
+        QTest::newRow(qPrintable(failure.first)) << failure.second;
+}
+
+ZVTest::WriteFailureScope::WriteFailureScope(WriteFailure failure, const QString& folder, rlim_t limit)
+    : m_eFailure(failure)
+    , m_strFolder(folder)
+{
+    if (failure == WriteFailure::ReadOnlyFolder) {
+        if (::geteuid() == 0) {
+            m_strSkip = QStringLiteral("permissions do not hold the superuser");
+            return;
+        }
+        m_bActive = ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+        return;
+    }
+    // The signal would end the process; ignored, the write fails with EFBIG instead.
+    m_pfnSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &m_tLimit);
+    struct rlimit small = m_tLimit;
+    small.rlim_cur = limit;
+    m_bActive = true;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        m_strSkip = QStringLiteral("the file size limit cannot be set");
+}
+
+ZVTest::WriteFailureScope::~WriteFailureScope()
+{
+    end();
+}
+
+void ZVTest::WriteFailureScope::end()
+{
+    if (!m_bActive)
+        return;
+    m_bActive = false;
+    if (m_eFailure == WriteFailure::FileSizeLimit) {
+        ::setrlimit(RLIMIT_FSIZE, &m_tLimit);
+        std::signal(SIGXFSZ, m_pfnSignal);
+    } else {
+        ::chmod(QFile::encodeName(m_strFolder).constData(), 0755);
+    }
+}
+
+QString ZVTest::WriteFailureScope::reason() const
+{
+    return qt_error_string(m_eFailure == WriteFailure::FileSizeLimit ? EFBIG : EACCES);
+}
+
+QByteArray ZVTest::fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList ZVTest::strayFiles(const QString& folder, const QStringList& expected)
+{
+    QStringList stray = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : expected)
+        stray.removeAll(name);
+    return stray;
+}

@@ -1,0 +1,74 @@
+#ifndef ZVATOMICFILE_H
+#define ZVATOMICFILE_H
+
+#include "bedrock_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QSettings;
+
+// A file the system writes for the user: the bytes go into a temporary file in the destination
+// folder, every write and the closing are checked, and only a complete file is renamed over the
+// chosen name. On any failure the earlier file stays as it was, the temporary file is removed and
+// Reason() says why in the system's words ("No space left on device", "Permission denied").
+class BEDROCK_EXPORT ZVAtomicFile
+{
+public:
+    // Prepares a write of @p path; nothing is touched before Open().
+    explicit ZVAtomicFile(const QString& path);
+    // Removes the temporary file unless Commit() succeeded.
+    ~ZVAtomicFile();
+    ZVAtomicFile(const ZVAtomicFile&) = delete;
+    ZVAtomicFile& operator=(const ZVAtomicFile&) = delete;
+
+    // Creates the temporary file beside the chosen name; returns false (see Reason()) when the
+    // name is no regular file or its folder takes no new file.
+    bool Open();
+    // Appends @p size bytes at @p data; returns false (see Reason()) when not all were written.
+    bool Write(const char* data, qint64 size);
+    // Appends @p bytes; returns false (see Reason()) when not all were written.
+    bool Write(const QByteArray& bytes);
+    // Returns the temporary file's path, for writers that write a file by name (an open file is
+    // needed first); such a writer's own failure is reported through Fail().
+    QString TemporaryPath() const;
+    // Marks the write as failed with @p reason, or the system's last error when it is empty.
+    void Fail(const QString& reason = QString());
+    // Flushes the temporary file to the disk, closes it and renames it over the chosen name;
+    // returns false (see Reason()) with the earlier file untouched and the temporary removed.
+    bool Commit();
+    // Returns why the write failed, or an empty string.
+    QString Reason() const;
+
+    // Writes @p bytes to @p path as a whole; returns false and sets *@p reason on failure.
+    static bool WriteBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+    // Writes the @p size bytes at @p data to @p path as a whole (sizes beyond a QByteArray's
+    // included); returns false and sets *@p reason on failure.
+    static bool WriteBytes(const QString& path, const char* data, qint64 size, QString* reason = nullptr);
+    // Writes the ini file @p path anew with the keys that @p fill sets (text codec @p codec, Qt's
+    // default when null): a broken or foreign earlier file neither stops the write nor leaves
+    // keys in it. Returns false, the earlier file whole, and sets *@p reason when it cannot.
+    static bool WriteSettings(const QString& path, const std::function<void(QSettings&)>& fill,
+                              QString* reason = nullptr, const char* codec = nullptr);
+    // Returns the message of a failed write: @p text, a newline, @p path (native separators) and
+    // @p reason in brackets when there is one.
+    static QString FailureText(const QString& text, const QString& path, const QString& reason);
+    // Returns the reason given for a name whose suffix @p suffix names no format that can be
+    // written (an empty suffix: a name without any).
+    static QString UnknownFormatReason(const QString& suffix);
+
+private:
+    void discard();
+    bool fail(int error);
+
+    QString m_strPath;
+    QString m_strTarget;
+    QString m_strTemporary;
+    QString m_strReason;
+    int m_iFd;
+    bool m_bFailed;
+};
+
+#endif // ZVATOMICFILE_H
