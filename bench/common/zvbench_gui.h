@@ -1,6 +1,7 @@
 #ifndef ZVBENCH_GUI_H
 #define ZVBENCH_GUI_H
 
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QtGlobal>
@@ -40,6 +41,33 @@ inline double residentBytes()
         return 0.0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+// Returns the value of @p key (in kB) in /proc/self/status, in bytes, or 0.
+inline double statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0.0;
+}
+
+// Runs @p work and returns how far the resident size rose above its level at the start (the
+// kernel's peak is reset first).
+template <typename Work>
+double peakResidentGrowth(Work work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const double start = statusBytes("VmRSS:");
+    work();
+    return statusBytes("VmHWM:") - start;
 }
 } // namespace BenchGui
 

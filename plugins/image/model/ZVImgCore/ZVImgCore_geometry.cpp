@@ -42,25 +42,40 @@ float zoomedOut(float z)
     return result;
 }
 
+// Returns a matrix of @p like's size and type over the memory of @p buffer when nothing but
+// @p buffer holds that memory and it has as many bytes in one piece; otherwise an empty matrix.
+// Its pages are in place already: a new image of hundreds of megabytes costs more in page
+// faults than in copying.
+cv::Mat bufferOf(const cv::Mat& buffer, const cv::Mat& like)
+{
+    if (!buffer.u || buffer.u->refcount != 1 || !buffer.isContinuous() || buffer.dims != 2 || like.dims != 2
+        || buffer.depth() != like.depth() || buffer.total() * buffer.elemSize() != like.total() * like.elemSize())
+        return cv::Mat();
+    return buffer.reshape(like.channels(), like.rows);
+}
+
 } // namespace
 
 void ZVImgCore::RotateImage(int mode)
 {
     m_bModified = true;
-    // Both images are computed aside and replaced together, so that a failure leaves the pair
-    // as it was.
+    // The turned or mirrored image is made once, by OpenCV, into a new buffer; its copy goes
+    // into the buffer of the backup it replaces where nothing else holds that buffer, which
+    // costs no new memory: no more than three images are held at a time. A failure leaves the
+    // pair as it was.
     try {
         cv::Mat bak;
-        if (mode == 0) {
-            cv::Mat turned;
-            cv::transpose(s_bakImg, turned);
-            cv::flip(turned, bak, 1);
-        } else if (mode == 1 || mode == 2) {
+        if (mode == 0)
+            cv::rotate(s_bakImg, bak, cv::ROTATE_90_CLOCKWISE);
+        else if (mode == 1 || mode == 2)
             cv::flip(s_curImg, bak, mode == 1 ? 1 : 0);
-        } else {
+        else
             bak = s_bakImg;
-        }
-        cv::Mat cur = bak.clone();
+        cv::Mat cur = bak.data == s_bakImg.data ? cv::Mat() : bufferOf(s_bakImg, bak);
+        if (cur.empty())
+            cur = bak.clone();
+        else
+            bak.copyTo(cur);
         s_bakImg = bak;
         s_curImg = cur;
     } catch (const std::exception&) {
@@ -96,7 +111,7 @@ void ZVImgCore::NewView()
                 picmodel_p::writePair(*this, s_bakImg, s_bakImg);
         } catch (const std::exception&) {
         }
-        m_pImage = ZVImageConvert::ConvertCvToQImage(s_bakImg, m_pImage, m_pBrush);
+        m_pImage = DisplayImage(s_bakImg, m_pImage);
     }
     if (!s_curImg.empty())
         Notify(ZVIMG_NOTIFY_NEW_VIEW, &s_curImg);

@@ -42,6 +42,10 @@ bool writeImage(const QString& path, const cv::Mat& image);
 // the image cannot be encoded or written.
 bool saveImageFile(const QString& path, const cv::Mat& image);
 
+// Returns the samples that the display image @p image shows without a copy (made by
+// ZVImgCore::DisplayImage), or an empty matrix.
+cv::Mat sharedSamples(const QImage* image);
+
 // Puts the display image @p image at @p path through a temporary file renamed into place.
 // Returns false, leaving @p path as it was, when its format is unknown or it cannot be written.
 bool saveDisplayFile(const QString& path, const QImage& image);

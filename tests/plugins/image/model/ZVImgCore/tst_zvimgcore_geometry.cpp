@@ -71,6 +71,8 @@ private slots:
     void rotateAndMirror_data();
     void rotateAndMirror();
     void quarterTurnMovesCorner();
+    void turnsKeepOtherHoldersPixels_data();
+    void turnsKeepOtherHoldersPixels();
     void zoomLadderBothWays();
     void zoomFromAnyValue_data();
     void zoomFromAnyValue();
@@ -164,6 +166,41 @@ void tst_ZVImgCoreGeometry::quarterTurnMovesCorner()
     QCOMPARE(ZVImgCore::s_curImg.rows, 64);
     QCOMPARE(ZVImgCore::s_curImg.at<uchar>(0, 47), uchar(200));
     QCOMPARE(ZVImgCore::s_bakImg.at<uchar>(0, 47), uchar(200));
+}
+
+void tst_ZVImgCoreGeometry::turnsKeepOtherHoldersPixels_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("held");
+    for (int mode = 0; mode < 3; ++mode) {
+        QTest::addRow("mode %d, backup held elsewhere", mode) << mode << true;
+        QTest::addRow("mode %d, backup held by the pair only", mode) << mode << false;
+    }
+}
+
+// The copy of a turn may reuse the replaced backup's memory, but never memory that anything
+// else still holds; four turns, or two mirrors, give the image back exactly.
+void tst_ZVImgCoreGeometry::turnsKeepOtherHoldersPixels()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    const cv::Mat base = ZVTest::texture(30, 44, CV_8UC1, 17);
+    auto core = ZVPicModelFixture::loadedModel(base);
+    cv::Mat holder;
+    if (held)
+        holder = ZVImgCore::s_bakImg;
+    const cv::Mat heldBefore = holder.clone();
+
+    const int steps = mode == 0 ? 4 : 2;
+    for (int i = 0; i < steps; ++i) {
+        core->RotateImage(mode);
+        QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, ZVImgCore::s_bakImg, 0);
+        if (held)
+            ZV_COMPARE_MAT(holder, heldBefore, 0);
+    }
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, base, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, base, 0);
 }
 
 void tst_ZVImgCoreGeometry::zoomLadderBothWays()
