@@ -2,7 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QStringList>
+#include <QThread>
+
+#include <exception>
+#include <system_error>
+#include <thread>
 
 std::function<void(const QString&)> ZVBusyGuard::s_fnShowStatus;
 
@@ -51,4 +57,34 @@ bool ZVBusyGuard::IsBusy()
 QString ZVBusyGuard::CurrentText()
 {
     return shownTexts().isEmpty() ? QString() : shownTexts().last();
+}
+
+void ZVBusyGuard::RunAside(const std::function<void()>& work)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Queued: it reaches the loop also when the work ends before the loop runs.
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        work();
+        return;
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }

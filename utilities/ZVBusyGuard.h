@@ -22,6 +22,11 @@ public:
     ZVBusyGuard(const ZVBusyGuard&) = delete;
     ZVBusyGuard& operator=(const ZVBusyGuard&) = delete;
 
+    // Runs @p work on a thread of its own while the interface thread goes on repainting (its
+    // timers and posted events run too); user input waits, undropped, until the work is done.
+    // Runs it on the calling thread when that is not the interface thread or no thread can be
+    // started. An exception of @p work is thrown again here.
+    static void RunAside(const std::function<void()>& work);
     // Returns whether a guard shows the busy state now.
     static bool IsBusy();
     // Returns the text shown now, or an empty text.

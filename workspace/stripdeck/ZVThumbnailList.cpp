@@ -60,9 +60,10 @@ private:
     mutable bool m_bFailed = false;
 };
 
+// One a thread: a large file is decoded on a thread of its own.
 RecordingAllocator& readAllocator()
 {
-    static RecordingAllocator allocator;
+    static thread_local RecordingAllocator allocator;
     return allocator;
 }
 
@@ -258,9 +259,15 @@ QImage* ZVThumbnailList::loadQImage(const QString& path)
         result = ReadResult::Read;
     } else {
         const QFileInfo info(path);
-        const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), info.size() >= c_busyFileBytes);
+        const bool large = info.size() >= c_busyFileBytes;
+        const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), large);
         cv::Mat mat;
-        result = readImageFile(path, mat);
+        // A large file is decoded aside, the window repainting meanwhile; the decode touches
+        // nothing of the strip.
+        if (large)
+            ZVBusyGuard::RunAside([&] { result = readImageFile(path, mat); });
+        else
+            result = readImageFile(path, mat);
         if (result == ReadResult::Read) {
             // 8-bit images are shown through the decoded samples themselves.
             image.reset(ZVImgCore::DisplayImage(mat, nullptr));

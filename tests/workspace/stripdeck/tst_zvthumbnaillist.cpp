@@ -24,12 +24,16 @@
 #include <QScopedPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <new>
 
 using namespace DirBrowseFixtures;
@@ -1376,7 +1380,9 @@ void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
     QCOMPARE(g_reads, before + 1);
 }
 
-// Decoding a large file shows the busy cursor and names the file in the status text meanwhile.
+// Decoding a large file shows the busy cursor and names the file in the status text meanwhile;
+// the decode runs aside while the interface thread goes on (a timer started before it fires
+// while it runs).
 void tst_ZVThumbnailList::busyWhileDecodingLargeFile()
 {
     Rig rig;
@@ -1387,17 +1393,32 @@ void tst_ZVThumbnailList::busyWhileDecodingLargeFile()
     file.close();
     QStringList shown;
     ZVBusyGuard::s_fnShowStatus = [&shown](const QString& text) { shown.append(text); };
+    static std::atomic<bool> s_ticked;
+    static std::atomic<bool> s_aside;
     static Qt::CursorShape s_cursor;
     static QString s_text;
-    s_cursor = Qt::ArrowCursor;
-    s_text.clear();
-    ZVThumbnailList::s_pfnReadImageFile = [](const QString&, int, cv::MatAllocator*) {
+    s_ticked = false;
+    s_aside = false;
+    static const QThread* s_gui;
+    s_gui = QThread::currentThread();
+    QTimer::singleShot(0, [] {
+        // The interface thread, during the decode.
         s_cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         s_text = ZVBusyGuard::CurrentText();
+        s_ticked = true;
+    });
+    ZVThumbnailList::s_pfnReadImageFile = [](const QString&, int, cv::MatAllocator*) {
+        s_aside = QThread::currentThread() != s_gui;
+        QElapsedTimer waited;
+        waited.start();
+        while (!s_ticked && waited.elapsed() < 10000)
+            QThread::msleep(5);
         return cv::Mat(40, 50, CV_8UC3, cv::Scalar(10, 20, 30));
     };
     rig.strip.AddThumbnail(path, 0);
     ZVBusyGuard::s_fnShowStatus = nullptr;
+    QVERIFY(s_aside);
+    QVERIFY(s_ticked);
     QCOMPARE(s_cursor, Qt::WaitCursor);
     QCOMPARE(s_text, QStringLiteral("Opening scan.png..."));
     QCOMPARE(shown, (QStringList{QStringLiteral("Opening scan.png..."), QString()}));
