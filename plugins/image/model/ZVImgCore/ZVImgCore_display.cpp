@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QVector>
 #include <QSysInfo>
+#include <QVector>
 
 #include <climits>
 #include <exception>
