@@ -1,6 +1,7 @@
 #ifndef ZVBENCH_GUI_H
 #define ZVBENCH_GUI_H
 
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QtGlobal>

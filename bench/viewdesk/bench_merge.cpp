@@ -96,7 +96,7 @@ void BM_MergeThroughManager(benchmark::State& state)
     ResultOwner owner;
     double peak = 0.0;
     for (auto _ : state) {
-        peak = ZVViewdeskBench::peakResidentGrowth([&] {
+        peak = BenchGui::peakResidentGrowth([&] {
             QEventLoop loop;
             QObject::connect(mgr, SIGNAL(sglMergeFinished()), &loop, SLOT(quit()));
             mgr->slotMergeImages(paths);
@@ -117,7 +117,7 @@ void BM_WorkerOnThread(benchmark::State& state)
     const QList<QString>& paths = stitchingCase(state) ? j.stitching : j.edf;
     double peak = 0.0;
     for (auto _ : state) {
-        peak = ZVViewdeskBench::peakResidentGrowth([&] {
+        peak = BenchGui::peakResidentGrowth([&] {
             if (stitchingCase(state)) {
                 ZVImageStitching worker;
                 worker.m_listImagePath = paths;

@@ -50,34 +50,6 @@ inline cv::Mat micrograph(unsigned seed)
     return image;
 }
 
-// Reads the value of @p key (in kB) from /proc/self/status, in bytes.
-inline double statusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    }
-    return 0.0;
-}
-
-// Runs @p work and returns how far the resident memory rose above its level at the start
-// (the peak is reset first).
-template <typename Work>
-double peakResidentGrowth(Work work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const double start = statusBytes("VmRSS:");
-    work();
-    return statusBytes("VmHWM:") - start;
-}
-
 // The application the workspace needs, headless, with its configuration (and so its temporary
 // image pairs) in a folder of its own.
 class App

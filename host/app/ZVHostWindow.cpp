@@ -2,6 +2,7 @@
 
 #include "ZVControlInterface.h"
 #include "ZVCtrlUIMgr.h"
+#include "ZVBusyGuard.h"
 #include "ZVFileThumbnail.h"
 #include "ZVGlobalClass.h"
 #include "ZVHostAdjustUI.h"
@@ -614,6 +615,8 @@ void ZVHostWindow::createStatusBar()
     statusBar()->addWidget(m_pStatusImage, 1);
     statusBar()->addPermanentWidget(m_pStatusMerge);
     statusBar()->addPermanentWidget(m_pStatusZoom);
+    // Long work names itself here while the busy cursor shows.
+    ZVBusyGuard::s_fnShowStatus = [bar = QPointer<QStatusBar>(statusBar())](const QString& text) { if (bar) bar->showMessage(text); };
     slotRefreshStatus();
 }
 

@@ -1,11 +1,14 @@
 #include "ZVThumbnailList.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
+#include "ZVImgCore.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailFrame.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -13,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <opencv2/imgcodecs.hpp>
@@ -56,9 +60,10 @@ private:
     mutable bool m_bFailed = false;
 };
 
+// One a thread: a large file is decoded on a thread of its own.
 RecordingAllocator& readAllocator()
 {
-    static RecordingAllocator allocator;
+    static thread_local RecordingAllocator allocator;
     return allocator;
 }
 
@@ -93,6 +98,43 @@ ReadResult readImageFile(const QString& path, cv::Mat& mat)
         return ReadResult::Read;
     mat.release();
     return allocator.failed() ? ReadResult::NoMemory : ReadResult::Failed;
+}
+
+// Files from this size on take long enough to decode to show the busy state.
+constexpr qint64 c_busyFileBytes = 4 << 20;
+
+// Decodes of this many pixels and more are kept for an open that follows at once.
+constexpr qint64 c_keptDecodePixels = 1 << 22;
+
+// The display image of the file decoded last for a new tile, kept until control is back in the
+// event loop: opening the image right after (a file opened directly) shows it without a second
+// decode. It shares the decoded samples with the view that takes it.
+struct RecentDecode
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QImage image;
+};
+
+RecentDecode& recentDecode()
+{
+    static RecentDecode recent;
+    return recent;
+}
+
+// Returns the image kept for @p path when the file is still as it was decoded, and forgets it.
+QImage takeRecentDecode(const QString& path)
+{
+    RecentDecode& recent = recentDecode();
+    QImage image;
+    if (!recent.image.isNull() && recent.path == path) {
+        const QFileInfo info(path);
+        if (info.size() == recent.size && info.lastModified() == recent.modified)
+            image = recent.image;
+    }
+    recent = RecentDecode();
+    return image;
 }
 } // namespace
 
@@ -152,6 +194,11 @@ void ZVThumbnailList::AddThumbnail(const QString& path, int count)
     const std::unique_ptr<QImage> image(loadQImage(path));
     if (!image)
         return;
+    if (qint64(image->width()) * image->height() >= c_keptDecodePixels) {
+        const QFileInfo info(path);
+        recentDecode() = RecentDecode{path, info.size(), info.lastModified(), *image};
+        QTimer::singleShot(0, this, [] { recentDecode() = RecentDecode(); });
+    }
     int type = ZVThumbnailFrame::ImageThumbnail;
     if (QFileInfo(path).suffix() == QLatin1String("avi"))
         type = ZVThumbnailFrame::VideoThumbnail;
@@ -207,11 +254,23 @@ QImage* ZVThumbnailList::loadQImage(const QString& path)
                                                    : ZVImageConvert::GetDicomImage(path));
         if (image && !image->isNull())
             result = ReadResult::Read;
+    } else if (QImage recent = takeRecentDecode(path); !recent.isNull()) {
+        image.reset(new QImage(recent));
+        result = ReadResult::Read;
     } else {
+        const QFileInfo info(path);
+        const bool large = info.size() >= c_busyFileBytes;
+        const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), large);
         cv::Mat mat;
-        result = readImageFile(path, mat);
+        // A large file is decoded aside, the window repainting meanwhile; the decode touches
+        // nothing of the strip.
+        if (large)
+            ZVBusyGuard::RunAside([&] { result = readImageFile(path, mat); });
+        else
+            result = readImageFile(path, mat);
         if (result == ReadResult::Read) {
-            image.reset(ZVImageConvert::ConvertCvToQImage(mat, nullptr, nullptr));
+            // 8-bit images are shown through the decoded samples themselves.
+            image.reset(ZVImgCore::DisplayImage(mat, nullptr));
             if (!image || image->isNull())
                 result = ReadResult::Failed;
         }

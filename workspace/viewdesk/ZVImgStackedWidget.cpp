@@ -1,6 +1,7 @@
 #include "ZVImgStackedWidget.h"
 
 #include "ZVAtomicFile.h"
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCompareFrame.h"
@@ -22,6 +23,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <exception>
 
 namespace
 {
@@ -53,6 +55,8 @@ protected:
 };
 
 const char* const c_propPendingKey = "pendingImageKey";
+// Turning or mirroring images of this many pixels and more shows the busy state.
+constexpr qint64 c_busyPixels = qint64(1) << 25;
 const char* const c_nameCompareFrame = "CompareFrame";
 
 // The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
@@ -313,7 +317,14 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     cv::Mat* pixels = static_cast<cv::Mat*>(mat);
     if (!pixels || pixels->empty())
         return;
-    QImage* image = ZVImageConvert::ConvertCvToQImage(*pixels, nullptr, nullptr);
+    // The event's image lives only during the event: an 8-bit display keeps a copy of its own
+    // samples and shows them (one byte a sample, not a 24-bit copy of a grey image).
+    QImage* image = nullptr;
+    try {
+        image = ZVImgCore::DisplayImage(pixels->depth() == CV_8U ? pixels->clone() : *pixels, nullptr);
+    } catch (const std::exception&) {
+        image = nullptr;
+    }
     if (!image)
         return;
     if (image->isNull()) {
@@ -398,6 +409,9 @@ void ZVImgStackedWidget::RotateImage(int value)
 {
     if (count() == 0 || !m_pCurImgMgr || m_pCompareFrame)
         return;
+    const QSize imageSize = m_pCurImgMgr->GetImageSize();
+    const ZVBusyGuard busy(value == 0 ? tr("Turning...") : tr("Mirroring..."),
+                           qint64(imageSize.width()) * imageSize.height() >= c_busyPixels);
     m_pCurImgMgr->RotateImage(value);
     if (ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(currentWidget()))
         frame->setImageAdaptiveWindow(size());

@@ -1,3 +1,4 @@
+#include "ZVBusyGuard.h"
 #include "ZVImageConvert.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailFrame.h"
@@ -10,9 +11,12 @@
 #include "zvwidgettest.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -20,12 +24,16 @@
 #include <QScopedPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <new>
 
 using namespace DirBrowseFixtures;
@@ -171,6 +179,9 @@ private slots:
     void removeThumbnail();
     void loadImage_data();
     void loadImage();
+    void largeFileOpenedAtOnceDecodedOnce_data();
+    void largeFileOpenedAtOnceDecodedOnce();
+    void busyWhileDecodingLargeFile();
 
 private:
     QString image(const QString& name, const cv::Scalar& colour = cv::Scalar(40, 140, 220));
@@ -1326,6 +1337,93 @@ void tst_ZVThumbnailList::loadImage()
     // The matrix is the caller's own: it can be reallocated after the reader's work is done.
     mat.create(10, 10, CV_32FC1);
     QCOMPARE(mat.type(), int(CV_32FC1));
+}
+
+void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("file as it was") << false;
+    QTest::newRow("file rewritten between") << true;
+}
+
+// A large file opened as soon as its tile is made (as the host opens files given to it) is
+// decoded once, unless the file changed in between; the view shows the file as it is.
+void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
+{
+    QFETCH(bool, changed);
+    Rig rig;
+    const QString path = m_dir->filePath(QStringLiteral("large.png"));
+    cv::Mat pixels(2048, 2048, CV_8UC1, cv::Scalar::all(90));
+    QVERIFY(cv::imwrite(path.toStdString(), pixels));
+    rig.strip.AddThumbnail(path, 0);
+    QCOMPARE(g_reads, 1);
+    if (changed) {
+        pixels.setTo(cv::Scalar::all(30));
+        pixels(cv::Rect(0, 0, 64, 64)).setTo(cv::Scalar::all(200));
+        QVERIFY(cv::imwrite(path.toStdString(), pixels));
+    }
+    ZVThumbnailFrame* tile = rig.tile(QStringLiteral("large.png"));
+    QVERIFY(tile);
+    rig.strip.slotSetCurrentView(tile);
+    QCOMPARE(g_reads, changed ? 2 : 1);
+    QCOMPARE(rig.stack.m_views.size(), 1);
+    const QImage& shown = rig.stack.m_views.first().image;
+    QCOMPARE(shown.size(), QSize(2048, 2048));
+    QCOMPARE(qGray(shown.pixel(10, 10)), changed ? 200 : 90);
+    QCOMPARE(qGray(shown.pixel(1000, 1000)), changed ? 30 : 90);
+
+    // Kept only until control is back in the event loop: a later open reads the file again.
+    rig.strip.AddThumbnail(path, 0);
+    QCoreApplication::processEvents();
+    const int before = g_reads;
+    rig.strip.slotSetCurrentView(rig.strip.GetImageThumbnails().last());
+    QCOMPARE(g_reads, before + 1);
+}
+
+// Decoding a large file shows the busy cursor and names the file in the status text meanwhile;
+// the decode runs aside while the interface thread goes on (a timer started before it fires
+// while it runs).
+void tst_ZVThumbnailList::busyWhileDecodingLargeFile()
+{
+    Rig rig;
+    const QString path = m_dir->filePath(QStringLiteral("scan.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(8 << 20));
+    file.close();
+    QStringList shown;
+    ZVBusyGuard::s_fnShowStatus = [&shown](const QString& text) { shown.append(text); };
+    static std::atomic<bool> s_ticked;
+    static std::atomic<bool> s_aside;
+    static Qt::CursorShape s_cursor;
+    static QString s_text;
+    s_ticked = false;
+    s_aside = false;
+    static const QThread* s_gui;
+    s_gui = QThread::currentThread();
+    QTimer::singleShot(0, [] {
+        // The interface thread, during the decode.
+        s_cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        s_text = ZVBusyGuard::CurrentText();
+        s_ticked = true;
+    });
+    ZVThumbnailList::s_pfnReadImageFile = [](const QString&, int, cv::MatAllocator*) {
+        s_aside = QThread::currentThread() != s_gui;
+        QElapsedTimer waited;
+        waited.start();
+        while (!s_ticked && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        return cv::Mat(40, 50, CV_8UC3, cv::Scalar(10, 20, 30));
+    };
+    rig.strip.AddThumbnail(path, 0);
+    ZVBusyGuard::s_fnShowStatus = nullptr;
+    QVERIFY(s_aside);
+    QVERIFY(s_ticked);
+    QCOMPARE(s_cursor, Qt::WaitCursor);
+    QCOMPARE(s_text, QStringLiteral("Opening scan.png..."));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Opening scan.png..."), QString()}));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(rig.strip.GetImageThumbnails().size(), 1);
 }
 
 ZV_TEST_MAIN(tst_ZVThumbnailList)

@@ -114,7 +114,7 @@ public:
     static QImage* loadDisplayImage(const QString& path)
     {
         cv::Mat pixels = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-        return ZVImageConvert::ConvertCvToQImage(pixels, nullptr, nullptr);
+        return ZVImgCore::DisplayImage(pixels, nullptr);
     }
 
     int m_iOpened = 0;

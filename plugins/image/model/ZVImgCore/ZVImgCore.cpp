@@ -341,8 +341,12 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
     m_strFilePath = path;
     m_nTempState = 0;
     releaseHeldPixels(*this);
-    if (!path.isEmpty())
+    m_matFileSamples.release();
+    if (!path.isEmpty()) {
+        // A display image that shows the decoded file through its samples serves the first load.
+        m_matFileSamples = picmodel_p::sharedSamples(image);
         return true;
+    }
 
     // Without pixels there is nothing to park: the model stays an image without a file.
     const cv::Mat* pixels = static_cast<const cv::Mat*>(mat);
@@ -370,8 +374,14 @@ bool ZVImgCore::BeforeDealing()
         } else if (m_nTempState == 0) {
             s_curImg.release();
             s_bakImg.release();
-            ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
+            // The file was decoded once when it was opened, and the display shows those samples:
+            // they become the working image, without a second decode.
+            if (!m_matFileSamples.empty())
+                s_curImg = m_matFileSamples;
+            else
+                ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
             s_bakImg = s_curImg.clone();
+            m_matFileSamples.release();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
             // The working pair holds this image now; the copies are needed no longer.
@@ -543,11 +553,12 @@ bool ZVImgCore::ConvertCvToQImage()
 {
     if (m_nTempState == 0 || m_nTempState == 3)
         return false;
-    // The old display image goes to the converter, which refills it when the size and format
+    // 8-bit images are shown through the working image's own samples; the old display image is
+    // kept when it shows them already, and refilled by the converter when the size and format
     // stay: a redraw after each slider step would otherwise allocate a whole frame.
     QImage* old = m_pImage;
     m_pImage = nullptr;
-    m_pImage = ZVImageConvert::ConvertCvToQImage(s_curImg, old, m_pBrush);
+    m_pImage = DisplayImage(s_curImg, old);
     return m_pImage != nullptr;
 }
 

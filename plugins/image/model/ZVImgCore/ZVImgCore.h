@@ -128,6 +128,11 @@ public:
     _tagZVIMG_PARAM GetImageParameter() const;
     // Rebuilds the display image from the working image; returns whether one was made.
     bool ConvertCvToQImage();
+    // Returns the display image of @p pixels (@p old is reused or freed), or null when it cannot
+    // be shown: 8-bit grey, BGR and BGRA images are shown through their own samples, without a
+    // copy, which the image keeps alive; 16-bit grey by an 8-bit copy of its high bytes; other
+    // types as ZVImageConvert::ConvertCvToQImage shows them.
+    static QImage* DisplayImage(const cv::Mat& pixels, QImage* old);
     // Does nothing.
     void mouseMoveEvent(QPoint point);
 
@@ -220,6 +225,7 @@ public:
     int m_nTempState;                 // 0 file only, 1 loaded, 2 parked, 3 reload pending
     cv::Mat m_matHeldCur;             // parked working pixels while the temporary pair cannot be written
     cv::Mat m_matHeldBak;             // parked backup pixels likewise; both empty while the pair holds them
+    cv::Mat m_matFileSamples;         // the decoded file the display image shows, while only the file is loaded (state 0)
     int m_nRunBrightness = 0;         // brightness set since the shared brightness and contrast base was taken
     int m_nRunContrast = 0;           // contrast set since that base was taken
 

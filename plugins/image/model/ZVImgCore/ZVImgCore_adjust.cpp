@@ -66,7 +66,7 @@ void reduceSixteenBitBase(cv::Mat& base)
 void finishAdjustment(ZVImgCore& core)
 {
     if (core.m_nTempState != 0 && core.m_nTempState != 3)
-        core.m_pImage = ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, core.m_pImage, core.m_pBrush);
+        core.m_pImage = ZVImgCore::DisplayImage(ZVImgCore::s_curImg, core.m_pImage);
     core.Notify(ZVIMG_NOTIFY_IMAGE_CHANGED, nullptr);
 }
 

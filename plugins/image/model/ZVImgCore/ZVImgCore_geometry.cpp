@@ -1,5 +1,6 @@
 #include "ZVImgCore.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImageConvert.h"
 #include "picmodel_temp_p.h"
 
@@ -42,27 +43,70 @@ float zoomedOut(float z)
     return result;
 }
 
+// Turns and mirrors of this many pixels and more run on a thread of their own.
+constexpr qint64 kAsidePixels = qint64(1) << 25;
+
+// Returns a matrix of @p like's size and type over the memory of @p buffer when nothing but
+// @p buffer holds that memory and it has as many bytes in one piece; otherwise an empty matrix.
+// Its pages are in place already: a new image of hundreds of megabytes costs more in page
+// faults than in copying.
+cv::Mat bufferOf(const cv::Mat& buffer, const cv::Mat& like)
+{
+    if (!buffer.u || buffer.u->refcount != 1 || !buffer.isContinuous() || buffer.dims != 2 || like.dims != 2
+        || buffer.depth() != like.depth() || buffer.total() * buffer.elemSize() != like.total() * like.elemSize())
+        return cv::Mat();
+    return buffer.reshape(like.channels(), like.rows);
+}
+
 } // namespace
 
 void ZVImgCore::RotateImage(int mode)
 {
     m_bModified = true;
-    // Both images are computed aside and replaced together, so that a failure leaves the pair
-    // as it was.
+    // The turned or mirrored image is made once, by OpenCV, into a new buffer; its copy goes
+    // into the buffer of the backup it replaces where nothing else holds that buffer, which
+    // costs no new memory: no more than three images are held at a time. A failure leaves the
+    // pair as it was.
+    const int state = m_nTempState;
     try {
         cv::Mat bak;
-        if (mode == 0) {
-            cv::Mat turned;
-            cv::transpose(s_bakImg, turned);
-            cv::flip(turned, bak, 1);
-        } else if (mode == 1 || mode == 2) {
-            cv::flip(s_curImg, bak, mode == 1 ? 1 : 0);
+        if (mode == 0 || mode == 1 || mode == 2) {
+            const uchar* replaced = s_bakImg.data;
+            {
+                const cv::Mat source = mode == 0 ? s_bakImg : s_curImg;
+                auto turn = [&] {
+                    if (mode == 0)
+                        cv::rotate(source, bak, cv::ROTATE_90_CLOCKWISE);
+                    else
+                        cv::flip(source, bak, mode == 1 ? 1 : 0);
+                };
+                // A large image is turned aside, the window repainting meanwhile; the turn reads
+                // its own headers of the pair and writes only its new image.
+                if (qint64(source.total()) >= kAsidePixels)
+                    ZVBusyGuard::RunAside(turn);
+                else
+                    turn();
+            }
+            if (m_nTempState != state && s_bakImg.data != replaced) {
+                // Meanwhile this image was parked and another one loaded: the turned image goes
+                // into this image's own pair, read when its view is active again.
+                picmodel_p::parkPixels(*this, bak.clone(), bak);
+                m_matAdjust.release();
+                return;
+            }
         } else {
             bak = s_bakImg;
         }
-        cv::Mat cur = bak.clone();
+        cv::Mat cur = bak.data == s_bakImg.data ? cv::Mat() : bufferOf(s_bakImg, bak);
+        if (cur.empty())
+            cur = bak.clone();
+        else
+            bak.copyTo(cur);
         s_bakImg = bak;
         s_curImg = cur;
+        // Parked meanwhile, with the working pair still its own: the pair's files take the turn.
+        if (m_nTempState != state && (m_nTempState == 2 || m_nTempState == 3))
+            picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
     // A base kept from before would undo the turn or mirror at the next adjustment of the same
@@ -96,7 +140,7 @@ void ZVImgCore::NewView()
                 picmodel_p::writePair(*this, s_bakImg, s_bakImg);
         } catch (const std::exception&) {
         }
-        m_pImage = ZVImageConvert::ConvertCvToQImage(s_bakImg, m_pImage, m_pBrush);
+        m_pImage = DisplayImage(s_bakImg, m_pImage);
     }
     if (!s_curImg.empty())
         Notify(ZVIMG_NOTIFY_NEW_VIEW, &s_curImg);

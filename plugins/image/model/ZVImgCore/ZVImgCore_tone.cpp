@@ -153,10 +153,12 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
     if (!histogram || channel < 0 || channel > 3 || !m_pImage || m_pImage->isNull())
         return;
 
-    // Any other format is counted through a 24-bit RGB copy, the layout the display normally has.
+    // The display's own layouts are counted where they lie (8-bit grey and BGR share the working
+    // image's samples); any other format through a 24-bit RGB copy.
     QImage converted;
     const QImage* image = m_pImage;
-    if (image->format() != QImage::Format_RGB888) {
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB888 && format != QImage::Format_BGR888 && format != QImage::Format_Grayscale8) {
         converted = image->convertToFormat(QImage::Format_RGB888);
         if (converted.isNull())
             return;
@@ -165,8 +167,11 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
 
     const int width = image->width();
     const int height = image->height();
-    // Bytes of a pixel are red, green, blue; channels 1, 2 and 3 name blue, green and red.
-    const int offset = 3 - channel;
+    // Channels 1, 2 and 3 name blue, green and red: bytes red, green, blue in RGB888, blue,
+    // green, red in BGR888. A grey sample stands for three equal ones: counting it once scales
+    // every count by the same third, which the scaling to 0..1000 below takes out exactly.
+    const bool grey = image->format() == QImage::Format_Grayscale8;
+    const int offset = image->format() == QImage::Format_BGR888 ? channel - 1 : 3 - channel;
     // Large images are counted in horizontal stripes on OpenCV's threads, each into its own
     // row of partial counts, so that no counter is shared.
     const int stripes = static_cast<qint64>(width) * height >= kParallelPixels
@@ -180,7 +185,9 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
             const int last = static_cast<int>(static_cast<qint64>(height) * (s + 1) / stripes);
             for (int y = first; y < last; ++y) {
                 const uchar* row = image->constScanLine(y);
-                if (channel == 0)
+                if (grey)
+                    countSamples(row, width, bins);
+                else if (channel == 0)
                     countSamples(row, width * 3, bins);
                 else
                     countPlane(row + offset, width, bins);

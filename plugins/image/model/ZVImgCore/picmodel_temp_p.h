@@ -42,6 +42,10 @@ bool writeImage(const QString& path, const cv::Mat& image);
 // setting *@p reason, when the suffix names no format it writes or the file cannot be written.
 bool saveImageFile(const QString& path, const cv::Mat& image, QString* reason);
 
+// Returns the samples that the display image @p image shows without a copy (made by
+// ZVImgCore::DisplayImage), or an empty matrix.
+cv::Mat sharedSamples(const QImage* image);
+
 // Puts the display image @p image at @p path through a temporary file renamed into place.
 // Returns false, leaving @p path as it was and setting *@p reason, when its format is unknown or
 // it cannot be written.

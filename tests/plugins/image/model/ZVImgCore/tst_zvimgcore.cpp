@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <functional>
@@ -131,6 +132,11 @@ private slots:
     void loadFromFile_data();
     void loadFromFile();
     void loadMissingFile();
+    void displayImage_data();
+    void displayImage();
+    void displayKeepsSamplesReadOnly();
+    void openedFileLoadsFromItsDisplay_data();
+    void openedFileLoadsFromItsDisplay();
     void twoModelsTakeTurns();
     void newImagePairs();
     void firstPairNumber_data();
@@ -293,7 +299,14 @@ void tst_ZVImgCore::loadFromFile()
     QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
     QVERIFY(model.IsImageValid());
     QVERIFY(model.ConvertCvToQImage());
-    QCOMPARE(model.m_pImage->format(), QImage::Format_RGB888);
+    // 8-bit images are shown through their own samples, 16-bit grey by its high bytes; either
+    // shows what the converter's 24-bit picture shows.
+    const QImage::Format shown = CV_MAT_DEPTH(type) == CV_8U
+                                     ? (CV_MAT_CN(type) == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888)
+                                     : (CV_MAT_CN(type) == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QCOMPARE(model.m_pImage->format(), shown);
+    const std::unique_ptr<QImage> converted(ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr));
+    QCOMPARE(model.m_pImage->convertToFormat(QImage::Format_RGB888), *converted);
 
     // A second call while loaded reads nothing.
     ZVImgCore::s_curImg.setTo(cv::Scalar::all(3));
@@ -302,7 +315,116 @@ void tst_ZVImgCore::loadFromFile()
     QVERIFY(tempFiles().isEmpty());
 }
 
+void tst_ZVImgCore::displayImage_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("shared");
+    QTest::addRow("8-bit grey") << int(CV_8UC1) << int(QImage::Format_Grayscale8) << true;
+    QTest::addRow("8-bit colour") << int(CV_8UC3) << int(QImage::Format_BGR888) << true;
+    QTest::addRow("8-bit colour with alpha") << int(CV_8UC4) << int(QImage::Format_ARGB32) << true;
+    QTest::addRow("16-bit grey") << int(CV_16UC1) << int(QImage::Format_Grayscale8) << false;
+    QTest::addRow("16-bit colour") << int(CV_16UC3) << int(QImage::Format_RGB888) << false;
+}
+
+// The display image shows what the converter's picture shows; 8-bit images through their own
+// samples, which live as long as the display image, also after the image it was made of is gone.
+void tst_ZVImgCore::displayImage()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(bool, shared);
+    // An odd width: rows that are not a multiple of four bytes long.
+    cv::Mat pixels = CV_MAT_DEPTH(type) == CV_16U ? gradient16(23, 37, CV_MAT_CN(type)) : ZVTest::texture(23, 37, type, 5);
+    const cv::Mat copy = pixels.clone();
+    const std::unique_ptr<QImage> expected(ZVImageConvert::ConvertCvToQImage(pixels, nullptr, nullptr));
+    QVERIFY(expected && !expected->isNull());
+
+    std::unique_ptr<QImage> display(ZVImgCore::DisplayImage(pixels, nullptr));
+    QVERIFY(display && !display->isNull());
+    QCOMPARE(int(display->format()), format);
+    QCOMPARE(display->constBits() == pixels.data, shared);
+    const QImage::Format compared = expected->format();
+    QCOMPARE(display->convertToFormat(compared), *expected);
+
+    // Asked again for the same image, the display image is kept (refilled where it is a copy).
+    QImage* again = ZVImgCore::DisplayImage(pixels, display.get());
+    QCOMPARE(again, display.get());
+    display.release();
+    display.reset(again);
+
+    // The matrix it was made of goes; the samples stay with the display image.
+    pixels.release();
+    QCOMPARE(display->convertToFormat(compared), *expected);
+    Q_UNUSED(copy);
+}
+
+// A change made to the display image through Qt never reaches the samples it shows.
+void tst_ZVImgCore::displayKeepsSamplesReadOnly()
+{
+    cv::Mat pixels = ZVTest::texture(16, 20, CV_8UC1, 3);
+    const cv::Mat before = pixels.clone();
+    std::unique_ptr<QImage> display(ZVImgCore::DisplayImage(pixels, nullptr));
+    QVERIFY(display && display->constBits() == pixels.data);
+    display->setPixelColor(0, 0, Qt::white);
+    display->fill(0);
+    ZV_COMPARE_MAT(pixels, before, 0);
+}
+
+void tst_ZVImgCore::openedFileLoadsFromItsDisplay_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("withoutFile");
+    QTest::addRow("8-bit grey") << int(CV_8UC1) << true;
+    QTest::addRow("8-bit colour") << int(CV_8UC3) << true;
+    QTest::addRow("16-bit grey") << int(CV_16UC1) << false;
+}
+
+// A file opened with a display image that shows its decoded samples is loaded from them, not
+// decoded again: the working image is those samples, the backup a copy of its own.
+void tst_ZVImgCore::openedFileLoadsFromItsDisplay()
+{
+    QFETCH(int, type);
+    QFETCH(bool, withoutFile);
+    const cv::Mat pixels = image(type, 9);
+    const QString path = writeFile(QStringLiteral("opened.png"), pixels);
+    cv::Mat decoded;
+    QVERIFY(ZVImageConvert::ReadImage(path, decoded));
+
+    ZVImgCore model;
+    QVERIFY(model.SetImage(path, ZVImgCore::DisplayImage(decoded, nullptr), nullptr));
+    decoded.release();
+    QCOMPARE(model.m_nTempState, 0);
+    // The file is gone: only a model that does not decode it again can load the image.
+    QVERIFY(QFile::remove(path));
+
+    QCOMPARE(model.BeforeDealing(), withoutFile);
+    if (!withoutFile)
+        return;
+    QCOMPARE(model.m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QCOMPARE(model.m_pImage->constBits(), ZVImgCore::s_curImg.data);
+    QVERIFY(model.m_matFileSamples.empty());
+
+    // The turned image goes through the pair and comes back exactly.
+    model.RotateImage(0);
+    QVERIFY(model.ConvertCvToQImage());
+    model.ActivateTempImage(1);
+    QCOMPARE(model.m_nTempState, 2);
+    ZVImgCore::s_curImg.release();
+    ZVImgCore::s_bakImg.release();
+    model.ActivateTempImage(0);
+    QVERIFY(model.BeforeDealing());
+    cv::Mat turned;
+    cv::rotate(pixels, turned, cv::ROTATE_90_CLOCKWISE);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, turned, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, turned, 0);
+}
+
 void tst_ZVImgCore::loadMissingFile()
+
 {
     ZVImgCore::s_curImg = image(CV_8UC3, 1);
     ZVImgCore::s_bakImg = image(CV_8UC3, 2);

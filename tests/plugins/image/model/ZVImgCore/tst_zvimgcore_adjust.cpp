@@ -484,7 +484,7 @@ void tst_ZVImgCoreAdjust::displayRebuiltOnlyWhenLoaded()
         QVERIFY(core->m_pImage);
         if (rebuilt) {
             std::unique_ptr<QImage> expected(ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr));
-            QCOMPARE(*core->m_pImage, *expected);
+            QCOMPARE(core->m_pImage->convertToFormat(QImage::Format_RGB888), *expected);
         } else {
             QCOMPARE(core->m_pImage, sentinel);
             QCOMPARE(*core->m_pImage, before);

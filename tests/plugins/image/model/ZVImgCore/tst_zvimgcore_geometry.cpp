@@ -7,6 +7,7 @@
 #include "ZVObserver.h"
 
 #include <QImage>
+#include <QTimer>
 
 #include <climits>
 #include <limits>
@@ -71,6 +72,10 @@ private slots:
     void rotateAndMirror_data();
     void rotateAndMirror();
     void quarterTurnMovesCorner();
+    void turnsKeepOtherHoldersPixels_data();
+    void turnsKeepOtherHoldersPixels();
+    void largeTurnAside_data();
+    void largeTurnAside();
     void zoomLadderBothWays();
     void zoomFromAnyValue_data();
     void zoomFromAnyValue();
@@ -164,6 +169,103 @@ void tst_ZVImgCoreGeometry::quarterTurnMovesCorner()
     QCOMPARE(ZVImgCore::s_curImg.rows, 64);
     QCOMPARE(ZVImgCore::s_curImg.at<uchar>(0, 47), uchar(200));
     QCOMPARE(ZVImgCore::s_bakImg.at<uchar>(0, 47), uchar(200));
+}
+
+void tst_ZVImgCoreGeometry::turnsKeepOtherHoldersPixels_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("held");
+    for (int mode = 0; mode < 3; ++mode) {
+        QTest::addRow("mode %d, backup held elsewhere", mode) << mode << true;
+        QTest::addRow("mode %d, backup held by the pair only", mode) << mode << false;
+    }
+}
+
+// The copy of a turn may reuse the replaced backup's memory, but never memory that anything
+// else still holds; four turns, or two mirrors, give the image back exactly.
+void tst_ZVImgCoreGeometry::turnsKeepOtherHoldersPixels()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    const cv::Mat base = ZVTest::texture(30, 44, CV_8UC1, 17);
+    auto core = ZVPicModelFixture::loadedModel(base);
+    cv::Mat holder;
+    if (held)
+        holder = ZVImgCore::s_bakImg;
+    const cv::Mat heldBefore = holder.clone();
+
+    const int steps = mode == 0 ? 4 : 2;
+    for (int i = 0; i < steps; ++i) {
+        core->RotateImage(mode);
+        QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, ZVImgCore::s_bakImg, 0);
+        if (held)
+            ZV_COMPARE_MAT(holder, heldBefore, 0);
+    }
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, base, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, base, 0);
+}
+
+void tst_ZVImgCoreGeometry::largeTurnAside_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("parkedMeanwhile");
+    // Few rows: each moves hundreds of megabytes.
+    QTest::newRow("turn") << 0 << false;
+    QTest::newRow("mirror, another image loaded meanwhile") << 1 << true;
+}
+
+// A large image is turned on a thread of its own while the interface thread's events run. When
+// those park it and load another image, the turn goes into its own pair, and the other image's
+// pixels stay as they are.
+void tst_ZVImgCoreGeometry::largeTurnAside()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, parkedMeanwhile);
+    // Large enough to be turned aside; a ramp along the rows with a marked corner, which the
+    // temporary pair stores quickly.
+    cv::Mat ramp(1, 5600, CV_8UC1);
+    for (int x = 0; x < ramp.cols; ++x)
+        ramp.at<uchar>(0, x) = uchar(x * 7);
+    cv::Mat base;
+    cv::repeat(ramp, 6000, 1, base);
+    base(cv::Rect(0, 0, 90, 40)).setTo(cv::Scalar::all(255));
+    auto core = ZVPicModelFixture::loadedModel(base);
+    const cv::Mat otherPixels = ZVTest::texture(20, 30, CV_8UC3, 4);
+    auto other = ZVPicModelFixture::loadedModel(otherPixels, 3);
+    // The fixture loaded the other image last: this one is loaded again.
+    ZVImgCore::s_curImg = base.clone();
+    ZVImgCore::s_bakImg = base.clone();
+    bool ran = false;
+    if (parkedMeanwhile) {
+        other->SetImage(QString(), nullptr, const_cast<cv::Mat*>(&otherPixels));
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            core->ActivateTempImage(1);
+            QVERIFY(other->BeforeDealing());
+        });
+    }
+    core->RotateImage(mode);
+    QCOMPARE(ran, parkedMeanwhile);
+
+    cv::Mat expected;
+    if (mode == 0)
+        cv::rotate(base, expected, cv::ROTATE_90_CLOCKWISE);
+    else
+        cv::flip(base, expected, 1);
+    // Compared whole, by OpenCV: a pixel-by-pixel report would take long at this size.
+    const auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+    };
+    if (parkedMeanwhile) {
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, otherPixels, 0);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, otherPixels, 0);
+        core->ActivateTempImage(0);
+        QVERIFY(core->BeforeDealing());
+    }
+    QVERIFY(same(ZVImgCore::s_curImg, expected));
+    QVERIFY(same(ZVImgCore::s_bakImg, expected));
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
 }
 
 void tst_ZVImgCoreGeometry::zoomLadderBothWays()

@@ -326,7 +326,7 @@ void tst_ZVImgSmoothUI::resultsEqualOpenCv()
     QVERIFY(mgr->m_iDrawCount > 0);
     // The display follows the working image.
     std::unique_ptr<QImage> display(ZVImageConvert::ConvertCvToQImage(ZVImgCore::s_curImg, nullptr, nullptr));
-    QCOMPARE(*mgr->m_pImgCore->m_pImage, *display);
+    QCOMPARE(mgr->m_pImgCore->m_pImage->convertToFormat(display->format()), *display);
 }
 
 void tst_ZVImgSmoothUI::cancelResetsAndGoesIdle()

@@ -1,0 +1,139 @@
+#include "ZVBusyGuard.h"
+#include "ZVImgDrawView.h"
+#include "zvtest.h"
+#include "zvviewdesktest.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPainter>
+
+using ZVViewdeskTest::coreOf;
+using ZVViewdeskTest::frameAt;
+
+// Images shown through their own samples look as the converter's 24-bit picture does; long
+// turns and mirrors show the busy state while they run.
+class tst_ZVImgStackedWidgetLarge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void viewShowsPixels_data();
+    void viewShowsPixels();
+    void busyWhileTurning_data();
+    void busyWhileTurning();
+
+private:
+    // Returns what the view of the current page shows: its viewport grabbed.
+    QImage shown();
+    // Returns the viewport of the current view drawn by hand from @p picture at the view's transform.
+    QImage drawnFrom(const QImage& picture);
+
+    ZVStackFixture m_fix;
+};
+
+void tst_ZVImgStackedWidgetLarge::init()
+{
+    QVERIFY(m_fix.start());
+    m_fix.stack->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fix.stack.get()));
+}
+
+void tst_ZVImgStackedWidgetLarge::cleanup()
+{
+    ZVBusyGuard::s_fnShowStatus = nullptr;
+    QVERIFY(m_fix.stop());
+}
+
+QImage tst_ZVImgStackedWidgetLarge::shown()
+{
+    ZVImgDrawView* view = frameAt(m_fix.stack.get(), m_fix.stack->currentIndex())->GetImgDrawView();
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage tst_ZVImgStackedWidgetLarge::drawnFrom(const QImage& picture)
+{
+    ZVImgDrawView* view = frameAt(m_fix.stack.get(), m_fix.stack->currentIndex())->GetImgDrawView();
+    QImage out(view->viewport()->size() * view->viewport()->devicePixelRatioF(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(view->viewport()->devicePixelRatioF());
+    out.fill(view->backgroundBrush().color());
+    QPainter painter(&out);
+    painter.setTransform(view->viewportTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, view->GetDisplayScale() < 1.0);
+    const QRectF rect(QPointF(0, 0), QSizeF(picture.size()));
+    painter.drawImage(rect, picture, rect);
+    return out;
+}
+
+void tst_ZVImgStackedWidgetLarge::viewShowsPixels_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("fitted");
+    for (const auto& t : {std::make_pair(int(CV_8UC1), "8-bit grey"), std::make_pair(int(CV_8UC3), "8-bit colour"),
+                          std::make_pair(int(CV_16UC1), "16-bit grey"), std::make_pair(int(CV_16UC3), "16-bit colour")}) {
+        QTest::addRow("%s, 100 %%", t.second) << t.first << false;
+        QTest::addRow("%s, fitted", t.second) << t.first << true;
+    }
+}
+
+void tst_ZVImgStackedWidgetLarge::viewShowsPixels()
+{
+    QFETCH(int, type);
+    QFETCH(bool, fitted);
+    cv::Mat pixels = ZVTest::texture(300, 420, CV_MAKETYPE(CV_8U, CV_MAT_CN(type)), 8);
+    if (CV_MAT_DEPTH(type) == CV_16U)
+        pixels.convertTo(pixels, type, 257.0);
+    m_fix.open(QStringLiteral("A"), pixels);
+    m_fix.stack->SetZoomType(fitted ? 3 : 2);
+    ZVImgCore* core = coreOf(frameAt(m_fix.stack.get(), 0));
+    QVERIFY(core && core->m_pImage);
+    std::unique_ptr<QImage> reference(ZVImageConvert::ConvertCvToQImage(pixels, nullptr, nullptr));
+    QCOMPARE(core->m_pImage->convertToFormat(reference->format()), *reference);
+
+    // Loaded and drawn from the working image, the view shows the same.
+    QVERIFY(core->BeforeDealing());
+    QVERIFY(core->ConvertCvToQImage());
+    QCOMPARE(core->m_pImage->constBits() == ZVImgCore::s_curImg.data, CV_MAT_DEPTH(type) == CV_8U);
+    QCOMPARE(shown(), drawnFrom(*reference));
+}
+
+void tst_ZVImgStackedWidgetLarge::busyWhileTurning_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("large, turn") << 6000 << 0 << QStringLiteral("Turning...");
+    QTest::newRow("large, mirror") << 6000 << 1 << QStringLiteral("Mirroring...");
+    QTest::newRow("small, turn") << 600 << 0 << QString();
+}
+
+// The view redraws within the turn: what the busy state is at that moment is what the user sees.
+void tst_ZVImgStackedWidgetLarge::busyWhileTurning()
+{
+    QFETCH(int, side);
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    m_fix.open(QStringLiteral("A"), cv::Mat(side, side, CV_8UC1, cv::Scalar::all(60)));
+    QStringList status;
+    ZVBusyGuard::s_fnShowStatus = [&status](const QString& t) { status.append(t); };
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QString during;
+    ZVImgMgr* mgr = m_fix.stack->GetCurImgMgr();
+    QVERIFY(mgr);
+    connect(mgr, &ZVImgMgr::sglImageDrawn, this, [&] {
+        cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        during = ZVBusyGuard::CurrentText();
+    });
+    m_fix.stack->RotateImage(mode);
+    QCOMPARE(mgr->m_iDrawCount, 1);
+    QCOMPARE(cursor, text.isEmpty() ? Qt::ArrowCursor : Qt::WaitCursor);
+    QCOMPARE(during, text);
+    QCOMPARE(status, text.isEmpty() ? QStringList() : (QStringList{text, QString()}));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(ZVImgCore::s_curImg.at<uchar>(side - 1, 0), uchar(60));
+}
+
+ZV_TEST_MAIN(tst_ZVImgStackedWidgetLarge)
+
+#include "tst_zvimgstackedwidget_large.moc"

@@ -1,0 +1,44 @@
+#ifndef ZVBUSYGUARD_H
+#define ZVBUSYGUARD_H
+
+#include "bedrock_export.h"
+
+#include <QString>
+
+#include <functional>
+
+// Shows, while it lives, that the interface thread is busy with long work: the busy cursor, and
+// a status text naming the work. Guards nest: the innermost text shows, and the text of the
+// guard around it comes back when it ends; the last to end restores the cursor and clears the text.
+class BEDROCK_EXPORT ZVBusyGuard
+{
+public:
+    // Shows the busy cursor and @p text when @p show is true (the work is long enough to be
+    // seen); does nothing otherwise.
+    explicit ZVBusyGuard(const QString& text, bool show = true);
+    // Ends the busy state this guard started.
+    ~ZVBusyGuard();
+
+    ZVBusyGuard(const ZVBusyGuard&) = delete;
+    ZVBusyGuard& operator=(const ZVBusyGuard&) = delete;
+
+    // Runs @p work on a thread of its own while the interface thread goes on repainting (its
+    // timers and posted events run too); user input waits, undropped, until the work is done.
+    // Runs it on the calling thread when that is not the interface thread or no thread can be
+    // started. An exception of @p work is thrown again here.
+    static void RunAside(const std::function<void()>& work);
+    // Returns whether a guard shows the busy state now.
+    static bool IsBusy();
+    // Returns the text shown now, or an empty text.
+    static QString CurrentText();
+
+    // Where the text is shown: called with each guard's text when it starts, with the outer text
+    // when an inner guard ends, and with an empty text when the last ends. The host shows it in
+    // its status bar; without one the text is not shown.
+    static std::function<void(const QString&)> s_fnShowStatus;
+
+private:
+    bool m_bShown;
+};
+
+#endif // ZVBUSYGUARD_H
