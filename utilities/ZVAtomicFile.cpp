@@ -34,12 +34,22 @@ QString replacedFile(const QString& path)
     return QDir::cleanPath(file);
 }
 
-// Returns the permission bits a new file gets under the process's mask.
+// Returns the permission bits a new file gets under the process's mask. The mask is read from
+// /proc, since setting it to learn it would race with files other threads create meanwhile.
 mode_t newFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(0666 & ~mask);
+        }
+    }
+    return 0644;
 }
 } // namespace
 
