@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio> // FILE, which jpeglib.h uses
 #include <vector>
 
 #include <jpeglib.h>
@@ -139,7 +139,7 @@ Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator
     out.release();
     if (size > size_t(INT_MAX))
         return Failure::ReadFailed;
-    // The picture's type as cv::imdecode sets it from the flags (a JPEG decodes to 8 bits).
+    // The scale the reduced flags ask for, as cv::imdecode reads them.
     const bool unchanged = flags == cv::IMREAD_UNCHANGED;
     unsigned denominator = 1;
     if (!unchanged && flags > cv::IMREAD_LOAD_GDAL) {
@@ -163,6 +163,7 @@ Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator
         return Failure::ReadSucceeded;
     }
 
+    // The picture's type as cv::imdecode sets it from the flags (a JPEG decodes to 8 bits).
     const bool fileColour = d.info.num_components > 1;
     bool colour = fileColour;
     if (!unchanged)
@@ -178,15 +179,16 @@ Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator
     std::vector<JSAMPROW> rows(height);
     for (JDIMENSION y = 0; y < height; ++y)
         rows[y] = out.ptr<uchar>(int(y));
-    if (!readRows(d, colour ? JCS_EXT_BGR : JCS_GRAYSCALE, colour ? 3 : 1, rows.data(), height)) {
+    const bool decoded = readRows(d, colour ? JCS_EXT_BGR : JCS_GRAYSCALE, colour ? 3 : 1, rows.data(), height);
+    // A picture libjpeg completed with blocks it had no data for, or from corrupt data, is not
+    // given (cv::imdecode gives it, the missing blocks grey).
+    const Failure failure = d.errors.ranOut ? Failure::ReadTruncated
+        : d.errors.corrupt                  ? Failure::ReadDamaged
+        : decoded                           ? Failure::ReadSucceeded
+                                            : Failure::ReadFailed;
+    if (failure != Failure::ReadSucceeded)
         out.release();
-        return d.errors.ranOut ? Failure::ReadTruncated : (d.errors.corrupt ? Failure::ReadDamaged : Failure::ReadFailed);
-    }
-    if (d.errors.ranOut || d.errors.corrupt) {
-        out.release();
-        return d.errors.ranOut ? Failure::ReadTruncated : Failure::ReadDamaged;
-    }
-    return Failure::ReadSucceeded;
+    return failure;
 }
 
 } // namespace ZVImageFile
