@@ -205,6 +205,12 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
+    if (header.kind == Kind::Jpeg && bytes->sealedName().isEmpty()) {
+        // libjpeg's warnings of missing or corrupt data are seen by this decode only.
+        cv::Mat image;
+        failure = ZVImageFile::decodeJpeg(bytes->data(), bytes->size(), flags, allocator, image);
+        return failure == Failure::ReadSucceeded ? image : cv::Mat();
+    }
     if (header.kind == Kind::Tiff)
         countTiffErrors();
     const unsigned tiffErrors = t_tiffErrors;

@@ -246,6 +246,14 @@ Failure dicomWalk(Source& source, DicomPixels* pixels = nullptr, int maxDepth = 
 // the end of the first frame only) into @p out: 8 or 16 bits, 1 or 3 channels, grey stretched
 // from its minimum to its maximum.
 Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out);
+
+// Decodes the JPEG held in @p data, which inspect() accepted, into @p out as cv::imdecode does
+// for @p flags, its picture allocated by @p allocator (jpegdecode.cpp). Returns truncated when
+// libjpeg reports that the data ended or a marker came before the blocks of a scan were all
+// coded, damaged when it reports corrupt scan data (a bad code, a restart marker out of place,
+// bytes after a scan that its blocks did not take); those pictures are not given. Pictures of
+// four components, and those whose EXIF orientation the flags apply, are given by cv::imdecode.
+Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator* allocator, cv::Mat& out);
 }
 
 #endif // IMAGEFILE_P_H

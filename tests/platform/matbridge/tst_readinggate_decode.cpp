@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,6 +182,116 @@ QByteArray deflateTiff(quint32 width, quint32 height, const QByteArray& strip)
     return out + le32(0);
 }
 
+// A JPEG of @p image (8-bit BGR, or four channels taken as CMYK) written by libjpeg itself, its
+// luma (or first) component sampled @p h x @p v times the others.
+QByteArray libjpegEncoded(const cv::Mat& image, int h, int v)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.cols);
+    info.image_height = JDIMENSION(image.rows);
+    info.input_components = image.channels();
+    info.in_color_space = image.channels() == 4 ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+    for (int c = 1; c < info.num_components; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar*>(image.ptr<uchar>(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    std::free(out);
+    return bytes;
+}
+
+// The bytes of @p jpeg between its last start-of-scan header and its end marker.
+struct ScanData
+{
+    int begin = -1;
+    int end = -1;
+};
+
+ScanData lastScan(const QByteArray& jpeg)
+{
+    ScanData scan;
+    const int sos = jpeg.lastIndexOf("\xFF\xDA");
+    if (sos < 0)
+        return scan;
+    scan.begin = sos + 2 + (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3]));
+    scan.end = jpeg.lastIndexOf("\xFF\xD9");
+    return scan;
+}
+
+// @p jpeg with @p count bytes of its last scan flipped from @p at on: bytes that are or would
+// become a marker's 0xFF, and the stuffed zero after an 0xFF, are left as they are.
+QByteArray flipped(QByteArray jpeg, int at, int count)
+{
+    for (int i = at; count > 0 && i < jpeg.size(); ++i) {
+        const uchar byte = uchar(jpeg[i]);
+        const uchar changed = byte ^ 0x5A;
+        if (byte == 0xFF || changed == 0xFF || uchar(jpeg[i - 1]) == 0xFF)
+            continue;
+        jpeg[i] = char(changed);
+        --count;
+    }
+    return jpeg;
+}
+
+// Counts the pictures it allocates, handing out OpenCV's own buffers.
+class CountingAllocator : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        if (!data)
+            ++m_count;
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return cv::Mat::getStdAllocator()->allocate(u, flags, usage);
+    }
+    void deallocate(cv::UMatData* u) const override { cv::Mat::getStdAllocator()->deallocate(u); }
+    int count() const { return m_count.load(); }
+
+private:
+    mutable std::atomic<int> m_count{0};
+};
+
+// Every flag the system or a caller of cv::imread may pass for a JPEG.
+const int kJpegFlags[] = {
+    cv::IMREAD_UNCHANGED,
+    cv::IMREAD_GRAYSCALE,
+    cv::IMREAD_COLOR,
+    cv::IMREAD_GRAYSCALE | cv::IMREAD_IGNORE_ORIENTATION,
+    cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+    cv::IMREAD_ANYDEPTH,
+    cv::IMREAD_ANYCOLOR,
+    cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR,
+    cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR | cv::IMREAD_IGNORE_ORIENTATION,
+    cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH,
+    cv::IMREAD_REDUCED_GRAYSCALE_2,
+    cv::IMREAD_REDUCED_GRAYSCALE_4,
+    cv::IMREAD_REDUCED_GRAYSCALE_8,
+    cv::IMREAD_REDUCED_COLOR_2,
+    cv::IMREAD_REDUCED_COLOR_4,
+    cv::IMREAD_REDUCED_COLOR_8,
+    cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION,
+    cv::IMREAD_REDUCED_GRAYSCALE_8 | cv::IMREAD_IGNORE_ORIENTATION,
+};
+
 } // namespace
 
 class tst_ReadingGateDecode : public QObject
@@ -194,6 +309,9 @@ private slots:
     void craftedFile();
     void shortDecodeIsDamage_data();
     void shortDecodeIsDamage();
+    void jpegReadAsOpenCvDoes_data();
+    void jpegReadAsOpenCvDoes();
+    void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
 
@@ -439,6 +557,31 @@ void tst_ReadingGateDecode::shortDecodeIsDamage_data()
     QTest::addRow("deflate TIFF") << write(QStringLiteral("whole_deflate.tif"), deflateTiff(256, 256, deflated)) << false;
     QTest::addRow("deflate TIFF, its strip cut to 30 %%, its byte count adjusted")
         << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
+
+    // JPEG: libjpeg decodes each of these with a warning only, the blocks it lacks left grey.
+    const QByteArray jpeg = encoded(".jpg", ZVTest::texture(256, 256, CV_8UC3, 32u));
+    QTest::addRow("JPEG") << write(QStringLiteral("whole.jpg"), jpeg) << false;
+    QTest::addRow("JPEG cut to a third, its end marker appended")
+        << write(QStringLiteral("third.jpg"), jpeg.left(jpeg.size() / 3) + QByteArray("\xFF\xD9", 2)) << true;
+    const ScanData scan = lastScan(jpeg);
+    QVERIFY(scan.begin > 0 && scan.end > scan.begin);
+    QTest::addRow("JPEG with 64 bytes of its scan flipped in the middle")
+        << write(QStringLiteral("flipped.jpg"), flipped(jpeg, (scan.begin + scan.end) / 2, 64)) << true;
+    // Restart markers every 4 blocks: the bytes of one interval end halfway.
+    const QByteArray restarts = encoded(".jpg", ZVTest::texture(256, 256, CV_8UC3, 33u), {cv::IMWRITE_JPEG_RST_INTERVAL, 4});
+    const int rst = restarts.indexOf("\xFF\xD3", lastScan(restarts).begin);
+    const int nextRst = restarts.indexOf("\xFF\xD4", rst);
+    QVERIFY(rst > 0 && nextRst > rst + 4);
+    QTest::addRow("JPEG with restart markers") << write(QStringLiteral("restarts.jpg"), restarts) << false;
+    QTest::addRow("JPEG with restart markers, one interval's data ending halfway")
+        << write(QStringLiteral("short_interval.jpg"), restarts.left(rst + 2 + (nextRst - rst - 2) / 2) + restarts.mid(nextRst)) << true;
+    // Progressive: the last scan's data ends halfway, the end marker follows.
+    const QByteArray progressive = encoded(".jpg", ZVTest::texture(256, 256, CV_8UC1, 34u), {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    const ScanData last = lastScan(progressive);
+    QVERIFY(last.begin > 0 && last.end > last.begin + 4);
+    QTest::addRow("progressive JPEG") << write(QStringLiteral("progressive.jpg"), progressive) << false;
+    QTest::addRow("progressive JPEG, its last scan ending halfway")
+        << write(QStringLiteral("short_scan.jpg"), progressive.left((last.begin + last.end) / 2) + QByteArray("\xFF\xD9", 2)) << true;
 }
 
 // A picture the decoder reports short is refused as truncated or damaged, not given with the rows
@@ -449,7 +592,8 @@ void tst_ReadingGateDecode::shortDecodeIsDamage()
     QFETCH(bool, damaged);
     QVERIFY(!path.isEmpty());
 
-    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR)}) {
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE | cv::IMREAD_IGNORE_ORIENTATION),
+                      int(cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION)}) {
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         if (!damaged) {
@@ -461,6 +605,97 @@ void tst_ReadingGateDecode::shortDecodeIsDamage()
         QVERIFY2(failure == ZVImageConvert::ReadDamaged || failure == ZVImageConvert::ReadTruncated,
                  qPrintable(ZVImageConvert::ReadFailureText(failure)));
     }
+}
+
+void tst_ReadingGateDecode::jpegReadAsOpenCvDoes_data()
+{
+    QTest::addColumn<QString>("path");
+    // Whether the gate decodes it itself (the others are given by cv::imdecode for some flags).
+    QTest::addColumn<bool>("ownDecode");
+
+    // Odd sizes, so that subsampled and scaled blocks end inside the picture.
+    const cv::Mat colour = ZVTest::texture(61, 83, CV_8UC3, 41u);
+    const cv::Mat grey = ZVTest::texture(61, 83, CV_8UC1, 42u);
+    const auto add = [&](const char* name, const QByteArray& bytes, bool own = true) {
+        QTest::addRow("%s", name) << write(QStringLiteral("%1.jpg").arg(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'))), bytes) << own;
+    };
+    add("grey", encoded(".jpg", grey));
+    // OpenCV writes colour as 4:2:0; the other samplings are written by libjpeg.
+    add("colour 4:2:0", encoded(".jpg", colour));
+    add("colour 4:2:2", libjpegEncoded(colour, 2, 1));
+    add("colour 4:4:4", libjpegEncoded(colour, 1, 1));
+    add("colour 4:1:1 vertically", libjpegEncoded(colour, 1, 2));
+    add("CMYK", libjpegEncoded(ZVTest::texture(61, 83, CV_8UC4, 43u), 1, 1), false);
+    add("colour progressive", encoded(".jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    add("grey progressive", encoded(".jpg", grey, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    add("colour with restart markers", encoded(".jpg", colour, {cv::IMWRITE_JPEG_RST_INTERVAL, 3}));
+    add("grey with restart markers", encoded(".jpg", grey, {cv::IMWRITE_JPEG_RST_INTERVAL, 1}));
+    add("colour, optimized tables, quality 30", encoded(".jpg", colour, {cv::IMWRITE_JPEG_OPTIMIZE, 1, cv::IMWRITE_JPEG_QUALITY, 30}));
+    add("colour with EXIF orientation 6", ZVBadFiles::withExifOrientation(encoded(".jpg", colour), 6), false);
+    add("grey with EXIF orientation 3", ZVBadFiles::withExifOrientation(encoded(".jpg", grey), 3), false);
+    // Motion JPEG frames leave out the standard Huffman tables.
+    QByteArray noTables = encoded(".jpg", colour);
+    for (int dht = noTables.indexOf("\xFF\xC4"); dht > 0; dht = noTables.indexOf("\xFF\xC4"))
+        noTables.remove(dht, 2 + (uchar(noTables[dht + 2]) << 8 | uchar(noTables[dht + 3])));
+    add("colour without Huffman tables", noTables);
+}
+
+// A JPEG is read bit for bit as cv::imdecode reads it, for every flag, into a picture of the
+// caller's allocator.
+void tst_ReadingGateDecode::jpegReadAsOpenCvDoes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, ownDecode);
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const cv::Mat encodedBytes(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), ZVImageConvert::ReadSucceeded);
+    for (int flags : kJpegFlags) {
+        const cv::Mat expected = cv::imdecode(encodedBytes, flags);
+        QVERIFY(!expected.empty());
+        CountingAllocator allocator;
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, &allocator, &failure);
+        QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+        QString why;
+        QVERIFY2(ZVTest::compareMats(read, expected, 0, &why), qPrintable(QStringLiteral("flags %1: %2").arg(flags).arg(why)));
+        if (ownDecode || flags == cv::IMREAD_UNCHANGED || (flags & cv::IMREAD_IGNORE_ORIENTATION))
+            QVERIFY2(allocator.count() > 0, qPrintable(QStringLiteral("flags %1: not allocated by the caller's allocator").arg(flags)));
+    }
+}
+
+// Several threads decode good and damaged JPEGs at once: each decode sees its own warnings only.
+void tst_ReadingGateDecode::jpegDecodedOnSeveralThreads()
+{
+    const QByteArray good = encoded(".jpg", ZVTest::texture(96, 128, CV_8UC3, 51u), {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    const QByteArray whole = encoded(".jpg", ZVTest::texture(96, 128, CV_8UC3, 52u));
+    const QString goodPath = write(QStringLiteral("threads_good.jpg"), good);
+    const QString cutPath = write(QStringLiteral("threads_cut.jpg"), whole.left(whole.size() / 3) + QByteArray("\xFF\xD9", 2));
+    QVERIFY(!goodPath.isEmpty() && !cutPath.isEmpty());
+    const cv::Mat expected = cv::imread(goodPath.toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    QVERIFY(!expected.empty());
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                const bool cut = (i + t) % 2 == 1;
+                ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+                const cv::Mat read = ZVImageConvert::ReadImageFile(cut ? cutPath : goodPath, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+                                                                   nullptr, &failure);
+                const bool right = cut ? read.empty() && failure == ZVImageConvert::ReadTruncated
+                                       : failure == ZVImageConvert::ReadSucceeded && read.size() == expected.size()
+                                           && cv::norm(read, expected, cv::NORM_INF) == 0;
+                wrong += right ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
