@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/build.sh <build dir> [cmake options...]: configures and builds the project; with
-# ZV_BUILD_TARGETS set (a space-separated list), builds only those targets.
+# ZV_BUILD_TARGETS set (a space-separated list), builds only those targets; ZV_BUILD_JOBS sets
+# how many jobs run at once (default: one per core).
 set -euo pipefail
 dir=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,4 +14,4 @@ else
 fi
 targets=()
 for t in ${ZV_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "${ZV_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
