@@ -61,6 +61,17 @@ QList<Entry> runLoader(const QString& folder, int stopAfter = -1)
     return entries;
 }
 
+// Loads @p folder into @p area and waits until every tile has its picture and every loader has
+// ended, with what they sent received.
+bool loadSettled(ZVThumbnailScrollArea& area, const QString& folder)
+{
+    area.LoadFolder(folder);
+    const bool settled = QTest::qWaitFor(
+        [&] { return area.IsLoadFinished() && area.GetWaitingTileCount() == 0 && area.GetStoppingLoaderCount() == 0; }, 10000);
+    QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    return settled;
+}
+
 // A picture maker that stays inside until released, counting the pictures made at once.
 namespace Blocking
 {
@@ -836,13 +847,7 @@ void tst_ZVLoadFolder::reloadKeepsUnchangedPictures()
 
     ZVThumbnailScrollArea area;
     area.resize(500, 400);
-    auto load = [&](const QString& folder) {
-        area.LoadFolder(folder);
-        QTRY_VERIFY(area.IsLoadFinished());
-        QTRY_COMPARE(area.GetWaitingTileCount(), 0);
-        QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
-        QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
-    };
+    auto load = [&](const QString& folder) { QVERIFY(loadSettled(area, folder)); };
     auto pictures = [&] {
         QList<QImage> list;
         for (const ZVThumbnail* tile : area.GetThumbnailList())
@@ -896,13 +901,7 @@ void tst_ZVLoadFolder::reloadTellsReplacedFile()
     Counting::take();
     ZVThumbnailScrollArea area;
     area.resize(500, 400);
-    auto load = [&] {
-        area.LoadFolder(folder);
-        QTRY_VERIFY(area.IsLoadFinished());
-        QTRY_COMPARE(area.GetWaitingTileCount(), 0);
-        QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
-        QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
-    };
+    auto load = [&] { QVERIFY(loadSettled(area, folder)); };
     auto centre = [&] {
         const QImage picture = qobject_cast<const ZVImageControl*>(area.GetThumbnailList().at(0)->GetPictureWidget())->GetPixmap().toImage();
         return picture.pixelColor(picture.width() / 2, picture.height() / 2);

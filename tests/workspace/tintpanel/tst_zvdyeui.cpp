@@ -87,6 +87,17 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Shows two panels, one above the other, in @p window.
+bool showTwoPanels(QWidget* window, RecordingDyeUI** first, RecordingDyeUI** second)
+{
+    auto* layout = new QVBoxLayout(window);
+    *first = new RecordingDyeUI(window);
+    *second = new RecordingDyeUI(window);
+    layout->addWidget(*first);
+    layout->addWidget(*second);
+    return ZVTest::showAndWait(window);
+}
+
 using Step = std::function<void(RecordingDyeUI*)>;
 } // namespace
 
@@ -313,12 +324,9 @@ void tst_ZVDyeUI::colourDialog()
 
 void tst_ZVDyeUI::twoPanelsAddAndDelete()
 {
-    auto* layout = new QVBoxLayout(m_window.get());
-    auto* first = new RecordingDyeUI(m_window.get());
-    auto* second = new RecordingDyeUI(m_window.get());
-    layout->addWidget(first);
-    layout->addWidget(second);
-    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    RecordingDyeUI* first = nullptr;
+    RecordingDyeUI* second = nullptr;
+    QVERIFY(showTwoPanels(m_window.get(), &first, &second));
     click(first, "pushButtonYellow");
     QWidget* dialogParent = nullptr;
     QString title;
@@ -493,12 +501,9 @@ void tst_ZVDyeUI::failedSaveIsToldAndNotListed_data()
 void tst_ZVDyeUI::failedSaveIsToldAndNotListed()
 {
     QFETCH(ZVTest::WriteFailure, failure);
-    auto* layout = new QVBoxLayout(m_window.get());
-    auto* first = new RecordingDyeUI(m_window.get());
-    auto* second = new RecordingDyeUI(m_window.get());
-    layout->addWidget(first);
-    layout->addWidget(second);
-    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    RecordingDyeUI* first = nullptr;
+    RecordingDyeUI* second = nullptr;
+    QVERIFY(showTwoPanels(m_window.get(), &first, &second));
     ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Moss"), QColor(10, 90, 20));
     ZVDyeUI::updateAllComboBoxCustomDyeType();
     const QByteArray earlier = readAll(m_path);
