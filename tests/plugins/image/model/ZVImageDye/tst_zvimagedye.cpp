@@ -161,8 +161,8 @@ private slots:
     void customDyeTypesRoundTrip();
     void customDyeTypesFiles_data();
     void customDyeTypesFiles();
-    void customDyeTypesFailedSaveKeepsFile_data();
-    void customDyeTypesFailedSaveKeepsFile();
+    void customDyeTypesSaveInTightPlaces_data();
+    void customDyeTypesSaveInTightPlaces();
     void customDyeTypesFailedWriteSaysWhy_data();
     void customDyeTypesFailedWriteSaysWhy();
 
@@ -580,7 +580,9 @@ void tst_ZVImageDye::customDyeTypesFiles()
     QCOMPARE(map.values(), colours);
 }
 
-void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile_data()
+// Saves where a scratch file beside the name has no room: a name at the length limit, a folder
+// that takes no new file.
+void tst_ZVImageDye::customDyeTypesSaveInTightPlaces_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
@@ -595,7 +597,7 @@ void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile_data()
     QTest::addRow("read-only folder and file") << QStringLiteral("locked") << QStringLiteral("CustomDyeType.ini") << false << false;
 }
 
-void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile()
+void tst_ZVImageDye::customDyeTypesSaveInTightPlaces()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
