@@ -69,12 +69,15 @@ bool ZVAtomicFile::Open()
 {
     discard();
     m_bFailed = false;
+    m_bInPlace = false;
+    m_bEmptied = false;
     m_strReason.clear();
+    m_tEarlier = Earlier();
     if (m_strPath.isEmpty())
         return fail(ENOENT);
     m_strTarget = replacedFile(m_strPath);
     const QByteArray target = QFile::encodeName(m_strTarget);
-    mode_t mode = newFileMode();
+    m_tEarlier.mode = newFileMode();
     struct stat existing = {};
     if (::stat(target.constData(), &existing) == 0) {
         // A device, FIFO or folder at that name is never replaced by a file.
@@ -86,21 +89,37 @@ bool ZVAtomicFile::Open()
         // A file the user may not write is not replaced behind its back by a rename.
         if (::access(target.constData(), W_OK) != 0)
             return fail(errno);
-        mode = existing.st_mode & 07777;
+        m_tEarlier.exists = true;
+        m_tEarlier.owner = existing.st_uid;
+        m_tEarlier.group = existing.st_gid;
+        m_tEarlier.mode = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
         return fail(errno);
     }
     // The temporary file lies in the destination folder, so that the rename replaces the file in
-    // one step; its leading dot keeps it out of the folder views meanwhile.
-    const QFileInfo info(m_strTarget);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    // one step; its leading dot keeps it out of the folder views meanwhile. Its name is short and
+    // does not grow with the chosen one, so every name the folder takes has a temporary name too.
+    QByteArray pattern = QFile::encodeName(QFileInfo(m_strTarget).absolutePath() + QStringLiteral("/.zvsave-XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        // A folder that takes no new file may still hold a file the user may write.
+        if ((errno == EACCES || errno == EPERM) && m_tEarlier.exists)
+            return openInPlace();
+        return fail(errno);
+    }
+    m_iFd = fd;
+    m_strTemporary = QFile::decodeName(pattern);
+    return true;
+}
+
+bool ZVAtomicFile::openInPlace()
+{
+    // Not emptied yet: a writer that fails before its first byte leaves the file as it was.
+    const int fd = ::open(QFile::encodeName(m_strTarget).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
     m_iFd = fd;
-    m_strTemporary = QFile::decodeName(pattern);
-    // File systems without permission bits refuse this; the file keeps what it was given then.
-    (void)::fchmod(m_iFd, mode);
+    m_bInPlace = true;
     return true;
 }
 
@@ -110,6 +129,11 @@ bool ZVAtomicFile::Write(const char* data, qint64 size)
         return false;
     if (m_iFd < 0)
         return fail(EBADF);
+    if (m_bInPlace && !m_bEmptied) {
+        if (::ftruncate(m_iFd, 0) != 0)
+            return fail(errno);
+        m_bEmptied = true;
+    }
     while (size > 0) {
         const ssize_t written = ::write(m_iFd, data, size_t(size));
         if (written < 0) {
@@ -130,7 +154,7 @@ bool ZVAtomicFile::Write(const QByteArray& bytes)
 
 QString ZVAtomicFile::TemporaryPath() const
 {
-    return m_strTemporary;
+    return m_bInPlace ? m_strTarget : m_strTemporary;
 }
 
 void ZVAtomicFile::Fail(const QString& reason)
@@ -149,9 +173,23 @@ bool ZVAtomicFile::Commit()
         discard();
         return false;
     }
+    if (m_bInPlace)
+        return commitInPlace();
     // A writer that wrote by name may have left another file there, or none.
     struct stat written = {};
-    if (::fstat(m_iFd, &written) != 0 || ::fsync(m_iFd) != 0) {
+    if (::fstat(m_iFd, &written) != 0) {
+        fail(errno);
+        discard();
+        return false;
+    }
+    // The earlier file's owner and group, where the process may give them (the superuser, or
+    // a group the user belongs to); then its permissions, which a change of owner may clear.
+    if (m_tEarlier.exists && (written.st_uid != m_tEarlier.owner || written.st_gid != m_tEarlier.group)
+        && ::fchown(m_iFd, m_tEarlier.owner, m_tEarlier.group) != 0)
+        (void)::fchown(m_iFd, uid_t(-1), m_tEarlier.group);
+    // File systems without permission bits refuse this; the file keeps what it was given then.
+    (void)::fchmod(m_iFd, m_tEarlier.mode);
+    if (::fsync(m_iFd) != 0) {
         fail(errno);
         discard();
         return false;
@@ -182,6 +220,30 @@ bool ZVAtomicFile::Commit()
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
+    }
+    return true;
+}
+
+bool ZVAtomicFile::commitInPlace()
+{
+    struct stat written = {};
+    const bool synced = ::fstat(m_iFd, &written) == 0 && ::fsync(m_iFd) == 0;
+    const int error = errno;
+    const int fd = m_iFd;
+    m_iFd = -1;
+    if (!synced) {
+        ::close(fd);
+        return fail(error);
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    // A writer that wrote by name may have put another file at the name.
+    struct stat named = {};
+    if (::stat(QFile::encodeName(m_strTarget).constData(), &named) != 0 || named.st_ino != written.st_ino
+        || named.st_dev != written.st_dev) {
+        m_bFailed = true;
+        m_strReason = translated("the file was replaced while it was written");
+        return false;
     }
     return true;
 }

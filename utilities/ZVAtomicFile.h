@@ -12,8 +12,11 @@ class QSettings;
 
 // A file the system writes for the user: the bytes go into a temporary file in the destination
 // folder, every write and the closing are checked, and only a complete file is renamed over the
-// chosen name. On any failure the earlier file stays as it was, the temporary file is removed and
+// chosen name, with the earlier file's owner, group and permissions where the process may set
+// them. On any failure the earlier file stays as it was, the temporary file is removed and
 // Reason() says why in the system's words ("No space left on device", "Permission denied").
+// A writable file in a folder that takes no new file is written in place, with the same checks;
+// a failure then can leave that file changed.
 class BEDROCK_EXPORT ZVAtomicFile
 {
 public:
@@ -24,16 +27,20 @@ public:
     ZVAtomicFile(const ZVAtomicFile&) = delete;
     ZVAtomicFile& operator=(const ZVAtomicFile&) = delete;
 
-    // Creates the temporary file beside the chosen name; returns false (see Reason()) when the
-    // name is no regular file or its folder takes no new file.
+    // Creates the temporary file beside the chosen name, or opens the file itself when its folder
+    // takes no new file; returns false (see Reason()) when the name is no regular file, the file
+    // may not be written, or it does not exist and its folder takes no new file.
     bool Open();
     // Appends @p size bytes at @p data; returns false (see Reason()) when not all were written.
     bool Write(const char* data, qint64 size);
     // Appends @p bytes; returns false (see Reason()) when not all were written.
     bool Write(const QByteArray& bytes);
-    // Returns the temporary file's path, for writers that write a file by name (an open file is
-    // needed first); such a writer's own failure is reported through Fail().
+    // Returns the temporary file's path (the file itself when it is written in place), for
+    // writers that write a file by name (an open file is needed first); such a writer's own
+    // failure is reported through Fail().
     QString TemporaryPath() const;
+    // Returns whether the open file is written in place rather than through a temporary file.
+    bool IsInPlace() const { return m_bInPlace; }
     // Marks the write as failed with @p reason, or the system's last error when it is empty.
     void Fail(const QString& reason = QString());
     // Flushes the temporary file to the disk, closes it and renames it over the chosen name;
@@ -62,13 +69,27 @@ public:
 private:
     void discard();
     bool fail(int error);
+    bool openInPlace();
+    bool commitInPlace();
+
+    // What the earlier file had, given to the file that replaces it.
+    struct Earlier
+    {
+        bool exists = false;
+        uint owner = 0;
+        uint group = 0;
+        uint mode = 0; // permission bits, or those of a new file when there is none
+    };
 
     QString m_strPath;
     QString m_strTarget;
     QString m_strTemporary;
     QString m_strReason;
+    Earlier m_tEarlier;
     int m_iFd;
     bool m_bFailed;
+    bool m_bInPlace = false;
+    bool m_bEmptied = false; // the file written in place was emptied for its first write
 };
 
 #endif // ZVATOMICFILE_H

@@ -2,10 +2,6 @@
 
 #include "ZVImgCore.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace
 {
 // A digest of @p image's type, size and samples: two images with the same digest are taken to
@@ -33,33 +29,7 @@ quint64 backupOf(const ZVImgCore* core)
 {
     return core->m_nTempState == 1 ? digest(ZVImgCore::s_bakImg) : 0;
 }
-
-qint64 nanoseconds(const struct timespec& time)
-{
-    return qint64(time.tv_sec) * 1000000000LL + time.tv_nsec;
-}
 } // namespace
-
-bool ZVHostEditFlag::FileStamp::operator==(const FileStamp& other) const
-{
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-        && modified == other.modified && changed == other.changed;
-}
-
-ZVHostEditFlag::FileStamp ZVHostEditFlag::stampOf(const QString& path)
-{
-    FileStamp stamp;
-    struct stat info;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = quint64(info.st_dev);
-    stamp.inode = quint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modified = nanoseconds(info.st_mtim);
-    stamp.changed = nanoseconds(info.st_ctim);
-    return stamp;
-}
 
 quint64 ZVHostEditFlag::WorkingDigest(const ZVImgCore* core)
 {
@@ -74,7 +44,7 @@ void ZVHostEditFlag::Begin(ZVImgCore* core)
     m_bModified = core->m_bModified;
     m_uBackup = backupOf(core);
     m_strFilePath = core->m_strFilePath;
-    m_tFile = stampOf(m_strFilePath);
+    m_tFile = ZVFileStamp::Of(m_strFilePath);
 }
 
 void ZVHostEditFlag::Restore(ZVImgCore* core)
@@ -83,7 +53,7 @@ void ZVHostEditFlag::Restore(ZVImgCore* core)
         return;
     // A save takes the path after writing the file, or writes the file at the same path; it
     // wrote the preview, which the image no longer shows.
-    const bool saved = core->m_strFilePath != m_strFilePath || !(stampOf(m_strFilePath) == m_tFile);
+    const bool saved = core->m_strFilePath != m_strFilePath || ZVFileStamp::Of(m_strFilePath) != m_tFile;
     const quint64 backup = backupOf(core);
     if (saved)
         core->m_bModified = true;

@@ -3,6 +3,8 @@
 
 #include "host_export.h"
 
+#include "ZVFileStamp.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -37,25 +39,11 @@ public:
     static quint64 WorkingDigest(const ZVImgCore* core);
 
 private:
-    // What tells a write of a file: a save renames a new file into place (another file number)
-    // or writes it again; a file system that keeps its times coarsely may give the same time.
-    struct FileStamp
-    {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0; // nanoseconds
-        qint64 changed = 0;  // nanoseconds
-        bool operator==(const FileStamp& other) const;
-    };
-    static FileStamp stampOf(const QString& path);
-
     QPointer<ZVImgCore> m_pCore; // the image the open operation acts on; null when none is open
     bool m_bModified = false;    // its flag when the operation began
     quint64 m_uBackup = 0;       // a digest of its committed pixels then
     QString m_strFilePath;       // its file then
-    FileStamp m_tFile;           // that file's stamp then
+    ZVFileStamp m_tFile;         // that file's stamp then: a save writes it again or renames another into place
 };
 
 // The preview records of the host's tone and dye panels: one per image, shared by both, so

@@ -218,7 +218,8 @@ void ZVHostWindow::wireWorkspace()
     connect(m_pCentralWidget, SIGNAL(sglCompareChanged(bool)), this, SLOT(slotCompareChanged(bool)));
     connect(m_pFileThumbnail, SIGNAL(sglAddFavoritesItem(QString)), this, SLOT(slotAddFavoritesItem(QString)));
     connect(m_pFileThumbnail, SIGNAL(sglMergeImages(QList<QString>)), this, SLOT(slotMergeRequested(QList<QString>)));
-    // Files written into the folder shown (saved images among them) join its grid.
+    // Files written into the folder shown (saved images among them) join its grid, and a file
+    // saved over one shown gets its new picture.
     m_pFolderWatcher = new QFileSystemWatcher(this);
     m_pFolderTimer = new QTimer(this);
     m_pFolderTimer->setSingleShot(true);
@@ -726,7 +727,9 @@ void ZVHostWindow::slotFolderChanged()
     QSet<QString> shown;
     for (const ZVThumbnail* tile : grid->GetThumbnailList())
         shown.insert(QDir::cleanPath(tile->GetPath()));
-    if (listed != shown)
+    // A file saved over one shown (renamed into place or written again) keeps the set of names:
+    // the grid tells that its file changed, and the load keeps every other picture.
+    if (listed != shown || grid->HasChangedFiles())
         m_pFileThumbnail->slotOpenFileDirectory(folder);
 }
 

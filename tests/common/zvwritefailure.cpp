@@ -31,6 +31,14 @@ ZVTest::WriteFailureScope::WriteFailureScope(WriteFailure failure, const QString
             return;
         }
         m_bActive = ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+        // A writable file in a read-only folder is written in place: its files are read-only too.
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo& file : files) {
+            struct stat status = {};
+            const QByteArray name = QFile::encodeName(file.absoluteFilePath());
+            if (::lstat(name.constData(), &status) == 0 && ::chmod(name.constData(), status.st_mode & 07555) == 0)
+                m_lstFileModes.append({file.absoluteFilePath(), uint(status.st_mode & 07777)});
+        }
         return;
     }
     // The signal would end the process; ignored, the write fails with EFBIG instead.
@@ -58,6 +66,9 @@ void ZVTest::WriteFailureScope::end()
         std::signal(SIGXFSZ, m_pfnSignal);
     } else {
         ::chmod(QFile::encodeName(m_strFolder).constData(), 0755);
+        for (const auto& file : qAsConst(m_lstFileModes))
+            ::chmod(QFile::encodeName(file.first).constData(), file.second);
+        m_lstFileModes.clear();
     }
 }
 

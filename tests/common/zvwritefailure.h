@@ -18,8 +18,9 @@ enum class WriteFailure
     // The process may write files of at most a few bytes (RLIMIT_FSIZE, SIGXFSZ ignored), as on a
     // disk that fills up: the file is cut short and the system answers "File too large".
     FileSizeLimit,
-    // The destination folder takes no new file ("Permission denied"); the superuser is not held
-    // by permissions, so this row is skipped when the tests run as root.
+    // The destination folder takes no new file and its files are read-only ("Permission
+    // denied"); the superuser is not held by permissions, so this row is skipped when the tests
+    // run as root.
     ReadOnlyFolder,
 };
 
@@ -30,7 +31,8 @@ QList<QPair<QString, WriteFailure>> writeFailures();
 void addWriteFailureRows();
 
 // Makes writes fail as @p failure says while it lives: the file-size limit of the process is
-// @p limit bytes, or @p folder is read-only. Everything is put back by its destructor.
+// @p limit bytes, or @p folder and the files in it are read-only. Everything is put back by its
+// destructor.
 class WriteFailureScope
 {
 public:
@@ -51,6 +53,7 @@ private:
     QString m_strFolder;
     QString m_strSkip;
     bool m_bActive = false;
+    QList<QPair<QString, uint>> m_lstFileModes; // the folder's files made read-only, with their modes
     struct rlimit m_tLimit = {};
     void (*m_pfnSignal)(int) = nullptr;
 };

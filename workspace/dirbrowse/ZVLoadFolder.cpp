@@ -296,9 +296,12 @@ void ZVLoadFolder::announceFiles(const QStringList& patterns, int type, QImage (
         // at the next load.
         const qint64 size = info.size();
         const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        const ZVFileStamp stamp = ZVFileStamp::Of(path);
         File file{path, type, makePicture, false, QImage()};
+        // Only the same file is taken as known: one replaced by another of the same size, its
+        // modification time put back, differs in its number or its change time.
         const auto known = m_hashKnown.constFind(path);
-        if (known != m_hashKnown.constEnd() && known->size == size && known->modified == modified) {
+        if (known != m_hashKnown.constEnd() && stamp.exists && known->stamp == stamp) {
             file.known = true;
             file.picture = known->picture;
         }
@@ -306,6 +309,7 @@ void ZVLoadFolder::announceFiles(const QStringList& patterns, int type, QImage (
         // Counted before it is sent: a receiver that reads the count is ordered after the path.
         m_iAnnouncedCount.fetch_add(1, std::memory_order_release);
         emit sglAddPlaceholder(path, type, size, modified);
+        emit sglAddPlaceholderStamp(path, type, stamp);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "dirbrowse_export.h"
 
+#include "ZVFileStamp.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -46,16 +48,18 @@ public:
     static constexpr qint64 LargePixels = 25000000;
 
     // A picture of a file as a loader made it, with the size and modification time (in ms since
-    // the epoch) the file had when it was listed; a null picture for a file it could not read.
+    // the epoch) the file had when it was listed, and its whole stamp then; a null picture for a
+    // file it could not read.
     struct KnownPicture
     {
         qint64 size;
         qint64 modified;
         QImage picture;
+        ZVFileStamp stamp;
     };
     // Gives the loader the pictures of an earlier load of its folder, by path: a file listed with
-    // the same size and modification time is sent with its known picture, before every decode
-    // and without one. Call before the loader starts.
+    // the same stamp (the same file, its size and its times to the nanosecond) is sent with its
+    // known picture, before every decode and without one. Call before the loader starts.
     void SetKnownPictures(const QHash<QString, KnownPicture>& pictures) { m_hashKnown = pictures; }
 
     // Returns the picture of the image file @p path as the loader sends it: the size that
@@ -75,6 +79,8 @@ signals:
     // with the size and modification time (ms since the epoch) it had when it was listed; its
     // sglAddThumbnail follows unless the loader is stopped first.
     void sglAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
+    // The same file with its whole stamp when it was listed, sent right after sglAddPlaceholder.
+    void sglAddPlaceholderStamp(const QString& path, int type, const ZVFileStamp& stamp);
 
 public slots:
     // Runs the four passes: folders, images, videos, DICOM files; the files are announced, then

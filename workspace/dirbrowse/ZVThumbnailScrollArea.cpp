@@ -182,11 +182,12 @@ void ZVThumbnailScrollArea::LoadFolder(const QString& path)
     deleteAllTiles();
 
     qRegisterMetaType<QImage*>("QImage*");
+    qRegisterMetaType<ZVFileStamp>();
     m_pLoadThread = new QThread;
     m_pLoadFolder = new ZVLoadFolder(path);
     m_pLoadFolder->SetKnownPictures(known);
     connect(m_pLoadFolder, SIGNAL(sglAddThumbnail(QString,QImage*,int)), this, SLOT(slotAddThumbnail(QString,QImage*,int)));
-    connect(m_pLoadFolder, &ZVLoadFolder::sglAddPlaceholder, this, &ZVThumbnailScrollArea::slotAddPlaceholder);
+    connect(m_pLoadFolder, &ZVLoadFolder::sglAddPlaceholderStamp, this, &ZVThumbnailScrollArea::slotAddPlaceholderStamp);
     connect(m_pLoadThread, SIGNAL(started()), m_pLoadFolder, SLOT(slotLoadThumbnails()));
     connect(m_pLoadThread, SIGNAL(finished()), this, SLOT(slotLoaderThreadFinished()));
     m_pLoadFolder->moveToThread(m_pLoadThread);
@@ -284,12 +285,33 @@ void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image,
 
 void ZVThumbnailScrollArea::slotAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified)
 {
+    ZVFileStamp stamp;
+    stamp.size = size;
+    stamp.modified = modified * 1000000;
+    slotAddPlaceholderStamp(path, type, stamp);
+}
+
+void ZVThumbnailScrollArea::slotAddPlaceholderStamp(const QString& path, int type, const ZVFileStamp& stamp)
+{
     if ((type != ZVThumbnail::ImageThumbnail && type != ZVThumbnail::VideoThumbnail) || !acceptsResult(path)
         || m_hashWaitingTiles.contains(path))
         return;
     ZVThumbnail* tile = addTile(path, nullptr, type);
     tile->SetPictureWaiting();
-    m_hashWaitingTiles.insert(path, {tile, {size, modified}});
+    m_hashWaitingTiles.insert(path, {tile, stamp});
+}
+
+bool ZVThumbnailScrollArea::HasChangedFiles() const
+{
+    for (auto it = m_hashMadePictures.constBegin(); it != m_hashMadePictures.constEnd(); ++it) {
+        if (ZVFileStamp::Of(it.key()) != it->stamp)
+            return true;
+    }
+    for (auto it = m_hashWaitingTiles.constBegin(); it != m_hashWaitingTiles.constEnd(); ++it) {
+        if (ZVFileStamp::Of(it.key()) != it->stamp)
+            return true;
+    }
+    return false;
 }
 
 QHash<QString, ZVLoadFolder::KnownPicture> ZVThumbnailScrollArea::knownPictures() const
@@ -301,7 +323,8 @@ QHash<QString, ZVLoadFolder::KnownPicture> ZVThumbnailScrollArea::knownPictures(
         if (made == m_hashMadePictures.constEnd() || !control || tile->IsPictureWaiting())
             continue;
         // The pixmap holds the picture as it is drawn.
-        known.insert(tile->GetPath(), {made->stamp.size, made->stamp.modified, made->readable ? control->GetPixmap().toImage() : QImage()});
+        known.insert(tile->GetPath(), {made->stamp.size, made->stamp.modified / 1000000,
+                                       made->readable ? control->GetPixmap().toImage() : QImage(), made->stamp});
     }
     return known;
 }

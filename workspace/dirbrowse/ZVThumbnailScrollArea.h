@@ -75,6 +75,9 @@ public:
     int GetWaitingTileCount() const { return m_hashWaitingTiles.size(); }
     // Returns the number of replaced loaders that have not ended yet.
     int GetStoppingLoaderCount() const { return m_lstStoppingLoaders.size(); }
+    // Returns whether a file whose tile has its picture, or waits for it, is no longer the file it
+    // was listed as (written again, replaced or removed): its picture may not show it.
+    bool HasChangedFiles() const;
     // Stops the current loader and every replaced one and waits for their threads; what they
     // sent is received (the pictures of replaced loaders deleted) and the loaders are deleted.
     // The tiles stay. Called when the window's close is confirmed.
@@ -89,8 +92,13 @@ public slots:
     // announced before gets its picture; any other result gets a new tile at the end.
     void slotAddThumbnail(const QString& path, QImage* image, int type);
     // Receives a file that the loader announced with its size and modification time: its tile is
-    // added at once, with an empty frame until its picture arrives.
+    // added at once, with an empty frame until its picture arrives. Its picture is made anew at
+    // the next load, since no stamp tells that the file stayed the same.
     void slotAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
+    // Receives a file that the loader announced with its stamp when it was listed: its tile is
+    // added at once, with an empty frame until its picture arrives; a load of the folder again
+    // keeps its picture while the file keeps that stamp.
+    void slotAddPlaceholderStamp(const QString& path, int type, const ZVFileStamp& stamp);
     // Opens a double-clicked folder, a video in the desktop's application, else the image in
     // the strip of opened images.
     void slotDoubleClickThumbnail(QObject* object, const QString& path);
@@ -127,12 +135,8 @@ private:
         QThread* thread;
         ZVLoadFolder* loader;
     };
-    // The size and modification time a file had when its tile was announced.
-    struct Stamp
-    {
-        qint64 size;
-        qint64 modified;
-    };
+    // What a file was when its tile was announced.
+    using Stamp = ZVFileStamp;
     struct WaitingTile
     {
         ZVThumbnail* tile;

@@ -2,9 +2,11 @@
 
 #include "ui_ZVDyeUI.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVDyeTypeAddDlg.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageDye.h"
+#include "ZVMessageBox.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -64,6 +66,20 @@ bool loadLosesEntries(const QString& path, const QMap<QString, QColor>& usable)
     const int count = settings.value(QStringLiteral("Number")).toString().trimmed().toInt(&ok);
     return !ok || count != usable.size() || settings.childGroups().size() != usable.size();
 }
+
+// Reads the custom dye types of @p path into @p map, keeping only what the panel can use: a
+// name-less entry could be neither chosen nor deleted, and a colour that did not convert would
+// dye black.
+void loadUsable(QMap<QString, QColor>& map, const QString& path)
+{
+    ZVImageDye::LoadCustomDyeType(map, path);
+    for (auto it = map.begin(); it != map.end();) {
+        if (it.key().isEmpty() || !it.value().isValid())
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
 } // namespace
 
 QList<ZVDyeUI*> ZVDyeUI::dyeUIList;
@@ -99,15 +115,7 @@ ZVDyeUI::~ZVDyeUI()
 
 void ZVDyeUI::loadCustomDyeTypes()
 {
-    ZVImageDye::LoadCustomDyeType(customDyeTypeMap, customDyeTypeFilePath);
-    // A name-less entry could be neither chosen nor deleted, and a colour that did not convert
-    // would dye black: only named entries with a colour are used.
-    for (auto it = customDyeTypeMap.begin(); it != customDyeTypeMap.end();) {
-        if (it.key().isEmpty() || !it.value().isValid())
-            it = customDyeTypeMap.erase(it);
-        else
-            ++it;
-    }
+    loadUsable(customDyeTypeMap, customDyeTypeFilePath);
     // The file is rewritten from the usable entries at once; what that would lose is kept beside it.
     if (loadLosesEntries(customDyeTypeFilePath, customDyeTypeMap)) {
         const QString backup = customDyeTypeFilePath + QStringLiteral(".bak");
@@ -203,22 +211,53 @@ void ZVDyeUI::changeDyeColor(int r, int g, int b, QString name)
 
 void ZVDyeUI::updateComboBoxCustomDyeType()
 {
-    ZVImageDye::SaveCustomDyeType(customDyeTypeMap, customDyeTypeFilePath);
+    if (saveCustomDyeTypes(this))
+        fillCustomList();
+    else
+        fillAllCustomLists();
+}
+
+void ZVDyeUI::updateAllComboBoxCustomDyeType()
+{
+    updateAllCustomLists(dyeUIList.isEmpty() ? nullptr : dyeUIList.first());
+}
+
+void ZVDyeUI::updateAllCustomLists(QWidget* parent)
+{
+    // Saved once for all panels, so that a failure is told once.
+    saveCustomDyeTypes(parent);
+    fillAllCustomLists();
+}
+
+bool ZVDyeUI::saveCustomDyeTypes(QWidget* parent)
+{
+    QString reason;
+    if (ZVImageDye::SaveCustomDyeType(customDyeTypeMap, customDyeTypeFilePath, &reason))
+        return true;
+    ZVMessageBox::about(parent, tr("Warning"), ZVAtomicFile::FailureText(tr("Save dye types failed."), customDyeTypeFilePath, reason));
+    // The lists show what the file holds, so that no dye type seems kept that the next start
+    // would not find.
+    loadUsable(customDyeTypeMap, customDyeTypeFilePath);
+    return false;
+}
+
+void ZVDyeUI::fillAllCustomLists()
+{
+    // A copy: a message shown meanwhile may have let panels be made or destroyed.
+    const QList<ZVDyeUI*> panels = dyeUIList;
+    for (ZVDyeUI* panel : panels) {
+        if (dyeUIList.contains(panel))
+            panel->fillCustomList();
+    }
+}
+
+void ZVDyeUI::fillCustomList()
+{
     ui->comboBoxCustomDyeType->clear();
     ui->comboBoxCustomDyeType->addItem(QString());
     for (auto it = customDyeTypeMap.constBegin(); it != customDyeTypeMap.constEnd(); ++it)
         ui->comboBoxCustomDyeType->addItem(getColorIcon(it.value()), it.key());
     ui->comboBoxCustomDyeType->setCurrentIndex(0);
-}
-
-void ZVDyeUI::updateAllComboBoxCustomDyeType()
-{
-    // A copy: a hook that a rebuild may reach could make or destroy panels.
-    const QList<ZVDyeUI*> panels = dyeUIList;
-    for (ZVDyeUI* panel : panels) {
-        if (dyeUIList.contains(panel))
-            panel->updateComboBoxCustomDyeType();
-    }
 }
 
 QIcon ZVDyeUI::getColorIcon(const QColor& color)
@@ -359,8 +398,10 @@ void ZVDyeUI::slotAddDyeTypeToCustom()
     if (!added || !self)
         return;
     customDyeTypeMap[name] = QColor(m_nRed, m_nGreen, m_nBlue, 255);
-    updateAllComboBoxCustomDyeType();
-    ui->comboBoxCustomDyeType->setCurrentText(name);
+    updateAllCustomLists(this);
+    // A name that could not be saved is not listed: the list stays on its empty item.
+    if (self && customDyeTypeMap.contains(name))
+        ui->comboBoxCustomDyeType->setCurrentText(name);
 }
 
 void ZVDyeUI::slotDeleteDyeTypeToCustom()
@@ -368,7 +409,7 @@ void ZVDyeUI::slotDeleteDyeTypeToCustom()
     const QString name = ui->comboBoxCustomDyeType->currentText();
     if (!name.isEmpty())
         customDyeTypeMap.remove(name);
-    updateAllComboBoxCustomDyeType();
+    updateAllCustomLists(this);
 }
 
 #include "moc_ZVDyeUI.cpp"

@@ -36,8 +36,10 @@ public:
     // fluorophore @p name when the list holds it and reports the colour through DyedTarget.
     void changeDyeColor(int r, int g, int b, QString name);
     // Saves the custom dye types and rebuilds this panel's list of them, ending on the empty item.
+    // A failed save says so ("Save dye types failed.", the file and the reason) and every panel
+    // then lists what the file holds.
     void updateComboBoxCustomDyeType();
-    // Saves the custom dye types and rebuilds the list of every panel.
+    // Saves the custom dye types and rebuilds the list of every panel (as above on a failure).
     static void updateAllComboBoxCustomDyeType();
     // Returns an icon of a 20 x 20 square of @p color.
     QIcon getColorIcon(const QColor& color);
@@ -84,6 +86,13 @@ public slots:
 
 private:
     void loadCustomDyeTypes();
+    // Saves the custom dye types; on a failure tells it above @p parent, reloads them from the
+    // file and returns false.
+    static bool saveCustomDyeTypes(QWidget* parent);
+    // Saves the custom dye types (a failure told above @p parent) and rebuilds every list.
+    static void updateAllCustomLists(QWidget* parent);
+    static void fillAllCustomLists();
+    void fillCustomList();
 
     QGridLayout* m_pGridLayout;
     Ui_ZVDyeUI* ui;

@@ -4,6 +4,7 @@
 #include "ZVHostSample.h"
 #include "ZVHostDyeUI.h"
 #include "ZVHostWindow.h"
+#include "ZVImageControl.h"
 #include "ZVImgStackedWidget.h"
 #include "ZVImgUIMgrEx.h"
 #include "ZVImgCore.h"
@@ -11,6 +12,7 @@
 #include "ZVImgMgr.h"
 #include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
+#include "ZVThumbnail.h"
 #include "ZVThumbnailScrollArea.h"
 #include "zvhostfixture.h"
 #include "zvtest.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <opencv2/imgcodecs.hpp>
@@ -43,6 +46,7 @@ private slots:
     void panelsAreListedByTheirTitles();
     void colourModeMenuMarksTheImagesMode();
     void typedFolderOpensAndSavedFilesJoinTheGrid();
+    void fileSavedOverShowsItsNewPicture();
     void stripHighlightsTheShownView_data();
     void stripHighlightsTheShownView();
     void cancelledQuestionKeepsTheView_data();
@@ -220,6 +224,45 @@ void tst_ZVHostWorkspace::typedFolderOpensAndSavedFilesJoinTheGrid()
     QVERIFY(m_host.browserTile(QStringLiteral("one_copy.tif")));
     QCOMPARE(path->text(), other);
     m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &why);
+}
+
+// Save As over a file of the folder shown: its tile shows the new picture, the other tiles keep
+// theirs.
+void tst_ZVHostWorkspace::fileSavedOverShowsItsNewPicture()
+{
+    const QString folder = m_host.scratch(QStringLiteral("savedOver"));
+    const QString grey = QDir(folder).filePath(QStringLiteral("a.png"));
+    QVERIFY(cv::imwrite(grey.toStdString(), cv::Mat(48, 64, CV_8UC3, cv::Scalar(128, 128, 128))));
+    QVERIFY(cv::imwrite(QDir(folder).filePath(QStringLiteral("b.png")).toStdString(), cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 200, 0))));
+    QString why;
+    // The sample folder comes back for the tests that follow, whatever this one finds.
+    const auto back = qScopeGuard([this] {
+        QString ignored;
+        m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &ignored);
+    });
+    QVERIFY2(m_host.openFolder(folder, 2, &why), qPrintable(why));
+    const auto centre = [this](const QString& name) {
+        const ZVThumbnail* tile = m_host.browserTile(name);
+        const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
+        if (!control || tile->IsPictureWaiting())
+            return QColor();
+        const QImage picture = control->GetPixmap().toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    QTRY_COMPARE(centre(QStringLiteral("a.png")), QColor(128, 128, 128));
+
+    QVERIFY2(m_host.openView(QStringLiteral("b.png"), &why), qPrintable(why));
+    const ZVImgStackedWidget::SaveFileDialog dialog = ZVImgStackedWidget::s_fnGetSaveFileName;
+    ZVImgStackedWidget::s_fnGetSaveFileName = [grey](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        return grey;
+    };
+    QVERIFY(m_host.trigger(QStringLiteral("actionSaveImageAs")));
+    ZVImgStackedWidget::s_fnGetSaveFileName = dialog;
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList{QStringLiteral("Save / Save image success.")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(centre(QStringLiteral("a.png")), QColor(0, 200, 0), 10000);
+    QCOMPARE(centre(QStringLiteral("b.png")), QColor(0, 200, 0));
+    QCOMPARE(m_host.grid()->GetThumbnailList().size(), 2);
 }
 
 void tst_ZVHostWorkspace::stripHighlightsTheShownView_data()

@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DirBrowseFixtures;
@@ -57,6 +59,17 @@ QList<Entry> runLoader(const QString& folder, int stopAfter = -1)
         loader.SetRunning(false);
     loader.slotLoadThumbnails();
     return entries;
+}
+
+// Loads @p folder into @p area and waits until every tile has its picture and every loader has
+// ended, with what they sent received.
+bool loadSettled(ZVThumbnailScrollArea& area, const QString& folder)
+{
+    area.LoadFolder(folder);
+    const bool settled = QTest::qWaitFor(
+        [&] { return area.IsLoadFinished() && area.GetWaitingTileCount() == 0 && area.GetStoppingLoaderCount() == 0; }, 10000);
+    QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
+    return settled;
 }
 
 // A picture maker that stays inside until released, counting the pictures made at once.
@@ -215,6 +228,8 @@ private slots:
     void everyTileShownWhileAPictureIsHeld();
     void largeFilesComeLast();
     void reloadKeepsUnchangedPictures();
+    void reloadTellsReplacedFile_data();
+    void reloadTellsReplacedFile();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -832,13 +847,7 @@ void tst_ZVLoadFolder::reloadKeepsUnchangedPictures()
 
     ZVThumbnailScrollArea area;
     area.resize(500, 400);
-    auto load = [&](const QString& folder) {
-        area.LoadFolder(folder);
-        QTRY_VERIFY(area.IsLoadFinished());
-        QTRY_COMPARE(area.GetWaitingTileCount(), 0);
-        QTRY_COMPARE(area.GetStoppingLoaderCount(), 0);
-        QCoreApplication::sendPostedEvents(&area, QEvent::MetaCall);
-    };
+    auto load = [&](const QString& folder) { QVERIFY(loadSettled(area, folder)); };
     auto pictures = [&] {
         QList<QImage> list;
         for (const ZVThumbnail* tile : area.GetThumbnailList())
@@ -867,6 +876,68 @@ void tst_ZVLoadFolder::reloadKeepsUnchangedPictures()
     Counting::take();
     load(a);
     QCOMPARE(Counting::take(), QStringList({"p.png", "q.jpg", "r.jpg"}));
+}
+
+void tst_ZVLoadFolder::reloadTellsReplacedFile_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("another file renamed into place") << true;
+    QTest::newRow("written again in place") << false;
+}
+
+// A file replaced by another of the same size, its modification time put back to the
+// nanosecond, is still told apart at the next load (by its file number or its change time):
+// its picture is made anew and shows the new file.
+void tst_ZVLoadFolder::reloadTellsReplacedFile()
+{
+    QFETCH(bool, renamed);
+    const QString folder = makeFolder(m_dir->filePath(QStringLiteral("F")));
+    const QString path = folder + QStringLiteral("/s.bmp");
+    const cv::Mat grey(48, 64, CV_8UC3, cv::Scalar(128, 128, 128));
+    const cv::Mat green(48, 64, CV_8UC3, cv::Scalar(0, 200, 0));
+    QVERIFY(cv::imwrite(path.toStdString(), grey));
+    QVERIFY(cv::imwrite((folder + QStringLiteral("/t.bmp")).toStdString(), grey));
+    ZVLoadFolder::s_pfnMakeImagePicture = &Counting::make;
+    Counting::take();
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    auto load = [&] { QVERIFY(loadSettled(area, folder)); };
+    auto centre = [&] {
+        const QImage picture = qobject_cast<const ZVImageControl*>(area.GetThumbnailList().at(0)->GetPictureWidget())->GetPixmap().toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    load();
+    QCOMPARE(Counting::take(), QStringList({"s.bmp", "t.bmp"}));
+    QCOMPARE(centre(), QColor(128, 128, 128));
+    QVERIFY(!area.HasChangedFiles());
+
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    // The change time moves with the clock's grain (a few milliseconds at most).
+    QThread::msleep(20);
+    const QString written = renamed ? folder + QStringLiteral("/.s.new") : path;
+    {
+        std::vector<uchar> bytes;
+        QVERIFY(cv::imencode(".bmp", green, bytes));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0), 0);
+    if (renamed)
+        QCOMPARE(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QVERIFY(area.HasChangedFiles());
+
+    load();
+    QCOMPARE(Counting::take(), QStringList{"s.bmp"});
+    QCOMPARE(centre(), QColor(0, 200, 0));
+    QVERIFY(!area.HasChangedFiles());
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)

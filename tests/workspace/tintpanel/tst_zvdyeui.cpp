@@ -9,11 +9,14 @@
 #include "zvrender.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
+#include "zvwritefailure.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,6 +87,17 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Shows two panels, one above the other, in @p window.
+bool showTwoPanels(QWidget* window, RecordingDyeUI** first, RecordingDyeUI** second)
+{
+    auto* layout = new QVBoxLayout(window);
+    *first = new RecordingDyeUI(window);
+    *second = new RecordingDyeUI(window);
+    layout->addWidget(*first);
+    layout->addWidget(*second);
+    return ZVTest::showAndWait(window);
+}
+
 using Step = std::function<void(RecordingDyeUI*)>;
 } // namespace
 
@@ -111,6 +125,8 @@ private slots:
     void windowGoneWhileDialogOpen();
     void brokenCustomFile_data();
     void brokenCustomFile();
+    void failedSaveIsToldAndNotListed_data();
+    void failedSaveIsToldAndNotListed();
     void panelsListThemselves();
     void rendered();
 
@@ -308,12 +324,9 @@ void tst_ZVDyeUI::colourDialog()
 
 void tst_ZVDyeUI::twoPanelsAddAndDelete()
 {
-    auto* layout = new QVBoxLayout(m_window.get());
-    auto* first = new RecordingDyeUI(m_window.get());
-    auto* second = new RecordingDyeUI(m_window.get());
-    layout->addWidget(first);
-    layout->addWidget(second);
-    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    RecordingDyeUI* first = nullptr;
+    RecordingDyeUI* second = nullptr;
+    QVERIFY(showTwoPanels(m_window.get(), &first, &second));
     click(first, "pushButtonYellow");
     QWidget* dialogParent = nullptr;
     QString title;
@@ -476,6 +489,64 @@ void tst_ZVDyeUI::brokenCustomFile()
     ZVImageDye::LoadCustomDyeType(reread, m_path);
     QCOMPARE(reread, ZVDyeUI::customDyeTypeMap);
     QVERIFY(panel.calls.isEmpty());
+}
+
+void tst_ZVDyeUI::failedSaveIsToldAndNotListed_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A dye type that cannot be saved is told once, with the file and the reason, and no panel lists
+// it: the lists show what the file holds, which is the earlier file whole.
+void tst_ZVDyeUI::failedSaveIsToldAndNotListed()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    RecordingDyeUI* first = nullptr;
+    RecordingDyeUI* second = nullptr;
+    QVERIFY(showTwoPanels(m_window.get(), &first, &second));
+    ZVDyeUI::customDyeTypeMap.insert(QStringLiteral("Moss"), QColor(10, 90, 20));
+    ZVDyeUI::updateAllComboBoxCustomDyeType();
+    const QByteArray earlier = readAll(m_path);
+    QVERIFY(!earlier.isEmpty());
+    const QStringList listed{QString(), QStringLiteral("Moss")};
+    const auto listsShow = [&](const QStringList& names) {
+        for (RecordingDyeUI* panel : {first, second}) {
+            auto* custom = child<QComboBox>(panel, "comboBoxCustomDyeType");
+            if (comboTexts(custom) != names || custom->currentIndex() != 0)
+                return false;
+        }
+        return ZVDyeUI::customDyeTypeMap.keys() == names.mid(1);
+    };
+    QVERIFY(listsShow(listed));
+    click(first, "pushButtonYellow");
+    ZVMessageBox::ClearTestLog();
+
+    QString reason;
+    QStringList told;
+    {
+        // Even an empty list takes more than the few bytes the size limit lets through.
+        ZV_WRITE_FAILURE(scope, failure, QFileInfo(m_path).absolutePath(), 8);
+        reason = scope.reason();
+        ZVTest::onNextModal([](QWidget* modal) {
+            modal->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("Pollen"));
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButtonAdd")), Qt::LeftButton);
+        });
+        click(first, "pushButtonAddCustomDyeType");
+        QVERIFY(listsShow(listed));
+        told = messages();
+        ZVMessageBox::ClearTestLog();
+
+        // A deletion that cannot be saved keeps the dye type listed, as the file keeps it.
+        child<QComboBox>(second, "comboBoxCustomDyeType")->setCurrentText(QStringLiteral("Moss"));
+        click(second, "pushButtonDeleteCustom");
+        QVERIFY(listsShow(listed));
+        told += messages();
+    }
+    const QString text = QStringLiteral("Warning: Save dye types failed.\n") + QDir::toNativeSeparators(m_path)
+        + QStringLiteral(" (") + reason + QLatin1Char(')');
+    QCOMPARE(told, (QStringList{text, text}));
+    QCOMPARE(readAll(m_path), earlier);
+    QCOMPARE(ZVTest::strayFiles(QFileInfo(m_path).absolutePath(), {QFileInfo(m_path).fileName()}), QStringList());
 }
 
 void tst_ZVDyeUI::panelsListThemselves()

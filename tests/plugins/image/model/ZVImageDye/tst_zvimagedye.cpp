@@ -161,8 +161,8 @@ private slots:
     void customDyeTypesRoundTrip();
     void customDyeTypesFiles_data();
     void customDyeTypesFiles();
-    void customDyeTypesFailedSaveKeepsFile_data();
-    void customDyeTypesFailedSaveKeepsFile();
+    void customDyeTypesSaveInTightPlaces_data();
+    void customDyeTypesSaveInTightPlaces();
     void customDyeTypesFailedWriteSaysWhy_data();
     void customDyeTypesFailedWriteSaysWhy();
 
@@ -580,19 +580,29 @@ void tst_ZVImageDye::customDyeTypesFiles()
     QCOMPARE(map.values(), colours);
 }
 
-void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile_data()
+// Saves where a scratch file beside the name has no room: a name at the length limit, a folder
+// that takes no new file.
+void tst_ZVImageDye::customDyeTypesSaveInTightPlaces_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    // A name at the file system's length limit leaves no room for a scratch file beside it.
-    QTest::addRow("name at the length limit") << QStringLiteral("long") << QString(251, QLatin1Char('d')) + QStringLiteral(".ini");
-    QTest::addRow("read-only folder") << QStringLiteral("locked") << QStringLiteral("CustomDyeType.ini");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("written");
+    // A name at the file system's length limit still leaves room for the scratch file's name.
+    QTest::addRow("name at the length limit") << QStringLiteral("long") << QString(251, QLatin1Char('d')) + QStringLiteral(".ini")
+                                              << true << true;
+    // A read-only folder takes no scratch file: a file the user may write there is written in
+    // place, one the user may not write is kept.
+    QTest::addRow("read-only folder, writable file") << QStringLiteral("locked") << QStringLiteral("CustomDyeType.ini") << true << true;
+    QTest::addRow("read-only folder and file") << QStringLiteral("locked") << QStringLiteral("CustomDyeType.ini") << false << false;
 }
 
-void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile()
+void tst_ZVImageDye::customDyeTypesSaveInTightPlaces()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, written);
     QDir dir(m_dir.path());
     QVERIFY(dir.mkpath(folder));
     const QString path = dir.filePath(folder + QLatin1Char('/') + name);
@@ -602,19 +612,28 @@ void tst_ZVImageDye::customDyeTypesFailedSaveKeepsFile()
 
     QFile folderFile(dir.filePath(folder));
     const QFileDevice::Permissions permissions = folderFile.permissions();
+    QFile file(path);
+    const QFileDevice::Permissions filePermissions = file.permissions();
     if (folder == QLatin1String("locked")) {
         if (geteuid() == 0)
             QSKIP("Folder permissions do not bind the superuser");
         QVERIFY(folderFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (!fileWritable)
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     }
     QMap<QString, QColor> other{{"New", Qt::green}, {"Newer", Qt::red}};
     ZVImageDye::SaveCustomDyeType(other, path);
     folderFile.setPermissions(permissions);
+    file.setPermissions(filePermissions);
 
-    QCOMPARE(readAll(path), before);
     QMap<QString, QColor> loaded;
     ZVImageDye::LoadCustomDyeType(loaded, path);
-    QCOMPARE(loaded, (QMap<QString, QColor>{{"Kept", QColor(10, 20, 30)}}));
+    if (written) {
+        QCOMPARE(loaded, other);
+    } else {
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(loaded, (QMap<QString, QColor>{{"Kept", QColor(10, 20, 30)}}));
+    }
     QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files), QStringList{name});
 }
 
