@@ -8,6 +8,7 @@
 #include "zvreadprobe.h"
 #include "zvtest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QScopedPointer>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,14 +118,19 @@ void reset(bool release)
 } // namespace Blocking
 
 // A picture maker that takes 300 ms a picture and tells how many it is making.
+// A picture maker that stays inside until the test lets it go (or ten seconds pass), so that a
+// second loader is seen inside beside the first however slowly the machine starts threads.
 namespace Slow
 {
 std::atomic_int inside{0};
+std::atomic_bool released{false};
 
 QImage make(const QString& path)
 {
     inside.fetch_add(1);
-    QThread::msleep(300);
+    QDeadlineTimer deadline(10000);
+    while (!released.load() && !deadline.hasExpired())
+        QThread::msleep(5);
     QImage picture = ZVLoadFolder::MakeImagePicture(path);
     inside.fetch_sub(1);
     return picture;
@@ -713,6 +720,7 @@ void tst_ZVLoadFolder::stopLoadersJoinsEveryLoader()
     const QString a = fill(m_dir->filePath(QStringLiteral("A")), 40, QStringLiteral("a"));
     const QString b = fill(m_dir->filePath(QStringLiteral("B")), 40, QStringLiteral("b"));
     ZVLoadFolder::s_pfnMakeImagePicture = &Slow::make;
+    Slow::released = false;
 
     ZVThumbnailScrollArea area;
     area.resize(500, 400);
@@ -722,7 +730,13 @@ void tst_ZVLoadFolder::stopLoadersJoinsEveryLoader()
     QTRY_COMPARE(Slow::inside.load(), 2);
     QCOMPARE(area.GetStoppingLoaderCount(), 1);
 
+    // Both loaders are inside a picture when the stop comes: it must wait for them to leave.
+    std::thread releaser([] {
+        QThread::msleep(200);
+        Slow::released = true;
+    });
     area.StopLoaders();
+    releaser.join();
 
     QCOMPARE(Slow::inside.load(), 0);
     QVERIFY(area.IsLoadFinished());
