@@ -524,6 +524,8 @@ struct TiffField
     uint64_t count = 0;
     uint64_t values = 0;
     bool present = false;
+    // Its values are in the entry itself.
+    bool inlined = false;
 
     // The gate reads its own fields as unsigned integers of these types only.
     bool readable() const { return count > 0 && (type == 1 || type == 3 || type == 4 || type == 16); }
@@ -774,6 +776,16 @@ Header inspectTiff(Source& src)
                 *slot = field;
             continue;
         }
+        // The decoder reads as many values of the strip or tile tables as the image has strips
+        // or tiles, whatever their count says: those are checked once that number is known.
+        const bool table = slot == &stripOffsets || slot == &stripCounts || slot == &tileOffsets || slot == &tileCounts;
+        if (table) {
+            field.inlined = field.count <= inlineSize / typeWidth;
+            const uint8_t* o = field.inlined ? nullptr : src.at(valueAt, size_t(inlineSize));
+            field.values = field.inlined ? valueAt : o ? t.offset(o) : UINT64_MAX;
+            *slot = field;
+            continue;
+        }
         if (field.count > size / typeWidth) {
             header.failure = Failure::ReadTruncated;
             return header;
@@ -869,6 +881,16 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadTruncated;
         return header;
     }
+    for (const TiffField* table : {&offsets, &counts}) {
+        if (table->inlined)
+            continue;
+        const uint64_t width = tiffTypeWidth(table->type);
+        if (table->values > size || (size - table->values) / width < pieces.count) {
+            header.failure = Failure::ReadTruncated;
+            return header;
+        }
+        end = std::max(end, table->values + pieces.count * width);
+    }
     // Every strip or tile must lie inside the file and its bytes must be able to code its rows;
     // the bytes they cover then bound what they decode to, each byte counted once however many
     // strips or tiles share it.
@@ -882,8 +904,11 @@ Header inspectTiff(Source& src)
     // The picture (at most four samples of eight bytes a pixel as decoded) and the buffer.
     header.working = header.width * header.height * std::min<uint64_t>(perPixel, 4) * std::max<uint64_t>(1, ceilDiv(depth, 8))
         + pieceBuffer;
+    // Uncompressed strips or tiles decode to no more than their own bytes, each of which was
+    // checked to hold its rows: ranges that share bytes (which the decoder reads without a
+    // warning) bound nothing more. Compressed ones could each inflate the bytes they share.
     const uint64_t pixels = header.width * header.height;
-    if (!tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
+    if (scheme != 1 && !tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
     return header;
 }

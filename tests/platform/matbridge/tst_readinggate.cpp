@@ -666,6 +666,28 @@ void tst_ReadingGate::craftedFile_data()
             << file(qPrintable(QStringLiteral("strip_%1.tif").arg(rows)), oneStrip) << ZVImageConvert::ReadSucceeded << decoded(oneStrip);
     }
 
+    // The decoder reads as many values of the strip tables as the image has strips, and copies
+    // uncompressed strips that share bytes without a warning: both are sound.
+    {
+        cv::Mat grey = ZVTest::texture(16, 16, CV_8UC1, 56u);
+        const QByteArray pixels(reinterpret_cast<const char*>(grey.data), 256);
+        const std::vector<ZVBadFiles::TiffEntry> twoStrips = {{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}},
+                                                              {262, 3, {1}},  {273, 4, {8, 136}}, {277, 3, {1}}, {278, 4, {8}},
+                                                              {279, 4, {128, 128}}};
+        QByteArray longTables = ZVBadFiles::tiffFile(twoStrips, pixels);
+        // Entries 5 (offsets) and 8 (byte counts): their counts far above the two strips.
+        const int directory = 8 + pixels.size() + 2;
+        longTables.replace(directory + 5 * 12 + 4, 4, le(1000, 4));
+        longTables.replace(directory + 8 * 12 + 4, 4, le(0xFFFFFFFFu, 4));
+        QTest::addRow("tiff, strip tables counting more values than the image has strips")
+            << file("longtables.tif", longTables) << ZVImageConvert::ReadSucceeded << decoded(longTables);
+        std::vector<ZVBadFiles::TiffEntry> shared = twoStrips;
+        shared[5].values = {8, 8 + 64};
+        const QByteArray sharing = ZVBadFiles::tiffFile(shared, pixels.left(192));
+        QTest::addRow("uncompressed tiff, two strips sharing half their bytes")
+            << file("sharedstrips.tif", sharing) << ZVImageConvert::ReadSucceeded << decoded(sharing);
+    }
+
     // Sparse files of 4000 MB holding a few KB: the check reads the bytes present.
     QTest::addRow("sparse jpeg declaring 16384 x 16384, its scan a hole, a good jpeg at the end")
         << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.jpg")), headers(ZVBadFiles::withJpegSize(jpeg, 16384, 16384)),
