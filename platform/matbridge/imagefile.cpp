@@ -249,7 +249,11 @@ JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
         if (!entropyCoded && p < size) {
             const uint8_t* next = src.at(p, 1);
             if (next && *next != 0xFF) {
-                layout.damaged = true;
+                // A segment cut short, its end marker appended, leaves the end marker (or
+                // nothing) after it: a cut file. Another marker after such bytes is damage.
+                const uint64_t after = nextJpegMarker(src, p, false);
+                const uint8_t* code = after < size ? src.at(after, 1) : nullptr;
+                layout.damaged = code && *code != 0xD9;
                 return layout;
             }
         }
@@ -904,11 +908,13 @@ Header inspectTiff(Source& src)
     // The picture (at most four samples of eight bytes a pixel as decoded) and the buffer.
     header.working = header.width * header.height * std::min<uint64_t>(perPixel, 4) * std::max<uint64_t>(1, ceilDiv(depth, 8))
         + pieceBuffer;
-    // Uncompressed strips or tiles decode to no more than their own bytes, each of which was
-    // checked to hold its rows: ranges that share bytes (which the decoder reads without a
-    // warning) bound nothing more. Compressed ones could each inflate the bytes they share.
+    // Uncompressed strips or tiles that overlap a little (which the decoder reads without a
+    // warning, each strip's own bytes holding its rows) may decode to up to 8 MB more than the
+    // bytes they cover; strips sharing a few bytes to make a large picture stay refused.
     const uint64_t pixels = header.width * header.height;
-    if (scheme != 1 && !tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
+    const uint64_t raw = pixels * perPixel * depth / 8;
+    const bool overlapping = scheme == 1 && raw <= stored + kPieceSlack;
+    if (!overlapping && !tiffCodes(scheme, raw, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
     return header;
 }
