@@ -836,6 +836,12 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadDamaged;
         return header;
     }
+    // RGB, YCbCr and CIE Lab need three samples a pixel: with fewer, the decoder fills a colour
+    // picture from strips of fewer samples and gives memory it never wrote.
+    if ((colour == 2 || colour == 6 || colour == 8) && perPixel < 3) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
     // The strips or tiles the decoder reads: a strip of rows per strip (all rows when the field
     // is missing, zero or 2^32-1) or a tile of the tile size, for each plane when the samples are
     // stored apart.
