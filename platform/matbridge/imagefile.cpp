@@ -1333,9 +1333,10 @@ bool Bytes::copySealed(const File& file, size_t length)
     return true;
 }
 
-// Extents of data a copy keeps apart; the bytes after the last of them are read whole, holes and
-// all, so that the list stays small whatever the file.
-constexpr size_t kMaxExtents = 4096;
+// Extents of data a copy keeps apart (2 MB of list; 65,536 segments of a JPEG in a hole each take
+// two); the bytes after the last of them are read whole, holes and all, so that the list stays
+// small whatever the file.
+constexpr size_t kMaxExtents = size_t(1) << 17;
 
 bool Bytes::readExtents(const File& file, uint8_t* out, size_t length, bool zeroHoles)
 {
