@@ -1384,9 +1384,10 @@ void Bytes::release()
     m_size = 0;
 }
 
-void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size)
+void leaveOutUnneeded(Kind kind, Bytes& bytes)
 {
-    Source src(data, size);
+    uint8_t* data = const_cast<uint8_t*>(bytes.data());
+    Source src(bytes);
     if (kind == Kind::Jpeg) {
         // A segment left out keeps its place and length, so that the decoder reads the structure
         // the walk checked: it becomes a comment of zeros, which the decoder skips unread.
@@ -1503,7 +1504,7 @@ Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& by
     }
     // Bytes in memory are the gate's own (a sealed copy cannot be written: its walk bounded them).
     if (bytes->sealedName().isEmpty())
-        leaveOutUnneeded(header.kind, const_cast<uint8_t*>(bytes->data()), bytes->size());
+        leaveOutUnneeded(header.kind, *bytes);
     return Failure::ReadSucceeded;
 }
 
