@@ -45,6 +45,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -431,8 +432,15 @@ QAction* ZVHostWindow::makeAction(const QString& name, const QString& text, cons
         action->setIcon(QIcon(iconPath(icon)));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
-    if (slot)
-        connect(action, SIGNAL(triggered()), this, slot);
+    if (slot) {
+        // An action triggered by a posted call or a timer while work runs aside (user input
+        // waits anyway) acts after that work, on what its end left.
+        const QMetaMethod method = metaObject()->method(metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot + 1)));
+        connect(action, &QAction::triggered, this, [this, method]() {
+            if (!ZVBusyGuard::PostponeWhileAside(this, [this, method]() { method.invoke(this, Qt::DirectConnection); }))
+                method.invoke(this, Qt::DirectConnection);
+        });
+    }
     m_mapActions.insert(name, action);
     return action;
 }
@@ -915,6 +923,9 @@ void ZVHostWindow::slotCloseView()
 
 void ZVHostWindow::slotCloseAllViews()
 {
+    // Its questions come after the work run aside, as the close itself.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this]() { slotCloseAllViews(); }))
+        return;
     if (ConfirmCloseAll())
         ZVGetThumbnailList()->closeAllImage();
 }

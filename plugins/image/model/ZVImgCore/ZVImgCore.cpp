@@ -4,6 +4,7 @@
 #include "ZVCameraCfgName.h"
 
 #include "ZVAtomicFile.h"
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "picmodel_temp_p.h"
@@ -31,6 +32,10 @@ QString ZVImgCore::s_szCurDir;
 
 namespace
 {
+
+// Saves of this many pixels and more are read and encoded on a thread of their own: the encode
+// alone takes about half a second and more.
+constexpr qint64 c_saveAsidePixels = qint64(1) << 23;
 
 // The list is copied first and an entry is called only while it is still registered, so an
 // observer that removes others (or itself) during its call can neither make the broadcast read
@@ -473,30 +478,45 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 {
     QString why;
     bool saved = false;
-    try {
-        if (m_nTempState == 1) {
-            saved = picmodel_p::saveImageFile(path, s_curImg, &why);
-        } else {
-            // An image that was never loaded is its file: saving its pixels keeps their depth and
-            // channels, which the 8-bit display image has lost.
+    // What the save reads is taken here, on the interface thread: headers of the pixels and of
+    // the display image, which nothing writes into while the save runs aside.
+    const int state = m_nTempState;
+    const bool held = hasHeldPixels(*this);
+    const cv::Mat current = state == 1 ? s_curImg : held ? m_matHeldCur : cv::Mat();
+    const QString file = m_strFilePath;
+    const QString temp = m_strTempCurPath;
+    const QImage display = m_pImage ? *m_pImage : QImage();
+    auto save = [&] {
+        try {
+            if (state == 1) {
+                saved = picmodel_p::saveImageFile(path, current, &why);
+                return;
+            }
+            // An image that was never loaded is its file: saving its pixels keeps their depth
+            // and channels, which the 8-bit display image has lost.
             cv::Mat pixels;
-            if (m_nTempState == 0)
-                ZVImageConvert::ReadImage(m_strFilePath, pixels);
-            else if (hasHeldPixels(*this))
-                pixels = m_matHeldCur;
-            else if (!m_strTempCurPath.isEmpty())
-                ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
+            if (state == 0)
+                ZVImageConvert::ReadImage(file, pixels);
+            else if (held)
+                pixels = current;
+            else if (!temp.isEmpty())
+                ZVImageConvert::ReadImage(temp, pixels);
             if (!pixels.empty()) {
                 saved = picmodel_p::saveImageFile(path, pixels, &why);
-            } else if (m_pImage && !(m_nTempState == 0 && sameFile(path, m_strFilePath))) {
+            } else if (!display.isNull() && !(state == 0 && sameFile(path, file))) {
                 // The display image of a file that can no longer be read may be a partial decode
                 // (grey where the file was cut): it never replaces that file.
-                saved = picmodel_p::saveDisplayFile(path, *m_pImage, &why);
+                saved = picmodel_p::saveDisplayFile(path, display, &why);
             }
+        } catch (const std::exception&) {
+            saved = false;
         }
-    } catch (const std::exception&) {
-        saved = false;
-    }
+    };
+    // A large image is read and encoded aside, the window repainting meanwhile.
+    if (qint64(display.width()) * display.height() >= c_saveAsidePixels)
+        ZVBusyGuard::RunAside(save);
+    else
+        save();
     if (saved)
         m_strFilePath = path;
     if (reason)
