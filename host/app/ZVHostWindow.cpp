@@ -79,6 +79,8 @@ namespace
 {
 const char* const c_favoritesKey = "Host/Favorites";
 const int c_maxFavorites = 12;
+// Steps on images of this many pixels and more show the busy state: they write images aside.
+constexpr qint64 c_busyPixels = qint64(1) << 23;
 
 QString iconPath(const QString& name)
 {
@@ -1023,6 +1025,8 @@ void ZVHostWindow::slotSplitChannels()
     ZVImgMgr* mgr = activeManager();
     if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing() || ZVImgCore::s_curImg.channels() != 3)
         return;
+    // Three new views, each parking the image shown before it: long for a large image.
+    const ZVBusyGuard busy(tr("Splitting channels..."), qint64(ZVImgCore::s_curImg.total()) >= c_busyPixels);
     // The planes are copied before the first new view parks this image.
     cv::Mat image = ZVImgCore::s_curImg.clone();
     mgr->m_pImgCore->SplitNewView({tr("Blue"), tr("Green"), tr("Red")}, image, 0, 1, 2, 3);

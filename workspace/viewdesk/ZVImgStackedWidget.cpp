@@ -58,7 +58,8 @@ protected:
 const char* const c_propPendingKey = "pendingImageKey";
 // Turning or mirroring images of this many pixels and more shows the busy state.
 constexpr qint64 c_busyPixels = qint64(1) << 25;
-// Saves of this many pixels and more show the busy state: the model encodes them aside.
+// Saves and new views of this many pixels and more show the busy state: the model writes them
+// (and the image it parks for a new view) aside.
 constexpr qint64 c_saveBusyPixels = qint64(1) << 23;
 const char* const c_nameCompareFrame = "CompareFrame";
 
@@ -320,6 +321,8 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     cv::Mat* pixels = static_cast<cv::Mat*>(mat);
     if (!pixels || pixels->empty())
         return;
+    // The image shown before is parked for the new view, aside when it is large.
+    const ZVBusyGuard busy(tr("Making the new view..."), qint64(pixels->total()) >= c_saveBusyPixels);
     // The event's image lives only during the event: an 8-bit display keeps a copy of its own
     // samples and shows them (one byte a sample, not a 24-bit copy of a grey image).
     QImage* image = nullptr;

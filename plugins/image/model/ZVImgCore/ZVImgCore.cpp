@@ -33,10 +33,6 @@ QString ZVImgCore::s_szCurDir;
 namespace
 {
 
-// Saves of this many pixels and more are read and encoded on a thread of their own: the encode
-// alone takes about half a second and more.
-constexpr qint64 c_saveAsidePixels = qint64(1) << 23;
-
 // The list is copied first and an entry is called only while it is still registered, so an
 // observer that removes others (or itself) during its call can neither make the broadcast read
 // past the list nor reach an observer that has left.
@@ -209,7 +205,19 @@ void picmodel_p::ensurePair(ZVImgCore& core)
 bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
 {
     ensurePair(core);
-    if (writeImage(core.m_strTempCurPath, cur) && writeImage(core.m_strTempBakPath, bak))
+    // Headers of their own: @p cur and @p bak may be the working pair's, and the pixels written
+    // must stay those given while a large pair is encoded aside.
+    const cv::Mat curPixels = cur;
+    const cv::Mat bakPixels = bak;
+    const QString curPath = core.m_strTempCurPath;
+    const QString bakPath = core.m_strTempBakPath;
+    bool written = false;
+    auto write = [&] { written = writeImage(curPath, curPixels) && writeImage(bakPath, bakPixels); };
+    if (qint64(curPixels.total()) >= c_writeAsidePixels)
+        ZVBusyGuard::RunAside(write);
+    else
+        write();
+    if (written)
         return true;
     emptyFile(core.m_strTempCurPath);
     emptyFile(core.m_strTempBakPath);
@@ -513,7 +521,7 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
         }
     };
     // A large image is read and encoded aside, the window repainting meanwhile.
-    if (qint64(display.width()) * display.height() >= c_saveAsidePixels)
+    if (qint64(display.width()) * display.height() >= picmodel_p::c_writeAsidePixels)
         ZVBusyGuard::RunAside(save);
     else
         save();
