@@ -3,6 +3,7 @@
 
 #include "ZVThumbnailScrollArea.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVMessageBox.h"
 
 #include <QDir>
@@ -49,6 +50,9 @@ void ZVFileThumbnail::showPath(const QString& path)
 
 void ZVFileThumbnail::slotOpenFileDirectory(const QString& path)
 {
+    // A reload that a timer or a posted call asks for while work runs aside waits for its end.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, path] { slotOpenFileDirectory(path); }))
+        return;
     showPath(path);
     m_pThumbnailScrollArea->LoadFolder(path);
     emit sglFolderOpened(path);
