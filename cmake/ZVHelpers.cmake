@@ -249,10 +249,14 @@ function(_zv_test_properties name target env labels)
 endfunction()
 
 # zv_test_code(<target>): compiles a test program or test helper with ZV_TEST_COMPILE_OPTIONS
-# and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones).
+# and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones);
+# with ZV_MOC_OWN_INCLUDES, its moc reads the project's headers only (cmake/zvmoc.sh.in).
 function(zv_test_code target)
   target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
   _zv_pch(${target} zvtestcommon)
+  if(ZV_MOC_OWN_INCLUDES)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/zvmoc)
+  endif()
 endfunction()
 
 # zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
