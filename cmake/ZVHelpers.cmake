@@ -12,12 +12,19 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_SKIP_BUILD_RPATH OFF)
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# -pipe: the compiler hands its assembly to the assembler without a temporary file.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -pipe)
 add_compile_definitions(QT_NO_FOREACH QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
 
-# gold links these many shared libraries and programs several times faster than the default.
-if(ZV_GOLD)
-  include(CheckLinkerFlag)
+# mold, else gold, links these many shared libraries and programs several times faster than the
+# default linker; each is taken only where the toolchain has it.
+include(CheckLinkerFlag)
+if(ZV_MOLD)
+  check_linker_flag(CXX -fuse-ld=mold ZV_HAVE_MOLD)
+endif()
+if(ZV_MOLD AND ZV_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(ZV_GOLD)
   check_linker_flag(CXX -fuse-ld=gold ZV_HAVE_GOLD)
   if(ZV_HAVE_GOLD)
     add_link_options(-fuse-ld=gold)
@@ -242,10 +249,14 @@ function(_zv_test_properties name target env labels)
 endfunction()
 
 # zv_test_code(<target>): compiles a test program or test helper with ZV_TEST_COMPILE_OPTIONS
-# and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones).
+# and, with ZV_PCH, the precompiled headers of zv::testcommon (instead of the libraries' ones);
+# with ZV_MOC_OWN_INCLUDES, its moc reads the project's headers only (cmake/zvmoc.sh.in).
 function(zv_test_code target)
   target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
   _zv_pch(${target} zvtestcommon)
+  if(ZV_MOC_OWN_INCLUDES)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/zvmoc)
+  endif()
 endfunction()
 
 # zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
