@@ -91,6 +91,22 @@ bool hasUnsavedWork(const ZVImgCore* core)
 {
     return core && (core->m_bModified || core->m_strFilePath.isEmpty());
 }
+
+// Empties the working pair once no open image holds it (none is loaded, state 1): after a close
+// it would keep the closed image's pixels, two image sizes, until the next load. Every other
+// image reloads from its file or its temporary pair before it works on the pair.
+void releaseUnheldWorkingPair()
+{
+    const QList<ZVImgMgr*> managers = ZVImgMgr::LiveManagers();
+    const bool held = std::any_of(managers.cbegin(), managers.cend(), [](const ZVImgMgr* mgr) {
+        const ZVImgCore* core = coreOf(mgr);
+        return core && core->m_nTempState == 1;
+    });
+    if (held)
+        return;
+    ZVImgCore::s_curImg.release();
+    ZVImgCore::s_bakImg.release();
+}
 } // namespace
 
 ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = ZVSaveDialog::GetSaveFileName;
@@ -468,6 +484,10 @@ void ZVImgStackedWidget::slotCloseImage(int key)
 
     ZVImgMgr* mgr = managerOf(frame);
     const bool wasActive = mgr && mgr == m_pCurImgMgr;
+    // The model goes with its view below, and its temporary pair with it: parking it first
+    // would write two files of the whole image only to remove them.
+    if (wasActive)
+        m_pCurImgMgr = nullptr;
     removeWidget(frame);
     emit sglCloseThumbnail();
     if (count() > 0) {
@@ -492,11 +512,14 @@ void ZVImgStackedWidget::slotCloseImage(int key)
         ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     }
     delete frame.data();
+    releaseUnheldWorkingPair();
 }
 
 void ZVImgStackedWidget::slotCloseAllImage()
 {
     const bool comparing = m_pCompareFrame != nullptr;
+    // Every model goes below with its temporary pair: none is parked first.
+    m_pCurImgMgr = nullptr;
     leaveNoView();
     for (int i = count() - 1; i >= 0; --i) {
         QWidget* page = widget(i);
@@ -504,6 +527,7 @@ void ZVImgStackedWidget::slotCloseAllImage()
         delete page;
     }
     m_pCompareFrame = nullptr;
+    releaseUnheldWorkingPair();
     ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     SetToolBarEnabled(false);
     m_pCloseCompareButton->hide();

@@ -405,7 +405,9 @@ void ZVImgCore::ActivateTempImage(int park)
                     picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
-            } else if (m_nTempState == 2) {
+            } else if (m_nTempState == 2 && !s_curImg.empty() && !s_bakImg.empty()) {
+                // An emptied working pair (the views that held it were closed) holds nothing of
+                // this image: the pixels parked before stay.
                 picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
             }
             return;
