@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 // The zoom label: light text with a dark outline, which reads over bright and dark images and
@@ -92,20 +96,27 @@ bool hasUnsavedWork(const ZVImgCore* core)
     return core && (core->m_bModified || core->m_strFilePath.isEmpty());
 }
 
-// Empties the working pair once no open image holds it (none is loaded, state 1): after a close
-// it would keep the closed image's pixels, two image sizes, until the next load. Every other
-// image reloads from its file or its temporary pair before it works on the pair.
-void releaseUnheldWorkingPair()
+// Gives the memory of closed views back. The working pair is emptied once no open image holds
+// it (none is loaded, state 1): it would keep the closed image's pixels, two image sizes, until
+// the next load; every other image reloads from its file or its temporary pair before it works
+// on the pair. Blocks of the whole image are mapped on their own and go back when freed, but
+// glibc raises its mapping threshold to the largest block freed (up to 32 MB), so the encode
+// buffers and planes of a large image come from the heap's arenas afterwards, which keep what
+// is freed: they are trimmed.
+void giveBackClosedPixels()
 {
     const QList<ZVImgMgr*> managers = ZVImgMgr::LiveManagers();
     const bool held = std::any_of(managers.cbegin(), managers.cend(), [](const ZVImgMgr* mgr) {
         const ZVImgCore* core = coreOf(mgr);
         return core && core->m_nTempState == 1;
     });
-    if (held)
-        return;
-    ZVImgCore::s_curImg.release();
-    ZVImgCore::s_bakImg.release();
+    if (!held) {
+        ZVImgCore::s_curImg.release();
+        ZVImgCore::s_bakImg.release();
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 } // namespace
 
@@ -512,7 +523,7 @@ void ZVImgStackedWidget::slotCloseImage(int key)
         ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     }
     delete frame.data();
-    releaseUnheldWorkingPair();
+    giveBackClosedPixels();
 }
 
 void ZVImgStackedWidget::slotCloseAllImage()
@@ -527,7 +538,7 @@ void ZVImgStackedWidget::slotCloseAllImage()
         delete page;
     }
     m_pCompareFrame = nullptr;
-    releaseUnheldWorkingPair();
+    giveBackClosedPixels();
     ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     SetToolBarEnabled(false);
     m_pCloseCompareButton->hide();
