@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QEventLoop>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QWidget>
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -26,6 +31,134 @@ void showStatus(const QString& text)
     if (ZVBusyGuard::s_fnShowStatus)
         ZVBusyGuard::s_fnShowStatus(text);
 }
+
+// How many RunAside calls wait on the interface thread now, one inside the other.
+int s_asideDepth = 0;
+
+// A request held back while work runs aside: a close, a deferred delete or a quit caught on its
+// way, or a request a caller postponed.
+struct HeldRequest
+{
+    enum Kind
+    {
+        Close,
+        Delete,
+        Quit,
+        Call
+    };
+    Kind kind;
+    QPointer<QObject> target;
+    std::function<void()> call;
+};
+
+QList<HeldRequest>& heldRequests()
+{
+    static QList<HeldRequest> held;
+    return held;
+}
+
+bool s_handOutPosted = false;
+
+// Hands the held requests out in the order they came, each when its object still exists. A
+// request that starts work aside again holds what comes meanwhile; what is left is handed out
+// when that work ends.
+void handOut()
+{
+    s_handOutPosted = false;
+    while (s_asideDepth == 0 && !heldRequests().isEmpty()) {
+        const HeldRequest held = heldRequests().takeFirst();
+        if (!held.target)
+            continue;
+        switch (held.kind) {
+        case HeldRequest::Close:
+            if (auto* widget = qobject_cast<QWidget*>(held.target.data()))
+                widget->close();
+            break;
+        case HeldRequest::Delete:
+            held.target->deleteLater();
+            break;
+        case HeldRequest::Quit:
+            QCoreApplication::quit();
+            break;
+        case HeldRequest::Call:
+            held.call();
+            break;
+        }
+    }
+}
+
+void postHandOut()
+{
+    if (s_handOutPosted || heldRequests().isEmpty())
+        return;
+    s_handOutPosted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &handOut, Qt::QueuedConnection);
+}
+
+void hold(HeldRequest::Kind kind, QObject* target)
+{
+    // A second close or delete of the same object asks nothing new.
+    for (const HeldRequest& held : qAsConst(heldRequests())) {
+        if (held.kind == kind && held.target == target)
+            return;
+    }
+    heldRequests().append({kind, target, {}});
+}
+
+// Catches, on the interface thread, what would act on the objects under work: a close of a
+// widget (the window's, a view's, one a logout asks for), a deferred delete and the
+// application's quit. A close is refused for now, which its sender sees as any refused close.
+class AsideHold : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!watched->isWidgetType())
+                return false;
+            event->ignore();
+            hold(HeldRequest::Close, watched);
+            return true;
+        case QEvent::DeferredDelete:
+            hold(HeldRequest::Delete, watched);
+            return true;
+        case QEvent::Quit:
+            hold(HeldRequest::Quit, QCoreApplication::instance());
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// The time the outermost RunAside waits: the hold is in place, and the held requests are
+// handed out once it ends, exception or not.
+class AsideScope
+{
+public:
+    AsideScope()
+        : m_bOutermost(s_asideDepth == 0)
+    {
+        if (m_bOutermost)
+            QCoreApplication::instance()->installEventFilter(&m_hold);
+        ++s_asideDepth;
+    }
+    ~AsideScope()
+    {
+        --s_asideDepth;
+        if (!m_bOutermost)
+            return;
+        QCoreApplication::instance()->removeEventFilter(&m_hold);
+        postHandOut();
+    }
+    AsideScope(const AsideScope&) = delete;
+    AsideScope& operator=(const AsideScope&) = delete;
+
+private:
+    const bool m_bOutermost;
+    AsideHold m_hold;
+};
 } // namespace
 
 ZVBusyGuard::ZVBusyGuard(const QString& text, bool show)
@@ -67,7 +200,9 @@ void ZVBusyGuard::RunAside(const std::function<void()>& work)
         return;
     }
     std::exception_ptr error;
-    QEventLoop loop;
+    std::atomic_bool finished{false};
+    // Posted to when the work ends: it wakes the interface thread where it waits for events.
+    QObject waker;
     std::thread worker;
     try {
         worker = std::thread([&] {
@@ -76,15 +211,34 @@ void ZVBusyGuard::RunAside(const std::function<void()>& work)
             } catch (...) {
                 error = std::current_exception();
             }
-            // Queued: it reaches the loop also when the work ends before the loop runs.
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+            finished.store(true, std::memory_order_release);
+            QCoreApplication::postEvent(&waker, new QEvent(QEvent::User));
         });
     } catch (const std::system_error&) {
         work();
         return;
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const AsideScope scope;
+        // Not an event loop of its own: a quit or exit called meanwhile ends the loops around
+        // it, after the work, and never this wait before the work has ended.
+        while (!finished.load(std::memory_order_acquire))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
     worker.join();
     if (error)
         std::rethrow_exception(error);
+}
+
+bool ZVBusyGuard::IsWorkingAside()
+{
+    return s_asideDepth > 0;
+}
+
+bool ZVBusyGuard::PostponeWhileAside(QObject* context, const std::function<void()>& request)
+{
+    if (s_asideDepth == 0)
+        return false;
+    heldRequests().append({HeldRequest::Call, context, request});
+    return true;
 }

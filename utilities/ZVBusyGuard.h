@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QObject;
+
 // Shows, while it lives, that the interface thread is busy with long work: the busy cursor, and
 // a status text naming the work. Guards nest: the innermost text shows, and the text of the
 // guard around it comes back when it ends; the last to end restores the cursor and clears the text.
@@ -24,9 +26,19 @@ public:
 
     // Runs @p work on a thread of its own while the interface thread goes on repainting (its
     // timers and posted events run too); user input waits, undropped, until the work is done.
+    // Meanwhile closes of windows and widgets, deferred deletes and the application's quit are
+    // held back, and handed out again in order once the outermost work has ended and control is
+    // back in the event loop; a quit or exit called meanwhile takes effect after the work.
     // Runs it on the calling thread when that is not the interface thread or no thread can be
     // started. An exception of @p work is thrown again here.
     static void RunAside(const std::function<void()>& work);
+    // Returns whether work runs aside now (the interface thread waits in RunAside).
+    static bool IsWorkingAside();
+    // While work runs aside: keeps @p request, to be run after the requests held before it once
+    // the outermost work has ended and control is back in the event loop, provided @p context
+    // still exists then, and returns true. Returns false, keeping nothing, when no work runs
+    // aside: the caller goes on at once.
+    static bool PostponeWhileAside(QObject* context, const std::function<void()>& request);
     // Returns whether a guard shows the busy state now.
     static bool IsBusy();
     // Returns the text shown now, or an empty text.

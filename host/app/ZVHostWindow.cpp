@@ -45,6 +45,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -78,6 +79,8 @@ namespace
 {
 const char* const c_favoritesKey = "Host/Favorites";
 const int c_maxFavorites = 12;
+// Steps on images of this many pixels and more show the busy state: they write images aside.
+constexpr qint64 c_busyPixels = qint64(1) << 23;
 
 QString iconPath(const QString& name)
 {
@@ -431,8 +434,15 @@ QAction* ZVHostWindow::makeAction(const QString& name, const QString& text, cons
         action->setIcon(QIcon(iconPath(icon)));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
-    if (slot)
-        connect(action, SIGNAL(triggered()), this, slot);
+    if (slot) {
+        // An action triggered by a posted call or a timer while work runs aside (user input
+        // waits anyway) acts after that work, on what its end left.
+        const QMetaMethod method = metaObject()->method(metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot + 1)));
+        connect(action, &QAction::triggered, this, [this, method]() {
+            if (!ZVBusyGuard::PostponeWhileAside(this, [this, method]() { method.invoke(this, Qt::DirectConnection); }))
+                method.invoke(this, Qt::DirectConnection);
+        });
+    }
     m_mapActions.insert(name, action);
     return action;
 }
@@ -915,6 +925,9 @@ void ZVHostWindow::slotCloseView()
 
 void ZVHostWindow::slotCloseAllViews()
 {
+    // Its questions come after the work run aside, as the close itself.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this]() { slotCloseAllViews(); }))
+        return;
     if (ConfirmCloseAll())
         ZVGetThumbnailList()->closeAllImage();
 }
@@ -1012,6 +1025,8 @@ void ZVHostWindow::slotSplitChannels()
     ZVImgMgr* mgr = activeManager();
     if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing() || ZVImgCore::s_curImg.channels() != 3)
         return;
+    // Three new views, each parking the image shown before it: long for a large image.
+    const ZVBusyGuard busy(tr("Splitting channels..."), qint64(ZVImgCore::s_curImg.total()) >= c_busyPixels);
     // The planes are copied before the first new view parks this image.
     cv::Mat image = ZVImgCore::s_curImg.clone();
     mgr->m_pImgCore->SplitNewView({tr("Blue"), tr("Green"), tr("Red")}, image, 0, 1, 2, 3);

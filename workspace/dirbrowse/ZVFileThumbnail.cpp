@@ -1,4 +1,6 @@
 #include "ZVFileThumbnail.h"
+
+#include "ZVBusyGuard.h"
 #include "ui_ZVFileThumbnail.h"
 
 #include "ZVThumbnailScrollArea.h"
@@ -49,6 +51,9 @@ void ZVFileThumbnail::showPath(const QString& path)
 
 void ZVFileThumbnail::slotOpenFileDirectory(const QString& path)
 {
+    // A reload that a timer or a posted call asks for while work runs aside waits for its end.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, path] { slotOpenFileDirectory(path); }))
+        return;
     showPath(path);
     m_pThumbnailScrollArea->LoadFolder(path);
     emit sglFolderOpened(path);

@@ -377,6 +377,10 @@ bool ZVThumbnailList::requestView(ViewRequest request, const QString& path, QIma
 void ZVThumbnailList::openForView(ZVThumbnailFrame* tile)
 {
     const QPointer<ZVThumbnailFrame> kept = tile;
+    // The busy state covers the whole open: the decode, and the view, for which the image shown
+    // before is parked (written aside when it is large).
+    const QFileInfo info(tile->GetImagePath());
+    const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), info.size() >= c_busyFileBytes);
     QImage* image = loadQImage(tile->GetImagePath());
     if (!image)
         return;

@@ -1,5 +1,6 @@
 #include "ZVThumbnailList.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImageRenameDlg.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailFrame.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace
 {
@@ -90,6 +92,10 @@ void ZVThumbnailList::closeThumbnail(QObject* object)
     auto* tile = qobject_cast<ZVThumbnailFrame*>(object);
     if (!tile)
         return;
+    // Closes that do not come from the user (posted calls, timers) wait for the work run aside.
+    const QPointer<ZVThumbnailFrame> guarded = tile;
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, guarded] { closeThumbnail(guarded.data()); }))
+        return;
     if (m_lstOpenedThumbnails.contains(tile)) {
         // The stack answers within the emit: sglCloseThumbnail() once the view is gone, then
         // sglActivateThumbnail with the key of the view now current. A view it keeps keeps its tile.
@@ -142,6 +148,8 @@ void ZVThumbnailList::slotDeleteThumbnail()
 
 void ZVThumbnailList::slotCloseAllThumbnail()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotCloseAllThumbnail(); }))
+        return;
     if (m_lstImageThumbnails.isEmpty() && m_lstOtherThumbnails.isEmpty())
         return;
     if (ZVMessageBox::information(this, tr("Warning"), tr("Are you sure to close all image?")) == 0)
@@ -160,6 +168,8 @@ void ZVThumbnailList::slotCloseAllThumbnail()
 
 void ZVThumbnailList::closeAllImage()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { closeAllImage(); }))
+        return;
     m_pCurThumbnail = nullptr;
     m_lstOpenedThumbnails.clear();
     while (!m_lstImageThumbnails.isEmpty())

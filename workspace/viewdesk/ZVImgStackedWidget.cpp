@@ -12,6 +12,7 @@
 #include "ZVMessageBox.h"
 #include "ZVSaveDialog.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -61,6 +62,9 @@ protected:
 const char* const c_propPendingKey = "pendingImageKey";
 // Turning or mirroring images of this many pixels and more shows the busy state.
 constexpr qint64 c_busyPixels = qint64(1) << 25;
+// Saves and new views of this many pixels and more show the busy state: the model writes them
+// (and the image it parks for a new view) aside.
+constexpr qint64 c_saveBusyPixels = qint64(1) << 23;
 const char* const c_nameCompareFrame = "CompareFrame";
 
 // The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
@@ -344,6 +348,8 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     cv::Mat* pixels = static_cast<cv::Mat*>(mat);
     if (!pixels || pixels->empty())
         return;
+    // The image shown before is parked for the new view, aside when it is large.
+    const ZVBusyGuard busy(tr("Making the new view..."), qint64(pixels->total()) >= c_saveBusyPixels);
     // The event's image lives only during the event: an 8-bit display keeps a copy of its own
     // samples and shows them (one byte a sample, not a 24-bit copy of a grey image).
     QImage* image = nullptr;
@@ -434,6 +440,9 @@ void ZVImgStackedWidget::SetZoomType(int type)
 
 void ZVImgStackedWidget::RotateImage(int value)
 {
+    // A turn asked for by a posted call or a timer while work runs aside comes after it.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, value] { RotateImage(value); }))
+        return;
     if (count() == 0 || !m_pCurImgMgr || m_pCompareFrame)
         return;
     const QSize imageSize = m_pCurImgMgr->GetImageSize();
@@ -474,6 +483,9 @@ int ZVImgStackedWidget::AddImageFrame(QWidget* frame)
 
 void ZVImgStackedWidget::slotCloseImage(int key)
 {
+    // The view may be the one under work: its close waits for the end of the work.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, key] { slotCloseImage(key); }))
+        return;
     const int page = GetClickedFrameIndex(key);
     if (page < 0)
         return;
@@ -528,6 +540,8 @@ void ZVImgStackedWidget::slotCloseImage(int key)
 
 void ZVImgStackedWidget::slotCloseAllImage()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotCloseAllImage(); }))
+        return;
     const bool comparing = m_pCompareFrame != nullptr;
     // Every model goes below with its temporary pair: none is parked first.
     m_pCurImgMgr = nullptr;
@@ -564,6 +578,9 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
     if (path.isEmpty() || !target)
         return Cancelled;
     QString reason;
+    const QSize size = target->GetImageSize();
+    const ZVBusyGuard busy(tr("Saving %1...").arg(QFileInfo(path).fileName()),
+                           qint64(size.width()) * size.height() >= c_saveBusyPixels);
     if (!target->SaveImage(path, &reason)) {
         ZVMessageBox::about(this, tr("Warning"), ZVAtomicFile::FailureText(tr("Save image failed."), path, reason));
         return Failed;
@@ -629,12 +646,17 @@ void ZVImgStackedWidget::slotSaveImageAs()
 {
     if (!m_pCurImgMgr)
         return;
+    // A save of the image under work would write it half made: it comes after the work.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotSaveImageAs(); }))
+        return;
     if (saveImage(m_pCurImgMgr))
         ZVMessageBox::about(this, tr("Save"), tr("Save image success."));
 }
 
 void ZVImgStackedWidget::slotImageCrop()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotImageCrop(); }))
+        return;
     ZVImgMgr::s_bCrop = true;
 }
 

@@ -89,6 +89,8 @@ public slots:
 
 private:
     ZVImgUIMgrEx();
+    // Hands out the running job's result @p dst and ends the job.
+    void takeMergeResult(void* dst);
     void endMergeJob();
 
     ZVImgStackedWidget* m_pImgStackedWidget;

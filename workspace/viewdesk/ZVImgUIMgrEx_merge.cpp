@@ -1,5 +1,6 @@
 #include "ZVImgUIMgrEx.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImageConvert.h"
 #include "ZVImageStitching.h"
 #include "ZVImgCore.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <opencv2/core.hpp>
 
@@ -161,6 +163,19 @@ void ZVImgUIMgrEx::slotMultiImageProcessFinished(void* dst)
     // Only the running job's worker ends the job.
     if (!m_pMergeWorker || sender() != m_pMergeWorker)
         return;
+    // A result that arrives while work runs aside waits for its end: its new view would load into
+    // the working pair under work. It is dropped when the job was stopped meanwhile.
+    const QPointer<QObject> worker = m_pMergeWorker;
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, worker, dst] {
+            if (worker && worker == m_pMergeWorker)
+                takeMergeResult(dst);
+        }))
+        return;
+    takeMergeResult(dst);
+}
+
+void ZVImgUIMgrEx::takeMergeResult(void* dst)
+{
     const cv::Mat* result = static_cast<const cv::Mat*>(dst);
     // The record is read before the worker goes; a result that is the first image alone joined
     // nothing and is no merge.

@@ -1,9 +1,11 @@
 #include "viewdesk_save_p.h"
 
 #include "ZVAtomicFile.h"
+#include "ZVBusyGuard.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <opencv2/core.hpp>
@@ -61,6 +63,9 @@ viewdesk_p::JoinSide viewdesk_p::measuredSide(const ZVImgMgr* mgr)
 
 namespace
 {
+// Joined pictures of this many pixels and more are encoded and written aside.
+constexpr qint64 c_writeAsidePixels = qint64(1) << 23;
+
 // Puts @p side into @p dst (8-bit BGR of its picture's size): the picture converted in one pass,
 // then the measurement drawn straight onto the same pixels.
 void drawSide(const viewdesk_p::JoinSide& side, cv::Mat dst)
@@ -99,10 +104,23 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
             joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
         if (rh < rows)
             joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
-        std::vector<uchar> bytes;
-        if (!cv::imencode(extension, joined, bytes) || bytes.empty())
-            return false;
-        return ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), &reason);
+        // The join reads the views and their measurements here, on the interface thread; a large
+        // joined picture is then encoded and written aside, the window repainting meanwhile.
+        bool written = false;
+        auto write = [&] {
+            std::vector<uchar> bytes;
+            written = cv::imencode(extension, joined, bytes) && !bytes.empty()
+                      && ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()),
+                                                  qint64(bytes.size()), &reason);
+        };
+        if (qint64(joined.total()) >= c_writeAsidePixels) {
+            const ZVBusyGuard busy(QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...")
+                                       .arg(QFileInfo(path).fileName()));
+            ZVBusyGuard::RunAside(write);
+        } else {
+            write();
+        }
+        return written;
     } catch (const std::exception&) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include "ZVCameraCfgName.h"
 
 #include "ZVAtomicFile.h"
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "picmodel_temp_p.h"
@@ -204,7 +205,19 @@ void picmodel_p::ensurePair(ZVImgCore& core)
 bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak)
 {
     ensurePair(core);
-    if (writeImage(core.m_strTempCurPath, cur) && writeImage(core.m_strTempBakPath, bak))
+    // Headers of their own: @p cur and @p bak may be the working pair's, and the pixels written
+    // must stay those given while a large pair is encoded aside.
+    const cv::Mat curPixels = cur;
+    const cv::Mat bakPixels = bak;
+    const QString curPath = core.m_strTempCurPath;
+    const QString bakPath = core.m_strTempBakPath;
+    bool written = false;
+    auto write = [&] { written = writeImage(curPath, curPixels) && writeImage(bakPath, bakPixels); };
+    if (qint64(curPixels.total()) >= c_writeAsidePixels)
+        ZVBusyGuard::RunAside(write);
+    else
+        write();
+    if (written)
         return true;
     emptyFile(core.m_strTempCurPath);
     emptyFile(core.m_strTempBakPath);
@@ -475,30 +488,45 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 {
     QString why;
     bool saved = false;
-    try {
-        if (m_nTempState == 1) {
-            saved = picmodel_p::saveImageFile(path, s_curImg, &why);
-        } else {
-            // An image that was never loaded is its file: saving its pixels keeps their depth and
-            // channels, which the 8-bit display image has lost.
+    // What the save reads is taken here, on the interface thread: headers of the pixels and of
+    // the display image, which nothing writes into while the save runs aside.
+    const int state = m_nTempState;
+    const bool held = hasHeldPixels(*this);
+    const cv::Mat current = state == 1 ? s_curImg : held ? m_matHeldCur : cv::Mat();
+    const QString file = m_strFilePath;
+    const QString temp = m_strTempCurPath;
+    const QImage display = m_pImage ? *m_pImage : QImage();
+    auto save = [&] {
+        try {
+            if (state == 1) {
+                saved = picmodel_p::saveImageFile(path, current, &why);
+                return;
+            }
+            // An image that was never loaded is its file: saving its pixels keeps their depth
+            // and channels, which the 8-bit display image has lost.
             cv::Mat pixels;
-            if (m_nTempState == 0)
-                ZVImageConvert::ReadImage(m_strFilePath, pixels);
-            else if (hasHeldPixels(*this))
-                pixels = m_matHeldCur;
-            else if (!m_strTempCurPath.isEmpty())
-                ZVImageConvert::ReadImage(m_strTempCurPath, pixels);
+            if (state == 0)
+                ZVImageConvert::ReadImage(file, pixels);
+            else if (held)
+                pixels = current;
+            else if (!temp.isEmpty())
+                ZVImageConvert::ReadImage(temp, pixels);
             if (!pixels.empty()) {
                 saved = picmodel_p::saveImageFile(path, pixels, &why);
-            } else if (m_pImage && !(m_nTempState == 0 && sameFile(path, m_strFilePath))) {
+            } else if (!display.isNull() && !(state == 0 && sameFile(path, file))) {
                 // The display image of a file that can no longer be read may be a partial decode
                 // (grey where the file was cut): it never replaces that file.
-                saved = picmodel_p::saveDisplayFile(path, *m_pImage, &why);
+                saved = picmodel_p::saveDisplayFile(path, display, &why);
             }
+        } catch (const std::exception&) {
+            saved = false;
         }
-    } catch (const std::exception&) {
-        saved = false;
-    }
+    };
+    // A large image is read and encoded aside, the window repainting meanwhile.
+    if (qint64(display.width()) * display.height() >= picmodel_p::c_writeAsidePixels)
+        ZVBusyGuard::RunAside(save);
+    else
+        save();
     if (saved)
         m_strFilePath = path;
     if (reason)

@@ -2,6 +2,7 @@
 #define PICMODEL_TEMP_P_H
 
 #include <QString>
+#include <QtGlobal>
 
 class QImage;
 #include <opencv2/core.hpp>
@@ -11,6 +12,10 @@ class ZVImgCore;
 // Helpers shared by the source files of the image model; not part of its interface.
 namespace picmodel_p
 {
+// Images of this many pixels and more are written to files (saved, parked) on a thread of their
+// own while the window repaints: encoding them takes about half a second and more.
+constexpr qint64 c_writeAsidePixels = qint64(1) << 23;
+
 // Returns the folder of the temporary pairs, ending in a slash.
 QString tempFolder();
 
@@ -24,9 +29,9 @@ void nameNewPair(ZVImgCore& core);
 // Gives @p core a temporary pair when it has none or when the files it reserved are gone.
 void ensurePair(ZVImgCore& core);
 
-// Writes @p cur and @p bak into the temporary pair of @p core (named first when needed). When
-// either cannot be written, both files are emptied so that they hold no stale pixels. Returns
-// whether the pair holds both images.
+// Writes @p cur and @p bak into the temporary pair of @p core (named first when needed), aside
+// when they are large. When either cannot be written, both files are emptied so that they hold
+// no stale pixels. Returns whether the pair holds both images.
 bool writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& bak);
 
 // Parks @p cur and @p bak: in the temporary pair, or in copies that @p core holds in memory when

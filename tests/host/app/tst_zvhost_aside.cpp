@@ -1,0 +1,345 @@
+#include "ZVBusyGuard.h"
+#include "ZVFileThumbnail.h"
+#include "ZVHostWindow.h"
+#include "ZVImageConvert.h"
+#include "ZVImgDrawFrame.h"
+#include "ZVImgMgr.h"
+#include "ZVImgStackedWidget.h"
+#include "ZVImgUIMgrEx.h"
+#include "ZVMessageBox.h"
+#include "ZVMultiImageProcess.h"
+#include "ZVThumbnailList.h"
+#include "ZVThumbnailScrollArea.h"
+#include "zvhostfixture.h"
+#include "zvreadprobe.h"
+#include "zvtest.h"
+#include "zvwidgettest.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+
+namespace
+{
+// The smallest image of about the view's proportions that is turned aside: 2^25 pixels and a
+// few more. Not square, so that its size tells how often it was turned.
+const cv::Size kLarge(5794, 5800);
+
+// What is asked for while the turn runs aside.
+enum Request
+{
+    CloseWindowEvent, // a close event posted to the window, as a logout asks
+    CloseWindowCall,  // the window's close() called from the event queue
+    QuitAction,       // the host's Quit triggered from the event queue
+    ApplicationQuit,  // the application's quit posted
+    CloseViewAction,  // the host's Close Image triggered from the event queue
+    CloseViewStack,   // the stack's own close of the view, from the event queue
+    CloseAllViews,    // the host's Close All Images triggered from the event queue
+    MergeResult,      // a merge job's result on its way from the job's thread
+    FolderReload,     // a reload of the folder shown
+    SecondTurn,       // another turn triggered from the event queue
+    SaveAs            // the host's Save Image As triggered from the event queue
+};
+
+// What comes of the request once the turn has ended.
+enum Outcome
+{
+    WindowClosed,  // the window and every view are gone
+    WindowKept,    // a question was answered with Cancel: everything stays
+    QuitAfterWork, // the application's event loop ends, after the turn
+    ViewClosed,    // the view is gone, the window stays
+    NewView,       // the merge result became a view of its own
+    Reloaded,      // the folder shows the file written meanwhile
+    TurnedTwice,   // the image is turned a half
+    Saved          // the file holds the turned image
+};
+
+bool samePixels(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
+}
+
+cv::Mat turnedHalf(const cv::Mat& image)
+{
+    return ZVHostFixture::oriented(ZVHostFixture::oriented(image, 2), 2);
+}
+
+ZVImgStackedWidget* stack()
+{
+    return ZVImgGetImageStack();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Request)
+Q_DECLARE_METATYPE(Outcome)
+
+// What arrives through the event queue, timers and other threads while a turn of a large view
+// runs aside: it waits until the turn has ended and is then handled as usual, questions
+// included; nothing acts on the view under work meanwhile.
+class tst_ZVHostAside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void requestsDuringTurn_data();
+    void requestsDuringTurn();
+
+private:
+    void post(Request request);
+
+    ZVHostFixture m_host;
+    QString m_strFolder;
+    QString m_strLarge;
+    QString m_strLate;
+    QString m_strSaved;
+    cv::Mat m_matLarge;
+    QPointer<ZVImgDrawFrame> m_pView;
+};
+
+void tst_ZVHostAside::initTestCase()
+{
+    QString why;
+    QVERIFY2(m_host.start(&why), qPrintable(why));
+    m_strFolder = m_host.scratch(QStringLiteral("work"));
+    m_strLarge = QDir(m_strFolder).filePath(QStringLiteral("large.bmp"));
+    m_strLate = QDir(m_strFolder).filePath(QStringLiteral("late.png"));
+    m_strSaved = QDir(m_host.scratch(QStringLiteral("saved"))).filePath(QStringLiteral("saved.bmp"));
+    m_matLarge = ZVTest::texture(kLarge.height, kLarge.width, CV_8UC1, 41);
+    QVERIFY(cv::imwrite(m_strLarge.toStdString(), m_matLarge));
+    for (const char* name : {"frame_a.png", "frame_b.png"})
+        QVERIFY(cv::imwrite(QDir(m_strFolder).filePath(QLatin1String(name)).toStdString(),
+                            ZVTest::texture(48, 64, CV_8UC3, 7)));
+    QVERIFY2(m_host.openFolder(m_strFolder, 3, &why), qPrintable(why));
+    ZVImgStackedWidget::s_fnGetSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
+                                                     QString*) { return m_strSaved; };
+}
+
+void tst_ZVHostAside::cleanupTestCase()
+{
+    ZVImgStackedWidget::s_fnGetSaveFileName = nullptr;
+    ZVMultiImageProcess::s_pfnReadImageFile = &ZVImageConvert::ReadImageFile;
+    m_host.stop();
+}
+
+void tst_ZVHostAside::init()
+{
+    ZVHostWindow* window = m_host.window();
+    if (!window->isVisible())
+        QVERIFY(ZVTest::showAndWait(window));
+    QCOMPARE(window->OpenImages({m_strLarge}), 1);
+    m_pView = m_host.frameOf(m_strLarge);
+    QVERIFY(m_pView);
+    QCOMPARE(m_host.activeManager()->GetImageSize(), QSize(kLarge.width, kLarge.height));
+    ZVHostFixture::clearMessages();
+}
+
+void tst_ZVHostAside::cleanup()
+{
+    ZVHostFixture::clearMessages();
+    ZVGetThumbnailList()->closeAllImage();
+    QTest::qWait(1);
+    QFile::remove(m_strLate);
+    QFile::remove(m_strSaved);
+    m_host.trigger(QStringLiteral("actionMergeOff"));
+}
+
+void tst_ZVHostAside::post(Request request)
+{
+    ZVHostWindow* window = m_host.window();
+    auto triggerLater = [window](const char* name) {
+        QAction* action = window->GetAction(QLatin1String(name));
+        QVERIFY(action && action->isEnabled());
+        QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+    };
+    switch (request) {
+    case CloseWindowEvent:
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        break;
+    case CloseWindowCall:
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+        break;
+    case QuitAction:
+        triggerLater("actionQuit");
+        break;
+    case ApplicationQuit:
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        break;
+    case CloseViewAction:
+        triggerLater("actionCloseView");
+        break;
+    case CloseViewStack:
+        QMetaObject::invokeMethod(stack(), "slotCloseImage", Qt::QueuedConnection, Q_ARG(int, m_pView->GetImageKey()));
+        break;
+    case CloseAllViews:
+        triggerLater("actionCloseAllViews");
+        break;
+    case MergeResult: {
+        // The job's result is on its way when the turn starts: the job's two reads are held
+        // until the test listens to its end on the job's own thread.
+        QVERIFY(m_host.trigger(QStringLiteral("actionMergeHDR")));
+        QVERIFY(m_host.selectTiles({QStringLiteral("frame_a.png"), QStringLiteral("frame_b.png")}));
+        ZVReadProbe::Reset(0);
+        ZVReadProbe::Hold(true);
+        ZVMultiImageProcess::s_pfnReadImageFile = &ZVReadProbe::Read;
+        auto* merge = window->GetFileThumbnail()->findChild<QPushButton*>(QStringLiteral("pushButtonMerge"));
+        QVERIFY(merge && merge->isEnabled());
+        QTest::mouseClick(merge, Qt::LeftButton);
+        auto* worker = qobject_cast<ZVMultiImageProcess*>(ZVImgUIMgrEx::GetInstance()->GetMergeWorker());
+        QVERIFY(worker);
+        std::atomic_bool sent{false};
+        const QMetaObject::Connection listening = connect(
+            worker, &ZVMultiImageProcess::sglMultiImageProcessFinished, worker, [&sent](void*) { sent.store(true); },
+            Qt::DirectConnection);
+        ZVReadProbe::Hold(false);
+        QElapsedTimer clock;
+        clock.start();
+        while (!sent.load() && clock.elapsed() < 60000)
+            QThread::msleep(5);
+        disconnect(listening);
+        QVERIFY(sent.load());
+        break;
+    }
+    case FolderReload:
+        QVERIFY(cv::imwrite(m_strLate.toStdString(), ZVTest::texture(48, 64, CV_8UC3, 9)));
+        QMetaObject::invokeMethod(window->GetFileThumbnail(), "slotOpenFileDirectory", Qt::QueuedConnection,
+                                  Q_ARG(QString, m_strFolder));
+        break;
+    case SecondTurn:
+        triggerLater("actionRotate");
+        break;
+    case SaveAs:
+        triggerLater("actionSaveImageAs");
+        break;
+    }
+}
+
+void tst_ZVHostAside::requestsDuringTurn_data()
+{
+    QTest::addColumn<Request>("request");
+    // The answer queued for the question the request asks, or none.
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<Outcome>("outcome");
+
+    const QString each = QStringLiteral("Warning / Do you want to save the changes to large.bmp?");
+    const QString one = QStringLiteral("Warning / Do you want to save the changes?");
+    QTest::newRow("window closed by a posted event, answered No") << CloseWindowEvent << QVariant(0) << each << WindowClosed;
+    QTest::newRow("window closed from the queue, answered No") << CloseWindowCall << QVariant(0) << each << WindowClosed;
+    QTest::newRow("quit, answered Cancel") << QuitAction << QVariant(-1) << each << WindowKept;
+    QTest::newRow("application quit") << ApplicationQuit << QVariant() << QString() << QuitAfterWork;
+    QTest::newRow("view closed, answered No") << CloseViewAction << QVariant(0) << one << ViewClosed;
+    QTest::newRow("view closed by the stack, answered No") << CloseViewStack << QVariant(0) << one << ViewClosed;
+    QTest::newRow("all views closed, answered No") << CloseAllViews << QVariant(0) << each << ViewClosed;
+    QTest::newRow("merge result") << MergeResult << QVariant() << QString() << NewView;
+    QTest::newRow("folder reload") << FolderReload << QVariant() << QString() << Reloaded;
+    QTest::newRow("second turn") << SecondTurn << QVariant() << QString() << TurnedTwice;
+    QTest::newRow("save as") << SaveAs << QVariant() << QString() << Saved;
+}
+
+void tst_ZVHostAside::requestsDuringTurn()
+{
+    QFETCH(Request, request);
+    QFETCH(QVariant, answer);
+    QFETCH(QString, question);
+    QFETCH(Outcome, outcome);
+    ZVHostWindow* window = m_host.window();
+    const int viewsBefore = window->GetImageFrames().size();
+    const int tilesBefore = m_host.grid()->GetThumbnailList().size();
+    if (answer.isValid())
+        ZVMessageBox::QueueTestAnswer(answer.toInt());
+
+    bool busyDuring = false;
+    auto postAndTurn = [&] {
+        post(request);
+        if (QTest::currentTestFailed())
+            return;
+        QTimer::singleShot(0, window, [&busyDuring] { busyDuring = ZVBusyGuard::IsWorkingAside(); });
+        QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
+    };
+    if (outcome == QuitAfterWork) {
+        // The quit posted before the turn ends the application's event loop once the turn has
+        // ended.
+        QTimer::singleShot(0, window, postAndTurn);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    } else {
+        postAndTurn();
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(busyDuring);
+
+    // Back from the work: the request has not acted yet; the view holds the turned image.
+    const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
+    if (outcome != QuitAfterWork) {
+        QVERIFY(m_pView);
+        QVERIFY(window->isVisible());
+        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+        QCOMPARE(window->GetImageFrames().size(), viewsBefore);
+        if (outcome == Reloaded)
+            QVERIFY(!m_host.browserTile(QStringLiteral("late.png")));
+        QVERIFY(!QFile::exists(m_strSaved));
+    }
+    QVERIFY(samePixels(m_host.activePixels(), turned));
+
+    // Then it is handled as usual.
+    switch (outcome) {
+    case WindowClosed:
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!m_pView);
+        QVERIFY(window->GetImageFrames().isEmpty());
+        break;
+    case WindowKept:
+        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
+        QTest::qWait(20);
+        QVERIFY(window->isVisible());
+        QVERIFY(m_pView);
+        QVERIFY(samePixels(m_host.activePixels(), turned));
+        break;
+    case QuitAfterWork:
+        QVERIFY(window->isVisible());
+        QVERIFY(m_pView);
+        break;
+    case ViewClosed:
+        QTRY_VERIFY(!m_pView);
+        QVERIFY(window->isVisible());
+        break;
+    case NewView:
+        QTRY_COMPARE(window->GetImageFrames().size(), viewsBefore + 1);
+        QVERIFY(m_pView);
+        QCOMPARE(m_pView->GetImageManager()->GetImageSize(), QSize(kLarge.height, kLarge.width));
+        break;
+    case Reloaded:
+        QTRY_VERIFY(m_host.browserTile(QStringLiteral("late.png")) && m_host.grid()->IsLoadFinished());
+        QCOMPARE(m_host.grid()->GetThumbnailList().size(), tilesBefore + 1);
+        QVERIFY(samePixels(m_host.activePixels(), turned));
+        break;
+    case TurnedTwice:
+        QTRY_COMPARE(m_host.activeManager()->GetImageSize(), QSize(kLarge.width, kLarge.height));
+        QVERIFY(samePixels(m_host.activePixels(), turnedHalf(m_matLarge)));
+        break;
+    case Saved:
+        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::About), QStringList{QStringLiteral("Save / Save image success.")});
+        QVERIFY(samePixels(ZVHostFixture::readImage(m_strSaved), turned));
+        break;
+    }
+    // Whatever closed a view asked about the turned image first.
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
+    QVERIFY(!ZVBusyGuard::IsWorkingAside());
+}
+
+ZV_TEST_MAIN(tst_ZVHostAside)
+#include "tst_zvhost_aside.moc"
