@@ -15,12 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -76,24 +73,7 @@ bool makePictures(const QString& folder)
 // returns the longest gap between the ticks of a 10 ms timer, in milliseconds.
 double longestGap(const std::function<bool()>& done, qint64 limitMs)
 {
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (done() || now / 1000000 > limitMs)
-            loop.quit();
-    });
-    clock.start();
-    tick.start();
-    loop.exec();
-    return double(longest) / 1e6;
+    return MeasureStep([] {}, done, limitMs, 10, 0).gapMs;
 }
 
 bool folderShown(const QString& folder, int tiles)

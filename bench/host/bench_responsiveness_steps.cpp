@@ -83,11 +83,9 @@ struct Step
 
 struct Figures
 {
-    double gapMs = 0.0;
-    double stepMs = 0.0;
+    StepTiming timing;
     double heldMB = 0.0;
     double heldTrimmedMB = 0.0;
-    bool finished = false;
 };
 
 ZVHostWindow* g_pWindow = nullptr;
@@ -203,6 +201,21 @@ bool openedChanged(const Picture& picture)
     return waitFor([] { return idle(); }, 120000);
 }
 
+// Makes the stack's save dialog answer the scratch file @p name, which is not there yet.
+bool savesTo(const QString& name)
+{
+    const QString target = QDir(g_strScratch).filePath(name);
+    ZVImgStackedWidget::s_fnGetSaveFileName = [target](QWidget*, const QString&, const QString&, const QString&,
+                                                       QString*) { return target; };
+    return !QFile::exists(target) || QFile::remove(target);
+}
+
+// Returns whether the scratch file @p name was written and the busy state is over.
+bool written(const QString& name)
+{
+    return idle() && QFile::exists(QDir(g_strScratch).filePath(name));
+}
+
 bool noViews()
 {
     return window()->GetImageFrames().isEmpty() && idle();
@@ -258,26 +271,12 @@ std::vector<Step> makeSteps()
         {"turn", plainOpen, [](const Picture&) { trigger("actionRotate"); }, [](const Picture&) { return idle(); }},
         {"mirror", plainOpen, [](const Picture&) { trigger("actionMirrorHorizontal"); },
          [](const Picture&) { return idle(); }},
-        {"save",
-         [plainOpen](const Picture& p) {
-             const QString target = QDir(g_strScratch).filePath(QStringLiteral("saved.tif"));
-             QFile::remove(target);
-             ZVImgStackedWidget::s_fnGetSaveFileName = [target](QWidget*, const QString&, const QString&,
-                                                                const QString&, QString*) { return target; };
-             return plainOpen(p);
-         },
+        {"save", [](const Picture& p) { return opened(p, {p.path}) && savesTo(QStringLiteral("saved.tif")); },
          [](const Picture&) { click(ZVImgGetImageStack()->findChild<QPushButton*>(QStringLiteral("pushButtonSaveImage"))); },
-         [](const Picture&) { return idle() && QFile::exists(QDir(g_strScratch).filePath(QStringLiteral("saved.tif"))); }},
-        {"Save As",
-         [plainOpen](const Picture& p) {
-             const QString target = QDir(g_strScratch).filePath(QStringLiteral("saved.png"));
-             QFile::remove(target);
-             ZVImgStackedWidget::s_fnGetSaveFileName = [target](QWidget*, const QString&, const QString&,
-                                                                const QString&, QString*) { return target; };
-             return plainOpen(p);
-         },
+         [](const Picture&) { return written(QStringLiteral("saved.tif")); }},
+        {"Save As", [](const Picture& p) { return opened(p, {p.path}) && savesTo(QStringLiteral("saved.png")); },
          [](const Picture&) { trigger("actionSaveImageAs"); },
-         [](const Picture&) { return idle() && QFile::exists(QDir(g_strScratch).filePath(QStringLiteral("saved.png"))); }},
+         [](const Picture&) { return written(QStringLiteral("saved.png")); }},
         {"close", openedChanged,
          [](const Picture&) {
              ZVMessageBox::QueueTestAnswer(0);
@@ -354,7 +353,7 @@ std::vector<Step> makeSteps()
              return waitFor([] { return ZVImgGetImageStack()->GetCompareFrame() && idle(); }, 120000);
          },
          [](const Picture&) { trigger("actionSaveCompare"); },
-         [](const Picture&) { return idle() && QFile::exists(QDir(g_strScratch).filePath(QStringLiteral("compare.png"))); }},
+         [](const Picture&) { return written(QStringLiteral("compare.png")); }},
         {"merge result arrival", always,
          [](const Picture& p) {
              // The workspace hands the host a copy of its own, as a merge job's result.
@@ -369,53 +368,6 @@ const std::vector<Step>& steps()
 {
     static const std::vector<Step> all = makeSteps();
     return all;
-}
-
-// Runs @p start from within the event loop and the loop until @p done answers true after
-// @p start returned (asked at every tick and once after @p start), then 300 ms more: a stall left
-// behind in posted events counts too. Returns the longest gap between the ticks of a 20 ms
-// timer, and the time from the start until done.
-Figures measure(const std::function<void()>& start, const std::function<bool()>& done, qint64 limitMs)
-{
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(20);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 began = -1;
-    qint64 ended = -1;
-    bool returned = false;
-    const auto check = [&]() {
-        const qint64 now = clock.nsecsElapsed();
-        if (returned && ended < 0 && done()) {
-            ended = now;
-            QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        }
-        if (now / 1000000 > limitMs)
-            loop.quit();
-    };
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        check();
-    });
-    QTimer::singleShot(60, &loop, [&]() {
-        began = clock.nsecsElapsed();
-        start();
-        returned = true;
-        check();
-    });
-    clock.start();
-    tick.start();
-    loop.exec();
-    Figures figures;
-    figures.gapMs = double(longest) / 1e6;
-    figures.finished = ended >= 0;
-    figures.stepMs = figures.finished ? double(ended - began) / 1e6 : double(clock.nsecsElapsed() - began) / 1e6;
-    return figures;
 }
 
 // Closes every view without a question and lets the deferred deletions run.
@@ -439,18 +391,19 @@ void runStep(benchmark::State& state, const Step& step, const Picture& picture)
             state.SkipWithError("the step does not apply to this picture");
             return;
         }
-        Figures figures = measure([&] { step.start(picture); }, [&] { return step.done(picture); }, 300000);
-        state.SetIterationTime(figures.stepMs / 1000.0);
+        Figures figures;
+        figures.timing = MeasureStep([&] { step.start(picture); }, [&] { return step.done(picture); }, 300000);
+        state.SetIterationTime(figures.timing.stepMs / 1000.0);
         if (step.name == "quit")
             newWindow();
         closeEverything();
         figures.heldMB = (BenchGui::residentBytes() - before) / 1e6;
         malloc_trim(0);
         figures.heldTrimmedMB = (BenchGui::residentBytes() - before) / 1e6;
-        if (!figures.finished)
+        if (!figures.timing.finished)
             state.SkipWithError("the step did not end within five minutes");
-        state.counters["max_gap_ms"] = figures.gapMs;
-        state.counters["step_ms"] = figures.stepMs;
+        state.counters["max_gap_ms"] = figures.timing.gapMs;
+        state.counters["step_ms"] = figures.timing.stepMs;
         state.counters["held_MB"] = figures.heldMB;
         state.counters["held_trimmed_MB"] = figures.heldTrimmedMB;
         state.counters["image_MB"] = picture.bytes / 1e6;
@@ -516,6 +469,50 @@ bool RegisterStepBenchmarks(const QString& root, const QString& scratch)
     return true;
 }
 
+StepTiming MeasureStep(const std::function<void()>& start, const std::function<bool()>& done, qint64 limitMs,
+                       int tickMs, int tailMs)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(tickMs);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 began = -1;
+    qint64 ended = -1;
+    bool returned = false;
+    const auto check = [&]() {
+        const qint64 now = clock.nsecsElapsed();
+        if (returned && ended < 0 && done()) {
+            ended = now;
+            QTimer::singleShot(tailMs, &loop, &QEventLoop::quit);
+        }
+        if (now / 1000000 > limitMs)
+            loop.quit();
+    };
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        check();
+    });
+    QTimer::singleShot(3 * tickMs, &loop, [&]() {
+        began = clock.nsecsElapsed();
+        start();
+        returned = true;
+        check();
+    });
+    clock.start();
+    tick.start();
+    loop.exec();
+    StepTiming timing;
+    timing.gapMs = double(longest) / 1e6;
+    timing.finished = ended >= 0;
+    timing.stepMs = double((timing.finished ? ended : clock.nsecsElapsed()) - began) / 1e6;
+    return timing;
+}
+
 void SetStepWindow(ZVHostWindow* window)
 {
     g_pWindow = window;
@@ -541,9 +538,9 @@ void PrintStepTable()
             if (cell == row->second.end())
                 continue;
             const Figures& f = cell->second;
-            std::printf("%-26s %-13s %10.0f %10.0f %9.1f %9.1f %s\n", step.name.c_str(), picture.c_str(), f.gapMs,
-                        f.stepMs, f.heldMB, f.heldTrimmedMB,
-                        !f.finished ? "did not end" : f.gapMs > 500.0 ? "above 0.5 s" : "");
+            std::printf("%-26s %-13s %10.0f %10.0f %9.1f %9.1f %s\n", step.name.c_str(), picture.c_str(),
+                        f.timing.gapMs, f.timing.stepMs, f.heldMB, f.heldTrimmedMB,
+                        !f.timing.finished ? "did not end" : f.timing.gapMs > 500.0 ? "above 0.5 s" : "");
         }
     }
 }

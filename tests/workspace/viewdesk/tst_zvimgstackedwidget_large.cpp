@@ -16,19 +16,6 @@
 
 namespace
 {
-// The sanitizers' shadow of the bytes touched counts in the resident memory.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kSanitizerShadow = true;
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-
 // Returns the files in the image models' temporary folder.
 QStringList tempImageFiles()
 {
@@ -247,7 +234,7 @@ void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack()
         QVERIFY2(filesBefore.contains(file), qPrintable(file + QStringLiteral(" was written by the close")));
     QCoreApplication::processEvents();
     const qint64 after = ZVTest::memoryField("VmRSS:");
-    if (!kSanitizerShadow && before > 0) {
+    if (!ZVTest::kSanitizerShadow && before > 0) {
         QVERIFY2(after - before <= qint64(imageBytes / 4),
                  qPrintable(QStringLiteral("%1 MB more resident than before the open of %2 MB")
                                 .arg(double(after - before) / 1e6, 0, 'f', 1)
