@@ -103,11 +103,12 @@ bool hasUnsavedWork(const ZVImgCore* core)
 // Gives the memory of closed views back. The working pair is emptied once no open image holds
 // it (none is loaded, state 1): it would keep the closed image's pixels, two image sizes, until
 // the next load; every other image reloads from its file or its temporary pair before it works
-// on the pair. Blocks of the whole image are mapped on their own and go back when freed, but
-// glibc raises its mapping threshold to the largest block freed (up to 32 MB), so the encode
-// buffers and planes of a large image come from the heap's arenas afterwards, which keep what
-// is freed: they are trimmed.
-void giveBackClosedPixels()
+// on the pair. Unmapping a large pair takes a good part of a second on a busy machine: it is
+// freed aside, with @p text shown. Blocks of the whole image are mapped on their own and go back
+// when freed, but glibc raises its mapping threshold to the largest block freed (up to 32 MB),
+// so the encode buffers and planes of a large image come from the heap's arenas afterwards,
+// which keep what is freed: they are trimmed.
+void giveBackClosedPixels(const QString& text)
 {
     const QList<ZVImgMgr*> managers = ZVImgMgr::LiveManagers();
     const bool held = std::any_of(managers.cbegin(), managers.cend(), [](const ZVImgMgr* mgr) {
@@ -115,14 +116,24 @@ void giveBackClosedPixels()
         return core && core->m_nTempState == 1;
     });
     if (!held) {
+        // Taken off the pair first: nothing that runs meanwhile sees the closed image's pixels.
+        cv::Mat cur = ZVImgCore::s_curImg;
+        cv::Mat bak = ZVImgCore::s_bakImg;
         ZVImgCore::s_curImg.release();
         ZVImgCore::s_bakImg.release();
+        const bool large = qint64(cur.total()) + qint64(bak.total()) >= 2 * c_busyPixels;
+        const ZVBusyGuard busy(text, large);
+        if (large) {
+            ZVBusyGuard::RunAside([&cur, &bak] {
+                cur.release();
+                bak.release();
+            });
+        }
     }
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}
-} // namespace
+}} // namespace
 
 ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = ZVSaveDialog::GetSaveFileName;
 
@@ -535,7 +546,7 @@ void ZVImgStackedWidget::slotCloseImage(int key)
         ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     }
     delete frame.data();
-    giveBackClosedPixels();
+    giveBackClosedPixels(tr("Closing..."));
 }
 
 void ZVImgStackedWidget::slotCloseAllImage()
@@ -552,13 +563,13 @@ void ZVImgStackedWidget::slotCloseAllImage()
         delete page;
     }
     m_pCompareFrame = nullptr;
-    giveBackClosedPixels();
     ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     SetToolBarEnabled(false);
     m_pCloseCompareButton->hide();
     // Otherwise the strip would stay in compare mode with nothing to compare.
     if (comparing)
         emit sglSetCompareMenuState(true, false);
+    giveBackClosedPixels(tr("Closing..."));
 }
 
 ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr)

@@ -176,25 +176,31 @@ void tst_ZVImgStackedWidgetLarge::busyWhileTurning()
 
 void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack_data()
 {
+    QTest::addColumn<int>("side");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("close");
     QTest::addColumn<bool>("besideOther");
-    QTest::newRow("8-bit colour, its view closed") << int(CV_8UC3) << "view" << false;
-    QTest::newRow("8-bit grey, its view closed") << int(CV_8UC1) << "view" << false;
-    QTest::newRow("16-bit colour, all views closed") << int(CV_16UC3) << "all" << false;
-    QTest::newRow("8-bit colour, its view closed beside another") << int(CV_8UC3) << "view" << true;
-    QTest::newRow("8-bit colour, all views closed beside another") << int(CV_8UC3) << "all" << true;
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("8-bit colour, its view closed") << 4000 << int(CV_8UC3) << "view" << false << false;
+    QTest::newRow("8-bit grey, its view closed") << 4000 << int(CV_8UC1) << "view" << false << false;
+    QTest::newRow("16-bit colour, all views closed") << 4000 << int(CV_16UC3) << "all" << false << false;
+    QTest::newRow("8-bit colour, its view closed beside another") << 4000 << int(CV_8UC3) << "view" << true << false;
+    QTest::newRow("8-bit colour, all views closed beside another") << 4000 << int(CV_8UC3) << "all" << true << false;
+    QTest::newRow("large 8-bit grey, its view closed") << 6000 << int(CV_8UC1) << "view" << false << true;
+    QTest::newRow("large 8-bit grey, all views closed") << 6000 << int(CV_8UC1) << "all" << false << true;
 }
 
 // A large image opened, loaded and turned, then closed (answered No): the process holds about
 // what it held before the open, and the close wrote no temporary files (when the views are told
-// closed, the folder holds none that was not there before).
+// closed, the folder holds none that was not there before). The pixels of a large image are
+// freed aside, "Closing..." shown meanwhile.
 void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack()
 {
+    QFETCH(int, side);
     QFETCH(int, type);
     QFETCH(QString, close);
     QFETCH(bool, besideOther);
-    const int side = 4000;
+    QFETCH(bool, busy);
     ZVMessageBox::SetTestMode(true);
     ZVMessageBox::ClearTestAnswers();
     int other = -1;
@@ -223,6 +229,8 @@ void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack()
 
     CloseWatcher watcher;
     const QStringList filesBefore = tempImageFiles();
+    QStringList status;
+    ZVBusyGuard::s_fnShowStatus = [&status](const QString& t) { status.append(t); };
     if (close == QLatin1String("view")) {
         ZVMessageBox::QueueTestAnswer(0);
         m_fix.stack->slotCloseImage(key);
@@ -230,6 +238,10 @@ void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack()
         m_fix.stack->slotCloseAllImage();
     }
     QVERIFY(!m_fix.stack->FindImageFrame(key));
+    QCOMPARE(status, busy ? (QStringList{QStringLiteral("Closing..."), QString()}) : QStringList());
+    QVERIFY(!QApplication::overrideCursor());
+    // No open image holds the pair any more (the other view was parked when the large one opened).
+    QVERIFY(ZVImgCore::s_curImg.empty() && ZVImgCore::s_bakImg.empty());
     for (const QString& file : qAsConst(watcher.filesWhenClosed))
         QVERIFY2(filesBefore.contains(file), qPrintable(file + QStringLiteral(" was written by the close")));
     QCoreApplication::processEvents();
