@@ -37,7 +37,7 @@ public:
     // While work runs aside: keeps @p request, to be run after the requests held before it once
     // the outermost work has ended and control is back in the event loop, provided @p context
     // still exists then, and returns true. Returns false, keeping nothing, when no work runs
-    // aside: the caller goes on at once.
+    // aside: the caller goes on at once. Interface thread only, as IsWorkingAside.
     static bool PostponeWhileAside(QObject* context, const std::function<void()>& request);
     // Returns whether a guard shows the busy state now.
     static bool IsBusy();

@@ -2,7 +2,10 @@
 #include "zvtest.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
@@ -26,6 +29,11 @@ private slots:
     void shortWorkShowsNothing();
     void withoutStatusSeam();
     void runAside();
+    void holdsWhatArrivesMeanwhile_data();
+    void holdsWhatArrivesMeanwhile();
+    void quitMeanwhileEndsTheLoopAfterTheWork_data();
+    void quitMeanwhileEndsTheLoopAfterTheWork();
+    void postponedRequestsRunInOrder();
 
 private:
     static Qt::CursorShape cursorNow()
@@ -130,6 +138,118 @@ void tst_ZVBusyGuard::runAside()
     });
     other.join();
     QCOMPARE(inner, outer);
+}
+
+namespace
+{
+// Runs work aside that lasts until the interface thread's timers have ticked a few times, so
+// that what was posted before has surely been delivered meanwhile.
+void workWhileTicking()
+{
+    std::atomic_int ticks{0};
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ticks.fetch_add(1); });
+    tick.start();
+    ZVBusyGuard::RunAside([&ticks] {
+        QElapsedTimer waited;
+        waited.start();
+        while (ticks.load() < 5 && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    QVERIFY(ticks.load() >= 5);
+}
+} // namespace
+
+// A close of a window (posted, or called from a timer) and a deferred delete that arrive while
+// work runs aside wait until the work has ended and control is back in the event loop.
+void tst_ZVBusyGuard::holdsWhatArrivesMeanwhile_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::newRow("posted close event") << 0;
+    QTest::newRow("close called from a timer") << 1;
+    QTest::newRow("deferred delete") << 2;
+}
+
+void tst_ZVBusyGuard::holdsWhatArrivesMeanwhile()
+{
+    QFETCH(int, request);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    switch (request) {
+    case 0:
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        break;
+    case 1:
+        QTimer::singleShot(0, window, &QWidget::close);
+        break;
+    default:
+        QTimer::singleShot(0, window, &QObject::deleteLater);
+        break;
+    }
+    bool busy = false;
+    QTimer::singleShot(0, [&busy] { busy = ZVBusyGuard::IsWorkingAside(); });
+    workWhileTicking();
+    QVERIFY(busy);
+    QVERIFY(!ZVBusyGuard::IsWorkingAside());
+    // Back from the work: nothing acted yet.
+    QVERIFY(window && window->isVisible());
+    QTRY_VERIFY(!window);
+}
+
+// A quit that arrives while work runs aside, posted or called, ends the application's event
+// loop once the work has ended; the window repaints (timers tick) until then.
+void tst_ZVBusyGuard::quitMeanwhileEndsTheLoopAfterTheWork_data()
+{
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("posted quit event") << true;
+    QTest::newRow("quit called from a timer") << false;
+}
+
+void tst_ZVBusyGuard::quitMeanwhileEndsTheLoopAfterTheWork()
+{
+    QFETCH(bool, posted);
+    bool worked = false;
+    QTimer::singleShot(0, [&] {
+        if (posted)
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        else
+            QTimer::singleShot(0, &QCoreApplication::quit);
+        workWhileTicking();
+        worked = !QTest::currentTestFailed();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(worked);
+}
+
+// Requests postponed while work runs aside run afterwards in the order they came, mixed with the
+// held closes; one whose object went meanwhile is dropped. Without work aside nothing is kept.
+void tst_ZVBusyGuard::postponedRequestsRunInOrder()
+{
+    QStringList ran;
+    QObject context;
+    QPointer<QObject> gone = new QObject;
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, [&] {
+        QVERIFY(ZVBusyGuard::PostponeWhileAside(&context, [&ran] { ran << QStringLiteral("first"); }));
+        QVERIFY(ZVBusyGuard::PostponeWhileAside(gone, [&ran] { ran << QStringLiteral("dropped"); }));
+        window.close();
+        QVERIFY(window.isVisible());
+        QVERIFY(ZVBusyGuard::PostponeWhileAside(&context, [&ran, &window] {
+            ran << (window.isVisible() ? QStringLiteral("second, window shown") : QStringLiteral("second, window closed"));
+        }));
+        delete gone.data();
+    });
+    workWhileTicking();
+    QVERIFY(ran.isEmpty());
+    QTRY_COMPARE(ran, QStringList({QStringLiteral("first"), QStringLiteral("second, window closed")}));
+
+    bool now = false;
+    QVERIFY(!ZVBusyGuard::PostponeWhileAside(&context, [&now] { now = true; }));
+    QCoreApplication::processEvents();
+    QVERIFY(!now);
 }
 
 ZV_TEST_MAIN(tst_ZVBusyGuard)
