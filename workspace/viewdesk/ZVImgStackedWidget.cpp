@@ -133,7 +133,8 @@ void giveBackClosedPixels(const QString& text)
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}} // namespace
+}
+} // namespace
 
 ZVImgStackedWidget::SaveFileDialog ZVImgStackedWidget::s_fnGetSaveFileName = ZVSaveDialog::GetSaveFileName;
 
