@@ -2,8 +2,8 @@
 // window: the longest stretch in which a 20 ms timer on the interface thread did not tick (no
 // event handled), the step's own time (from the click until its result is shown), and the
 // resident memory the process holds once the step's views are closed, against its level before
-// they were opened (also after malloc_trim, which tells memory the heap's arenas keep from
-// memory still in use). Each step runs on 4000 x 4000 and 12000 x 12000 grey and colour PNGs,
+// they were opened (also after malloc_trim: the difference is what the heap's arenas keep
+// freed). Each step runs on 4000 x 4000 and 12000 x 12000 grey and colour PNGs,
 // made once into the build tree (or the folder ZVHOST_BENCH_STEPS names); ZVHOST_BENCH_SIDES
 // ("4000,12000") and ZVHOST_BENCH_KINDS ("grey,colour") choose among them.
 
@@ -32,7 +32,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -52,7 +51,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
