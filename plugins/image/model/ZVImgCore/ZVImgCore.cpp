@@ -133,6 +133,27 @@ bool flushHeldPixels(ZVImgCore& core)
     return true;
 }
 
+// Reads the temporary pair of @p core into @p cur and @p bak (each empty when unreadable); a
+// large pair is decoded aside, the window repainting meanwhile.
+void readPair(const ZVImgCore& core, cv::Mat& cur, cv::Mat& bak)
+{
+    const QString curPath = core.m_strTempCurPath;
+    const QString bakPath = core.m_strTempBakPath;
+    cv::Mat readCur;
+    cv::Mat readBak;
+    auto read = [&] {
+        ZVImageConvert::ReadImage(curPath, readCur);
+        ZVImageConvert::ReadImage(bakPath, readBak);
+    };
+    const QSize size = core.GetImageSize();
+    if (qint64(size.width()) * size.height() >= picmodel_p::c_writeAsidePixels)
+        ZVBusyGuard::RunAside(read);
+    else
+        read();
+    cur = readCur;
+    bak = readBak;
+}
+
 bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
 {
     if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
@@ -445,8 +466,7 @@ void ZVImgCore::ActivateTempImage(int park)
                 s_curImg = m_matHeldCur.clone();
                 s_bakImg = m_matHeldBak.clone();
             } else {
-                ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
-                ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+                readPair(*this, s_curImg, s_bakImg);
             }
         }
     } catch (const std::exception&) {
