@@ -437,7 +437,8 @@ QAction* ZVHostWindow::makeAction(const QString& name, const QString& text, cons
     if (slot) {
         // An action triggered by a posted call or a timer while work runs aside (user input
         // waits anyway) acts after that work, on what its end left.
-        const QMetaMethod method = metaObject()->method(metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot + 1)));
+        const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
+        const QMetaMethod method = metaObject()->method(metaObject()->indexOfMethod(signature));
         connect(action, &QAction::triggered, this, [this, method]() {
             if (!ZVBusyGuard::PostponeWhileAside(this, [this, method]() { method.invoke(this, Qt::DirectConnection); }))
                 method.invoke(this, Qt::DirectConnection);

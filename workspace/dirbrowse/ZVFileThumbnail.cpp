@@ -1,10 +1,9 @@
 #include "ZVFileThumbnail.h"
-
-#include "ZVBusyGuard.h"
 #include "ui_ZVFileThumbnail.h"
 
 #include "ZVThumbnailScrollArea.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVMessageBox.h"
 
 #include <QDir>
