@@ -414,7 +414,15 @@ bool ZVImgCore::BeforeDealing()
                 s_curImg = m_matFileSamples;
             else
                 ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
-            s_bakImg = s_curImg.clone();
+            // The backup of a large image is copied aside, the window repainting meanwhile.
+            const cv::Mat cur = s_curImg;
+            cv::Mat bak;
+            auto copy = [&] { bak = cur.clone(); };
+            if (qint64(cur.total()) >= picmodel_p::c_writeAsidePixels)
+                ZVBusyGuard::RunAside(copy);
+            else
+                copy();
+            s_bakImg = bak;
             m_matFileSamples.release();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
