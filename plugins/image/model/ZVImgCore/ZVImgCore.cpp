@@ -414,10 +414,13 @@ bool ZVImgCore::BeforeDealing()
                 s_curImg = m_matFileSamples;
             else
                 ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
-            // The backup of a large image is copied aside, the window repainting meanwhile.
+            // The backup of a large image is copied aside, the window repainting meanwhile. Its
+            // memory is taken here: a block taken on the thread aside would come from that
+            // thread's arena, whose free top glibc neither gives back nor trims, and a closed
+            // image's backup below 32 MB would stay resident.
             const cv::Mat cur = s_curImg;
-            cv::Mat bak;
-            auto copy = [&] { bak = cur.clone(); };
+            cv::Mat bak(cur.size(), cur.type());
+            auto copy = [&] { cur.copyTo(bak); };
             if (qint64(cur.total()) >= picmodel_p::c_writeAsidePixels)
                 ZVBusyGuard::RunAside(copy);
             else
