@@ -1,22 +1,23 @@
 // How the GUI thread answers while the real window's folder browser loads a folder of 1000
 // camera-size JPEGs: the longest gap between the ticks of a 10 ms timer, next to the same timer
 // on an idle event loop. The pictures are made once into the build tree (or the folder that
-// ZVHOST_BENCH_JPEGS names) and kept for later runs.
+// ZVHOST_BENCH_JPEGS names), when that benchmark first runs, and kept for later runs. The steps
+// a user takes on one large image are measured alike (bench_responsiveness_steps.cpp).
+
+#include "bench_responsiveness_steps.h"
 
 #include "ZVFileThumbnail.h"
 #include "ZVHostSample.h"
 #include "ZVHostWindow.h"
+#include "ZVMessageBox.h"
 #include "ZVThumbnailScrollArea.h"
 #include "zvbench_ratio.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -31,7 +32,6 @@ namespace
 const int kPictures = 1000;
 const cv::Size kCamera(2048, 1536);
 
-ZVHostWindow* g_pWindow = nullptr;
 QString g_strFolder;
 QString g_strEmpty;
 
@@ -73,42 +73,31 @@ bool makePictures(const QString& folder)
 // returns the longest gap between the ticks of a 10 ms timer, in milliseconds.
 double longestGap(const std::function<bool()>& done, qint64 limitMs)
 {
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (done() || now / 1000000 > limitMs)
-            loop.quit();
-    });
-    clock.start();
-    tick.start();
-    loop.exec();
-    return double(longest) / 1e6;
+    return MeasureStep([] {}, done, limitMs, 10, 0).gapMs;
 }
 
 bool folderShown(const QString& folder, int tiles)
 {
-    ZVThumbnailScrollArea* grid = g_pWindow->GetFileThumbnail()->GetThumbnailScrollArea();
+    ZVThumbnailScrollArea* grid = StepWindow()->GetFileThumbnail()->GetThumbnailScrollArea();
     return QDir(grid->GetCurrentFolder()) == QDir(folder) && grid->IsLoadFinished()
         && grid->GetThumbnailList().size() >= tiles;
 }
 
 void BM_FolderLoadGap(benchmark::State& state)
 {
+    static const bool made = makePictures(g_strFolder);
+    if (!made) {
+        state.SkipWithError("cannot write the pictures");
+        return;
+    }
     double worst = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        g_pWindow->OpenFolder(g_strEmpty);
+        ZVHostWindow* window = StepWindow();
+        window->OpenFolder(g_strEmpty);
         longestGap([]() { return folderShown(g_strEmpty, 0); }, 60000);
         state.ResumeTiming();
-        g_pWindow->OpenFolder(g_strFolder);
+        window->OpenFolder(g_strFolder);
         const double gap = longestGap([]() { return folderShown(g_strFolder, kPictures); }, 600000);
         if (!folderShown(g_strFolder, kPictures))
             state.SkipWithError("the folder did not load within ten minutes");
@@ -140,24 +129,33 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zvhost-bench"));
+    // The quit step closes the window; the benchmark goes on with a new one.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Questions are answered from a queue, messages recorded: nothing waits for a click.
+    ZVMessageBox::SetTestMode(true);
 
+    const QString data = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-data"));
     g_strFolder = qEnvironmentVariable("ZVHOST_BENCH_JPEGS");
     if (g_strFolder.isEmpty())
-        g_strFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-data/camera1000"));
+        g_strFolder = QDir(data).filePath(QStringLiteral("camera1000"));
     g_strFolder = QDir(g_strFolder).absolutePath();
     std::printf("pictures in %s\n", qPrintable(g_strFolder));
-    if (!makePictures(g_strFolder)) {
-        std::fprintf(stderr, "cannot write the pictures into %s\n", qPrintable(g_strFolder));
-        return 1;
-    }
     QTemporaryDir empty;
     g_strEmpty = empty.path();
+    QTemporaryDir scratch;
+    QString steps = qEnvironmentVariable("ZVHOST_BENCH_STEPS");
+    if (steps.isEmpty())
+        steps = QDir(data).filePath(QStringLiteral("steps"));
+    if (!RegisterStepBenchmarks(QDir(steps).absolutePath(), scratch.path()))
+        return 1;
 
-    ZVHostWindow window;
-    g_pWindow = &window;
-    window.show();
+    auto* window = new ZVHostWindow;
+    SetStepWindow(window);
+    window->show();
     QCoreApplication::processEvents();
     const int code = BenchRatio::run(argc, argv, {}, {{"BM_FolderLoadGap", "max_gap_ms", "goal_ms"}});
-    window.close();
+    PrintStepTable();
+    StepWindow()->close();
+    delete StepWindow();
     return code;
 }

@@ -26,6 +26,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 // The zoom label: light text with a dark outline, which reads over bright and dark images and
@@ -94,6 +98,41 @@ ZVImgCore* coreOf(const ZVImgMgr* mgr)
 bool hasUnsavedWork(const ZVImgCore* core)
 {
     return core && (core->m_bModified || core->m_strFilePath.isEmpty());
+}
+
+// Gives the memory of closed views back. The working pair is emptied once no open image holds
+// it (none is loaded, state 1): it would keep the closed image's pixels, two image sizes, until
+// the next load; every other image reloads from its file or its temporary pair before it works
+// on the pair. Unmapping a large pair takes a good part of a second on a busy machine: it is
+// freed aside, with @p text shown. Blocks of the whole image are mapped on their own and go back
+// when freed, but glibc raises its mapping threshold to the largest block freed (up to 32 MB),
+// so the encode buffers and planes of a large image come from the heap's arenas afterwards,
+// which keep what is freed: they are trimmed.
+void giveBackClosedPixels(const QString& text)
+{
+    const QList<ZVImgMgr*> managers = ZVImgMgr::LiveManagers();
+    const bool held = std::any_of(managers.cbegin(), managers.cend(), [](const ZVImgMgr* mgr) {
+        const ZVImgCore* core = coreOf(mgr);
+        return core && core->m_nTempState == 1;
+    });
+    if (!held) {
+        // Taken off the pair first: nothing that runs meanwhile sees the closed image's pixels.
+        cv::Mat cur = ZVImgCore::s_curImg;
+        cv::Mat bak = ZVImgCore::s_bakImg;
+        ZVImgCore::s_curImg.release();
+        ZVImgCore::s_bakImg.release();
+        const bool large = qint64(cur.total()) + qint64(bak.total()) >= 2 * c_busyPixels;
+        const ZVBusyGuard busy(text, large);
+        if (large) {
+            ZVBusyGuard::RunAside([&cur, &bak] {
+                cur.release();
+                bak.release();
+            });
+        }
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 } // namespace
 
@@ -480,6 +519,10 @@ void ZVImgStackedWidget::slotCloseImage(int key)
 
     ZVImgMgr* mgr = managerOf(frame);
     const bool wasActive = mgr && mgr == m_pCurImgMgr;
+    // The model goes with its view below, and its temporary pair with it: parking it first
+    // would write two files of the whole image only to remove them.
+    if (wasActive)
+        m_pCurImgMgr = nullptr;
     removeWidget(frame);
     emit sglCloseThumbnail();
     if (count() > 0) {
@@ -504,6 +547,7 @@ void ZVImgStackedWidget::slotCloseImage(int key)
         ZVImgCore::sNotify(ZVIMG_NOTIFY_ALL_VIEWS_CLOSED, nullptr);
     }
     delete frame.data();
+    giveBackClosedPixels(tr("Closing..."));
 }
 
 void ZVImgStackedWidget::slotCloseAllImage()
@@ -511,6 +555,8 @@ void ZVImgStackedWidget::slotCloseAllImage()
     if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotCloseAllImage(); }))
         return;
     const bool comparing = m_pCompareFrame != nullptr;
+    // Every model goes below with its temporary pair: none is parked first.
+    m_pCurImgMgr = nullptr;
     leaveNoView();
     for (int i = count() - 1; i >= 0; --i) {
         QWidget* page = widget(i);
@@ -524,6 +570,7 @@ void ZVImgStackedWidget::slotCloseAllImage()
     // Otherwise the strip would stay in compare mode with nothing to compare.
     if (comparing)
         emit sglSetCompareMenuState(true, false);
+    giveBackClosedPixels(tr("Closing..."));
 }
 
 ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr)

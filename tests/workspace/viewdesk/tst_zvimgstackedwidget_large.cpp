@@ -1,11 +1,49 @@
 #include "ZVBusyGuard.h"
+#include "ZVGlobalClass.h"
 #include "ZVImgDrawView.h"
+#include "ZVMessageBox.h"
+#include "zvmemorypeak.h"
 #include "zvtest.h"
 #include "zvviewdesktest.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QPainter>
+#include <QStandardPaths>
+
+#include <malloc.h>
+
+namespace
+{
+// Returns the files in the image models' temporary folder.
+QStringList tempImageFiles()
+{
+    const QString folder =
+        ZVGlobalClass::GetStandardPathFolder(QStandardPaths::AppConfigLocation, QStringLiteral("/TempImage/"));
+    return QDir(folder).entryList(QDir::Files);
+}
+
+// Records, on the image channel, whether the temporary-image folder holds files when the stack
+// says that views were closed (before it deletes the closed view).
+class CloseWatcher : public ZVObserver
+{
+public:
+    CloseWatcher() { ZVImgCore::s_ObserverList.append(this); }
+    ~CloseWatcher() { ZVImgCore::DeleteObserver(this); }
+    CloseWatcher(const CloseWatcher&) = delete;
+    CloseWatcher& operator=(const CloseWatcher&) = delete;
+
+    void UpdateObserver(int code, void*) override
+    {
+        if (code != ZVIMG_NOTIFY_VIEW_CLOSED && code != ZVIMG_NOTIFY_ALL_VIEWS_CLOSED)
+            return;
+        filesWhenClosed = tempImageFiles();
+    }
+
+    QStringList filesWhenClosed;
+};
+} // namespace
 
 using ZVViewdeskTest::coreOf;
 using ZVViewdeskTest::frameAt;
@@ -23,6 +61,8 @@ private slots:
     void viewShowsPixels();
     void busyWhileTurning_data();
     void busyWhileTurning();
+    void closeGivesMemoryBack_data();
+    void closeGivesMemoryBack();
 
 private:
     // Returns what the view of the current page shows: its viewport grabbed.
@@ -132,6 +172,94 @@ void tst_ZVImgStackedWidgetLarge::busyWhileTurning()
     QCOMPARE(status, text.isEmpty() ? QStringList() : (QStringList{text, QString()}));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(ZVImgCore::s_curImg.at<uchar>(side - 1, 0), uchar(60));
+}
+
+void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<bool>("besideOther");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("8-bit colour, its view closed") << 4000 << int(CV_8UC3) << "view" << false << false;
+    QTest::newRow("8-bit grey, its view closed") << 4000 << int(CV_8UC1) << "view" << false << false;
+    QTest::newRow("16-bit colour, all views closed") << 4000 << int(CV_16UC3) << "all" << false << false;
+    QTest::newRow("8-bit colour, its view closed beside another") << 4000 << int(CV_8UC3) << "view" << true << false;
+    QTest::newRow("8-bit colour, all views closed beside another") << 4000 << int(CV_8UC3) << "all" << true << false;
+    QTest::newRow("large 8-bit grey, its view closed") << 6000 << int(CV_8UC1) << "view" << false << true;
+    QTest::newRow("large 8-bit grey, all views closed") << 6000 << int(CV_8UC1) << "all" << false << true;
+}
+
+// A large image opened, loaded and turned, then closed (answered No): the process holds about
+// what it held before the open, and the close wrote no temporary files (when the views are told
+// closed, the folder holds none that was not there before). The pixels of a large image are
+// freed aside, "Closing..." shown meanwhile.
+void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack()
+{
+    QFETCH(int, side);
+    QFETCH(int, type);
+    QFETCH(QString, close);
+    QFETCH(bool, besideOther);
+    QFETCH(bool, busy);
+    ZVMessageBox::SetTestMode(true);
+    ZVMessageBox::ClearTestAnswers();
+    int other = -1;
+    if (besideOther) {
+        other = m_fix.open(QStringLiteral("small"), 7);
+        ZVImgCore* core = coreOf(m_fix.stack->FindImageFrame(other));
+        QVERIFY(core && core->BeforeDealing());
+    }
+    cv::Mat pixels(side, side, type);
+    cv::randu(pixels, cv::Scalar::all(0), cv::Scalar::all(CV_MAT_DEPTH(type) == CV_16U ? 65535 : 255));
+    const QString path = m_fix.writeImage(QStringLiteral("large.tif"), pixels);
+    const size_t imageBytes = pixels.total() * pixels.elemSize();
+    pixels.release();
+    m_fix.pixels.remove(QStringLiteral("large.tif"));
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const qint64 before = ZVTest::memoryField("VmRSS:");
+
+    const int key = m_fix.strip->open(path);
+    ZVImgDrawFrame* frame = m_fix.stack->FindImageFrame(key);
+    QVERIFY(frame);
+    m_fix.stack->RotateImage(0);
+    QCoreApplication::processEvents();
+    QVERIFY(coreOf(frame)->m_bModified);
+    QVERIFY(ZVImgCore::s_curImg.total() == size_t(side) * side);
+
+    CloseWatcher watcher;
+    const QStringList filesBefore = tempImageFiles();
+    QStringList status;
+    ZVBusyGuard::s_fnShowStatus = [&status](const QString& t) { status.append(t); };
+    if (close == QLatin1String("view")) {
+        ZVMessageBox::QueueTestAnswer(0);
+        m_fix.stack->slotCloseImage(key);
+    } else {
+        m_fix.stack->slotCloseAllImage();
+    }
+    QVERIFY(!m_fix.stack->FindImageFrame(key));
+    QCOMPARE(status, busy ? (QStringList{QStringLiteral("Closing..."), QString()}) : QStringList());
+    QVERIFY(!QApplication::overrideCursor());
+    // No open image holds the pair any more (the other view was parked when the large one opened).
+    QVERIFY(ZVImgCore::s_curImg.empty() && ZVImgCore::s_bakImg.empty());
+    for (const QString& file : qAsConst(watcher.filesWhenClosed))
+        QVERIFY2(filesBefore.contains(file), qPrintable(file + QStringLiteral(" was written by the close")));
+    QCoreApplication::processEvents();
+    const qint64 after = ZVTest::memoryField("VmRSS:");
+    if (!ZVTest::kSanitizerShadow && before > 0) {
+        QVERIFY2(after - before <= qint64(imageBytes / 4),
+                 qPrintable(QStringLiteral("%1 MB more resident than before the open of %2 MB")
+                                .arg(double(after - before) / 1e6, 0, 'f', 1)
+                                .arg(double(imageBytes) / 1e6, 0, 'f', 1)));
+    }
+
+    // The view left open still works on its own pixels.
+    if (besideOther && close == QLatin1String("view")) {
+        ZVImgCore* core = coreOf(m_fix.stack->FindImageFrame(other));
+        QVERIFY(core && core->BeforeDealing());
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, m_fix.pixels.value(QStringLiteral("small.tif")), 0);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, m_fix.pixels.value(QStringLiteral("small.tif")), 0);
+    }
 }
 
 ZV_TEST_MAIN(tst_ZVImgStackedWidgetLarge)

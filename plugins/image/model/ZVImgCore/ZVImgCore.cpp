@@ -414,7 +414,18 @@ bool ZVImgCore::BeforeDealing()
                 s_curImg = m_matFileSamples;
             else
                 ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
-            s_bakImg = s_curImg.clone();
+            // The backup of a large image is copied aside, the window repainting meanwhile. Its
+            // memory is taken here: a block taken on the thread aside would come from that
+            // thread's arena, whose free top glibc neither gives back nor trims, and a closed
+            // image's backup below 32 MB would stay resident.
+            const cv::Mat cur = s_curImg;
+            cv::Mat bak(cur.size(), cur.type());
+            auto copy = [&] { cur.copyTo(bak); };
+            if (qint64(cur.total()) >= picmodel_p::c_writeAsidePixels)
+                ZVBusyGuard::RunAside(copy);
+            else
+                copy();
+            s_bakImg = bak;
             m_matFileSamples.release();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
@@ -439,7 +450,9 @@ void ZVImgCore::ActivateTempImage(int park)
                     picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
-            } else if (m_nTempState == 2) {
+            } else if (m_nTempState == 2 && !s_curImg.empty() && !s_bakImg.empty()) {
+                // An emptied working pair (the views that held it were closed) holds nothing of
+                // this image: the pixels parked before stay.
                 picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
             }
             return;

@@ -1,8 +1,10 @@
 #include "ZVImgCore.h"
 
 #include "Levels.h"
+#include "ZVBusyGuard.h"
 #include "ZVImageConvert.h"
 #include "picmodel_numeric_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QImage>
 #include <opencv2/core/utility.hpp>
@@ -75,9 +77,8 @@ cv::Mat reusableWorkingImage(int type)
 // an empty matrix when op refuses or a conversion fails. The operations read their source and
 // write a buffer of their own, so an 8-bit colour backup is handed over without a copy.
 template <typename Op>
-cv::Mat onColour8Backup(int resultType, Op op)
+cv::Mat onColour8(const cv::Mat& bak, int resultType, Op op)
 {
-    const cv::Mat& bak = ZVImgCore::s_bakImg;
     cv::Mat work = bak;
     if (bak.type() != CV_8UC3) {
         ZVImageConvert::ConvertColorMode(bak, work, CV_8UC3);
@@ -90,17 +91,23 @@ cv::Mat onColour8Backup(int resultType, Op op)
     return out;
 }
 
+template <typename Op>
+cv::Mat onColour8Backup(int resultType, Op op)
+{
+    return onColour8(ZVImgCore::s_bakImg, resultType, op);
+}
+
 // Levels of a 16-bit colour backup in one pass: each sample's high byte (its 8-bit colour
 // rendering) through its channel's table, widened again by 257; the same samples as the round
 // trip through an 8-bit colour copy, without the two copies of a whole frame.
-cv::Mat levels16(const cv::Mat& bak, const unsigned char (&tables)[3][256])
+// @p out is a buffer to reuse, or empty.
+cv::Mat levels16(const cv::Mat& bak, const unsigned char (&tables)[3][256], cv::Mat out)
 {
     ushort wide[3][256];
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < kHistSize; ++i)
             wide[c][i] = static_cast<ushort>(tables[c][i] * 257);
     }
-    cv::Mat out = reusableWorkingImage(CV_16UC3);
     if (out.empty())
         out.create(bak.size(), CV_16UC3);
     const double stripes = std::max(1.0, static_cast<double>(bak.total()) / 65536.0);
@@ -327,23 +334,32 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         unsigned char tables[3][256];
         if (!levels.createColorTables(tables))
             return;
-        if (isIdentity(tables)) {
-            // Levels that change no value give the backup itself, type kept: the round trip
-            // through 8-bit colour would drop the low byte of 16-bit samples with no edit made.
-            cv::Mat out = reusableWorkingImage(s_bakImg.type());
-            s_bakImg.copyTo(out);
-            s_curImg = out;
-            return;
-        }
-
-        if (s_bakImg.type() == CV_16UC3) {
-            s_curImg = levels16(s_bakImg, tables);
-            return;
-        }
-        const cv::Mat result = onColour8Backup(s_bakImg.type(), [&](const cv::Mat& work) {
-            cv::Mat out = reusableWorkingImage(CV_8UC3);
-            return levels.adjust(work, out) == 0 ? out : cv::Mat();
-        });
+        // Levels that change no value give the backup itself, type kept: the round trip through
+        // 8-bit colour would drop the low byte of 16-bit samples with no edit made.
+        const bool identity = isIdentity(tables);
+        const cv::Mat bak = s_bakImg;
+        const int outType = identity || bak.type() == CV_16UC3 ? bak.type() : CV_8UC3;
+        // A large image is adjusted aside, the window repainting meanwhile, on header copies of
+        // the pair and into a buffer of its own: the working image stays whole until the result
+        // replaces it here.
+        const bool aside = qint64(bak.total()) >= picmodel_p::c_writeAsidePixels;
+        cv::Mat out = aside ? cv::Mat() : reusableWorkingImage(outType);
+        cv::Mat result;
+        auto adjust = [&] {
+            if (identity) {
+                bak.copyTo(out);
+                result = out;
+            } else if (bak.type() == CV_16UC3) {
+                result = levels16(bak, tables, out);
+            } else {
+                result = onColour8(bak, bak.type(),
+                                   [&](const cv::Mat& work) { return levels.adjust(work, out) == 0 ? out : cv::Mat(); });
+            }
+        };
+        if (aside)
+            ZVBusyGuard::RunAside(adjust);
+        else
+            adjust();
         if (!result.empty())
             s_curImg = result;
     } catch (const std::exception&) {

@@ -2,10 +2,17 @@
 
 #include "ui_ZVImgHistogramUI.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVHistogramDrawUI.h"
 #include "ZVImgCore.h"
 
 #include <QColor>
+
+namespace
+{
+// Levels of images of this many pixels and more take long enough to show the busy state.
+constexpr qint64 c_busyPixels = qint64(1) << 23;
+} // namespace
 
 ZVImgHistogramUI::ZVImgHistogramUI(QWidget* parent)
     : ZVImgPane(parent)
@@ -129,7 +136,14 @@ void ZVImgHistogramUI::slotSetRightValue(int value)
 void ZVImgHistogramUI::applyLevels()
 {
     ZVImgCore* core = GetImgCore();
-    if (!core || !core->BeforeDealing())
+    if (!core)
+        return;
+    // Levels of a large image are worked out aside (the model does that); the step is named
+    // unless a longer one around it, such as an open, names itself already.
+    const QSize size = core->GetImageSize();
+    const ZVBusyGuard busy(tr("Adjusting levels..."),
+                           qint64(size.width()) * size.height() >= c_busyPixels && !ZVBusyGuard::IsBusy());
+    if (!core->BeforeDealing())
         return;
     core->AdjustLevels(m_nChannel, ui->spinBoxLeft->value(), ui->spinBoxRight->value());
     GetImgMgr()->DrawImage();

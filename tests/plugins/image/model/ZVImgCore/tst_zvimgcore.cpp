@@ -672,6 +672,21 @@ void tst_ZVImgCore::parkEmptyWorkingPair()
     fresh.ActivateTempImage(1);
     QCOMPARE(fresh.m_nTempState, 0);
     QVERIFY(tempFiles().isEmpty());
+
+    // A parked image parked again once the working pair was emptied keeps its parked pixels.
+    const cv::Mat pixels = image(CV_8UC3, 5);
+    auto parked = loadedModel(QStringLiteral("b.png"), pixels);
+    QVERIFY(parked);
+    parked->ActivateTempImage(1);
+    QCOMPARE(parked->m_nTempState, 2);
+    ZVImgCore::s_curImg.release();
+    ZVImgCore::s_bakImg.release();
+    parked->ActivateTempImage(1);
+    QCOMPARE(parked->m_nTempState, 2);
+    parked->ActivateTempImage(0);
+    QVERIFY(parked->BeforeDealing());
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
 }
 
 void tst_ZVImgCore::pixelsSurviveUnwritablePair_data()

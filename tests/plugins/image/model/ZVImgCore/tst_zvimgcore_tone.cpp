@@ -3,13 +3,17 @@
 #include "zvtest.h"
 
 #include "Levels.h"
+#include "ZVBusyGuard.h"
 #include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QTimer>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -342,6 +346,8 @@ void tst_ZVImgCoreTone::levels_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("low");
     QTest::addColumn<int>("high");
+    // Whether the image is large enough to be adjusted aside.
+    QTest::addColumn<bool>("large");
 
     const struct
     {
@@ -349,13 +355,18 @@ void tst_ZVImgCoreTone::levels_data()
         const char* name;
     } types[] = {{CV_8UC3, "8-bit colour"}, {CV_16UC3, "16-bit colour"}, {CV_8UC1, "8-bit grey"}, {CV_16UC1, "16-bit grey"}};
     for (const auto& t : types) {
-        QTest::addRow("%s, all channels 50..200", t.name) << t.type << 0 << 50 << 200;
-        QTest::addRow("%s, blue 30..120", t.name) << t.type << 1 << 30 << 120;
-        QTest::addRow("%s, green 0..255", t.name) << t.type << 2 << 0 << 255;
-        QTest::addRow("%s, red 100..110", t.name) << t.type << 3 << 100 << 110;
-        QTest::addRow("%s, blue span 1 stays identity", t.name) << t.type << 1 << 100 << 101;
-        QTest::addRow("%s, all channels 0..255", t.name) << t.type << 0 << 0 << 255;
+        QTest::addRow("%s, all channels 50..200", t.name) << t.type << 0 << 50 << 200 << false;
+        QTest::addRow("%s, blue 30..120", t.name) << t.type << 1 << 30 << 120 << false;
+        QTest::addRow("%s, green 0..255", t.name) << t.type << 2 << 0 << 255 << false;
+        QTest::addRow("%s, red 100..110", t.name) << t.type << 3 << 100 << 110 << false;
+        QTest::addRow("%s, blue span 1 stays identity", t.name) << t.type << 1 << 100 << 101 << false;
+        QTest::addRow("%s, all channels 0..255", t.name) << t.type << 0 << 0 << 255 << false;
     }
+    QTest::addRow("large 8-bit colour, all channels 0..255") << CV_8UC3 << 0 << 0 << 255 << true;
+    QTest::addRow("large 8-bit colour, red 100..110") << CV_8UC3 << 3 << 100 << 110 << true;
+    QTest::addRow("large 16-bit colour, blue 30..120") << CV_16UC3 << 1 << 30 << 120 << true;
+    QTest::addRow("large 8-bit grey, all channels 50..200") << CV_8UC1 << 0 << 50 << 200 << true;
+    QTest::addRow("large 16-bit grey, all channels 0..255") << CV_16UC1 << 0 << 0 << 255 << true;
 }
 
 void tst_ZVImgCoreTone::levels()
@@ -364,16 +375,38 @@ void tst_ZVImgCoreTone::levels()
     QFETCH(int, channel);
     QFETCH(int, low);
     QFETCH(int, high);
+    QFETCH(bool, large);
 
-    const cv::Mat backup = textured(type, 23);
+    // Levels work on each pixel alone: a large image is the small one tiled (2^23 pixels and a
+    // few more), and so is its expected result.
+    const cv::Mat tile = textured(type, 23);
+    const cv::Mat tileLevelled = ZVTest::levelled(tile, channel, low, high);
+    cv::Mat backup = tile;
+    cv::Mat expected = tileLevelled;
+    if (large) {
+        cv::repeat(tile, 121, 91, backup);
+        cv::repeat(tileLevelled, 121, 91, expected);
+    }
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    const cv::Mat expected = ZVTest::levelled(backup, channel, low, high);
-
+    // A timer runs meanwhile only when the levels are worked out aside.
+    bool aside = false;
+    QTimer::singleShot(0, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); });
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);
+    QCoreApplication::processEvents();
+    QCOMPARE(aside, large);
     QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    if (large) {
+        // Exact equality, without the per-sample report of a small image's comparison.
+        for (const auto& pair : {std::make_pair(ZVImgCore::s_curImg, expected), std::make_pair(ZVImgCore::s_bakImg, backup)}) {
+            QCOMPARE(pair.first.size(), pair.second.size());
+            QCOMPARE(pair.first.type(), pair.second.type());
+            QCOMPARE(cv::norm(pair.first, pair.second, cv::NORM_INF), 0.0);
+        }
+        return;
+    }
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, expected, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, backup, 0);
 }
