@@ -25,6 +25,9 @@ struct Files
     // Ordinary files of a photo's size as cameras and programs write them: a JPEG with its EXIF
     // block, a PNG with text chunks, a deflate TIFF, and a PGM (decoded from memory now).
     QString photoJpeg, photoPng, photoTiff, photoPgm;
+    // A photo turned by its EXIF block, read with the orientation applied; a frame with zeros
+    // before its end marker, as some writers pad.
+    QString turnedJpeg, zeroPadded;
 };
 
 // The 32-bit checksum of PNG chunks.
@@ -68,12 +71,13 @@ QByteArray withTextChunks(const QByteArray& png)
     return png.left(33) + chunks + png.mid(33);
 }
 
-// @p jpeg with an EXIF block of a few entries after its start marker.
-QByteArray withExif(const QByteArray& jpeg)
+// @p jpeg with an EXIF block of a few entries after its start marker, giving @p orientation.
+QByteArray withExif(const QByteArray& jpeg, char orientation = 1)
 {
     QByteArray tiff("II*\0\x08\0\0\0\x02\0", 10);
-    // Orientation 1 and a resolution unit of inches, both SHORT.
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x01\0\0\0", 12) + QByteArray("\x28\x01\x03\0\x01\0\0\0\x02\0\0\0", 12);
+    // The orientation and a resolution unit of inches, both SHORT.
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + orientation + QByteArray(3, '\0')
+        + QByteArray("\x28\x01\x03\0\x01\0\0\0\x02\0\0\0", 12);
     tiff += QByteArray(4, '\0') + QByteArray(2048, '\x20');
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     const int length = payload.size() + 2;
@@ -105,6 +109,8 @@ const Files& files()
         writeAll(x.photoJpeg, withExif(readAll(writeFile(*x.dir, "photo_plain.jpg", photo, {cv::IMWRITE_JPEG_QUALITY, 90}))));
         x.photoPng = x.dir->filePath("photo.png");
         writeAll(x.photoPng, withTextChunks(readAll(writeFile(*x.dir, "photo_plain.png", photo))));
+        x.turnedJpeg = x.dir->filePath("turned.jpg");
+        writeAll(x.turnedJpeg, withExif(readAll(x.dir->filePath("photo_plain.jpg")), 6));
         x.photoTiff = writeFile(*x.dir, "photo.tif", photo, {cv::IMWRITE_TIFF_COMPRESSION, 8});
         cv::Mat grey;
         cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
@@ -115,13 +121,16 @@ const Files& files()
         QFile padded(x.padded);
         if (padded.open(QIODevice::Append))
             padded.write(QByteArray(4096, '\0'));
+        const QByteArray frameJpeg = readAll(x.jpeg);
+        x.zeroPadded = x.dir->filePath("zeros.jpg");
+        writeAll(x.zeroPadded, frameJpeg.left(frameJpeg.size() - 2) + QByteArray(16, '\0') + frameJpeg.right(2));
         return x;
     }();
     return f;
 }
 
 // The stitching job's former reader: OpenCV's decoder over a read-only mapping of the file.
-cv::Mat mappedDecode(const QString& path)
+cv::Mat mappedDecode(const QString& path, int flags)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -129,19 +138,19 @@ cv::Mat mappedDecode(const QString& path)
     uchar* bytes = file.map(0, file.size());
     if (!bytes)
         return cv::Mat();
-    cv::Mat image = cv::imdecode(cv::Mat(1, int(file.size()), CV_8UC1, bytes), kColour);
+    cv::Mat image = cv::imdecode(cv::Mat(1, int(file.size()), CV_8UC1, bytes), flags);
     file.unmap(bytes);
     return image;
 }
 
 void addPair(std::vector<BenchRatio::Pair>& pairs, const std::string& what, const QString& path,
-             const std::string& size = "5472x3648 8U C3")
+             const std::string& size = "5472x3648 8U C3", int flags = kColour)
 {
     const std::string name = path.toStdString();
     const std::string label = what + " " + size;
-    BenchRatio::add("gate/" + what, label, [path] { benchmark::DoNotOptimize(ZVImageConvert::ReadImageFile(path, kColour)); });
-    BenchRatio::add("imread/" + what, label, [name] { benchmark::DoNotOptimize(cv::imread(name, kColour)); });
-    BenchRatio::add("mapped imdecode/" + what, label, [path] { benchmark::DoNotOptimize(mappedDecode(path)); });
+    BenchRatio::add("gate/" + what, label, [path, flags] { benchmark::DoNotOptimize(ZVImageConvert::ReadImageFile(path, flags)); });
+    BenchRatio::add("imread/" + what, label, [name, flags] { benchmark::DoNotOptimize(cv::imread(name, flags)); });
+    BenchRatio::add("mapped imdecode/" + what, label, [path, flags] { benchmark::DoNotOptimize(mappedDecode(path, flags)); });
     pairs.push_back({"gate/" + what, "imread/" + what, 1.05});
     pairs.push_back({"gate/" + what, "mapped imdecode/" + what, 1.05});
 }
@@ -159,5 +168,7 @@ int main(int argc, char** argv)
     addPair(pairs, "photo png with text", files().photoPng, "1600x1200 8U C3");
     addPair(pairs, "photo deflate tiff", files().photoTiff, "1600x1200 8U C3");
     addPair(pairs, "photo pgm", files().photoPgm, "1600x1200 8U C1");
+    addPair(pairs, "photo jpeg turned by exif", files().turnedJpeg, "1600x1200 8U C3", cv::IMREAD_COLOR);
+    addPair(pairs, "jpeg with zeros before its end", files().zeroPadded);
     return BenchRatio::run(argc, argv, pairs);
 }

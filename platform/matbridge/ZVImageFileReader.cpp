@@ -205,10 +205,11 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeDicom(bytes->data(), bytes->size(), image);
         return failure == Failure::ReadSucceeded ? withReadFlags(image, flags) : cv::Mat();
     }
-    if (header.kind == Kind::Jpeg && bytes->sealedName().isEmpty()) {
-        // libjpeg's warnings of missing or corrupt data are seen by this decode only.
+    if (header.kind == Kind::Jpeg) {
+        // libjpeg's warnings of missing or corrupt data are seen by this decode only, also in a
+        // sealed copy, which it reads from its mapping.
         cv::Mat image;
-        failure = ZVImageFile::decodeJpeg(bytes->data(), bytes->size(), flags, allocator, image);
+        failure = ZVImageFile::decodeJpeg(bytes->data(), bytes->size(), flags, allocator, image, bytes->sealedFd());
         return failure == Failure::ReadSucceeded ? image : cv::Mat();
     }
     if (header.kind == Kind::Tiff)

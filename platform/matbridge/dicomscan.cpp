@@ -201,6 +201,8 @@ void notePixels(Source& src, uint64_t at, const ElementHeader& h, Encoding encod
         return;
     }
     if (h.element == 0x0008) {
+        pixels.framesAt = at;
+        pixels.framesLength = h.length;
         // Number of frames, an integer string; a missing, empty or unreadable one means one frame.
         uint64_t frames = 0;
         bool digits = false;

@@ -121,6 +121,18 @@ constexpr uint64_t kMaxJpegSegments = uint64_t(1) << 16;
 // Segments the decoder need not see that a copy too large to be compacted may hold (the decoder
 // keeps a list of some of them, which it walks to its end for each one added).
 constexpr uint64_t kMaxUncompactedSegments = 64;
+// Scans a JPEG may hold: libjpeg-turbo's own tools and fuzzers stop at 500, as each scan of
+// progressive coding walks every coefficient of its components (a real file has at most a few
+// dozen), so that a scan repeated thousands of times costs minutes.
+constexpr uint64_t kMaxJpegScans = 500;
+// The most entropy-coded bytes a scan takes for each 8 x 8 block of its frame: Huffman coding
+// spends at most 27 bits on a DC and 26 on each AC coefficient (about 210 bytes, twice that with
+// every 0xFF byte stuffed, and a restart marker each block; lossless coding at most 8 bytes a
+// sample), arithmetic coding about 15 bits on each of its decisions at the least likely state.
+constexpr uint64_t kMaxHuffmanBytesPerBlock = 1024;
+constexpr uint64_t kMaxArithmeticBytesPerBlock = 4096;
+// What a scan may hold beyond its blocks' most (fill and padding bytes).
+constexpr uint64_t kScanSlack = uint64_t(64) << 10;
 
 // Returns true when the decoder needs the segment of @p code to give the pixels as cv::imread
 // does: every segment but the application segments and comments, of which it needs JFIF (APP0)
@@ -142,6 +154,10 @@ struct JpegLayout
     bool frameSeen = false;
     bool frameValid = false;
     bool tooManySegments = false;
+    // Bytes between segments (libjpeg skips them with a warning, and they may hold what looks
+    // like a marker to one reader and not to the other), too many scans, or a scan holding more
+    // bytes than its blocks can take.
+    bool damaged = false;
     uint8_t frameCode = 0;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -154,6 +170,7 @@ struct JpegLayout
     uint64_t blocks = 0;
     // Segments the decoder does not need.
     uint64_t unneeded = 0;
+    uint64_t scans = 0;
     // First byte of the first scan's entropy-coded data, and the first end-of-image marker.
     uint64_t scanStart = 0;
     uint64_t end = 0;
@@ -197,17 +214,26 @@ void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
     layout.frameValid = true;
 }
 
-// Is told of each marker segment before the first end-of-image marker, from its first fill byte
-// to its end, and whether the decoder needs it.
+// Is told of each marker segment before the first end-of-image marker: where its marker code
+// and its length field are, its length, and whether the decoder needs it.
 struct JpegVisitor
 {
     virtual ~JpegVisitor() = default;
-    virtual void segment(uint64_t from, uint64_t to, bool needed) = 0;
+    virtual void segment(uint64_t code, uint64_t lengthAt, size_t length, bool needed) = 0;
 };
 
+// Returns the most entropy-coded bytes a scan of @p layout's frame may hold.
+uint64_t maxScanBytes(const JpegLayout& layout)
+{
+    const uint8_t code = layout.frameCode;
+    const bool arithmetic = code >= 0xC9 && code <= 0xCF && code != 0xCC;
+    return layout.blocks * (arithmetic ? kMaxArithmeticBytesPerBlock : kMaxHuffmanBytesPerBlock) + kScanSlack;
+}
+
 // Walks the markers of a JPEG by their segment lengths and its entropy-coded data to the first
-// end-of-image marker: bytes after it are not the image's, whatever they hold. Holes of a sparse
-// file are skipped, so the walk costs time for the bytes the file holds.
+// end-of-image marker: bytes after it are not the image's, whatever they hold. A segment must
+// be followed by a marker (fill bytes before it allowed), as libjpeg reads it without a warning.
+// Holes of a sparse file are skipped, so the walk costs time for the bytes the file holds.
 JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
 {
     JpegLayout layout;
@@ -220,12 +246,23 @@ JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
     bool app1Seen = false;
     uint64_t segments = 0;
     for (;;) {
+        if (!entropyCoded && p < size) {
+            const uint8_t* next = src.at(p, 1);
+            if (next && *next != 0xFF) {
+                layout.damaged = true;
+                return layout;
+            }
+        }
         const uint64_t m = nextJpegMarker(src, p, entropyCoded);
         const uint8_t* marker = m < size ? src.at(m, 1) : nullptr;
         if (!marker)
             return layout;
         const uint8_t code = *marker;
-        const uint64_t from = p;
+        // The entropy-coded bytes of a scan, up to its next marker other than a restart.
+        if (entropyCoded && layout.frameValid && m - p > maxScanBytes(layout)) {
+            layout.damaged = true;
+            return layout;
+        }
         p = m + 1;
         if (code == 0xD9) {
             layout.complete = layout.scanStart > 0;
@@ -257,7 +294,11 @@ JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
         layout.unneeded += needed ? 0 : 1;
         app1Seen = app1Seen || code == 0xE1;
         if (visitor)
-            visitor->segment(entropyCoded ? m - 1 : from, p + length, needed);
+            visitor->segment(m, p, length, needed);
+        if (code == 0xDA && ++layout.scans > kMaxJpegScans) {
+            layout.damaged = true;
+            return layout;
+        }
         if (code == 0xDA && layout.scanStart == 0 && length >= 3) {
             const uint8_t* s = src.at(p + 2, 1);
             layout.firstScanComponents = s ? *s : 0;
@@ -274,7 +315,7 @@ Header inspectJpeg(Source& src)
     Header header;
     header.kind = Kind::Jpeg;
     const JpegLayout layout = jpegLayout(src);
-    if (layout.tooManySegments) {
+    if (layout.tooManySegments || layout.damaged) {
         header.failure = Failure::ReadDamaged;
         return header;
     }
@@ -483,6 +524,8 @@ struct TiffField
     uint64_t count = 0;
     uint64_t values = 0;
     bool present = false;
+    // Its values are in the entry itself.
+    bool inlined = false;
 
     // The gate reads its own fields as unsigned integers of these types only.
     bool readable() const { return count > 0 && (type == 1 || type == 3 || type == 4 || type == 16); }
@@ -733,6 +776,16 @@ Header inspectTiff(Source& src)
                 *slot = field;
             continue;
         }
+        // The decoder reads as many values of the strip or tile tables as the image has strips
+        // or tiles, whatever their count says: those are checked once that number is known.
+        const bool table = slot == &stripOffsets || slot == &stripCounts || slot == &tileOffsets || slot == &tileCounts;
+        if (table) {
+            field.inlined = field.count <= inlineSize / typeWidth;
+            const uint8_t* o = field.inlined ? nullptr : src.at(valueAt, size_t(inlineSize));
+            field.values = field.inlined ? valueAt : o ? t.offset(o) : UINT64_MAX;
+            *slot = field;
+            continue;
+        }
         if (field.count > size / typeWidth) {
             header.failure = Failure::ReadTruncated;
             return header;
@@ -799,8 +852,10 @@ Header inspectTiff(Source& src)
     } else {
         const uint64_t rps = rowsPerStrip.present ? tiffValue(t, rowsPerStrip, 0) : 0;
         pieces.width = header.width;
-        pieces.height = rps == 0 || rps == 0xFFFFFFFFu ? header.height : rps;
-        pieces.rows = std::min(pieces.height, header.height);
+        // More rows a strip than the image has (one strip, as TIFF allows and many writers store
+        // it) is one strip of the image's rows: the decoder's buffer holds those only.
+        pieces.height = rps == 0 || rps >= header.height ? header.height : rps;
+        pieces.rows = pieces.height;
         pieces.perPlane = ceilDiv(header.height, pieces.rows);
     }
     if (pieces.perPlane > kMaxTiffPieces / planes) {
@@ -826,6 +881,16 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadTruncated;
         return header;
     }
+    for (const TiffField* table : {&offsets, &counts}) {
+        if (table->inlined)
+            continue;
+        const uint64_t width = tiffTypeWidth(table->type);
+        if (table->values > size || (size - table->values) / width < pieces.count) {
+            header.failure = Failure::ReadTruncated;
+            return header;
+        }
+        end = std::max(end, table->values + pieces.count * width);
+    }
     // Every strip or tile must lie inside the file and its bytes must be able to code its rows;
     // the bytes they cover then bound what they decode to, each byte counted once however many
     // strips or tiles share it.
@@ -839,8 +904,11 @@ Header inspectTiff(Source& src)
     // The picture (at most four samples of eight bytes a pixel as decoded) and the buffer.
     header.working = header.width * header.height * std::min<uint64_t>(perPixel, 4) * std::max<uint64_t>(1, ceilDiv(depth, 8))
         + pieceBuffer;
+    // Uncompressed strips or tiles decode to no more than their own bytes, each of which was
+    // checked to hold its rows: ranges that share bytes (which the decoder reads without a
+    // warning) bound nothing more. Compressed ones could each inflate the bytes they share.
     const uint64_t pixels = header.width * header.height;
-    if (!tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
+    if (scheme != 1 && !tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
     return header;
 }
@@ -863,7 +931,8 @@ Header inspectBmp(Source& src)
         header.width = le16(data + 18);
         header.height = le16(data + 20);
         bits = le16(data + 24);
-    } else if (dib >= 40 && size >= 34) {
+    } else if (dib >= 36 && size >= 34) {
+        // OpenCV reads the same fields from every header of 36 bytes and more.
         const int32_t w = int32_t(le32(data + 18));
         const int32_t h = int32_t(le32(data + 22));
         if (w <= 0 || h == 0 || h == INT32_MIN) {
@@ -943,6 +1012,11 @@ Header inspectDicom(Source& src)
         header.failure = dicomPixelFailure(pixels);
     header.width = pixels.columns;
     header.height = pixels.rows;
+    header.dicom = pixels;
+    // Only the first frame is decoded: the bytes after it (further frames, elements after the
+    // pixel data, holes of a sparse file) are never read.
+    if (header.failure == Failure::ReadSucceeded)
+        header.needed = pixels.pixelValueAt + dicomFrameBytes(pixels);
     // DCMTK is given one frame (copied, and copied again into its element); its own picture of
     // 32-bit grey or three 16-bit planes at most, the output, and its conversion to the flags.
     header.working = 2 * dicomFrameBytes(pixels) + pixels.rows * pixels.columns * 16;
@@ -1056,6 +1130,13 @@ Source::Source(const File& file)
 {
 }
 
+Source::Source(const Bytes& bytes)
+    : m_data(bytes.data())
+    , m_size(bytes.size())
+    , m_extents(&bytes.extents())
+{
+}
+
 const uint8_t* Source::at(uint64_t offset, size_t length)
 {
     if (offset > m_size || m_size - offset < length)
@@ -1103,7 +1184,17 @@ const uint8_t* Source::some(uint64_t offset, size_t maxLength, size_t& got)
 
 uint64_t Source::skipHoles(uint64_t offset)
 {
-    if (m_data || m_fd < 0 || offset >= m_size)
+    if (offset >= m_size)
+        return offset;
+    if (m_data) {
+        if (!m_extents || m_extents->empty())
+            return offset;
+        // The first extent that ends after the offset.
+        const auto extent = std::upper_bound(m_extents->begin(), m_extents->end(), offset,
+                                             [](uint64_t o, const std::pair<uint64_t, uint64_t>& e) { return o < e.second; });
+        return extent == m_extents->end() ? m_size : std::max(offset, extent->first);
+    }
+    if (m_fd < 0)
         return offset;
     // The extent of data found last serves every look inside it, so a walk asks the system
     // about holes once for each extent, not once for each marker.
@@ -1146,16 +1237,8 @@ Bytes::Bytes(const File& file, size_t length, bool sealed)
             m_failure = Failure::ReadOutOfMemory;
             return;
         }
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::pread(file.m_fd, m_data + done, length - done, off_t(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        complete = done == length;
+        // Memory of its own starts as zeros, which the holes of a sparse file read as.
+        complete = readExtents(file, m_data, length, !m_mapping);
     }
     // A file that another program shortened, extended or rewrote meanwhile is not decoded from
     // a mixture of its old and new bytes.
@@ -1218,33 +1301,7 @@ bool Bytes::copySealed(const File& file, size_t length)
         return false;
     }
     // Holes of a sparse file stay holes of the copy: both read as zeros.
-    uint8_t* out = static_cast<uint8_t*>(writable);
-    bool complete = true;
-    off_t pos = 0;
-    while (complete && size_t(pos) < length) {
-        off_t data = ::lseek(file.m_fd, pos, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO)
-                break;
-            data = pos;
-        }
-        if (size_t(data) >= length)
-            break;
-        off_t hole = ::lseek(file.m_fd, data, SEEK_HOLE);
-        if (hole < 0 || size_t(hole) > length)
-            hole = off_t(length);
-        while (data < hole) {
-            const ssize_t n = ::pread(file.m_fd, out + data, size_t(hole - data), data);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                complete = false;
-                break;
-            }
-            data += n;
-        }
-        pos = hole;
-    }
+    const bool complete = readExtents(file, static_cast<uint8_t*>(writable), length, false);
     ::munmap(writable, length);
     // Sealed, the copy can no longer be written, grown or shortened by anyone, so a decoder that
     // maps it never faults on a page cut away under it.
@@ -1261,6 +1318,43 @@ bool Bytes::copySealed(const File& file, size_t length)
     m_mapping = readable;
     m_mappingLength = length;
     m_data = static_cast<uint8_t*>(readable);
+    return true;
+}
+
+// Extents of data a copy keeps apart; the bytes after the last of them are read whole, holes and
+// all, so that the list stays small whatever the file.
+constexpr size_t kMaxExtents = 4096;
+
+bool Bytes::readExtents(const File& file, uint8_t* out, size_t length, bool zeroHoles)
+{
+    m_extents.clear();
+    uint64_t pos = 0;
+    while (pos < length) {
+        off_t data = ::lseek(file.m_fd, off_t(pos), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        if (data < 0 || m_extents.size() + 1 >= kMaxExtents)
+            data = off_t(pos);
+        if (uint64_t(data) >= length)
+            break;
+        off_t hole = m_extents.size() + 1 >= kMaxExtents ? off_t(length) : ::lseek(file.m_fd, data, SEEK_HOLE);
+        if (hole < 0 || uint64_t(hole) > length)
+            hole = off_t(length);
+        if (zeroHoles)
+            std::memset(out + pos, 0, size_t(uint64_t(data) - pos));
+        m_extents.emplace_back(uint64_t(data), uint64_t(hole));
+        for (uint64_t at = uint64_t(data); at < uint64_t(hole);) {
+            const ssize_t n = ::pread(file.m_fd, out + at, size_t(uint64_t(hole) - at), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += uint64_t(n);
+        }
+        pos = uint64_t(hole);
+    }
+    if (zeroHoles)
+        std::memset(out + pos, 0, length - size_t(pos));
     return true;
 }
 
@@ -1281,18 +1375,21 @@ void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size)
 {
     Source src(data, size);
     if (kind == Kind::Jpeg) {
-        // Fill bytes before a marker are skipped one by one, without a trace.
-        struct Fill : JpegVisitor
+        // A segment left out keeps its place and length, so that the decoder reads the structure
+        // the walk checked: it becomes a comment of zeros, which the decoder skips unread.
+        struct Blank : JpegVisitor
         {
             uint8_t* data = nullptr;
-            void segment(uint64_t from, uint64_t to, bool needed) override
+            void segment(uint64_t code, uint64_t lengthAt, size_t length, bool needed) override
             {
-                if (!needed)
-                    std::memset(data + from, 0xFF, size_t(to - from));
+                if (needed)
+                    return;
+                data[code] = 0xFE;
+                std::memset(data + lengthAt + 2, 0, length - 2);
             }
-        } fill;
-        fill.data = data;
-        jpegLayout(src, &fill);
+        } blank;
+        blank.data = data;
+        jpegLayout(src, &blank);
     } else if (kind == Kind::Png) {
         // A private ancillary chunk of a name no decoder knows is skipped unread; its checksum is
         // made right so that the decoder has nothing to warn of.
@@ -1321,6 +1418,49 @@ Failure checkHeader(const File& file, Header& header)
     return header.failure;
 }
 
+namespace
+{
+
+// Makes the DICOM data set held in @p bytes, read up to the end of its first frame, whole again:
+// its pixel data's length becomes that of the frame and its number of frames 1 (padded with
+// spaces to the length it had), then it is walked again as the decoder will read it.
+Failure cutAfterFirstFrame(Header& header, Bytes& bytes)
+{
+    const DicomPixels& pixels = header.dicom;
+    uint8_t* data = const_cast<uint8_t*>(bytes.data());
+    const uint64_t size = bytes.size();
+    // The places were found in the file by the walk before; a file rewritten since may hold
+    // anything there, which the walk below refuses.
+    if (size < kKindBytes || kindOf(data, kKindBytes) != Kind::Dicom || pixels.pixelValueAt > size
+        || pixels.pixelLengthAt + uint64_t(pixels.pixelLengthBytes) > pixels.pixelValueAt
+        || pixels.framesAt + pixels.framesLength > size) {
+        header.failure = Failure::ReadTruncated;
+        return header.failure;
+    }
+    if (size < pixels.pixelLength + pixels.pixelValueAt) {
+        const uint64_t frame = size - pixels.pixelValueAt;
+        for (int i = 0; i < pixels.pixelLengthBytes; ++i) {
+            const int shift = 8 * (pixels.pixelBigEndian ? pixels.pixelLengthBytes - 1 - i : i);
+            data[pixels.pixelLengthAt + uint64_t(i)] = uint8_t(frame >> shift);
+        }
+        if (pixels.framesAt > 0 && pixels.framesLength > 0) {
+            std::memset(data + pixels.framesAt, ' ', size_t(pixels.framesLength));
+            data[pixels.framesAt] = '1';
+        }
+    }
+    Source cut(bytes);
+    DicomPixels again;
+    Failure failure = dicomWalk(cut, &again);
+    if (failure == Failure::ReadSucceeded)
+        failure = dicomPixelFailure(again);
+    if (failure == Failure::ReadSucceeded && (again.rows != pixels.rows || again.columns != pixels.columns))
+        failure = Failure::ReadTruncated;
+    header.failure = failure;
+    return failure;
+}
+
+} // namespace
+
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes)
 {
     bytes.reset();
@@ -1333,8 +1473,14 @@ Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& by
         bytes.reset();
         return header.failure;
     }
+    // A DICOM data set read up to the end of its first frame is made whole and walked again.
+    if (header.kind == Kind::Dicom) {
+        if (cutAfterFirstFrame(header, *bytes) != Failure::ReadSucceeded)
+            bytes.reset();
+        return header.failure;
+    }
     // The file may have been rewritten since its header was checked, its size and time kept.
-    Source read(bytes->data(), bytes->size());
+    Source read(*bytes);
     const Header again = inspect(read);
     if (again.failure != Failure::ReadSucceeded || again.kind != header.kind || again.width != header.width
         || again.height != header.height || again.needed != header.needed || again.alpha != header.alpha) {

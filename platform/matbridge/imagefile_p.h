@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ZVImageFile
 {
@@ -64,6 +66,8 @@ class Source
 public:
     Source(const uint8_t* data, size_t size);
     explicit Source(const File& file);
+    // The bytes read from a file, whose holes the walk skips as it skips the file's.
+    explicit Source(const class Bytes& bytes);
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
@@ -84,6 +88,8 @@ public:
 private:
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
+    // The extents of data of bytes in memory read from a sparse file (none: all data).
+    const std::vector<std::pair<uint64_t, uint64_t>>* m_extents = nullptr;
     int m_fd = -1;
     std::unique_ptr<uint8_t[]> m_window;
     uint64_t m_windowStart = 0;
@@ -111,11 +117,19 @@ public:
     size_t size() const { return m_size; }
     // A name that opens the sealed copy, or an empty one for bytes in memory.
     QByteArray sealedName() const;
+    // The sealed copy's descriptor, or -1 for bytes in memory.
+    int sealedFd() const { return m_sealedFd; }
+    // Where the bytes hold data, in ascending order: the holes of the file read stay holes (of
+    // the sealed copy, or untouched zero pages in memory), skipped by a walk of the copy.
+    const std::vector<std::pair<uint64_t, uint64_t>>& extents() const { return m_extents; }
 
 private:
     bool allocate(size_t size);
     bool copySealed(const File& file, size_t length);
+    bool readExtents(const File& file, uint8_t* out, size_t length, bool zeroHoles);
     void release();
+
+    std::vector<std::pair<uint64_t, uint64_t>> m_extents;
 
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
@@ -139,59 +153,6 @@ Kind kindOf(const uint8_t* data, size_t size);
 // sealed copy of the bytes checked (cv::imdecode would write them to a temporary file).
 bool decodedFromMemory(Kind kind);
 
-// What the gate's look at a file's content found: the failure it refuses the file for
-// (ReadSucceeded when none), the size its header declares (0 x 0 when unknown) and whether it
-// may hold an alpha channel.
-struct Header
-{
-    Kind kind = Kind::Other;
-    Failure failure = Failure::ReadSucceeded;
-    uint64_t width = 0;
-    uint64_t height = 0;
-    bool alpha = false;
-    // The leading bytes the decoder needs (where the format says where the image ends), or the
-    // whole file.
-    uint64_t needed = 0;
-    // What the decoder holds besides the bytes read: the decoded picture and its own working
-    // buffers (0 where the walk does not know it).
-    uint64_t working = 0;
-};
-
-// Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
-// reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
-// cap, and the declared size against what the data can hold where the format gives a bound.
-Header inspect(Source& source);
-
-// Header checks of the formats OpenCV decodes whose structure the gate does not walk
-// (otherformats.cpp). Each gives the declared size and what the decoder holds, refuses more than
-// the pixel cap, and refuses data shorter than the pixels need: stored rows whole, text one byte
-// a sample, runs at their densest; JPEG 2000 at least a byte per 4096 samples; compressed
-// OpenEXR above 2^26 pixels.
-Header inspectPnm(Source& src);
-Header inspectPam(Source& src);
-Header inspectPfm(Source& src);
-Header inspectSunRaster(Source& src);
-Header inspectJpeg2000(Source& src);
-Header inspectExr(Source& src);
-Header inspectRadiance(Source& src);
-
-// Checks the file's content by bounded reads into @p header, reading no more of it than the walk
-// needs; returns the failure the file is refused for, or ReadSucceeded.
-Failure checkHeader(const File& file, Header& header);
-
-// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes (a
-// sealed copy above 2^31-1 bytes, which OpenCV then reads by name) and checks them again, so
-// that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
-Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
-
-// Leaves out of the bytes of a JPEG or PNG that inspect() accepted, held in memory, what its
-// decoder does not need to give the pixels as cv::imread does, in place and in one pass over its
-// segments or chunks: JPEG application segments other than JFIF (APP0), Adobe (APP14) and the
-// first APP1 (EXIF), and comments, become fill bytes; PNG text and the other ancillary chunks
-// that change no pixel become a private chunk that the decoder skips unread. Other kinds are
-// left as they are.
-void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size);
-
 // What a DICOM data set states of its pixels at its top level.
 struct DicomPixels
 {
@@ -213,7 +174,66 @@ struct DicomPixels
     int pixelLengthBytes = 0;
     bool pixelBigEndian = false;
     uint64_t pixelValueAt = 0;
+    // Where the value of the number of frames lies (0: the element is missing).
+    uint64_t framesAt = 0;
+    uint64_t framesLength = 0;
 };
+
+// What the gate's look at a file's content found: the failure it refuses the file for
+// (ReadSucceeded when none), the size its header declares (0 x 0 when unknown) and whether it
+// may hold an alpha channel.
+struct Header
+{
+    Kind kind = Kind::Other;
+    Failure failure = Failure::ReadSucceeded;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    bool alpha = false;
+    // The leading bytes the decoder needs (where the format says where the image ends), or the
+    // whole file.
+    uint64_t needed = 0;
+    // What the decoder holds besides the bytes read: the decoded picture and its own working
+    // buffers (0 where the walk does not know it).
+    uint64_t working = 0;
+    // What a DICOM data set states of its pixels, for cutting it after its first frame.
+    DicomPixels dicom;
+};
+
+// Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
+// reaching its end marker, a well-formed DICOM data set), the declared size against the pixel
+// cap, and the declared size against what the data can hold where the format gives a bound.
+Header inspect(Source& source);
+
+// Header checks of the formats OpenCV decodes whose structure the gate does not walk
+// (otherformats.cpp). Each gives the declared size and what the decoder holds, refuses more than
+// the pixel cap, and refuses data shorter than the pixels need: stored rows whole, text one byte
+// a sample, runs at their densest; JPEG 2000 at least 14 bytes a tile; compressed OpenEXR above
+// 2^26 pixels.
+Header inspectPnm(Source& src);
+Header inspectPam(Source& src);
+Header inspectPfm(Source& src);
+Header inspectSunRaster(Source& src);
+Header inspectJpeg2000(Source& src);
+Header inspectExr(Source& src);
+Header inspectRadiance(Source& src);
+
+// Checks the file's content by bounded reads into @p header, reading no more of it than the walk
+// needs; returns the failure the file is refused for, or ReadSucceeded.
+Failure checkHeader(const File& file, Header& header);
+
+// Reads the bytes the decoder of a file whose @p header passed checkHeader needs into @p bytes (a
+// sealed copy above 2^31-1 bytes, which OpenCV then reads by name) and checks them again, so
+// that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
+Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
+
+// Leaves out of the bytes of a JPEG or PNG that inspect() accepted, held in memory, what its
+// decoder does not need to give the pixels as cv::imread does, in place and in one pass over its
+// segments or chunks, each keeping its place and length so that the decoder reads the structure
+// the walk checked: JPEG application segments other than JFIF (APP0), Adobe (APP14) and the
+// first APP1 (EXIF), and comments, become comments of zeros; PNG text and the other ancillary
+// chunks that change no pixel become a private chunk that the decoder skips unread. Other kinds
+// are left as they are.
+void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size);
 
 // Returns the samples a pixel of @p photometric has: 1 for MONOCHROME1, MONOCHROME2 and PALETTE
 // COLOR, 3 for RGB and the YBR interpretations, 4 for ARGB and CMYK, 0 for others.
@@ -248,12 +268,15 @@ Failure dicomWalk(Source& source, DicomPixels* pixels = nullptr, int maxDepth = 
 Failure decodeDicom(const uint8_t* data, size_t size, cv::Mat& out);
 
 // Decodes the JPEG held in @p data, which inspect() accepted, into @p out as cv::imdecode does
-// for @p flags, its picture allocated by @p allocator (jpegdecode.cpp). Returns truncated when
-// libjpeg reports that the data ended or a marker came before the blocks of a scan were all
-// coded, damaged when it reports corrupt scan data (a bad code, a restart marker out of place,
-// bytes after a scan that its blocks did not take); those pictures are not given. Pictures of
-// four components, and those whose EXIF orientation the flags apply, are given by cv::imdecode.
-Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator* allocator, cv::Mat& out);
+// for @p flags, its picture allocated by @p allocator (jpegdecode.cpp), four components (CMYK,
+// YCCK) converted by OpenCV's formula and the EXIF orientation applied as OpenCV reads it.
+// Returns truncated when libjpeg reports that the data ended or a marker came before the blocks
+// of a scan were all coded, damaged when it reports corrupt scan data (a bad code, a restart
+// marker out of place, an inconsistent progression, bytes after a scan that its blocks did not
+// take other than zeros before the end marker); those pictures are not given. An error libjpeg
+// raises after every row was decoded leaves the picture given. A sealed copy is read through
+// @p sealedFd, its descriptor, so that its holes take no memory.
+Failure decodeJpeg(const uint8_t* data, size_t size, int flags, cv::MatAllocator* allocator, cv::Mat& out, int sealedFd = -1);
 }
 
 #endif // IMAGEFILE_P_H

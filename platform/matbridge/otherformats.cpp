@@ -13,8 +13,8 @@ namespace
 
 // The most header bytes the text headers (PNM, PAM, PFM, Radiance) and the EXR attributes may take.
 constexpr size_t kTextHeader = size_t(64) << 10;
-// JPEG 2000 gives no density bound: a code stream holds at least one byte per this many samples.
-constexpr uint64_t kJpeg2000SamplesPerByte = 4096;
+// The least bytes of a JPEG 2000 tile: a start-of-tile segment (12 bytes) and a start of data.
+constexpr uint64_t kJpeg2000TilePartBytes = 14;
 // Byte-encoded Sun raster repeats one byte at most 256 times for three bytes.
 constexpr uint64_t kSunRunBytes = 256;
 // OpenEXR's wavelet and lossy codings give no density bound either: above this many pixels a
@@ -351,7 +351,21 @@ Header inspectJpeg2000(Source& src)
     header.alpha = components == 2 || components == 4;
     // The decoder holds every component as 32-bit integers, besides the picture.
     header.working = pixels * components * 4 + largestPicture(pixels, std::min<uint64_t>(components, 4), 2);
-    if (size < pixels * components / kJpeg2000SamplesPerByte)
+    // Its coding gives no bound of the picture by the data (a flat picture of 8192 x 8192 takes
+    // under 1.5 KB), but each tile has a tile-part: a start-of-tile segment and a start of data,
+    // 14 bytes at least.
+    const uint64_t tileWidth = readBe32(siz + 24);
+    const uint64_t tileHeight = readBe32(siz + 28);
+    const uint64_t tileLeft = readBe32(siz + 32);
+    const uint64_t tileTop = readBe32(siz + 36);
+    if (tileWidth == 0 || tileHeight == 0 || tileLeft > left || tileTop > top) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
+    // Both counts are below 2^32, and compared by division, so nothing overflows.
+    const uint64_t across = (gridWidth - tileLeft + tileWidth - 1) / tileWidth;
+    const uint64_t down = (gridHeight - tileTop + tileHeight - 1) / tileHeight;
+    if (across > (size - stream) / kJpeg2000TilePartBytes / down)
         header.failure = Failure::ReadTruncated;
     return header;
 }

@@ -579,6 +579,47 @@ void tst_ReadingGate::craftedFile_data()
     QTest::addRow("png, 50 zTXt chunks of 7.9 MB each") << file("ztxt.png", withPngChunks(png, repeated(text, 50)))
                                                         << ZVImageConvert::ReadSucceeded << decoded(png);
 
+    // The decoder reads the structure the walk checked. Bytes between segments, which libjpeg
+    // skips with a warning, are damage: once the segment before them is left out they could be
+    // read as a marker (here a quantisation table the frame then uses, or an end marker), and a
+    // segment one byte too long takes the first byte of the next marker.
+    const int dqt = jpeg.indexOf("\xFF\xDB");
+    const int sof = jpeg.indexOf("\xFF\xC0");
+    const QByteArray app2 = jpegSegment(0xE2, QByteArray(16, 'i'));
+    const QByteArray junkTable = QByteArray("\xDB\x00\x43\x00", 4) + QByteArray(64, '\x01');
+    QByteArray longApp = app2;
+    longApp[3] = char(uchar(longApp[3]) + 1);
+    QTest::addRow("jpeg, junk like a quantisation table after an APP segment")
+        << file("junk_table.jpg", jpeg.left(sof) + app2 + junkTable + jpeg.mid(sof)) << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("jpeg, a junk byte D9 after an APP segment")
+        << file("junk_d9.jpg", jpeg.left(dqt) + app2 + "\xD9" + jpeg.mid(dqt)) << ZVImageConvert::ReadDamaged << cv::Mat();
+    QTest::addRow("jpeg, an APP segment one byte too long")
+        << file("long_app.jpg", jpeg.left(dqt) + longApp + jpeg.mid(dqt)) << ZVImageConvert::ReadDamaged << cv::Mat();
+    // Zeros some writers leave between the last scan and the end marker hold no pixel.
+    const QByteArray padded = jpeg.left(jpeg.size() - 2) + QByteArray(4, '\0') + jpeg.right(2);
+    QTest::addRow("jpeg, four zero bytes before its end marker")
+        << file("padded.jpg", padded) << ZVImageConvert::ReadSucceeded << decoded(padded);
+    // A scan repeated thousands of times: each one walks every coefficient.
+    {
+        const QByteArray progressive = ZVBadFiles::jpeg(colour, true);
+        const int lastScan = progressive.lastIndexOf("\xFF\xDA");
+        const QByteArray scan = progressive.mid(lastScan, progressive.size() - 2 - lastScan);
+        QTest::addRow("progressive jpeg, its last scan repeated 5,000 times")
+            << file("scans.jpg", progressive.left(progressive.size() - 2) + repeated(scan, 5000) + progressive.right(2))
+            << ZVImageConvert::ReadDamaged << cv::Mat();
+    }
+    // BMP headers of 36 to 39 bytes, which OpenCV reads as it reads the longer ones: a 32000 x
+    // 32000 palette picture holding 4 bytes of its rows.
+    for (const int dib : {36, 37, 38, 39}) {
+        const QByteArray info = le(quint64(dib), 4) + le(32000, 4) + le(32000, 4) + le(1, 2) + le(8, 2) + QByteArray(dib - 16, '\0');
+        const QByteArray palette(1024, '\x10');
+        const int offset = 14 + dib + palette.size();
+        QTest::addRow("bmp, a %d-byte header, 32000 x 32000 in 4 bytes", dib)
+            << file(qPrintable(QStringLiteral("dib%1.bmp").arg(dib)), "BM" + le(quint64(offset + 4), 4) + le(0, 4)
+                                                                            + le(quint64(offset), 4) + info + palette + le(0, 4))
+            << ZVImageConvert::ReadTruncated << cv::Mat();
+    }
+
     // Bytes after the first end marker are not the image's.
     QTest::addRow("jpeg declaring 2048 x 2048, a good jpeg appended")
         << file("appended.jpg", ZVBadFiles::withJpegSize(jpeg, 2048, 2048) + good) << ZVImageConvert::ReadTruncated << cv::Mat();
@@ -616,11 +657,36 @@ void tst_ReadingGate::craftedFile_data()
                                                      {325, 4, {4096}}},
                                                     QByteArray(4096, '\x55')))
         << ZVImageConvert::ReadDamaged << cv::Mat();
-    QTest::addRow("16 x 16 tiff, 1,000,000 rows a strip")
-        << file("bigstrip.tif", ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
-                                                      {273, 4, {8}}, {277, 3, {1}}, {278, 4, {1000000}}, {279, 4, {256}}},
-                                                     QByteArray(256, '\x55')))
-        << ZVImageConvert::ReadDamaged << cv::Mat();
+    // More rows a strip than the image has: one strip of all its rows, as TIFF allows.
+    for (const quint32 rows : {quint32(17), quint32(1000000), quint32(0x80000000u), quint32(0xFFFFFFFFu)}) {
+        const QByteArray oneStrip = ZVBadFiles::tiffFile({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                                          {273, 4, {8}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {256}}},
+                                                         QByteArray(256, '\x55'));
+        QTest::addRow("16 x 16 tiff, %u rows a strip", rows)
+            << file(qPrintable(QStringLiteral("strip_%1.tif").arg(rows)), oneStrip) << ZVImageConvert::ReadSucceeded << decoded(oneStrip);
+    }
+
+    // The decoder reads as many values of the strip tables as the image has strips, and copies
+    // uncompressed strips that share bytes without a warning: both are sound.
+    {
+        cv::Mat grey = ZVTest::texture(16, 16, CV_8UC1, 56u);
+        const QByteArray pixels(reinterpret_cast<const char*>(grey.data), 256);
+        const std::vector<ZVBadFiles::TiffEntry> twoStrips = {{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}},
+                                                              {262, 3, {1}},  {273, 4, {8, 136}}, {277, 3, {1}}, {278, 4, {8}},
+                                                              {279, 4, {128, 128}}};
+        QByteArray longTables = ZVBadFiles::tiffFile(twoStrips, pixels);
+        // Entries 5 (offsets) and 8 (byte counts): their counts far above the two strips.
+        const int directory = 8 + pixels.size() + 2;
+        longTables.replace(directory + 5 * 12 + 4, 4, le(1000, 4));
+        longTables.replace(directory + 8 * 12 + 4, 4, le(0xFFFFFFFFu, 4));
+        QTest::addRow("tiff, strip tables counting more values than the image has strips")
+            << file("longtables.tif", longTables) << ZVImageConvert::ReadSucceeded << decoded(longTables);
+        std::vector<ZVBadFiles::TiffEntry> shared = twoStrips;
+        shared[5].values = {8, 8 + 64};
+        const QByteArray sharing = ZVBadFiles::tiffFile(shared, pixels.left(192));
+        QTest::addRow("uncompressed tiff, two strips sharing half their bytes")
+            << file("sharedstrips.tif", sharing) << ZVImageConvert::ReadSucceeded << decoded(sharing);
+    }
 
     // Sparse files of 4000 MB holding a few KB: the check reads the bytes present.
     QTest::addRow("sparse jpeg declaring 16384 x 16384, its scan a hole, a good jpeg at the end")
@@ -631,6 +697,30 @@ void tst_ReadingGate::craftedFile_data()
         << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.png")), png.left(33), sparseSize,
                                    ZVBadFiles::pngChunk("IEND", {}))
         << ZVImageConvert::ReadDamaged << cv::Mat();
+    // A 53 x 37 picture whose scan runs into 3 GiB of zeros before its end marker: far more than
+    // its blocks can take.
+    const QByteArray small = ZVBadFiles::jpeg(ZVTest::texture(37, 53, CV_8UC3, 54u), false);
+    QTest::addRow("sparse jpeg of 53 x 37, 3 GiB of zeros before its end marker")
+        << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse_small.jpg")), small.left(small.size() - 2), qint64(3) << 30,
+                                   small.right(2))
+        << ZVImageConvert::ReadDamaged << cv::Mat();
+    // A DICOM of 20 x 16 frames filling 3 GiB, all but the first a hole: the first frame is read.
+    {
+        cv::Mat frame = ZVTest::texture(16, 20, CV_8UC1, 55u);
+        frame.at<uchar>(0, 0) = 0;
+        frame.at<uchar>(15, 19) = 255;
+        const quint64 frames = (quint64(3) << 30) / 320;
+        ZVBadFiles::DicomOptions many;
+        many.rows = 16;
+        many.frames = int(frames);
+        QByteArray head = ZVBadFiles::dicom(frame, many);
+        const int pixelData = head.indexOf(QByteArray("\xE0\x7F\x10\x00", 4));
+        QVERIFY(pixelData > 0 && head.size() == pixelData + 12 + 320);
+        head.replace(pixelData + 8, 4, le(frames * 320, 4));
+        QTest::addRow("sparse dicom of 3 GiB, 20 x 16 frames")
+            << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse_frames.dcm")), head, qint64(pixelData + 12 + frames * 320))
+            << ZVImageConvert::ReadSucceeded << frame;
+    }
     const quint64 entries = quint64(sparseSize - 16 - 8 - 8) / 20;
     QTest::addRow("sparse bigtiff, a directory of 200 million entries in a hole")
         << ZVBadFiles::writeSparse(m_dir.filePath(QStringLiteral("sparse.tif")),

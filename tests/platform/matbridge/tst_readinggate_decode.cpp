@@ -183,8 +183,9 @@ QByteArray deflateTiff(quint32 width, quint32 height, const QByteArray& strip)
 }
 
 // A JPEG of @p image (8-bit BGR, or four channels taken as CMYK) written by libjpeg itself, its
-// luma (or first) component sampled @p h x @p v times the others.
-QByteArray libjpegEncoded(const cv::Mat& image, int h, int v)
+// luma (or first) component sampled @p h x @p v times the others, stored as @p stored when given
+// (CMYK as Adobe YCCK).
+QByteArray libjpegEncoded(const cv::Mat& image, int h, int v, J_COLOR_SPACE stored = JCS_UNKNOWN)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -199,6 +200,8 @@ QByteArray libjpegEncoded(const cv::Mat& image, int h, int v)
     info.in_color_space = image.channels() == 4 ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    if (stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, stored);
     info.comp_info[0].h_samp_factor = h;
     info.comp_info[0].v_samp_factor = v;
     for (int c = 1; c < info.num_components; ++c)
@@ -314,6 +317,8 @@ private slots:
     void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
+    void writtenByTheSystemReadBack_data();
+    void writtenByTheSystemReadBack();
 
 private:
     QString write(const QString& name, const QByteArray& bytes) { return ZVBadFiles::write(m_dir.filePath(name), bytes); }
@@ -432,6 +437,10 @@ void tst_ReadingGateDecode::craftedFile_data()
     const QByteArray jp2 = encoded(".jp2", ZVTest::texture(64, 64, CV_8UC1, 11u));
     const int siz = jp2.indexOf("\xFF\x4F\xFF\x51");
     QVERIFY(siz > 0);
+    // Its coding gives no bound: a flat picture of 8192 x 8192 takes a few hundred bytes.
+    QTest::addRow("JPEG 2000 of 8192 x 8192, flat, as OpenCV writes it")
+        << write(QStringLiteral("flat.jp2"), encoded(".jp2", cv::Mat(8192, 8192, CV_8UC1, cv::Scalar(128)))) << ZVImageConvert::ReadSucceeded
+        << slack + qint64(8192) * 8192 * 5;
     QTest::addRow("JPEG 2000 declaring 16384 x 16384, 1 KB")
         << write(QStringLiteral("huge.jp2"), patched32(patched32(jp2, siz + 8, 16384, true), siz + 12, 16384, true))
         << ZVImageConvert::ReadTruncated << slack;
@@ -582,6 +591,44 @@ void tst_ReadingGateDecode::shortDecodeIsDamage_data()
     QTest::addRow("progressive JPEG") << write(QStringLiteral("progressive.jpg"), progressive) << false;
     QTest::addRow("progressive JPEG, its last scan ending halfway")
         << write(QStringLiteral("short_scan.jpg"), progressive.left((last.begin + last.end) / 2) + QByteArray("\xFF\xD9", 2)) << true;
+    // Its first scan (DC, first approximation) coded twice: libjpeg warns of an inconsistent
+    // progression.
+    {
+        const int first = progressive.indexOf("\xFF\xDA");
+        const int second = progressive.indexOf("\xFF\xDA", first + 2);
+        QVERIFY(first > 0 && second > first);
+        QByteArray twice = progressive;
+        twice.insert(second, progressive.mid(first, second - first));
+        QTest::addRow("progressive JPEG, its first scan twice") << write(QStringLiteral("twice.jpg"), twice) << true;
+    }
+    // Zeros between the last scan and the end marker, as some writers pad, hold no pixel; before
+    // another segment they are scan data its blocks did not take.
+    const QByteArray end("\xFF\xD9", 2);
+    QTest::addRow("JPEG, zeros before its end marker")
+        << write(QStringLiteral("padded.jpg"), jpeg.left(jpeg.size() - 2) + QByteArray(4, '\0') + end) << false;
+    QTest::addRow("progressive JPEG, zeros before its end marker")
+        << write(QStringLiteral("padded_progressive.jpg"), progressive.left(progressive.size() - 2) + QByteArray(300, '\0') + end)
+        << false;
+    QTest::addRow("JPEG, zeros and a comment before its end marker")
+        << write(QStringLiteral("padded_comment.jpg"), jpeg.left(jpeg.size() - 2) + QByteArray(4, '\0') + "\xFF\xFE\x00\x04zv" + end)
+        << true;
+    // A Huffman table of an index no decoder has, after the scan: libjpeg stops at it only once
+    // every row is decoded.
+    const QByteArray badTable = QByteArray("\xFF\xC4\x00\x13\x25", 5) + QByteArray(16, '\0');
+    QTest::addRow("JPEG, a bad Huffman table after its scan")
+        << write(QStringLiteral("late_table.jpg"), jpeg.left(jpeg.size() - 2) + badTable + end) << false;
+    // Four components, and a picture turned by its EXIF block, are decoded with the same checks.
+    const QByteArray cmyk = libjpegEncoded(ZVTest::texture(256, 256, CV_8UC4, 35u), 1, 1);
+    QTest::addRow("CMYK JPEG") << write(QStringLiteral("cmyk.jpg"), cmyk) << false;
+    QTest::addRow("CMYK JPEG cut to a third, its end marker appended")
+        << write(QStringLiteral("cmyk_third.jpg"), cmyk.left(cmyk.size() / 3) + end) << true;
+    const QByteArray ycck = libjpegEncoded(ZVTest::texture(256, 256, CV_8UC4, 36u), 2, 2, JCS_YCCK);
+    QTest::addRow("YCCK JPEG with 64 bytes of its scan flipped in the middle")
+        << write(QStringLiteral("ycck_flipped.jpg"), flipped(ycck, (lastScan(ycck).begin + lastScan(ycck).end) / 2, 64)) << true;
+    const QByteArray turned = ZVBadFiles::withExifOrientation(jpeg, 6);
+    QTest::addRow("JPEG turned by its EXIF block") << write(QStringLiteral("turned.jpg"), turned) << false;
+    QTest::addRow("JPEG turned by its EXIF block, cut to a third, its end marker appended")
+        << write(QStringLiteral("turned_third.jpg"), turned.left(turned.size() / 3) + end) << true;
 }
 
 // A picture the decoder reports short is refused as truncated or damaged, not given with the rows
@@ -593,7 +640,7 @@ void tst_ReadingGateDecode::shortDecodeIsDamage()
     QVERIFY(!path.isEmpty());
 
     for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE | cv::IMREAD_IGNORE_ORIENTATION),
-                      int(cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION)}) {
+                      int(cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION), int(cv::IMREAD_REDUCED_GRAYSCALE_4)}) {
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         if (!damaged) {
@@ -625,14 +672,19 @@ void tst_ReadingGateDecode::jpegReadAsOpenCvDoes_data()
     add("colour 4:2:2", libjpegEncoded(colour, 2, 1));
     add("colour 4:4:4", libjpegEncoded(colour, 1, 1));
     add("colour 4:1:1 vertically", libjpegEncoded(colour, 1, 2));
-    add("CMYK", libjpegEncoded(ZVTest::texture(61, 83, CV_8UC4, 43u), 1, 1), false);
+    add("CMYK", libjpegEncoded(ZVTest::texture(61, 83, CV_8UC4, 43u), 1, 1));
+    add("YCCK", libjpegEncoded(ZVTest::texture(61, 83, CV_8UC4, 44u), 2, 2, JCS_YCCK));
     add("colour progressive", encoded(".jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
     add("grey progressive", encoded(".jpg", grey, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
     add("colour with restart markers", encoded(".jpg", colour, {cv::IMWRITE_JPEG_RST_INTERVAL, 3}));
     add("grey with restart markers", encoded(".jpg", grey, {cv::IMWRITE_JPEG_RST_INTERVAL, 1}));
     add("colour, optimized tables, quality 30", encoded(".jpg", colour, {cv::IMWRITE_JPEG_OPTIMIZE, 1, cv::IMWRITE_JPEG_QUALITY, 30}));
-    add("colour with EXIF orientation 6", ZVBadFiles::withExifOrientation(encoded(".jpg", colour), 6), false);
-    add("grey with EXIF orientation 3", ZVBadFiles::withExifOrientation(encoded(".jpg", grey), 3), false);
+    // Every orientation, turned as OpenCV turns it.
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const cv::Mat& picture = orientation % 2 ? grey : colour;
+        add(qPrintable(QStringLiteral("%1 with EXIF orientation %2").arg(orientation % 2 ? "grey" : "colour").arg(orientation)),
+            ZVBadFiles::withExifOrientation(encoded(".jpg", picture), orientation));
+    }
     // Motion JPEG frames leave out the standard Huffman tables.
     QByteArray noTables = encoded(".jpg", colour);
     for (int dht = noTables.indexOf("\xFF\xC4"); dht > 0; dht = noTables.indexOf("\xFF\xC4"))
@@ -739,6 +791,70 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
         ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+    }
+}
+
+void tst_ReadingGateDecode::writtenByTheSystemReadBack_data()
+{
+    QTest::addColumn<QString>("path");
+
+    // The system saves through cv::imencode in the format its suffix names: every writer of
+    // OpenCV, with its default parameters.
+    const char* const suffixes[] = {".jpg", ".png", ".tif", ".bmp", ".webp", ".pgm", ".ppm", ".pbm", ".pam",
+                                    ".pfm", ".sr", ".jp2", ".exr", ".hdr"};
+    const int types[] = {CV_8UC1, CV_8UC3, CV_16UC1, CV_16UC3, CV_32FC1, CV_32FC3};
+    const cv::Size sizes[] = {cv::Size(1, 1), cv::Size(83, 61), cv::Size(64, 48)};
+    for (const char* suffix : suffixes) {
+        for (const int type : types) {
+            for (const cv::Size& size : sizes) {
+                for (const bool flat : {true, false}) {
+                    cv::Mat picture = ZVTest::texture(size.height, size.width, CV_MAKETYPE(CV_8U, CV_MAT_CN(type)), 61u);
+                    if (flat)
+                        picture.setTo(cv::Scalar::all(200));
+                    const double scale = CV_MAT_DEPTH(type) == CV_16U ? 257.0 : CV_MAT_DEPTH(type) == CV_32F ? 1.0 / 255 : 1.0;
+                    picture.convertTo(picture, type, scale);
+                    QByteArray bytes;
+                    try {
+                        bytes = encoded(suffix, picture);
+                    } catch (const cv::Exception&) {
+                        continue; // a type the writer does not take cannot be saved either
+                    }
+                    if (bytes.isEmpty())
+                        continue;
+                    const QString name = QStringLiteral("written_%1_%2x%3_%4%5")
+                                             .arg(type)
+                                             .arg(size.width)
+                                             .arg(size.height)
+                                             .arg(flat ? "flat" : "noise")
+                                             .arg(QLatin1String(suffix));
+                    QTest::addRow("%s", qPrintable(name)) << write(name, bytes);
+                }
+            }
+        }
+    }
+}
+
+// What the system writes, in every format, depth and channel count, flat or not, of one pixel or
+// of odd sizes, the gate reads back exactly as cv::imread does. OpenCV does not read back a few
+// of its own files (16-bit PAM, float grey TIFF): the gate refuses those, as the decoder does.
+void tst_ReadingGateDecode::writtenByTheSystemReadBack()
+{
+    QFETCH(QString, path);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), ZVImageConvert::ReadSucceeded);
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE),
+                      int(cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR)}) {
+        const cv::Mat expected = cv::imread(path.toStdString(), flags);
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        if (expected.empty()) {
+            QVERIFY(read.empty());
+            QVERIFY(failure != ZVImageConvert::ReadSucceeded);
+            continue;
+        }
+        QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+        QString why;
+        QVERIFY2(ZVTest::compareMats(read, expected, 0, &why), qPrintable(QStringLiteral("flags %1: %2").arg(flags).arg(why)));
     }
 }
 
