@@ -388,6 +388,10 @@ QByteArray libjpegFile(const cv::Mat& image, const JpegOptions& options)
 
 QByteArray libpngFile(const cv::Mat& image, const PngOptions& options)
 {
+    // The samples libpng takes for each row are those of the colour type.
+    const int channels = options.colour == PngColour::Colour ? 3 : options.colour == PngColour::Alpha ? 4 : 1;
+    if (options.colour != PngColour::Palette && image.channels() != channels)
+        return QByteArray();
     cv::Mat samples = image;
     std::vector<png_color> palette;
     if (options.colour == PngColour::Palette) {

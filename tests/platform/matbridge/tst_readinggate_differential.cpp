@@ -571,6 +571,19 @@ const int kFlags[] = {
     cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
 };
 
+// How many times smaller than the file's picture each side of the one @p flags ask for is.
+qint64 reductionOf(int flags)
+{
+    if (flags == cv::IMREAD_UNCHANGED)
+        return 1;
+    switch (flags & ~cv::IMREAD_IGNORE_ORIENTATION & ~cv::IMREAD_COLOR) {
+    case cv::IMREAD_REDUCED_GRAYSCALE_2: return 2;
+    case cv::IMREAD_REDUCED_GRAYSCALE_4: return 4;
+    case cv::IMREAD_REDUCED_GRAYSCALE_8: return 8;
+    default: return 1;
+    }
+}
+
 QString outcomeText(ZVImageConvert::ReadFailure failure)
 {
     if (failure == ZVImageConvert::ReadSucceeded)
@@ -827,9 +840,10 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
         if (rule.isEmpty() && peakKept && before > 0) {
             // The largest picture involved, at 32 bytes a pixel: four channels of the widest
             // sample, doubled for a float picture and its conversion, bounds what any decoder
-            // of the gate states it holds.
-            const qint64 pixels = std::max({qint64(declared.isValid() ? qint64(declared.width()) * declared.height() : 0), qint64(read.total()),
-                                            qint64(expected.total())});
+            // of the gate states it holds. A reduced picture was decoded whole first.
+            const qint64 reduction = reductionOf(flags);
+            const qint64 pixels = std::max({qint64(declared.isValid() ? qint64(declared.width()) * declared.height() : 0),
+                                            qint64(read.total()) * reduction * reduction, qint64(expected.total()) * reduction * reduction});
             const qint64 allowed = bytes.size() + (qint64(8) << 20) + 32 * pixels;
             if (peak > allowed)
                 rule = QStringLiteral("rule 3: %1 bytes at the peak, %2 allowed").arg(peak).arg(allowed);

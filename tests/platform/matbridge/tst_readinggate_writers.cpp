@@ -241,9 +241,9 @@ void tst_ReadingGateWriters::soundFileReadAsTheReference_data()
     png.text = true;
     row("PNG with tEXt, zTXt and iTXt before and after the pixels", ZVGateSamples::libpngFile(colour, png), ".png", Library::Png);
     png.rowsPerIdat = 4;
-    row("PNG with text chunks and an IDAT every 4 rows", ZVGateSamples::libpngFile(grey, png), ".png", Library::Png);
-    png.rowsPerIdat = 0;
     png.colour = ZVGateSamples::PngColour::Grey;
+    row("PNG grey with text chunks and an IDAT every 4 rows", ZVGateSamples::libpngFile(grey, png), ".png", Library::Png);
+    png.rowsPerIdat = 0;
     png.depth = 16;
     row("PNG 16-bit grey with text chunks", ZVGateSamples::libpngFile(grey16, png), ".png", Library::Png);
     png = ZVGateSamples::PngOptions();
