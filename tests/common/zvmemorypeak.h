@@ -9,6 +9,20 @@
 
 namespace ZVTest
 {
+// Whether a sanitizer runs, whose shadow of the memory touched counts in the resident memory, so
+// that no peak measured means what it means without it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerShadow = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kSanitizerShadow = true;
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+
 // Returns the field @p name ("VmRSS:", "VmHWM:") of this process's status in bytes, or -1.
 inline qint64 memoryField(const char* name)
 {

@@ -356,6 +356,15 @@ TIFF* openTiff(TiffStream& stream, const char* mode)
 namespace ZVGateSamples
 {
 
+cv::Mat decoded(const QByteArray& bytes, int flags)
+{
+    try {
+        return cv::imdecode(cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData())), flags);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+}
+
 bool samePixels(const cv::Mat& actual, const cv::Mat& expected, QString* why)
 {
     if (actual.type() == expected.type() && actual.size() == expected.size() && (actual.empty() || cv::norm(actual, expected, cv::NORM_INF) == 0))

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <utility>
 #include <vector>
@@ -13,6 +14,21 @@
 // the library decodes a file without any warning and with every pixel present.
 namespace ZVGateSamples
 {
+// The flags the gate is compared with the reference for: as stored, colour, grey, any depth and
+// colour, halved (decoded whole first by every decoder but JPEG's), colour without the EXIF turn.
+inline constexpr int kReadFlags[] = {
+    cv::IMREAD_UNCHANGED,
+    cv::IMREAD_COLOR,
+    cv::IMREAD_GRAYSCALE,
+    cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR,
+    cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION,
+    cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+};
+
+// The reference decoder's picture of @p bytes for @p flags: cv::imdecode's, empty where it gives
+// none or throws.
+cv::Mat decoded(const QByteArray& bytes, int flags);
+
 struct JpegOptions
 {
     int quality = 90;

@@ -40,18 +40,6 @@
 namespace
 {
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kSanitizerShadow = true;
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-
 constexpr quint64 kDefaultSeed = 0x5eed42;
 constexpr int kDefaultRuns = 4000;
 
@@ -203,24 +191,6 @@ std::vector<Unit> unitsOf(Format format, const QByteArray& b)
     case Format::Tiff: return tiffUnits(b);
     default: return {};
     }
-}
-
-quint32 crc32(const char* data, int size)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i) {
-        crc ^= uchar(data[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// Makes the checksum of the PNG chunk at @p unit right again.
-void fixPngCrc(QByteArray& b, const Unit& unit)
-{
-    const quint32 crc = crc32(b.constData() + unit.begin + 4, unit.end - unit.begin - 8);
-    b.replace(unit.end - 4, 4, ZVGateSamples::bigEndian32(crc));
 }
 
 class Mutator
@@ -462,7 +432,8 @@ private:
             b[at] = char(uchar(b[at]) ^ (1 << bit));
             what << QStringLiteral("%1:%2").arg(at).arg(bit);
         }
-        fixPngCrc(b, unit);
+        const QByteArray type = b.mid(unit.begin + 4, 4);
+        b.replace(unit.begin, unit.end - unit.begin, ZVBadFiles::pngChunk(type.constData(), b.mid(unit.begin + 8, length)));
         return QStringLiteral("%1 at %2: bits %3 flipped, checksum made right").arg(name).arg(unit.begin).arg(what.join(QLatin1Char(' ')));
     }
 
@@ -562,15 +533,6 @@ bool referenceClean(Format format, const QByteArray& bytes)
     }
 }
 
-const int kFlags[] = {
-    cv::IMREAD_UNCHANGED,
-    cv::IMREAD_COLOR,
-    cv::IMREAD_GRAYSCALE,
-    cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR,
-    cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION,
-    cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
-};
-
 // How many times smaller than the file's picture each side of the one @p flags ask for is.
 qint64 reductionOf(int flags)
 {
@@ -597,15 +559,6 @@ quint64 environmentNumber(const char* name, quint64 fallback)
     bool ok = false;
     const quint64 value = qEnvironmentVariable(name).toULongLong(&ok, 0);
     return ok ? value : fallback;
-}
-
-cv::Mat decodeReference(const QByteArray& bytes, int flags)
-{
-    try {
-        return cv::imdecode(cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData())), flags);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
 }
 
 } // namespace
@@ -773,7 +726,7 @@ void tst_ReadingGateDifferential::seedsReadAsTheReference()
             QVERIFY2(ZVGateSamples::pngClean(seed.bytes), qPrintable(seed.name));
         if (seed.format == Format::Tiff)
             QVERIFY2(ZVGateSamples::tiffClean(seed.bytes), qPrintable(seed.name));
-        for (int flags : kFlags) {
+        for (int flags : ZVGateSamples::kReadFlags) {
             ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
             const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
             QVERIFY2(failure == ZVImageConvert::ReadSucceeded,
@@ -781,7 +734,7 @@ void tst_ReadingGateDifferential::seedsReadAsTheReference()
             if (!comparedWithOpenCv(seed.format))
                 continue;
             QString why;
-            QVERIFY2(ZVGateSamples::samePixels(read, decodeReference(seed.bytes, flags), &why),
+            QVERIFY2(ZVGateSamples::samePixels(read, ZVGateSamples::decoded(seed.bytes, flags), &why),
                      qPrintable(QStringLiteral("%1, flags %2: %3").arg(seed.name).arg(flags).arg(why)));
         }
     }
@@ -791,7 +744,7 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
 {
     const quint64 firstSeed = environmentNumber("ZV_GATE_DIFF_SEED", kDefaultSeed);
     const quint64 runs = environmentNumber("ZV_GATE_DIFF_RUNS", kDefaultRuns);
-    const bool measure = !kSanitizerShadow && ZVTest::resetMemoryPeak();
+    const bool measure = !ZVTest::kSanitizerShadow && ZVTest::resetMemoryPeak();
     if (!measure)
         qInfo("the resident peak is not measured here (a sanitizer's shadow memory, or no peak kept)");
     QDir failures(m_dir.filePath(QStringLiteral("failures")));
@@ -804,7 +757,7 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
         const quint64 caseSeed = firstSeed + run;
         Mutator mutator(caseSeed);
         const Seed& seed = m_seeds[mutator.below(quint32(m_seeds.size()))];
-        const int flags = kFlags[mutator.below(sizeof kFlags / sizeof *kFlags)];
+        const int flags = ZVGateSamples::kReadFlags[mutator.below(sizeof ZVGateSamples::kReadFlags / sizeof *ZVGateSamples::kReadFlags)];
         QByteArray bytes = seed.bytes;
         const QString mutation = mutator.mutate(seed.format, bytes);
         if (bytes.isEmpty())
@@ -819,7 +772,7 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
         const qint64 peak = ZVTest::memoryField("VmHWM:") - before;
         const QSize declared = ZVImageFileReader(path).GetDeclaredSize();
 
-        const cv::Mat expected = comparedWithOpenCv(seed.format) ? decodeReference(bytes, flags) : cv::Mat();
+        const cv::Mat expected = comparedWithOpenCv(seed.format) ? ZVGateSamples::decoded(bytes, flags) : cv::Mat();
         const bool clean = referenceClean(seed.format, bytes) && !expected.empty();
         outcomes[QString::fromLatin1(formatName(seed.format))][outcomeText(failure)]++;
 

@@ -26,14 +26,6 @@ namespace
 // The library that must read a file without any warning, which shows that the file is sound.
 enum class Library { None, Jpeg, Png, Tiff };
 
-const int kFlags[] = {
-    cv::IMREAD_UNCHANGED,
-    cv::IMREAD_COLOR,
-    cv::IMREAD_GRAYSCALE,
-    cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR,
-    cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION,
-};
-
 QByteArray le16(quint32 v)
 {
     return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff);
@@ -81,15 +73,6 @@ cv::Mat noise(int rows, int cols, int type, quint64 seed)
     cv::RNG rng(seed);
     rng.fill(m, cv::RNG::UNIFORM, 0, CV_MAT_DEPTH(type) == CV_16U ? 65536 : 256);
     return m;
-}
-
-cv::Mat decoded(const QByteArray& bytes, int flags)
-{
-    try {
-        return cv::imdecode(cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData())), flags);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
 }
 
 const char* depthName(int type)
@@ -283,9 +266,8 @@ void tst_ReadingGateWriters::soundFileReadAsTheReference()
     const QString path = ZVBadFiles::write(m_dir.filePath(QStringLiteral("sound%1").arg(suffix)), bytes);
     QVERIFY(!path.isEmpty());
     QCOMPARE(ZVImageConvert::ReadFailureText(ZVImageConvert::CheckImageFile(path)), QString());
-    const cv::Mat encodedBytes(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
-    for (int flags : kFlags) {
-        const cv::Mat expected = cv::imdecode(encodedBytes, flags);
+    for (int flags : ZVGateSamples::kReadFlags) {
+        const cv::Mat expected = ZVGateSamples::decoded(bytes, flags);
         QVERIFY(!expected.empty());
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
@@ -379,10 +361,10 @@ void tst_ReadingGateWriters::systemWrittenFileReadBack()
     const QString path = ZVBadFiles::write(m_dir.filePath(QStringLiteral("written%1").arg(suffix)), bytes);
     QVERIFY(!path.isEmpty());
     QCOMPARE(ZVImageConvert::ReadFailureText(ZVImageConvert::CheckImageFile(path)), QString());
-    for (int flags : kFlags) {
+    for (int flags : ZVGateSamples::kReadFlags) {
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
-        const cv::Mat expected = decoded(bytes, flags);
+        const cv::Mat expected = ZVGateSamples::decoded(bytes, flags);
         if (expected.empty()) {
             // OpenCV reads no picture for these flags (a 1 x 1 picture halved), and the gate none.
             QVERIFY2(read.empty() && failure != ZVImageConvert::ReadSucceeded, qPrintable(QStringLiteral("flags %1").arg(flags)));
