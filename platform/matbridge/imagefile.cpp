@@ -249,7 +249,11 @@ JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
         if (!entropyCoded && p < size) {
             const uint8_t* next = src.at(p, 1);
             if (next && *next != 0xFF) {
-                layout.damaged = true;
+                // A segment cut short, its end marker appended, leaves the end marker (or
+                // nothing) after it: a cut file. Another marker after such bytes is damage.
+                const uint64_t after = nextJpegMarker(src, p, false);
+                const uint8_t* code = after < size ? src.at(after, 1) : nullptr;
+                layout.damaged = code && *code != 0xD9;
                 return layout;
             }
         }
@@ -832,6 +836,12 @@ Header inspectTiff(Source& src)
         header.failure = Failure::ReadDamaged;
         return header;
     }
+    // RGB, YCbCr and CIE Lab need three samples a pixel: with fewer, the decoder fills a colour
+    // picture from strips of fewer samples and gives memory it never wrote.
+    if ((colour == 2 || colour == 6 || colour == 8) && perPixel < 3) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
     // The strips or tiles the decoder reads: a strip of rows per strip (all rows when the field
     // is missing, zero or 2^32-1) or a tile of the tile size, for each plane when the samples are
     // stored apart.
@@ -904,11 +914,13 @@ Header inspectTiff(Source& src)
     // The picture (at most four samples of eight bytes a pixel as decoded) and the buffer.
     header.working = header.width * header.height * std::min<uint64_t>(perPixel, 4) * std::max<uint64_t>(1, ceilDiv(depth, 8))
         + pieceBuffer;
-    // Uncompressed strips or tiles decode to no more than their own bytes, each of which was
-    // checked to hold its rows: ranges that share bytes (which the decoder reads without a
-    // warning) bound nothing more. Compressed ones could each inflate the bytes they share.
+    // Uncompressed strips or tiles that overlap a little (which the decoder reads without a
+    // warning, each strip's own bytes holding its rows) may decode to up to 8 MB more than the
+    // bytes they cover; strips sharing a few bytes to make a large picture stay refused.
     const uint64_t pixels = header.width * header.height;
-    if (scheme != 1 && !tiffCodes(scheme, pixels * perPixel * depth / 8, pixels, header.height, stored))
+    const uint64_t raw = pixels * perPixel * depth / 8;
+    const bool overlapping = scheme == 1 && raw <= stored + kPieceSlack;
+    if (!overlapping && !tiffCodes(scheme, raw, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
     return header;
 }
@@ -1321,9 +1333,10 @@ bool Bytes::copySealed(const File& file, size_t length)
     return true;
 }
 
-// Extents of data a copy keeps apart; the bytes after the last of them are read whole, holes and
-// all, so that the list stays small whatever the file.
-constexpr size_t kMaxExtents = 4096;
+// Extents of data a copy keeps apart (2 MB of list; 65,536 segments of a JPEG in a hole each take
+// two); the bytes after the last of them are read whole, holes and all, so that the list stays
+// small whatever the file.
+constexpr size_t kMaxExtents = size_t(1) << 17;
 
 bool Bytes::readExtents(const File& file, uint8_t* out, size_t length, bool zeroHoles)
 {
@@ -1371,9 +1384,10 @@ void Bytes::release()
     m_size = 0;
 }
 
-void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size)
+void leaveOutUnneeded(Kind kind, Bytes& bytes)
 {
-    Source src(data, size);
+    uint8_t* data = const_cast<uint8_t*>(bytes.data());
+    Source src(bytes);
     if (kind == Kind::Jpeg) {
         // A segment left out keeps its place and length, so that the decoder reads the structure
         // the walk checked: it becomes a comment of zeros, which the decoder skips unread.
@@ -1490,7 +1504,7 @@ Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& by
     }
     // Bytes in memory are the gate's own (a sealed copy cannot be written: its walk bounded them).
     if (bytes->sealedName().isEmpty())
-        leaveOutUnneeded(header.kind, const_cast<uint8_t*>(bytes->data()), bytes->size());
+        leaveOutUnneeded(header.kind, *bytes);
     return Failure::ReadSucceeded;
 }
 

@@ -226,14 +226,14 @@ Failure checkHeader(const File& file, Header& header);
 // that the bytes decoded are the bytes checked whatever happened to the file meanwhile.
 Failure readChecked(const File& file, Header& header, std::unique_ptr<Bytes>& bytes);
 
-// Leaves out of the bytes of a JPEG or PNG that inspect() accepted, held in memory, what its
-// decoder does not need to give the pixels as cv::imread does, in place and in one pass over its
-// segments or chunks, each keeping its place and length so that the decoder reads the structure
-// the walk checked: JPEG application segments other than JFIF (APP0), Adobe (APP14) and the
-// first APP1 (EXIF), and comments, become comments of zeros; PNG text and the other ancillary
-// chunks that change no pixel become a private chunk that the decoder skips unread. Other kinds
-// are left as they are.
-void leaveOutUnneeded(Kind kind, uint8_t* data, size_t size);
+// Leaves out of the bytes of a JPEG or PNG that inspect() accepted, held in memory (their holes
+// skipped as the walk skips them), what its decoder does not need to give the pixels as
+// cv::imread does, in place and in one pass over its segments or chunks, each keeping its place
+// and length so that the decoder reads the structure the walk checked: JPEG application
+// segments other than JFIF (APP0), Adobe (APP14) and the first APP1 (EXIF), and comments, become
+// comments of zeros; PNG text and the other ancillary chunks that change no pixel become a
+// private chunk that the decoder skips unread. Other kinds are left as they are.
+void leaveOutUnneeded(Kind kind, Bytes& bytes);
 
 // Returns the samples a pixel of @p photometric has: 1 for MONOCHROME1, MONOCHROME2 and PALETTE
 // COLOR, 3 for RGB and the YBR interpretations, 4 for ARGB and CMYK, 0 for others.
