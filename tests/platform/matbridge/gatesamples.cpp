@@ -504,7 +504,15 @@ bool tiffClean(const QByteArray& bytes)
     TIFF* tiff = openTiff(stream, "rm");
     if (!tiff)
         return false;
-    bool whole = stream.problems == 0;
+    // A colour interpretation with fewer than three samples a pixel, which TIFF does not allow,
+    // libtiff reads without a word (and OpenCV makes a colour picture of memory it never wrote).
+    uint16_t photometric = 0;
+    uint16_t samples = 1;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool colour = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR || photometric == PHOTOMETRIC_CIELAB
+        || photometric == PHOTOMETRIC_ICCLAB || photometric == PHOTOMETRIC_ITULAB;
+    bool whole = stream.problems == 0 && !(colour && samples < 3);
     if (TIFFIsTiled(tiff)) {
         const tmsize_t size = TIFFTileSize(tiff);
         const uint32_t tiles = TIFFNumberOfTiles(tiff);

@@ -6,6 +6,7 @@
 #include "zvmemorypeak.h"
 #include "zvtest.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -516,6 +517,69 @@ bool huffmanCoded(const QByteArray& bytes)
     return false;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool allDigits(const QByteArray& token)
+{
+    return !token.isEmpty() && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the header of a PNM, PAM or PFM file parses as its format states: fields apart by
+// whitespace (and PNM's comments), numbers of digits only (PFM's scale a decimal number), one
+// whitespace byte before the samples; PAM's lines each a known key with its value, up to ENDHDR.
+bool headerParses(Format format, const QByteArray& b)
+{
+    if (format == Format::Pam) {
+        const int end = b.indexOf("\nENDHDR\n");
+        if (!b.startsWith("P7\n") || end < 0)
+            return false;
+        QByteArray seen;
+        for (const QByteArray& line : b.mid(3, end - 3).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const QByteArray key = fields.value(0);
+            if (line.startsWith('#') || (key == "TUPLTYPE" && fields.size() > 1))
+                continue;
+            if (fields.size() != 2 || !allDigits(fields[1]) || !QByteArrayList{"WIDTH", "HEIGHT", "DEPTH", "MAXVAL"}.contains(key) || seen.contains(key[0]))
+                return false;
+            seen += key[0];
+        }
+        return seen.size() == 4;
+    }
+    if (b.size() < 3 || b[0] != 'P')
+        return false;
+    const char magic = b[1];
+    const bool pfm = format == Format::Pfm;
+    const int fields = pfm || (magic != '1' && magic != '4') ? 3 : 2;
+    int pos = 2;
+    for (int field = 0; field < fields; ++field) {
+        const int start = pos;
+        while (pos < b.size() && (isSpace(b[pos]) || (!pfm && b[pos] == '#'))) {
+            if (b[pos] == '#')
+                while (pos < b.size() && b[pos] != '\n')
+                    ++pos;
+            else
+                ++pos;
+        }
+        if (pos == start)
+            return false;
+        const int tokenStart = pos;
+        while (pos < b.size() && !isSpace(b[pos]))
+            ++pos;
+        const QByteArray token = b.mid(tokenStart, pos - tokenStart);
+        bool number = false;
+        if (pfm && field == 2)
+            token.toDouble(&number);
+        else
+            number = allDigits(token);
+        if (!number)
+            return false;
+    }
+    return pos < b.size() && isSpace(b[pos]);
+}
+
 // Whether the reference reads @p bytes without any warning and with every pixel present.
 bool referenceClean(Format format, const QByteArray& bytes)
 {
@@ -523,10 +587,11 @@ bool referenceClean(Format format, const QByteArray& bytes)
     case Format::Jpeg: return huffmanCoded(bytes) && ZVGateSamples::jpegClean(bytes);
     case Format::Png: return ZVGateSamples::pngClean(bytes);
     case Format::Tiff: return ZVGateSamples::tiffClean(bytes);
-    // Their decoders stop with a failure at the first byte missing and have nothing to warn of.
+    // Their decoders stop with a failure at the first byte missing and have nothing to warn of;
+    // but they take a header that does not parse (a height of "1=") as far as its digits go.
     case Format::Pnm:
     case Format::Pam:
-    case Format::Pfm: return true;
+    case Format::Pfm: return headerParses(format, bytes);
     // Plain (uncompressed) BMP only: run-length coding may end the picture early, black.
     case Format::Bmp: return bytes.size() >= 34 && bytes.startsWith("BM") && bytes.mid(30, 4) == QByteArray(4, '\0');
     default: return false;
@@ -726,6 +791,8 @@ void tst_ReadingGateDifferential::seedsReadAsTheReference()
             QVERIFY2(ZVGateSamples::pngClean(seed.bytes), qPrintable(seed.name));
         if (seed.format == Format::Tiff)
             QVERIFY2(ZVGateSamples::tiffClean(seed.bytes), qPrintable(seed.name));
+        if (seed.format == Format::Pnm || seed.format == Format::Pam || seed.format == Format::Pfm)
+            QVERIFY2(headerParses(seed.format, seed.bytes), qPrintable(seed.name));
         for (int flags : ZVGateSamples::kReadFlags) {
             ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
             const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
