@@ -681,11 +681,15 @@ void tst_ReadingGate::craftedFile_data()
         longTables.replace(directory + 8 * 12 + 4, 4, le(0xFFFFFFFFu, 4));
         QTest::addRow("tiff, strip tables counting more values than the image has strips")
             << file("longtables.tif", longTables) << ZVImageConvert::ReadSucceeded << decoded(longTables);
-        // RGB of one sample a pixel: the decoder fills a colour picture it never wholly writes.
+        // 16-bit RGB of one sample a pixel: the decoder fills a colour picture from strips of one
+        // sample, or a grey one, as its three bits-per-sample values say.
         std::vector<ZVBadFiles::TiffEntry> rgbOfOne = twoStrips;
+        rgbOfOne[2].values = {16};
         rgbOfOne[4].values = {2};
-        QTest::addRow("tiff, RGB of one sample a pixel")
-            << file("rgb1.tif", ZVBadFiles::tiffFile(rgbOfOne, pixels)) << ZVImageConvert::ReadDamaged << cv::Mat();
+        rgbOfOne[5].values = {8, 264};
+        rgbOfOne[8].values = {256, 256};
+        QTest::addRow("tiff, 16-bit RGB of one sample a pixel")
+            << file("rgb1.tif", ZVBadFiles::tiffFile(rgbOfOne, pixels + pixels)) << ZVImageConvert::ReadDamaged << cv::Mat();
         std::vector<ZVBadFiles::TiffEntry> shared = twoStrips;
         shared[5].values = {8, 8 + 64};
         const QByteArray sharing = ZVBadFiles::tiffFile(shared, pixels.left(192));
