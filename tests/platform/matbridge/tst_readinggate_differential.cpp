@@ -360,7 +360,7 @@ private:
     static QString unitName(Format format, const QByteArray& b, const Unit& unit)
     {
         if (format == Format::Jpeg)
-            return QStringLiteral("segment FF%1").arg(uchar(b[unit.begin + 1]), 2, 16, QLatin1Char('0')).toUpper();
+            return QStringLiteral("segment FF%1").arg(QString::number(uchar(b[unit.begin + 1]), 16).toUpper());
         if (format == Format::Png)
             return QStringLiteral("chunk %1").arg(QString::fromLatin1(b.mid(unit.begin + 4, 4)));
         return QStringLiteral("entry");
@@ -370,7 +370,7 @@ private:
     {
         const Unit& unit = units[below(quint32(units.size()))];
         if (format == Format::Tiff) {
-            // A repeated tag: the entry written over its neighbour.
+            // A repeated tag: the entry written over another one (or itself).
             const Unit& other = units[below(quint32(units.size()))];
             b.replace(other.begin, other.end - other.begin, b.mid(unit.begin, unit.end - unit.begin));
             return QStringLiteral("directory entry at %1 copied over the one at %2").arg(unit.begin).arg(other.begin);
@@ -483,7 +483,7 @@ private:
             static const uchar kMarkers[] = {0xC0, 0xC1, 0xC2, 0xC4, 0xDB, 0xDD, 0xE0, 0xE1, 0xE2, 0xEE, 0xFE, 0xDA, 0xD9, 0xCC, 0xC9};
             const uchar marker = kMarkers[below(sizeof kMarkers)];
             b[unit.begin + 1] = char(marker);
-            return QStringLiteral("%1 at %2 made FF%3").arg(name).arg(unit.begin).arg(marker, 2, 16, QLatin1Char('0'));
+            return QStringLiteral("%1 at %2 made FF%3").arg(name).arg(unit.begin).arg(QString::number(marker, 16).toUpper());
         }
         const int payload = std::min(unit.end, unit.lengthAt < 0 ? unit.end : unit.lengthAt + be16(b, unit.lengthAt)) - (unit.begin + 4);
         if (payload <= 0)
