@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -339,6 +340,17 @@ int tiffProblem(TIFF*, void* user, const char*, const char*, va_list)
     return 1;
 }
 
+// Whether @p decode (of a strip or tile into the buffer it is given) gives @p expected bytes and
+// writes every one of them: it runs twice, into buffers filled differently first. libtiff 4.5
+// reports a deflate strip whose data inflate to more than the strip holds as decoded in full
+// without writing it.
+bool writtenWhole(tmsize_t expected, const std::function<tmsize_t(uchar*)>& decode)
+{
+    std::vector<uchar> zeros(size_t(std::max<tmsize_t>(expected, 1)), 0x00);
+    std::vector<uchar> ones(zeros.size(), 0xFF);
+    return decode(zeros.data()) == expected && decode(ones.data()) == expected && zeros == ones;
+}
+
 // Opens @p stream with this stream's own handlers, so that nothing reaches the process's ones
 // (which the gate and OpenCV set).
 TIFF* openTiff(TiffStream& stream, const char* mode)
@@ -517,9 +529,8 @@ bool tiffClean(const QByteArray& bytes)
         const tmsize_t size = TIFFTileSize(tiff);
         const uint32_t tiles = TIFFNumberOfTiles(tiff);
         whole = whole && size > 0 && size <= (tmsize_t(64) << 20);
-        std::vector<uchar> buffer(whole ? size_t(size) : 0);
         for (uint32_t t = 0; whole && t < tiles; ++t)
-            whole = TIFFReadEncodedTile(tiff, t, buffer.data(), tmsize_t(-1)) == size;
+            whole = writtenWhole(size, [&](uchar* buffer) { return TIFFReadEncodedTile(tiff, t, buffer, tmsize_t(-1)); });
     } else {
         uint32_t height = 0;
         uint32_t rowsPerStrip = 0;
@@ -529,14 +540,13 @@ bool tiffClean(const QByteArray& bytes)
         const uint32_t perPlane = rowsPerStrip == 0 ? 1 : uint32_t((uint64_t(height) + rowsPerStrip - 1) / rowsPerStrip);
         const tmsize_t size = TIFFStripSize(tiff);
         whole = whole && size > 0 && size <= (tmsize_t(64) << 20) && perPlane > 0;
-        std::vector<uchar> buffer(whole ? size_t(size) : 0);
         for (uint32_t s = 0; whole && s < strips; ++s) {
             // The last strip of each plane holds the rows that are left.
             const uint32_t first = (s % perPlane) * rowsPerStrip;
             const uint32_t rows = std::min<uint64_t>(rowsPerStrip, uint64_t(height) - first);
             // Read as the strip's own byte count gives it (an explicit size would read an
             // uncompressed strip past its count, from whatever bytes follow).
-            whole = TIFFReadEncodedStrip(tiff, s, buffer.data(), tmsize_t(-1)) == TIFFVStripSize(tiff, rows);
+            whole = writtenWhole(TIFFVStripSize(tiff, rows), [&](uchar* buffer) { return TIFFReadEncodedStrip(tiff, s, buffer, tmsize_t(-1)); });
         }
     }
     whole = whole && stream.problems == 0;

@@ -94,8 +94,8 @@ bool jpegClean(const QByteArray& bytes);
 // or error.
 bool pngClean(const QByteArray& bytes);
 // Whether libtiff reads the first directory of @p bytes and decodes its every strip or tile to
-// its full size without any warning or error, and the directory gives a colour interpretation
-// at least three samples a pixel.
+// its full size, every byte written, without any warning or error, and the directory gives a
+// colour interpretation at least three samples a pixel.
 bool tiffClean(const QByteArray& bytes);
 
 // Returns true when @p actual equals @p expected in type, size and every sample; otherwise sets
