@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libopencv-stitching-dev
-  libxlsxwriter-dev libdcmtk-dev libbenchmark-dev libjpeg-dev
+  libxlsxwriter-dev libdcmtk-dev libbenchmark-dev libjpeg-dev libpng-dev libtiff-dev
   mold
   fonts-dejavu-core
   xvfb xauth

@@ -32,19 +32,6 @@ Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 namespace
 {
 
-// The sanitizers' shadow of the bytes read counts in the resident memory.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kSanitizerShadow = true;
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-
 QByteArray encoded(const char* suffix, const cv::Mat& image, const std::vector<int>& params = {})
 {
     std::vector<uchar> bytes;
@@ -547,7 +534,7 @@ void tst_ReadingGateDecode::craftedFile()
     QCOMPARE(image.empty(), failure != ZVImageConvert::ReadSucceeded);
     if (!peakKept)
         QSKIP("the system keeps no peak of the resident memory here");
-    if (kSanitizerShadow)
+    if (ZVTest::kSanitizerShadow)
         QSKIP("a sanitizer's shadow of the bytes read counts in the resident memory");
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
