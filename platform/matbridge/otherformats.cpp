@@ -1,6 +1,7 @@
 #include "imagefile_p.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -463,6 +464,28 @@ int64_t samplesIn(int64_t first, int64_t last, int64_t step)
     return floorDiv(last, step) - floorDiv(first - 1, step);
 }
 
+// Whether the zlib stream of @p size bytes gives at least @p expected bytes; they are counted
+// through @p window, so that no buffer of the whole is held.
+bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+{
+    z_stream z{};
+    if (size > UINT32_MAX || inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = uInt(size);
+    uint64_t got = 0;
+    int result = Z_OK;
+    while (got < expected && result == Z_OK) {
+        const uInt room = uInt(std::min<uint64_t>(window.size(), expected - got));
+        z.next_out = window.data();
+        z.avail_out = room;
+        result = inflate(&z, Z_NO_FLUSH);
+        got += room - z.avail_out;
+    }
+    inflateEnd(&z);
+    return got == expected && (result == Z_OK || result == Z_STREAM_END);
+}
+
 } // namespace
 
 Header inspectExr(Source& src)
@@ -569,7 +592,7 @@ Failure exrChunksFailure(const uint8_t* data, size_t size)
     const size_t table = text.at;
     if (uint64_t(chunks) > (size - table) / 8)
         return Failure::ReadTruncated;
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> window(size_t(64) << 10);
     for (int64_t i = 0; i < chunks; ++i) {
         const uint64_t offset = readLe32(data + table + 8 * i) | uint64_t(readLe32(data + table + 8 * i + 4)) << 32;
         if (offset < table || offset > size || size - offset < 8)
@@ -591,12 +614,8 @@ Failure exrChunksFailure(const uint8_t* data, size_t size)
         if (packed >= expected)
             continue;
         // Coded data must give at least the lines: the decoder does not check, and leaves the
-        // rest of its buffer (memory it never wrote) in the picture. More fills the buffer (a
-        // full buffer with more to come is Z_BUF_ERROR).
-        out.resize(size_t(expected));
-        uLongf got = uLongf(expected);
-        const int result = uncompress(out.data(), &got, data + offset + 8, uLong(packed));
-        if ((result != Z_OK && result != Z_BUF_ERROR) || got != expected)
+        // rest of its buffer (memory it never wrote) in the picture.
+        if (!inflatesTo(data + offset + 8, packed, expected, window))
             return Failure::ReadDamaged;
     }
     return Failure::ReadSucceeded;
