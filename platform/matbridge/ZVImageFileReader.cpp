@@ -212,6 +212,11 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeJpeg(bytes->data(), bytes->size(), flags, allocator, image, bytes->sealedFd());
         return failure == Failure::ReadSucceeded ? image : cv::Mat();
     }
+    if (header.kind == Kind::Exr) {
+        failure = ZVImageFile::exrChunksFailure(bytes->data(), bytes->size());
+        if (failure != Failure::ReadSucceeded)
+            return cv::Mat();
+    }
     if (header.kind == Kind::Tiff)
         countTiffErrors();
     const unsigned tiffErrors = t_tiffErrors;

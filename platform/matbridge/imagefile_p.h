@@ -215,6 +215,9 @@ Header inspectPfm(Source& src);
 Header inspectSunRaster(Source& src);
 Header inspectJpeg2000(Source& src);
 Header inspectExr(Source& src);
+// Whether the zlib-coded chunks of a whole OpenEXR file (whose header passed inspectExr) each
+// give exactly the lines of the data window they stand for.
+Failure exrChunksFailure(const uint8_t* data, size_t size);
 Header inspectRadiance(Source& src);
 
 // Checks the file's content by bounded reads into @p header, reading no more of it than the walk

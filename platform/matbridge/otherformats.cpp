@@ -1,10 +1,13 @@
 #include "imagefile_p.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace ZVImageFile
 {
@@ -370,6 +373,121 @@ Header inspectJpeg2000(Source& src)
     return header;
 }
 
+namespace
+{
+
+// The attributes of an OpenEXR header the gate needs, as walked from its start to its end.
+struct ExrLayout
+{
+    // Each channel's bytes a sample and its sampling across and down.
+    struct Channel
+    {
+        uint64_t bytes, across, down;
+    };
+    std::vector<Channel> channels;
+    int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool haveWindow = false;
+    int compression = -1;
+    bool ended = false;
+    Failure failure = Failure::ReadSucceeded;
+};
+
+// Walks the attributes from text.at on, leaving text.at after the header.
+ExrLayout readExrLayout(Text& text)
+{
+    ExrLayout exr;
+    for (int attributes = 0; attributes < 1024 && !text.atEnd(); ++attributes) {
+        const uint8_t* start = text.data + text.at;
+        const void* nameEnd = std::memchr(start, 0, text.size - text.at);
+        if (!nameEnd)
+            break;
+        const std::string name(reinterpret_cast<const char*>(start));
+        text.at += name.size() + 1;
+        if (name.empty()) {
+            exr.ended = true;
+            break;
+        }
+        const void* typeEnd = std::memchr(text.data + text.at, 0, text.size - text.at);
+        if (!typeEnd)
+            break;
+        const std::string type(reinterpret_cast<const char*>(text.data + text.at));
+        text.at += type.size() + 1;
+        if (text.size - text.at < 4)
+            break;
+        const uint64_t length = readLe32(text.data + text.at);
+        text.at += 4;
+        if (length > text.size - text.at)
+            break;
+        const uint8_t* value = text.data + text.at;
+        if (name == "dataWindow" && type == "box2i" && length == 16) {
+            exr.x0 = int32_t(readLe32(value));
+            exr.y0 = int32_t(readLe32(value + 4));
+            exr.x1 = int32_t(readLe32(value + 8));
+            exr.y1 = int32_t(readLe32(value + 12));
+            if (exr.x1 < exr.x0 || exr.y1 < exr.y0) {
+                exr.failure = Failure::ReadDamaged;
+                return exr;
+            }
+            exr.haveWindow = true;
+        } else if (name == "channels" && type == "chlist") {
+            // Each channel: its name, then pixel type, linearity, reserved bytes and sampling.
+            size_t at = 0;
+            while (at < length && value[at] != 0 && exr.channels.size() < 1024) {
+                const void* end = std::memchr(value + at, 0, length - at);
+                if (!end)
+                    break;
+                at = size_t(static_cast<const uint8_t*>(end) - value) + 1;
+                if (length - at < 16)
+                    break;
+                const uint32_t pixelType = readLe32(value + at);
+                const int32_t across = int32_t(readLe32(value + at + 8));
+                const int32_t down = int32_t(readLe32(value + at + 12));
+                if (across < 1 || down < 1) {
+                    exr.failure = Failure::ReadDamaged;
+                    return exr;
+                }
+                exr.channels.push_back({uint64_t(pixelType == 1 ? 2 : 4), uint64_t(across), uint64_t(down)});
+                at += 16;
+            }
+        } else if (name == "compression" && type == "compression" && length == 1) {
+            exr.compression = value[0];
+        }
+        text.at += size_t(length);
+    }
+    return exr;
+}
+
+// Samples of sampling @p step in the coordinates first to last: the multiples of step among them.
+int64_t samplesIn(int64_t first, int64_t last, int64_t step)
+{
+    const auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return floorDiv(last, step) - floorDiv(first - 1, step);
+}
+
+// Whether the zlib stream of @p size bytes gives at least @p expected bytes; they are counted
+// through @p window, so that no buffer of the whole is held.
+bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+{
+    z_stream z{};
+    if (size > UINT32_MAX || inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = uInt(size);
+    uint64_t got = 0;
+    int result = Z_OK;
+    while (got < expected && result == Z_OK) {
+        const uInt room = uInt(std::min<uint64_t>(window.size(), expected - got));
+        z.next_out = window.data();
+        z.avail_out = room;
+        result = inflate(&z, Z_NO_FLUSH);
+        got += room - z.avail_out;
+    }
+    inflateEnd(&z);
+    return got == expected && (result == Z_OK || result == Z_STREAM_END);
+}
+
+} // namespace
+
 Header inspectExr(Source& src)
 {
     Header header;
@@ -386,78 +504,19 @@ Header inspectExr(Source& src)
     }
     Text text(src);
     text.at = 8;
-    bool haveWindow = false;
-    // Each channel's bytes a sample and its sampling across and down.
-    struct Channel
-    {
-        uint64_t bytes, across, down;
-    };
-    std::vector<Channel> layout;
-    uint64_t channels = 0;
-    int compression = -1;
-    bool ended = false;
-    for (int attributes = 0; attributes < 1024 && !text.atEnd(); ++attributes) {
-        const uint8_t* start = text.data + text.at;
-        const void* nameEnd = std::memchr(start, 0, text.size - text.at);
-        if (!nameEnd)
-            break;
-        const std::string name(reinterpret_cast<const char*>(start));
-        text.at += name.size() + 1;
-        if (name.empty()) {
-            ended = true;
-            break;
-        }
-        const void* typeEnd = std::memchr(text.data + text.at, 0, text.size - text.at);
-        if (!typeEnd)
-            break;
-        const std::string type(reinterpret_cast<const char*>(text.data + text.at));
-        text.at += type.size() + 1;
-        if (text.size - text.at < 4)
-            break;
-        const uint64_t length = readLe32(text.data + text.at);
-        text.at += 4;
-        if (length > text.size - text.at)
-            break;
-        const uint8_t* value = text.data + text.at;
-        if (name == "dataWindow" && type == "box2i" && length == 16) {
-            const int64_t x0 = int32_t(readLe32(value));
-            const int64_t y0 = int32_t(readLe32(value + 4));
-            const int64_t x1 = int32_t(readLe32(value + 8));
-            const int64_t y1 = int32_t(readLe32(value + 12));
-            if (x1 < x0 || y1 < y0) {
-                header.failure = Failure::ReadDamaged;
-                return header;
-            }
-            header.width = uint64_t(x1 - x0 + 1);
-            header.height = uint64_t(y1 - y0 + 1);
-            haveWindow = true;
-        } else if (name == "channels" && type == "chlist") {
-            // Each channel: its name, then pixel type, linearity, reserved bytes and sampling.
-            size_t at = 0;
-            while (at < length && value[at] != 0 && channels < 1024) {
-                const void* end = std::memchr(value + at, 0, length - at);
-                if (!end)
-                    break;
-                at = size_t(static_cast<const uint8_t*>(end) - value) + 1;
-                if (length - at < 16)
-                    break;
-                const uint32_t pixelType = readLe32(value + at);
-                const int32_t across = int32_t(readLe32(value + at + 8));
-                const int32_t down = int32_t(readLe32(value + at + 12));
-                if (across < 1 || down < 1) {
-                    header.failure = Failure::ReadDamaged;
-                    return header;
-                }
-                layout.push_back({uint64_t(pixelType == 1 ? 2 : 4), uint64_t(across), uint64_t(down)});
-                ++channels;
-                at += 16;
-            }
-        } else if (name == "compression" && type == "compression" && length == 1) {
-            compression = value[0];
-        }
-        text.at += size_t(length);
+    const ExrLayout exr = readExrLayout(text);
+    if (exr.failure != Failure::ReadSucceeded) {
+        header.failure = exr.failure;
+        return header;
     }
-    if (!ended || !haveWindow || channels == 0 || compression < 0)
+    const auto& layout = exr.channels;
+    const uint64_t channels = layout.size();
+    const int compression = exr.compression;
+    if (exr.haveWindow) {
+        header.width = uint64_t(exr.x1 - exr.x0 + 1);
+        header.height = uint64_t(exr.y1 - exr.y0 + 1);
+    }
+    if (!exr.ended || !exr.haveWindow || channels == 0 || compression < 0)
         return unparsed(header, text);
     if (overPixelCap(header))
         return header;
@@ -466,7 +525,7 @@ Header inspectExr(Source& src)
     // The float picture, and the picture converted to the type asked for.
     header.working = 2 * largestPicture(pixels, std::min<uint64_t>(channels, 4), 4);
     uint64_t stored = 0;
-    for (const Channel& c : layout)
+    for (const ExrLayout::Channel& c : layout)
         stored += (header.width + c.across - 1) / c.across * ((header.height + c.down - 1) / c.down) * c.bytes;
     if (compression == 0)
         needBytes(header, src.size(), text.at, stored);
@@ -516,6 +575,50 @@ Header inspectRadiance(Source& src)
     const uint64_t rowBytes = runs ? 4 + 4 * 2 * ((header.width + kRadianceRun - 1) / kRadianceRun) : 4 * header.width;
     needBytes(header, src.size(), text.at, rowBytes * header.height);
     return header;
+}
+
+Failure exrChunksFailure(const uint8_t* data, size_t size)
+{
+    Source src(data, size);
+    Text text(src);
+    text.at = 8;
+    const ExrLayout exr = readExrLayout(text);
+    // Zlib coding, one line a chunk or sixteen, is the one checked here.
+    if (exr.failure != Failure::ReadSucceeded || !exr.ended || !exr.haveWindow
+        || (exr.compression != 2 && exr.compression != 3))
+        return exr.failure;
+    const int64_t lines = exr.compression == 2 ? 1 : 16;
+    const int64_t chunks = (exr.y1 - exr.y0) / lines + 1;
+    const size_t table = text.at;
+    if (uint64_t(chunks) > (size - table) / 8)
+        return Failure::ReadTruncated;
+    std::vector<uint8_t> window(size_t(64) << 10);
+    for (int64_t i = 0; i < chunks; ++i) {
+        const uint64_t offset = readLe32(data + table + 8 * i) | uint64_t(readLe32(data + table + 8 * i + 4)) << 32;
+        if (offset < table || offset > size || size - offset < 8)
+            return Failure::ReadTruncated;
+        // A chunk holds its first line and its data's length; the decoder reads chunk i for the
+        // lines from the window's top plus i chunks on.
+        const int64_t first = exr.y0 + i * lines;
+        const int64_t last = std::min(exr.y1, first + lines - 1);
+        if (int32_t(readLe32(data + offset)) != first)
+            return Failure::ReadDamaged;
+        const uint64_t packed = readLe32(data + offset + 4);
+        if (packed > size - offset - 8)
+            return Failure::ReadTruncated;
+        uint64_t expected = 0;
+        for (const ExrLayout::Channel& c : exr.channels)
+            expected += uint64_t(samplesIn(first, last, int64_t(c.down)))
+                        * uint64_t(samplesIn(exr.x0, exr.x1, int64_t(c.across))) * c.bytes;
+        // Data at least as long as the lines are stored as they are.
+        if (packed >= expected)
+            continue;
+        // Coded data must give at least the lines: the decoder does not check, and leaves the
+        // rest of its buffer (memory it never wrote) in the picture.
+        if (!inflatesTo(data + offset + 8, packed, expected, window))
+            return Failure::ReadDamaged;
+    }
+    return Failure::ReadSucceeded;
 }
 
 } // namespace ZVImageFile

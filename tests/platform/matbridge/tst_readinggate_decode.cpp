@@ -554,6 +554,19 @@ void tst_ReadingGateDecode::shortDecodeIsDamage_data()
     QTest::addRow("deflate TIFF, its strip cut to 30 %%, its byte count adjusted")
         << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
 
+    // OpenEXR: zlib-coded chunks that give fewer bytes than the data window's lines leave the
+    // rest of the decoder's buffer, never written, in the picture.
+    for (const auto& coding : {std::make_pair("16 lines", int(cv::IMWRITE_EXR_COMPRESSION_ZIP)),
+                               std::make_pair("one line", int(cv::IMWRITE_EXR_COMPRESSION_ZIPS))}) {
+        const QByteArray exr = encoded(".exr", ZVTest::texture(40, 24, CV_32FC3, 37u), {cv::IMWRITE_EXR_COMPRESSION, coding.second});
+        const int window = exr.indexOf(QByteArray("dataWindow\0box2i\0", 17));
+        QVERIFY(window > 0);
+        const QString name = QStringLiteral("zip_%1").arg(coding.second);
+        QTest::addRow("OpenEXR, zlib-coded in chunks of %s", coding.first) << write(name + QStringLiteral(".exr"), exr) << false;
+        QTest::addRow("OpenEXR, zlib-coded in chunks of %s, its data window 60 wider than its chunks hold", coding.first)
+            << write(name + QStringLiteral("_wide.exr"), patched32(exr, window + 17 + 4 + 8, 39 + 60, false)) << true;
+    }
+
     // JPEG: libjpeg decodes each of these with a warning only, the blocks it lacks left grey.
     const QByteArray jpeg = encoded(".jpg", ZVTest::texture(256, 256, CV_8UC3, 32u));
     QTest::addRow("JPEG") << write(QStringLiteral("whole.jpg"), jpeg) << false;
