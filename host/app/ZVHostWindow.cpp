@@ -1031,8 +1031,9 @@ void ZVHostWindow::slotSplitChannels()
         return;
     // Three new views, each parking the image shown before it: long for a large image.
     const ZVBusyGuard busy(tr("Splitting channels..."), qint64(ZVImgCore::s_curImg.total()) >= c_busyPixels);
-    // The planes are copied before the first new view parks this image.
-    cv::Mat image = ZVImgCore::s_curImg.clone();
+    // The model copies the planes out before the first new view parks this image: the working
+    // image itself is handed over, without a copy of its own.
+    cv::Mat image = ZVImgCore::s_curImg;
     mgr->m_pImgCore->SplitNewView({tr("Blue"), tr("Green"), tr("Red")}, image, 0, 1, 2, 3);
 }
 

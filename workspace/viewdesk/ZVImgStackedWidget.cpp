@@ -361,13 +361,21 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     if (!pixels || pixels->empty())
         return;
     // The image shown before is parked for the new view, aside when it is large.
-    const ZVBusyGuard busy(tr("Making the new view..."), qint64(pixels->total()) >= c_saveBusyPixels);
+    const bool aside = qint64(pixels->total()) >= c_saveBusyPixels;
+    const ZVBusyGuard busy(tr("Making the new view..."), aside);
     // The event's image lives only during the event: an 8-bit display keeps a copy of its own
-    // samples and shows them (one byte a sample, not a 24-bit copy of a grey image).
+    // samples and shows them (one byte a sample, not a 24-bit copy of a grey image). A large
+    // display is made aside, from a header copy of the event's image.
     QImage* image = nullptr;
     try {
-        image = ZVImgCore::DisplayImage(pixels->depth() == CV_8U ? pixels->clone() : *pixels, nullptr);
+        const cv::Mat source = *pixels;
+        auto display = [&] { image = ZVImgCore::DisplayImage(source.depth() == CV_8U ? source.clone() : source, nullptr); };
+        if (aside)
+            ZVBusyGuard::RunAside(display);
+        else
+            display();
     } catch (const std::exception&) {
+        delete image;
         image = nullptr;
     }
     if (!image)
@@ -379,8 +387,16 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     auto* frame = new ZVImgDrawFrame(QString(), image, mat, this);
     // The working image itself became the new view (the model's NewView): the image it came
     // from falls back to its backup, so that is what the park below writes into its pair.
-    if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty())
-        ZVImgCore::s_curImg = ZVImgCore::s_bakImg.clone();
+    if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty()) {
+        const cv::Mat bak = ZVImgCore::s_bakImg;
+        cv::Mat cur;
+        auto copy = [&] { cur = bak.clone(); };
+        if (aside)
+            ZVBusyGuard::RunAside(copy);
+        else
+            copy();
+        ZVImgCore::s_curImg = cur;
+    }
     ActivateControlUI(frame);
     setCurrentIndex(addWidget(frame));
     frame->setImageAdaptiveWindow(size());

@@ -403,8 +403,7 @@ bool ZVImgCore::BeforeDealing()
             s_curImg = m_matHeldCur;
             s_bakImg = m_matHeldBak;
         } else if (m_nTempState == 3) {
-            ZVImageConvert::ReadImage(m_strTempCurPath, s_curImg);
-            ZVImageConvert::ReadImage(m_strTempBakPath, s_bakImg);
+            readPair(*this, s_curImg, s_bakImg);
         } else if (m_nTempState == 0) {
             s_curImg.release();
             s_bakImg.release();

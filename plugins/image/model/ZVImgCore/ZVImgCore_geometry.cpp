@@ -193,8 +193,15 @@ void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int s
 {
     std::vector<cv::Mat> planes;
     try {
-        if (!image.empty())
-            cv::split(image, planes);
+        if (!image.empty()) {
+            // The planes are copies: the new views may park and replace the image they come from.
+            const cv::Mat source = image;
+            auto split = [&] { cv::split(source, planes); };
+            if (qint64(source.total()) >= picmodel_p::c_writeAsidePixels)
+                ZVBusyGuard::RunAside(split);
+            else
+                split();
+        }
     } catch (const std::exception&) {
         return;
     }

@@ -339,10 +339,11 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         const bool identity = isIdentity(tables);
         const cv::Mat bak = s_bakImg;
         const int outType = identity || bak.type() == CV_16UC3 ? bak.type() : CV_8UC3;
-        // A large image is adjusted aside, the window repainting meanwhile, on header copies of
-        // the pair and into a buffer of its own: the working image stays whole until the result
-        // replaces it here.
-        const bool aside = qint64(bak.total()) >= picmodel_p::c_writeAsidePixels;
+        // The copy of a large image (the panels' reset to 0..255 after each open) is made aside,
+        // the window repainting meanwhile, from a header copy of the backup and into a buffer of
+        // its own: the working image stays whole until the result replaces it here. Real levels
+        // run on OpenCV's threads, a fraction of that time, and stay here.
+        const bool aside = identity && qint64(bak.total()) >= picmodel_p::c_writeAsidePixels;
         cv::Mat out = aside ? cv::Mat() : reusableWorkingImage(outType);
         cv::Mat result;
         auto adjust = [&] {

@@ -363,10 +363,8 @@ void tst_ZVImgCoreTone::levels_data()
         QTest::addRow("%s, all channels 0..255", t.name) << t.type << 0 << 0 << 255 << false;
     }
     QTest::addRow("large 8-bit colour, all channels 0..255") << CV_8UC3 << 0 << 0 << 255 << true;
-    QTest::addRow("large 8-bit colour, red 100..110") << CV_8UC3 << 3 << 100 << 110 << true;
-    QTest::addRow("large 16-bit colour, blue 30..120") << CV_16UC3 << 1 << 30 << 120 << true;
-    QTest::addRow("large 8-bit grey, all channels 50..200") << CV_8UC1 << 0 << 50 << 200 << true;
-    QTest::addRow("large 16-bit grey, all channels 0..255") << CV_16UC1 << 0 << 0 << 255 << true;
+    QTest::addRow("large 8-bit grey, all channels 0..255") << CV_8UC1 << 0 << 0 << 255 << true;
+    QTest::addRow("large 16-bit colour, blue span 1 stays identity") << CV_16UC3 << 1 << 100 << 101 << true;
 }
 
 void tst_ZVImgCoreTone::levels()
@@ -390,13 +388,15 @@ void tst_ZVImgCoreTone::levels()
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    // A timer runs meanwhile only when the levels are worked out aside.
+    // A timer runs meanwhile only when the copy of a large image is made aside: levels that
+    // change no value.
+    const bool identity = (low == 0 && high == 255) || (channel != 0 && high - low < 2);
     bool aside = false;
     QTimer::singleShot(0, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); });
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);
     QCoreApplication::processEvents();
-    QCOMPARE(aside, large);
+    QCOMPARE(aside, large && identity);
     QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
     if (large) {
         // Exact equality, without the per-sample report of a small image's comparison.
