@@ -98,19 +98,6 @@ QString mergeFailure(const ZVMergeSkipList& skipped)
     return ZVImgUIMgrEx::tr("Image merge failed.");
 }
 
-// Ends @p thread's event loop and waits for it. Its end is also handed over through a flag set on
-// that thread: ThreadSanitizer does not see the hand-over inside Qt's own locks, which
-// QThread::wait uses, and would take the worker's last reads for a race with its deletion.
-void quitAndJoin(QThread* thread)
-{
-    std::atomic_bool ended{false};
-    QObject::connect(thread, &QThread::finished, thread,
-                     [&ended] { ended.store(true, std::memory_order_release); }, Qt::DirectConnection);
-    thread->quit();
-    thread->wait();
-    ended.load(std::memory_order_acquire);
-}
-
 bool ownsWholeBuffer(const cv::Mat& image)
 {
     return image.u && image.isContinuous() && image.data == image.u->data
@@ -226,7 +213,8 @@ void ZVImgUIMgrEx::takeMergeResult(void* dst)
 
 void ZVImgUIMgrEx::endMergeJob()
 {
-    quitAndJoin(m_pMergeThread);
+    m_pMergeThread->quit();
+    m_pMergeThread->wait();
     delete m_pMergeWorker;
     delete m_pMergeThread;
     m_pMergeWorker = nullptr;
@@ -242,8 +230,15 @@ void ZVImgUIMgrEx::StopJobs()
     QThread* thread = m_pMergeThread;
     m_pMergeWorker = nullptr;
     m_pMergeThread = nullptr;
+    // The thread's end is also handed over through a flag set on that thread: ThreadSanitizer
+    // does not see the hand-over inside Qt's own locks, which QThread::wait uses.
+    std::atomic_bool ended{false};
+    connect(thread, &QThread::finished, thread, [&ended] { ended.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
     requestStop(worker);
-    quitAndJoin(thread);
+    thread->quit();
+    thread->wait();
+    ended.load(std::memory_order_acquire);
     // What the job sent before it stopped is still queued for the manager. It is delivered now,
     // while the worker exists and is no longer the running one, so that its texts and its result
     // are dropped and a later worker at the same address is never taken for it.
