@@ -230,6 +230,14 @@ void ZVBusyGuard::RunAside(const std::function<void()>& work)
         std::rethrow_exception(error);
 }
 
+void ZVBusyGuard::RunAsideFrom(qint64 pixels, qint64 threshold, const std::function<void()>& work)
+{
+    if (pixels >= threshold)
+        RunAside(work);
+    else
+        work();
+}
+
 bool ZVBusyGuard::IsWorkingAside()
 {
     return s_asideDepth > 0;

@@ -4,6 +4,7 @@
 #include "bedrock_export.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -32,6 +33,16 @@ public:
     // Runs it on the calling thread when that is not the interface thread or no thread can be
     // started. An exception of @p work is thrown again here.
     static void RunAside(const std::function<void()>& work);
+    // Runs @p work aside, as RunAside does, when @p pixels reaches @p threshold; on the calling
+    // thread otherwise, where small work costs less than a thread of its own.
+    static void RunAsideFrom(qint64 pixels, qint64 threshold, const std::function<void()>& work);
+
+    // Work on images of this many pixels and more is long enough to run aside and show the busy
+    // state: whole-image copies, reads, encodes and pixel-wise passes (about half a second at
+    // 2^23 pixels and more on a colour image)...
+    static constexpr qint64 CopyAsidePixels = qint64(1) << 23;
+    // ...and turns, mirrors and the freeing of the working pair, which cost less a pixel.
+    static constexpr qint64 TurnAsidePixels = qint64(1) << 25;
     // Returns whether work runs aside now (the interface thread waits in RunAside).
     static bool IsWorkingAside();
     // While work runs aside: keeps @p request, to be run after the requests held before it once

@@ -79,8 +79,6 @@ namespace
 {
 const char* const c_favoritesKey = "Host/Favorites";
 const int c_maxFavorites = 12;
-// Steps on images of this many pixels and more show the busy state: they write images aside.
-constexpr qint64 c_busyPixels = qint64(1) << 23;
 
 QString iconPath(const QString& name)
 {
@@ -1030,7 +1028,7 @@ void ZVHostWindow::slotSplitChannels()
     if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing() || ZVImgCore::s_curImg.channels() != 3)
         return;
     // Three new views, each parking the image shown before it: long for a large image.
-    const ZVBusyGuard busy(tr("Splitting channels..."), qint64(ZVImgCore::s_curImg.total()) >= c_busyPixels);
+    const ZVBusyGuard busy(tr("Splitting channels..."), qint64(ZVImgCore::s_curImg.total()) >= ZVBusyGuard::CopyAsidePixels);
     // The model copies the planes out before the first new view parks this image: the working
     // image itself is handed over, without a copy of its own.
     cv::Mat image = ZVImgCore::s_curImg;

@@ -60,11 +60,6 @@ protected:
 };
 
 const char* const c_propPendingKey = "pendingImageKey";
-// Turning or mirroring images of this many pixels and more shows the busy state.
-constexpr qint64 c_busyPixels = qint64(1) << 25;
-// Saves and new views of this many pixels and more show the busy state: the model writes them
-// (and the image it parks for a new view) aside.
-constexpr qint64 c_saveBusyPixels = qint64(1) << 23;
 const char* const c_nameCompareFrame = "CompareFrame";
 
 // The crop glyph: two interlocking corners. The host's style sheet may replace every button icon.
@@ -121,7 +116,7 @@ void giveBackClosedPixels(const QString& text)
         cv::Mat bak = ZVImgCore::s_bakImg;
         ZVImgCore::s_curImg.release();
         ZVImgCore::s_bakImg.release();
-        const bool large = qint64(cur.total()) + qint64(bak.total()) >= 2 * c_busyPixels;
+        const bool large = qint64(cur.total()) + qint64(bak.total()) >= 2 * ZVBusyGuard::TurnAsidePixels;
         const ZVBusyGuard busy(text, large);
         if (large) {
             ZVBusyGuard::RunAside([&cur, &bak] {
@@ -361,8 +356,8 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     if (!pixels || pixels->empty())
         return;
     // The image shown before is parked for the new view, aside when it is large.
-    const bool aside = qint64(pixels->total()) >= c_saveBusyPixels;
-    const ZVBusyGuard busy(tr("Making the new view..."), aside);
+    const qint64 count = qint64(pixels->total());
+    const ZVBusyGuard busy(tr("Making the new view..."), count >= ZVBusyGuard::CopyAsidePixels);
     // The event's image lives only during the event: an 8-bit display keeps a copy of its own
     // samples and shows them (one byte a sample, not a 24-bit copy of a grey image). A large
     // display is made aside, from a header copy of the event's image.
@@ -370,10 +365,7 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     try {
         const cv::Mat source = *pixels;
         auto display = [&] { image = ZVImgCore::DisplayImage(source.depth() == CV_8U ? source.clone() : source, nullptr); };
-        if (aside)
-            ZVBusyGuard::RunAside(display);
-        else
-            display();
+        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, display);
     } catch (const std::exception&) {
         delete image;
         image = nullptr;
@@ -390,11 +382,7 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty()) {
         const cv::Mat bak = ZVImgCore::s_bakImg;
         cv::Mat cur;
-        auto copy = [&] { cur = bak.clone(); };
-        if (aside)
-            ZVBusyGuard::RunAside(copy);
-        else
-            copy();
+        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, [&] { cur = bak.clone(); });
         ZVImgCore::s_curImg = cur;
     }
     ActivateControlUI(frame);
@@ -475,7 +463,7 @@ void ZVImgStackedWidget::RotateImage(int value)
         return;
     const QSize imageSize = m_pCurImgMgr->GetImageSize();
     const ZVBusyGuard busy(value == 0 ? tr("Turning...") : tr("Mirroring..."),
-                           qint64(imageSize.width()) * imageSize.height() >= c_busyPixels);
+                           qint64(imageSize.width()) * imageSize.height() >= ZVBusyGuard::TurnAsidePixels);
     m_pCurImgMgr->RotateImage(value);
     if (ZVImgDrawFrame* frame = qobject_cast<ZVImgDrawFrame*>(currentWidget()))
         frame->setImageAdaptiveWindow(size());
@@ -608,7 +596,7 @@ ZVImgStackedWidget::SaveResult ZVImgStackedWidget::saveImageResult(ZVImgMgr* mgr
     QString reason;
     const QSize size = target->GetImageSize();
     const ZVBusyGuard busy(tr("Saving %1...").arg(QFileInfo(path).fileName()),
-                           qint64(size.width()) * size.height() >= c_saveBusyPixels);
+                           qint64(size.width()) * size.height() >= ZVBusyGuard::CopyAsidePixels);
     if (!target->SaveImage(path, &reason)) {
         ZVMessageBox::about(this, tr("Warning"), ZVAtomicFile::FailureText(tr("Save image failed."), path, reason));
         return Failed;

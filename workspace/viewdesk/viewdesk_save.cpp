@@ -63,8 +63,6 @@ viewdesk_p::JoinSide viewdesk_p::measuredSide(const ZVImgMgr* mgr)
 
 namespace
 {
-// Joined pictures of this many pixels and more are encoded and written aside.
-constexpr qint64 c_writeAsidePixels = qint64(1) << 23;
 
 // Puts @p side into @p dst (8-bit BGR of its picture's size): the picture converted in one pass,
 // then the measurement drawn straight onto the same pixels.
@@ -113,13 +111,11 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
                       && ZVAtomicFile::WriteBytes(path, reinterpret_cast<const char*>(bytes.data()),
                                                   qint64(bytes.size()), &reason);
         };
-        if (qint64(joined.total()) >= c_writeAsidePixels) {
-            const ZVBusyGuard busy(QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...")
-                                       .arg(QFileInfo(path).fileName()));
-            ZVBusyGuard::RunAside(write);
-        } else {
-            write();
-        }
+        const qint64 count = qint64(joined.total());
+        const ZVBusyGuard busy(QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...")
+                                   .arg(QFileInfo(path).fileName()),
+                               count >= ZVBusyGuard::CopyAsidePixels);
+        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, write);
         return written;
     } catch (const std::exception&) {
         return false;

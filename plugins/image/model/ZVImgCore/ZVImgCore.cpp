@@ -146,10 +146,7 @@ void readPair(const ZVImgCore& core, cv::Mat& cur, cv::Mat& bak)
         ZVImageConvert::ReadImage(bakPath, readBak);
     };
     const QSize size = core.GetImageSize();
-    if (qint64(size.width()) * size.height() >= picmodel_p::c_writeAsidePixels)
-        ZVBusyGuard::RunAside(read);
-    else
-        read();
+    ZVBusyGuard::RunAsideFrom(qint64(size.width()) * size.height(), ZVBusyGuard::CopyAsidePixels, read);
     cur = readCur;
     bak = readBak;
 }
@@ -234,10 +231,7 @@ bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& b
     const QString bakPath = core.m_strTempBakPath;
     bool written = false;
     auto write = [&] { written = writeImage(curPath, curPixels) && writeImage(bakPath, bakPixels); };
-    if (qint64(curPixels.total()) >= c_writeAsidePixels)
-        ZVBusyGuard::RunAside(write);
-    else
-        write();
+    ZVBusyGuard::RunAsideFrom(qint64(curPixels.total()), ZVBusyGuard::CopyAsidePixels, write);
     if (written)
         return true;
     emptyFile(core.m_strTempCurPath);
@@ -419,11 +413,7 @@ bool ZVImgCore::BeforeDealing()
             // image's backup below 32 MB would stay resident.
             const cv::Mat cur = s_curImg;
             cv::Mat bak(cur.size(), cur.type());
-            auto copy = [&] { cur.copyTo(bak); };
-            if (qint64(cur.total()) >= picmodel_p::c_writeAsidePixels)
-                ZVBusyGuard::RunAside(copy);
-            else
-                copy();
+            ZVBusyGuard::RunAsideFrom(qint64(cur.total()), ZVBusyGuard::CopyAsidePixels, [&] { cur.copyTo(bak); });
             s_bakImg = bak;
             m_matFileSamples.release();
         }
@@ -553,10 +543,7 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
         }
     };
     // A large image is read and encoded aside, the window repainting meanwhile.
-    if (qint64(display.width()) * display.height() >= picmodel_p::c_writeAsidePixels)
-        ZVBusyGuard::RunAside(save);
-    else
-        save();
+    ZVBusyGuard::RunAsideFrom(qint64(display.width()) * display.height(), ZVBusyGuard::CopyAsidePixels, save);
     if (saved)
         m_strFilePath = path;
     if (reason)

@@ -43,9 +43,6 @@ float zoomedOut(float z)
     return result;
 }
 
-// Turns and mirrors of this many pixels and more run on a thread of their own.
-constexpr qint64 kAsidePixels = qint64(1) << 25;
-
 // Returns a matrix of @p like's size and type over the memory of @p buffer when nothing but
 // @p buffer holds that memory and it has as many bytes in one piece; otherwise an empty matrix.
 // Its pages are in place already: a new image of hundreds of megabytes costs more in page
@@ -82,10 +79,7 @@ void ZVImgCore::RotateImage(int mode)
                 };
                 // A large image is turned aside, the window repainting meanwhile; the turn reads
                 // its own headers of the pair and writes only its new image.
-                if (qint64(source.total()) >= kAsidePixels)
-                    ZVBusyGuard::RunAside(turn);
-                else
-                    turn();
+                ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::TurnAsidePixels, turn);
             }
             if (m_nTempState != state && s_bakImg.data != replaced) {
                 // Meanwhile this image was parked and another one loaded: the turned image goes
@@ -196,11 +190,8 @@ void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int s
         if (!image.empty()) {
             // The planes are copies: the new views may park and replace the image they come from.
             const cv::Mat source = image;
-            auto split = [&] { cv::split(source, planes); };
-            if (qint64(source.total()) >= picmodel_p::c_writeAsidePixels)
-                ZVBusyGuard::RunAside(split);
-            else
-                split();
+            ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
+                                      [&] { cv::split(source, planes); });
         }
     } catch (const std::exception&) {
         return;

@@ -343,7 +343,7 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         // the window repainting meanwhile, from a header copy of the backup and into a buffer of
         // its own: the working image stays whole until the result replaces it here. Real levels
         // run on OpenCV's threads, a fraction of that time, and stay here.
-        const bool aside = identity && qint64(bak.total()) >= picmodel_p::c_writeAsidePixels;
+        const bool aside = identity && qint64(bak.total()) >= ZVBusyGuard::CopyAsidePixels;
         cv::Mat out = aside ? cv::Mat() : reusableWorkingImage(outType);
         cv::Mat result;
         auto adjust = [&] {

@@ -12,10 +12,6 @@ class ZVImgCore;
 // Helpers shared by the source files of the image model; not part of its interface.
 namespace picmodel_p
 {
-// Images of this many pixels and more are written to files (saved, parked) on a thread of their
-// own while the window repaints: encoding them takes about half a second and more.
-constexpr qint64 c_writeAsidePixels = qint64(1) << 23;
-
 // Returns the folder of the temporary pairs, ending in a slash.
 QString tempFolder();
 

@@ -10,8 +10,6 @@
 
 namespace
 {
-// Levels of images of this many pixels and more take long enough to show the busy state.
-constexpr qint64 c_busyPixels = qint64(1) << 23;
 } // namespace
 
 ZVImgHistogramUI::ZVImgHistogramUI(QWidget* parent)
@@ -142,7 +140,7 @@ void ZVImgHistogramUI::applyLevels()
     // unless a longer one around it, such as an open, names itself already.
     const QSize size = core->GetImageSize();
     const ZVBusyGuard busy(tr("Adjusting levels..."),
-                           qint64(size.width()) * size.height() >= c_busyPixels && !ZVBusyGuard::IsBusy());
+                           qint64(size.width()) * size.height() >= ZVBusyGuard::CopyAsidePixels && !ZVBusyGuard::IsBusy());
     if (!core->BeforeDealing())
         return;
     core->AdjustLevels(m_nChannel, ui->spinBoxLeft->value(), ui->spinBoxRight->value());
