@@ -488,6 +488,31 @@ bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector
 
 } // namespace
 
+bool inflatesWhole(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+{
+    z_stream z{};
+    if (size > UINT32_MAX || expected == 0 || inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = uInt(size);
+    uint64_t got = 0;
+    int result = Z_OK;
+    while (got < expected && result == Z_OK) {
+        const uInt room = uInt(std::min<uint64_t>(window.size(), expected - got));
+        z.next_out = window.data();
+        z.avail_out = room;
+        // Stopping at each block boundary leaves a block that starts right at the end unread.
+        result = inflate(&z, Z_BLOCK);
+        got += room - z.avail_out;
+    }
+    // Where the output ends, zlib is either between two codes or blocks (nothing written of the
+    // one it stopped at), or in the middle of a match or a stored block (the low 16 bits of its
+    // mark are what it wrote of a match, or what is left of a stored block begun earlier).
+    const bool whole = got == expected && (result == Z_OK || result == Z_STREAM_END) && (inflateMark(&z) & 0xFFFF) == 0;
+    inflateEnd(&z);
+    return whole;
+}
+
 Header inspectExr(Source& src)
 {
     Header header;
