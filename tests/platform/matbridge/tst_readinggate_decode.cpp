@@ -346,6 +346,8 @@ private slots:
     void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
+    void exrShortChunkRefused_data();
+    void exrShortChunkRefused();
     void writtenByTheSystemReadBack_data();
     void writtenByTheSystemReadBack();
 
@@ -869,6 +871,67 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
         ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+    }
+}
+
+void tst_ReadingGateDecode::exrShortChunkRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("cut");
+
+    cv::Mat picture(24, 40, CV_32FC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3f>(y, x) = cv::Vec3f(float(x) / 40, float(y) / 24, 0.5f);
+    const std::pair<const char*, int> codings[] = {
+        {"RLE", cv::IMWRITE_EXR_COMPRESSION_RLE},     {"PIZ", cv::IMWRITE_EXR_COMPRESSION_PIZ},
+        {"PXR24", cv::IMWRITE_EXR_COMPRESSION_PXR24}, {"B44", cv::IMWRITE_EXR_COMPRESSION_B44},
+        {"DWAA", cv::IMWRITE_EXR_COMPRESSION_DWAA},   {"DWAB", cv::IMWRITE_EXR_COMPRESSION_DWAB},
+    };
+    for (const auto& coding : codings) {
+        // B44 codes half-float channels only (it stores float ones as they are).
+        const int type = coding.second == cv::IMWRITE_EXR_COMPRESSION_B44 ? cv::IMWRITE_EXR_TYPE_HALF : cv::IMWRITE_EXR_TYPE_FLOAT;
+        const QByteArray exr = encoded(".exr", picture, {cv::IMWRITE_EXR_COMPRESSION, coding.second, cv::IMWRITE_EXR_TYPE, type});
+        // The header's attributes (name, type, size, value) end with an empty name; the offset
+        // table follows, then the first chunk: its first line, its data's length, its data.
+        int at = 8;
+        while (at < exr.size() && exr[at] != '\0') {
+            at = exr.indexOf('\0', at) + 1;
+            at = exr.indexOf('\0', at) + 1;
+            at += 4 + int(uchar(exr[at]) | uchar(exr[at + 1]) << 8);
+        }
+        const int chunk = int(uchar(exr[at + 1]) | uchar(exr[at + 2]) << 8);
+        const int length = int(uchar(exr[chunk + 4]) | uchar(exr[chunk + 5]) << 8);
+        QVERIFY(chunk > at && length > 16 && chunk + 8 + length <= exr.size());
+        const QString name = QStringLiteral("chunk_%1").arg(coding.second);
+        QTest::addRow("OpenEXR coded %s", coding.first) << write(name + QStringLiteral(".exr"), exr) << false;
+        for (const int kept : {length * 9 / 10, 2}) {
+            QTest::addRow("OpenEXR coded %s, its first chunk's data cut to %d of %d bytes", coding.first, kept, length)
+                << write(name + QStringLiteral("_%1.exr").arg(kept), patched32(exr, chunk + 4, quint32(kept), false)) << true;
+        }
+    }
+}
+
+// OpenEXR refuses a chunk whose data decode to fewer bytes than its lines, in every coding (only
+// zlib-coded chunks needed the gate's own check): the gate refuses it too, never giving memory
+// the decoder did not write.
+void tst_ReadingGateDecode::exrShortChunkRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, cut);
+    QVERIFY(!path.isEmpty());
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE), int(cv::IMREAD_REDUCED_COLOR_2)}) {
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        const cv::Mat reference = cv::imread(path.toStdString(), flags);
+        if (!cut) {
+            QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+            ZV_COMPARE_MAT(read, reference, 0);
+            continue;
+        }
+        QVERIFY(reference.empty());
+        QVERIFY(read.empty());
+        QVERIFY(failure != ZVImageConvert::ReadSucceeded);
     }
 }
 
