@@ -224,7 +224,7 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
     }
     // Deflate-coded TIFF strips are checked by decoding them once more: aside, while the decoder
     // runs, where they are large enough for that to pay (the decoder's picture is dropped when
-    // they fail), so that the check costs no time of the read.
+    // they fail), so that with a core free the check adds no time to the read.
     std::future<Failure> deflate;
     if (header.kind == Kind::Tiff) {
         if (bytes->size() > kDeflateAside) {
