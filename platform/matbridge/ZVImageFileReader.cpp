@@ -14,6 +14,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdarg>
+#include <future>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -60,6 +61,10 @@ Failure storedPixelFailure(DcmDataset* data)
     }
     return ZVImageFile::dicomPixelFailure(pixels);
 }
+
+// A TIFF of more bytes than this has its deflate-coded strips checked aside while it decodes; a
+// smaller one before (a thread would cost more than the check).
+constexpr size_t kDeflateAside = size_t(256) << 10;
 
 // Errors libtiff reported on this thread: a strip or tile that decodes short (its data ends
 // early, or is corrupt) is reported only so, and OpenCV leaves its rows black.
@@ -217,8 +222,21 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         if (failure != Failure::ReadSucceeded)
             return cv::Mat();
     }
-    if (header.kind == Kind::Tiff)
+    // Deflate-coded TIFF strips are checked by decoding them once more: aside, while the decoder
+    // runs, where they are large enough for that to pay (the decoder's picture is dropped when
+    // they fail), so that with a core free the check adds no time to the read.
+    std::future<Failure> deflate;
+    if (header.kind == Kind::Tiff) {
+        if (bytes->size() > kDeflateAside) {
+            const ZVImageFile::Bytes& held = *bytes;
+            deflate = std::async(std::launch::async, [&held] { return ZVImageFile::tiffDeflateFailure(held); });
+        } else {
+            failure = ZVImageFile::tiffDeflateFailure(*bytes);
+            if (failure != Failure::ReadSucceeded)
+                return cv::Mat();
+        }
         countTiffErrors();
+    }
     const unsigned tiffErrors = t_tiffErrors;
     cv::Mat image;
     if (!bytes->sealedName().isEmpty()) {
@@ -229,6 +247,11 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         image.allocator = allocator;
         const cv::Mat encoded(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data()));
         image = cv::imdecode(encoded, flags, &image);
+    }
+    if (deflate.valid()) {
+        failure = deflate.get();
+        if (failure != Failure::ReadSucceeded)
+            return cv::Mat();
     }
     // A picture the decoder reported damage in is not given as good.
     if (header.kind == Kind::Tiff && t_tiffErrors != tiffErrors) {

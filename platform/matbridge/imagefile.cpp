@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -637,6 +639,16 @@ struct TiffPieces
     bool tiled = false;
 };
 
+// Returns the rows of strip or tile @p i as the decoder reads them: a tile all its rows, the last
+// strip of a plane only those left.
+uint64_t pieceRows(const TiffPieces& pieces, uint64_t i, uint64_t imageHeight)
+{
+    if (pieces.tiled)
+        return pieces.rows;
+    const uint64_t first = (i % pieces.perPlane) * pieces.rows;
+    return std::min(pieces.rows, imageHeight - first);
+}
+
 // Sets @p stored to the bytes the strips or tiles cover, each byte counted once however many of
 // them share it, and raises @p end to the end of the last. Returns Failure::ReadTruncated when one
 // lies outside the file or its bytes cannot code its rows (@p rowBytes each, compressed as
@@ -656,12 +668,7 @@ Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField
             inside = false;
             return false;
         }
-        // A tile holds all its rows; the last strip of a plane only those left.
-        uint64_t rows = pieces.rows;
-        if (!pieces.tiled) {
-            const uint64_t first = (i % pieces.perPlane) * pieces.rows;
-            rows = std::min(pieces.rows, imageHeight - first);
-        }
+        const uint64_t rows = pieceRows(pieces, i, imageHeight);
         if (!tiffCodes(scheme, rows * rowBytes, rows * pieces.width, rows, length)) {
             codes = false;
             return false;
@@ -703,7 +710,11 @@ Failure tiffStoredBytes(const Tiff& t, const TiffField& offsets, const TiffField
     return Failure::ReadSucceeded;
 }
 
-Header inspectTiff(Source& src)
+// Calls @p check(data, length, raw) for each deflate-coded strip or tile of a TIFF that passed the
+// walk, with the bytes its rows hold as the decoder asks for them; false refuses the file.
+using TiffDeflateCheck = std::function<bool(const uint8_t*, uint64_t, uint64_t)>;
+
+Header inspectTiff(Source& src, const TiffDeflateCheck& check = nullptr)
 {
     Header header;
     header.kind = Kind::Tiff;
@@ -922,6 +933,25 @@ Header inspectTiff(Source& src)
     const bool overlapping = scheme == 1 && raw <= stored + kPieceSlack;
     if (!overlapping && !tiffCodes(scheme, raw, pixels, header.height, stored))
         header.failure = Failure::ReadTruncated;
+    // libtiff asks its deflate decoder for exactly the bytes of a strip or tile's rows; with
+    // libdeflate it reports a stream that holds more as decoded, having written only up to the
+    // last literal, match or stored block that fits whole (nothing at all of a stored block), and
+    // the decoder gives the rest of its buffer, never written, as pixels. YCbCr stored together
+    // is subsampled in strips of another size, which is left to the decoder.
+    const bool deflate = scheme == 8 || scheme == 32946;
+    // The check decodes one strip or tile at a time beside the decoder.
+    if (deflate)
+        header.working += pieces.rows * rowBytes;
+    if (check && deflate && header.failure == Failure::ReadSucceeded && !(colour == 6 && !apart)) {
+        forEachRange(t, offsets, counts, pieces.count, [&](uint64_t i, uint64_t at, uint64_t length) {
+            const uint8_t* data = length <= size_t(-1) ? src.at(at, size_t(length)) : nullptr;
+            if (!data || !check(data, length, pieceRows(pieces, i, header.height) * rowBytes)) {
+                header.failure = Failure::ReadDamaged;
+                return false;
+            }
+            return true;
+        });
+    }
     return header;
 }
 
@@ -1061,6 +1091,38 @@ bool procEntriesExist()
 }
 
 } // namespace
+
+Failure tiffDeflateFailure(const Bytes& bytes)
+{
+    Source src(bytes);
+    // Each strip or tile is decoded as libtiff decodes it, with libdeflate into a buffer of its
+    // rows (at most the decoder's own buffer for one, freed before the decoder runs); only one
+    // that holds more than its rows is inflated again, through a window, to find whether its last
+    // whole literal, match or stored block ends right at the end of its rows.
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor)
+        throw std::bad_alloc();
+    std::unique_ptr<uint8_t[]> out;
+    uint64_t capacity = 0;
+    std::vector<uint8_t> window;
+    return inspectTiff(src, [&](const uint8_t* data, uint64_t length, uint64_t raw) {
+        if (raw > capacity) {
+            out.reset();
+            out.reset(new uint8_t[size_t(raw)]);
+            capacity = raw;
+        }
+        switch (libdeflate_zlib_decompress(decompressor.get(), data, size_t(length), out.get(), size_t(raw), nullptr)) {
+        case LIBDEFLATE_SUCCESS:
+            return true;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            window.resize(size_t(64) << 10);
+            return inflatesWhole(data, length, raw, window);
+        default:
+            return false;
+        }
+    }).failure;
+}
 
 File::File(const QString& path)
 {

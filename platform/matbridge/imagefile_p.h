@@ -219,6 +219,14 @@ Header inspectExr(Source& src);
 // give exactly the lines of the data window they stand for.
 Failure exrChunksFailure(const uint8_t* data, size_t size);
 Header inspectRadiance(Source& src);
+// Whether the zlib stream of @p size bytes gives at least @p expected bytes and ends a literal, a
+// match or a stored block right at the last of them: what a decoder that writes only whole ones
+// into a buffer of that size writes whole. They are counted through @p window, so that no buffer
+// of the whole is held.
+bool inflatesWhole(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window);
+// Whether every deflate-coded strip or tile of a TIFF held in @p bytes (which passed inspect())
+// gives its rows whole as libtiff asks for them: damaged otherwise.
+Failure tiffDeflateFailure(const Bytes& bytes);
 
 // Checks the file's content by bounded reads into @p header, reading no more of it than the walk
 // needs; returns the failure the file is refused for, or ReadSucceeded.

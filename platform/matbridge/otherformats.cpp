@@ -464,13 +464,15 @@ int64_t samplesIn(int64_t first, int64_t last, int64_t step)
     return floorDiv(last, step) - floorDiv(first - 1, step);
 }
 
-// Whether the zlib stream of @p size bytes gives at least @p expected bytes; they are counted
-// through @p window, so that no buffer of the whole is held.
-bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+// Inflates the zlib stream of @p size bytes up to @p expected bytes, counted through @p window so
+// that no buffer of the whole is held; returns how many it gave (0 when it failed) and sets
+// @p midCode to whether zlib stopped inside a match or a stored block begun before the end: it
+// stops at each block boundary, so a block that starts right at the end stays unread.
+uint64_t inflateUpTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window, bool& midCode)
 {
     z_stream z{};
     if (size > UINT32_MAX || inflateInit(&z) != Z_OK)
-        return false;
+        return 0;
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = uInt(size);
     uint64_t got = 0;
@@ -479,14 +481,30 @@ bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector
         const uInt room = uInt(std::min<uint64_t>(window.size(), expected - got));
         z.next_out = window.data();
         z.avail_out = room;
-        result = inflate(&z, Z_NO_FLUSH);
+        result = inflate(&z, Z_BLOCK);
         got += room - z.avail_out;
     }
+    // The low 16 bits of zlib's mark are what it wrote of the match it is in, or what is left of
+    // the stored block it is in; 0 between two codes or blocks.
+    midCode = (inflateMark(&z) & 0xFFFF) != 0;
     inflateEnd(&z);
-    return got == expected && (result == Z_OK || result == Z_STREAM_END);
+    return result == Z_OK || result == Z_STREAM_END ? got : 0;
+}
+
+// Whether the zlib stream of @p size bytes gives at least @p expected bytes.
+bool inflatesTo(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+{
+    bool midCode = false;
+    return inflateUpTo(in, size, expected, window, midCode) == expected;
 }
 
 } // namespace
+
+bool inflatesWhole(const uint8_t* in, uint64_t size, uint64_t expected, std::vector<uint8_t>& window)
+{
+    bool midCode = false;
+    return expected > 0 && inflateUpTo(in, size, expected, window, midCode) == expected && !midCode;
+}
 
 Header inspectExr(Source& src)
 {

@@ -1,6 +1,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImageFileReader.h"
 
+#include "gatesamples.h"
 #include "zvbadfiles.h"
 #include "zvmemorypeak.h"
 #include "zvtest.h"
@@ -21,6 +22,8 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <tiffio.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,6 +172,45 @@ QByteArray deflateTiff(quint32 width, quint32 height, const QByteArray& strip)
     return out + le32(0);
 }
 
+// @p tiff (little-endian, as libtiff writes by default) with the value of its first directory's
+// ImageWidth entry, SHORT or LONG, made @p width.
+QByteArray withTiffWidth(QByteArray tiff, quint32 width)
+{
+    const auto u16 = [&tiff](int at) { return quint32(uchar(tiff[at])) | quint32(uchar(tiff[at + 1])) << 8; };
+    const int ifd = int(u16(4) | u16(6) << 16);
+    for (quint32 i = 0; i < u16(ifd); ++i) {
+        const int entry = ifd + 2 + 12 * int(i);
+        if (u16(entry) == 256)
+            return u16(entry + 2) == 3 ? tiff.replace(entry + 8, 2, le16(width)) : patched32(tiff, entry + 8, width, false);
+    }
+    return QByteArray();
+}
+
+// A zlib stream of @p rows, then of @p more rows in a block of their own (a sync point between
+// them) unless @p straight, at compression @p level.
+QByteArray zlibStream(const QByteArray& rows, const QByteArray& more, int level, bool straight)
+{
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(rows.size() + more.size())) + 64), '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const QByteArray whole = rows + more;
+    const QByteArray& first = straight ? whole : rows;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(first.data()));
+    z.avail_in = uInt(first.size());
+    int result = deflate(&z, straight ? Z_FINISH : Z_FULL_FLUSH);
+    if (!straight) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(more.data()));
+        z.avail_in = uInt(more.size());
+        result = deflate(&z, Z_FINISH);
+    }
+    out.truncate(int(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
 // A JPEG of @p image (8-bit BGR, or four channels taken as CMYK) written by libjpeg itself, its
 // luma (or first) component sampled @p h x @p v times the others, stored as @p stored when given
 // (CMYK as Adobe YCCK).
@@ -304,6 +346,8 @@ private slots:
     void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
+    void exrShortChunkRefused_data();
+    void exrShortChunkRefused();
     void writtenByTheSystemReadBack_data();
     void writtenByTheSystemReadBack();
 
@@ -554,6 +598,42 @@ void tst_ReadingGateDecode::shortDecodeIsDamage_data()
     QTest::addRow("deflate TIFF, its strip cut to 30 %%, its byte count adjusted")
         << write(QStringLiteral("short_deflate.tif"), deflateTiff(256, 256, deflated.left(deflated.size() * 3 / 10))) << true;
 
+    // Deflate strips whose data inflate to more than their rows: libtiff (through libdeflate)
+    // takes them as decoded, having written only up to the last literal, match or stored block
+    // that fits whole; OpenCV gives the rest of its buffer, never written, as pixels.
+    ZVGateSamples::TiffOptions predicted;
+    predicted.compression = COMPRESSION_ADOBE_DEFLATE;
+    predicted.predictor = PREDICTOR_HORIZONTAL;
+    predicted.rowsPerStrip = 5;
+    const QByteArray sixteen = ZVGateSamples::libtiffFile(ZVTest::texture(19, 27, CV_16UC1, 38u), predicted);
+    QTest::addRow("16-bit deflate TIFF with predictor, 5 rows a strip")
+        << write(QStringLiteral("predicted.tif"), sixteen) << false;
+    for (const quint32 width : {18u, 15u}) {
+        QTest::addRow("16-bit deflate TIFF with predictor, its width 19 made %u", width)
+            << write(QStringLiteral("narrowed_%1.tif").arg(width), withTiffWidth(sixteen, width)) << true;
+    }
+    // One strip of 256 rows whose data hold 16 rows more, as some writers code a last strip with
+    // the height of the others: read when the rows end a block, refused when a stored block or a
+    // match runs across their end.
+    const QByteArray rows(reinterpret_cast<const char*>(picture.data), 256 * 256);
+    const QByteArray more(reinterpret_cast<const char*>(picture.data), 16 * 256);
+    QTest::addRow("deflate TIFF, 16 rows more in a block after its rows")
+        << write(QStringLiteral("more_block.tif"), deflateTiff(256, 256, zlibStream(rows, more, 6, false))) << false;
+    QTest::addRow("deflate TIFF, 16 rows more, stored with its rows")
+        << write(QStringLiteral("more_stored.tif"), deflateTiff(256, 256, zlibStream(rows, more, 0, true))) << true;
+    // A file of a megabyte is checked while it decodes.
+    const cv::Mat large = ZVTest::texture(1024, 1024, CV_8UC1, 39u);
+    const QByteArray largeRows(reinterpret_cast<const char*>(large.data), 1024 * 1024);
+    QTest::addRow("deflate TIFF of a megabyte, 16 rows more in a block after its rows")
+        << write(QStringLiteral("large_more_block.tif"), deflateTiff(1024, 1024, zlibStream(largeRows, largeRows.left(16 * 1024), 0, false)))
+        << false;
+    QTest::addRow("deflate TIFF of a megabyte, 16 rows more, stored with its rows")
+        << write(QStringLiteral("large_more_stored.tif"), deflateTiff(1024, 1024, zlibStream(largeRows, largeRows.left(16 * 1024), 0, true)))
+        << true;
+    const QByteArray flat(256 * 256, '\x40');
+    QTest::addRow("flat deflate TIFF, 16 rows more, a match across the end of its rows")
+        << write(QStringLiteral("more_match.tif"), deflateTiff(256, 256, zlibStream(flat, flat.left(16 * 256), 9, true))) << true;
+
     // OpenEXR: zlib-coded chunks that give fewer bytes than the data window's lines leave the
     // rest of the decoder's buffer, never written, in the picture.
     for (const auto& coding : {std::make_pair("16 lines", int(cv::IMWRITE_EXR_COMPRESSION_ZIP)),
@@ -791,6 +871,67 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
         ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+    }
+}
+
+void tst_ReadingGateDecode::exrShortChunkRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("cut");
+
+    cv::Mat picture(24, 40, CV_32FC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3f>(y, x) = cv::Vec3f(float(x) / 40, float(y) / 24, 0.5f);
+    const std::pair<const char*, int> codings[] = {
+        {"RLE", cv::IMWRITE_EXR_COMPRESSION_RLE},     {"PIZ", cv::IMWRITE_EXR_COMPRESSION_PIZ},
+        {"PXR24", cv::IMWRITE_EXR_COMPRESSION_PXR24}, {"B44", cv::IMWRITE_EXR_COMPRESSION_B44},
+        {"DWAA", cv::IMWRITE_EXR_COMPRESSION_DWAA},   {"DWAB", cv::IMWRITE_EXR_COMPRESSION_DWAB},
+    };
+    for (const auto& coding : codings) {
+        // B44 codes half-float channels only (it stores float ones as they are).
+        const int type = coding.second == cv::IMWRITE_EXR_COMPRESSION_B44 ? cv::IMWRITE_EXR_TYPE_HALF : cv::IMWRITE_EXR_TYPE_FLOAT;
+        const QByteArray exr = encoded(".exr", picture, {cv::IMWRITE_EXR_COMPRESSION, coding.second, cv::IMWRITE_EXR_TYPE, type});
+        // The header's attributes (name, type, size, value) end with an empty name; the offset
+        // table follows, then the first chunk: its first line, its data's length, its data.
+        int at = 8;
+        while (at < exr.size() && exr[at] != '\0') {
+            at = exr.indexOf('\0', at) + 1;
+            at = exr.indexOf('\0', at) + 1;
+            at += 4 + int(uchar(exr[at]) | uchar(exr[at + 1]) << 8);
+        }
+        const int chunk = int(uchar(exr[at + 1]) | uchar(exr[at + 2]) << 8);
+        const int length = int(uchar(exr[chunk + 4]) | uchar(exr[chunk + 5]) << 8);
+        QVERIFY(chunk > at && length > 16 && chunk + 8 + length <= exr.size());
+        const QString name = QStringLiteral("chunk_%1").arg(coding.second);
+        QTest::addRow("OpenEXR coded %s", coding.first) << write(name + QStringLiteral(".exr"), exr) << false;
+        for (const int kept : {length * 9 / 10, 2}) {
+            QTest::addRow("OpenEXR coded %s, its first chunk's data cut to %d of %d bytes", coding.first, kept, length)
+                << write(name + QStringLiteral("_%1.exr").arg(kept), patched32(exr, chunk + 4, quint32(kept), false)) << true;
+        }
+    }
+}
+
+// OpenEXR refuses a chunk whose data decode to fewer bytes than its lines, in every coding (only
+// zlib-coded chunks needed the gate's own check): the gate refuses it too, never giving memory
+// the decoder did not write.
+void tst_ReadingGateDecode::exrShortChunkRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, cut);
+    QVERIFY(!path.isEmpty());
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE), int(cv::IMREAD_REDUCED_COLOR_2)}) {
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+        const cv::Mat reference = cv::imread(path.toStdString(), flags);
+        if (!cut) {
+            QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
+            ZV_COMPARE_MAT(read, reference, 0);
+            continue;
+        }
+        QVERIFY(reference.empty());
+        QVERIFY(read.empty());
+        QVERIFY(failure != ZVImageConvert::ReadSucceeded);
     }
 }
 
