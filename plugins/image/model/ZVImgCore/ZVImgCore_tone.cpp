@@ -235,8 +235,10 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
     if (stripes == 1) {
         countStripes(cv::Range(0, 1));
     } else {
+        // Everything the stripes read is written before the release, the body included.
+        const HistogramStripes<decltype(countStripes)> body(countStripes);
         s_histogramHandOver.fetch_add(1, std::memory_order_release);
-        cv::parallel_for_(cv::Range(0, stripes), HistogramStripes<decltype(countStripes)>(countStripes), stripes);
+        cv::parallel_for_(cv::Range(0, stripes), body, stripes);
         s_histogramHandOver.load(std::memory_order_acquire);
     }
 
