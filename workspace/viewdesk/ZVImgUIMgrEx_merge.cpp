@@ -98,6 +98,33 @@ QString mergeFailure(const ZVMergeSkipList& skipped)
     return ZVImgUIMgrEx::tr("Image merge failed.");
 }
 
+// The merge job's thread. The job runs in its started() signal; the thread marks the end of its
+// event loop, the last point at which it may touch the worker, with a flag that Join() reads once
+// QThread::wait has returned. The real hand-over is inside Qt's own locks, which
+// ThreadSanitizer does not see; without the flag it would take the worker's last reads for a
+// race with its deletion, for a finished job as for a stopped one.
+class MergeThread : public QThread
+{
+public:
+    // Ends the event loop and returns once the thread has finished with its worker.
+    void Join()
+    {
+        quit();
+        wait();
+        m_bEnded.load(std::memory_order_acquire);
+    }
+
+protected:
+    void run() override
+    {
+        QThread::run();
+        m_bEnded.store(true, std::memory_order_release);
+    }
+
+private:
+    std::atomic_bool m_bEnded{false};
+};
+
 bool ownsWholeBuffer(const cv::Mat& image)
 {
     return image.u && image.isContinuous() && image.data == image.u->data
@@ -121,7 +148,7 @@ void ZVImgUIMgrEx::slotMergeImages(const QList<QString>& pathList)
         return;
     }
 
-    m_pMergeThread = new QThread(nullptr);
+    m_pMergeThread = new MergeThread();
     if (m_iMergeMode == MergeStitching) {
         auto* worker = new ZVImageStitching();
         worker->m_listImagePath = pathList;
@@ -213,8 +240,7 @@ void ZVImgUIMgrEx::takeMergeResult(void* dst)
 
 void ZVImgUIMgrEx::endMergeJob()
 {
-    m_pMergeThread->quit();
-    m_pMergeThread->wait();
+    static_cast<MergeThread*>(m_pMergeThread)->Join();
     delete m_pMergeWorker;
     delete m_pMergeThread;
     m_pMergeWorker = nullptr;
@@ -230,15 +256,8 @@ void ZVImgUIMgrEx::StopJobs()
     QThread* thread = m_pMergeThread;
     m_pMergeWorker = nullptr;
     m_pMergeThread = nullptr;
-    // The thread's end is also handed over through a flag set on that thread: ThreadSanitizer
-    // does not see the hand-over inside Qt's own locks, which QThread::wait uses.
-    std::atomic_bool ended{false};
-    connect(thread, &QThread::finished, thread, [&ended] { ended.store(true, std::memory_order_release); },
-            Qt::DirectConnection);
     requestStop(worker);
-    thread->quit();
-    thread->wait();
-    ended.load(std::memory_order_acquire);
+    static_cast<MergeThread*>(thread)->Join();
     // What the job sent before it stopped is still queued for the manager. It is delivered now,
     // while the worker exists and is no longer the running one, so that its texts and its result
     // are dropped and a later worker at the same address is never taken for it.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,6 +24,13 @@ namespace
 void toBgr(const QImage& image, cv::Mat dst)
 {
     switch (image.format()) {
+    case QImage::Format_BGR888: {
+        // A colour image's display picture: already the saved layout, copied as it is.
+        const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                           size_t(image.bytesPerLine()));
+        view.copyTo(dst);
+        break;
+    }
     case QImage::Format_RGB888: {
         const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
                            size_t(image.bytesPerLine()));
@@ -64,16 +72,16 @@ viewdesk_p::JoinSide viewdesk_p::measuredSide(const ZVImgMgr* mgr)
 namespace
 {
 
-// Puts @p side into @p dst (8-bit BGR of its picture's size): the picture converted in one pass,
-// then the measurement drawn straight onto the same pixels.
-void drawSide(const viewdesk_p::JoinSide& side, cv::Mat dst)
+// Draws the measurement scene of @p measured over its picture in @p dst, the side's part of the
+// joined picture. The scene belongs to the interface thread: it is drawn there, and nothing is
+// drawn for a view that went meanwhile.
+void drawMeasurement(const QPointer<const ZVImgMgr>& measured, cv::Mat dst)
 {
-    toBgr(side.image, dst);
-    if (!side.measured)
+    if (!measured)
         return;
     QImage canvas(dst.data, dst.cols, dst.rows, int(dst.step), QImage::Format_BGR888);
     QPainter painter(&canvas);
-    side.measured->DrawMeasurement(&painter, QRectF(canvas.rect()));
+    measured->DrawMeasurement(&painter, QRectF(canvas.rect()));
 }
 
 // Writes the joined picture; sets @p reason when the file could not be written.
@@ -94,16 +102,25 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
         const int rw = right.image.width();
         const int rh = right.image.height();
         const int rows = std::max(lh, rh);
+        // The joined picture takes its memory here, on the interface thread.
         cv::Mat joined(rows, lw + rw, CV_8UC3);
-        drawSide(left, joined(cv::Rect(0, 0, lw, lh)));
-        drawSide(right, joined(cv::Rect(lw, 0, rw, rh)));
-        // Only what neither picture covers is blackened.
-        if (lh < rows)
-            joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
-        if (rh < rows)
-            joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
-        // The join reads the views and their measurements here, on the interface thread; a large
-        // joined picture is then encoded and written aside, the window repainting meanwhile.
+        const cv::Mat leftPart = joined(cv::Rect(0, 0, lw, lh));
+        const cv::Mat rightPart = joined(cv::Rect(lw, 0, rw, rh));
+        const QPointer<const ZVImgMgr> leftMeasured(left.measured);
+        const QPointer<const ZVImgMgr> rightMeasured(right.measured);
+        // A large join is made aside, in three steps, the window repainting meanwhile: the
+        // pictures are converted on a thread of their own (they are shared copies taken on the
+        // interface thread, which no change to the views reaches), the measurements are drawn over
+        // them here, and the joined picture is encoded and written aside again.
+        auto convert = [&] {
+            toBgr(left.image, leftPart);
+            toBgr(right.image, rightPart);
+            // Only what neither picture covers is blackened.
+            if (lh < rows)
+                joined(cv::Rect(0, lh, lw, rows - lh)).setTo(cv::Scalar::all(0));
+            if (rh < rows)
+                joined(cv::Rect(lw, rh, rw, rows - rh)).setTo(cv::Scalar::all(0));
+        };
         bool written = false;
         auto write = [&] {
             std::vector<uchar> bytes;
@@ -115,6 +132,9 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
         const ZVBusyGuard busy(QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...")
                                    .arg(QFileInfo(path).fileName()),
                                count >= ZVBusyGuard::CopyAsidePixels);
+        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, convert);
+        drawMeasurement(leftMeasured, leftPart);
+        drawMeasurement(rightMeasured, rightPart);
         ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, write);
         return written;
     } catch (const std::exception&) {

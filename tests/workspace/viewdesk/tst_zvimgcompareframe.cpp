@@ -1,3 +1,4 @@
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImgCompareChildFrame.h"
 #include "ZVImgCompareFrame.h"
@@ -8,9 +9,12 @@
 #include "zvwidgettest.h"
 #include "zvwritefailure.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -50,6 +54,34 @@ void sendMove(QWidget* viewport, const QPoint& to)
     QCoreApplication::sendEvent(viewport, &move);
 }
 
+// Draws a measurement of every kind the scene holds over the view of @p frame: a filled and an
+// outlined shape, a slanted line and a label, placed by @p seed.
+void addMeasurement(ZVImgDrawFrame* frame, int seed)
+{
+    QGraphicsScene* scene = frame->GetImgDrawView()->scene();
+    const QSize size = frame->GetImageManager()->GetImageSize();
+    const qreal x = size.width() * (0.1 + 0.05 * seed);
+    const qreal y = size.height() * 0.2;
+    scene->addRect(QRectF(x, y, size.width() / 5.0, size.height() / 7.0), QPen(Qt::NoPen), QBrush(QColor(200, 30, 40, 128)));
+    scene->addEllipse(QRectF(x, y * 2, size.width() / 3.0, size.height() / 4.0), QPen(Qt::yellow, 2.5));
+    scene->addLine(QLineF(0, 0, size.width() * 0.9, size.height() * 0.7), QPen(Qt::green, 1.5));
+    QGraphicsSimpleTextItem* label = scene->addSimpleText(QStringLiteral("12.5 \u00b5m"));
+    label->setBrush(Qt::cyan);
+    label->setPos(x, y / 2);
+    label->setScale(std::max(1.0, size.width() / 400.0));
+}
+
+// Returns @p mgr's display image with its measurement drawn over it, in 8-bit BGR.
+cv::Mat measuredPicture(const ZVImgMgr* mgr)
+{
+    QImage canvas = mgr->GetImgCore()->m_pImage->convertToFormat(QImage::Format_BGR888);
+    {
+        QPainter painter(&canvas);
+        mgr->DrawMeasurement(&painter, QRectF(canvas.rect()));
+    }
+    return cv::Mat(canvas.height(), canvas.width(), CV_8UC3, canvas.bits(), size_t(canvas.bytesPerLine())).clone();
+}
+
 QPointF viewCentre(ZVImgDrawView* view)
 {
     return view->mapToScene(view->viewport()->rect().center());
@@ -78,6 +110,8 @@ private slots:
     void syncPan();
     void saveCompare_data();
     void saveCompare();
+    void saveCompareExact_data();
+    void saveCompareExact();
     void saveCompareFailedWrite_data();
     void saveCompareFailedWrite();
     void saveNothing_data();
@@ -423,6 +457,61 @@ void tst_ZVImgCompareFrame::saveCompare()
     const cv::Mat drawn = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
     QCOMPARE(drawn.at<cv::Vec3b>(22, 112), cv::Vec3b(0, 0, 255));
     QCOMPARE(drawn.at<cv::Vec3b>(22, 12), expected.at<cv::Vec3b>(22, 12));
+}
+
+void tst_ZVImgCompareFrame::saveCompareExact_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("aside");
+    QTest::newRow("small colour, png") << 120 << 160 << int(CV_8UC3) << "joined.png" << false;
+    QTest::newRow("small grey, bmp") << 90 << 70 << int(CV_8UC1) << "joined.bmp" << false;
+    QTest::newRow("large colour, png") << 2048 << 2048 << int(CV_8UC3) << "joined.png" << true;
+    QTest::newRow("large grey, tif") << 2048 << 2100 << int(CV_8UC1) << "joined.tif" << true;
+}
+
+// Both measured sides joined are the file's very bytes: each display image with its measurement
+// drawn over it, as one 8-bit BGR picture encoded in the suffix's format. A large join shows
+// "Saving ..." while it runs aside, and a close of a view posted before it waits until the file
+// is written, then happens.
+void tst_ZVImgCompareFrame::saveCompareExact()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(bool, aside);
+    const int a = m_fix.open(QStringLiteral("A"), ZVTest::texture(rows, cols, type, 3));
+    const int b = m_fix.open(QStringLiteral("B"), ZVTest::texture(rows * 3 / 4, cols, type, 4));
+    const int c = m_fix.open(QStringLiteral("C"), 5);
+    m_fix.stack->slotSetCurrentView(a);
+    m_fix.stack->Compare(b);
+    addMeasurement(frameOfKey(a), 0);
+    addMeasurement(frameOfKey(b), 1);
+    const cv::Mat left = measuredPicture(frameOfKey(a)->GetImageManager());
+    const cv::Mat right = measuredPicture(frameOfKey(b)->GetImageManager());
+    cv::Mat joined(rows, 2 * cols, CV_8UC3, cv::Scalar::all(0));
+    left.copyTo(joined(cv::Rect(0, 0, left.cols, left.rows)));
+    right.copyTo(joined(cv::Rect(left.cols, 0, right.cols, right.rows)));
+    std::vector<uchar> expected;
+    QVERIFY(cv::imencode(("." + QFileInfo(name).suffix()).toStdString(), joined, expected));
+
+    QStringList status;
+    ZVBusyGuard::s_fnShowStatus = [&status](const QString& t) { status.append(t); };
+    QMetaObject::invokeMethod(m_fix.stack.get(), "slotCloseImage", Qt::QueuedConnection, Q_ARG(int, c));
+    const QString path = m_fix.dir->filePath(name);
+    QString why;
+    const bool written = m_fix.stack->SaveCompareImage(path, &why);
+    ZVBusyGuard::s_fnShowStatus = nullptr;
+    QVERIFY2(written, qPrintable(why));
+    QVERIFY(frameOfKey(c));
+    QCOMPARE(status, aside ? (QStringList{QStringLiteral("Saving ") + name + QStringLiteral("..."), QString()}) : QStringList());
+    QVERIFY(!QApplication::overrideCursor());
+    const QByteArray bytes = ZVTest::fileBytes(path);
+    QVERIFY(bytes == QByteArray(reinterpret_cast<const char*>(expected.data()), int(expected.size())));
+    QTRY_VERIFY(!frameOfKey(c));
 }
 
 void tst_ZVImgCompareFrame::saveCompareFailedWrite_data()

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <vector>
@@ -142,6 +143,34 @@ void widenInPlace(cv::Mat& image)
     }, stripes);
 }
 
+// Orders the histogram's stripes with the thread that waits for them in parallel_for_. TBB's
+// hand-over orders them already, but inside its own atomics and futexes, which ThreadSanitizer
+// does not see: it would take every sample counted on TBB's workers, and every partial count
+// summed afterwards, for a race.
+std::atomic<unsigned> s_histogramHandOver{0};
+
+// Runs @p count over each range of stripes, after the calling thread's hand-over and before
+// handing its counts back.
+template <class Count>
+class HistogramStripes : public cv::ParallelLoopBody
+{
+public:
+    explicit HistogramStripes(const Count& count)
+        : m_count(count)
+    {
+    }
+
+    void operator()(const cv::Range& range) const override
+    {
+        s_histogramHandOver.load(std::memory_order_acquire);
+        m_count(range);
+        s_histogramHandOver.fetch_add(1, std::memory_order_release);
+    }
+
+private:
+    const Count& m_count;
+};
+
 bool isIdentity(const unsigned char (&tables)[3][256])
 {
     for (const auto& table : tables) {
@@ -203,10 +232,15 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
                 partial[s][i] = bins[0][i] + bins[1][i] + bins[2][i] + bins[3][i];
         }
     };
-    if (stripes == 1)
+    if (stripes == 1) {
         countStripes(cv::Range(0, 1));
-    else
-        cv::parallel_for_(cv::Range(0, stripes), countStripes, stripes);
+    } else {
+        // Everything the stripes read is written before the release, the body included.
+        const HistogramStripes<decltype(countStripes)> body(countStripes);
+        s_histogramHandOver.fetch_add(1, std::memory_order_release);
+        cv::parallel_for_(cv::Range(0, stripes), body, stripes);
+        s_histogramHandOver.load(std::memory_order_acquire);
+    }
 
     quint64 counts[kHistSize];
     quint64 largest = 0;
