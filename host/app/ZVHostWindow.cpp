@@ -1012,6 +1012,11 @@ void ZVHostWindow::slotMarkColorMode()
 void ZVHostWindow::slotColorMode(QAction* action)
 {
     ZVImgMgr* mgr = activeManager();
+    // Loading the image into the working pair, the conversion and the new view's parking all run
+    // aside for a large image: the busy state covers them together.
+    const QSize size = mgr ? mgr->GetImageSize() : QSize();
+    const ZVBusyGuard busy(tr("Making the new view..."),
+                           action && qint64(size.width()) * size.height() >= ZVBusyGuard::CopyAsidePixels);
     const int current = GetColorMode();
     if (action)
         action->setChecked(action->data().toInt() == current);

@@ -178,8 +178,12 @@ void ZVImgCore::CropImage(int x, int y, int width, int height)
 
 void ZVImgCore::ConvertColorMode(int mode)
 {
+    // A large image is converted aside, from a header copy of the working image, into a matrix
+    // of the conversion's own; the new view is made from it afterwards, here.
+    const cv::Mat source = s_curImg;
     cv::Mat converted;
-    ZVImageConvert::ConvertColorMode(s_curImg, converted, mode);
+    ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
+                              [&] { ZVImageConvert::ConvertColorMode(source, converted, mode); });
     NotifyCreateNewView(QStringLiteral("Convert"), &converted, true);
 }
 
