@@ -361,6 +361,7 @@ void tst_ZVHostAside::requestsDuringColourMode_data()
     QTest::newRow("application quit") << ApplicationQuit << QVariant() << QuitAfterWork << 2 << 0;
     QTest::newRow("source view closed by the stack") << CloseViewStack << QVariant() << ViewClosed << 1 << 0;
     QTest::newRow("all views closed, answered No") << CloseAllViews << QVariant(0) << ViewClosed << 0 << 1;
+    QTest::newRow("merge result") << MergeResult << QVariant() << NewView << 3 << 0;
 }
 
 void tst_ZVHostAside::requestsDuringColourMode()
@@ -419,10 +420,12 @@ void tst_ZVHostAside::requestsDuringColourMode()
     QTest::qWait(20);
     QCOMPARE(window->GetImageFrames().size(), viewsAfter);
     QCOMPARE(window->isVisible(), outcome != WindowClosed);
-    QCOMPARE(bool(m_pView), outcome == QuitAfterWork);
+    QCOMPARE(bool(m_pView), outcome == QuitAfterWork || outcome == NewView);
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), questions);
     if (viewsAfter == 1)
         QVERIFY(samePixels(m_host.activePixels(), colour));
+    if (outcome == NewView)
+        QCOMPARE(m_host.activeManager()->GetImageSize(), QSize(64, 48));
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 }
 

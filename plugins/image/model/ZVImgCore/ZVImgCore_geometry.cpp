@@ -185,6 +185,8 @@ void ZVImgCore::ConvertColorMode(int mode)
     ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
                               [&] { ZVImageConvert::ConvertColorMode(source, converted, mode); });
     NotifyCreateNewView(QStringLiteral("Convert"), &converted, true);
+    // The new view keeps copies of its own: a large conversion is unmapped aside.
+    ZVBusyGuard::RunAsideFrom(qint64(converted.total()), ZVBusyGuard::TurnAsidePixels, [&converted] { converted.release(); });
 }
 
 void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int second, int third, int single)
