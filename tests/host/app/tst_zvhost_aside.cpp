@@ -103,6 +103,10 @@ private slots:
 
 private:
     void post(Request request);
+    // Posts @p request, then triggers @p action; at the first turn of the event loop within it,
+    // records whether work runs aside into @p aside and the busy text into @p text (if given).
+    // With @p quit, all of it runs in the application's event loop, which the posted quit ends.
+    void runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text);
 
     ZVHostFixture m_host;
     QString m_strFolder;
@@ -230,6 +234,30 @@ void tst_ZVHostAside::post(Request request)
     }
 }
 
+void tst_ZVHostAside::runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text)
+{
+    ZVHostWindow* window = m_host.window();
+    auto postAndRun = [=] {
+        post(request);
+        if (QTest::currentTestFailed())
+            return;
+        QTimer::singleShot(0, window, [aside, text] {
+            *aside = ZVBusyGuard::IsWorkingAside();
+            if (text)
+                *text = ZVBusyGuard::CurrentText();
+        });
+        QVERIFY(m_host.trigger(action));
+    };
+    if (quit) {
+        // The quit posted before the work ends the application's event loop once the work has
+        // ended.
+        QTimer::singleShot(0, window, postAndRun);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    } else {
+        postAndRun();
+    }
+}
+
 void tst_ZVHostAside::requestsDuringTurn_data()
 {
     QTest::addColumn<Request>("request");
@@ -266,21 +294,7 @@ void tst_ZVHostAside::requestsDuringTurn()
         ZVMessageBox::QueueTestAnswer(answer.toInt());
 
     bool busyDuring = false;
-    auto postAndTurn = [&] {
-        post(request);
-        if (QTest::currentTestFailed())
-            return;
-        QTimer::singleShot(0, window, [&busyDuring] { busyDuring = ZVBusyGuard::IsWorkingAside(); });
-        QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
-    };
-    if (outcome == QuitAfterWork) {
-        // The quit posted before the turn ends the application's event loop once the turn has
-        // ended.
-        QTimer::singleShot(0, window, postAndTurn);
-        QCOMPARE(QCoreApplication::exec(), 0);
-    } else {
-        postAndTurn();
-    }
+    runAfter(request, QStringLiteral("actionRotate"), outcome == QuitAfterWork, &busyDuring, nullptr);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(busyDuring);
@@ -378,22 +392,7 @@ void tst_ZVHostAside::requestsDuringColourMode()
 
     bool asideDuring = false;
     QString textDuring;
-    auto postAndConvert = [&] {
-        post(request);
-        if (QTest::currentTestFailed())
-            return;
-        QTimer::singleShot(0, window, [&] {
-            asideDuring = ZVBusyGuard::IsWorkingAside();
-            textDuring = ZVBusyGuard::CurrentText();
-        });
-        QVERIFY(m_host.trigger(QStringLiteral("actionColorColor8")));
-    };
-    if (outcome == QuitAfterWork) {
-        QTimer::singleShot(0, window, postAndConvert);
-        QCOMPARE(QCoreApplication::exec(), 0);
-    } else {
-        postAndConvert();
-    }
+    runAfter(request, QStringLiteral("actionColorColor8"), outcome == QuitAfterWork, &asideDuring, &textDuring);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(asideDuring);
