@@ -230,6 +230,13 @@ QWidget* dyePanelButton(const char* name)
     return dye ? dye->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// The merge result of the step that hands one to the host, made while the step is prepared.
+cv::Mat& mergeResult()
+{
+    static cv::Mat result;
+    return result;
+}
+
 std::vector<Step> makeSteps()
 {
     const auto always = [](const Picture&) { return true; };
@@ -352,10 +359,16 @@ std::vector<Step> makeSteps()
          },
          [](const Picture&) { trigger("actionSaveCompare"); },
          [](const Picture&) { return written(QStringLiteral("compare.png")); }},
-        {"merge result arrival", always,
+        {"merge result arrival",
          [](const Picture& p) {
+             // The merge job makes its result on its own thread: only its arrival is measured.
+             mergeResult() = cv::imread(p.path.toStdString(), cv::IMREAD_UNCHANGED);
+             return !mergeResult().empty();
+         },
+         [](const Picture&) {
              // The workspace hands the host a copy of its own, as a merge job's result.
-             auto* result = new cv::Mat(cv::imread(p.path.toStdString(), cv::IMREAD_UNCHANGED));
+             auto* result = new cv::Mat(mergeResult());
+             mergeResult().release();
              ZVImgCore::sNotify(ZVIMG_NOTIFY_MERGE_RESULT, result);
          },
          [](const Picture&) { return !window()->GetImageFrames().isEmpty() && idle(); }},

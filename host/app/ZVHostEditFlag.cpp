@@ -2,25 +2,53 @@
 
 #include "ZVImgCore.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <array>
+#include <cstring>
+
 namespace
 {
+constexpr quint64 c_uOffset = 1469598103934665603ULL;
+constexpr quint64 c_uPrime = 1099511628211ULL;
+
+// Mixes @p count bytes into @p hash eight at a time: a multiply for each word, the high half
+// folded back so that every byte of the word reaches the low bits of the next step.
+quint64 mix(quint64 hash, const uchar* bytes, size_t count)
+{
+    size_t i = 0;
+    for (; i + sizeof(quint64) <= count; i += sizeof(quint64)) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof(word));
+        hash = (hash ^ word) * c_uPrime;
+        hash ^= hash >> 29;
+    }
+    for (; i < count; ++i)
+        hash = (hash ^ bytes[i]) * c_uPrime;
+    return hash;
+}
+
 // A digest of @p image's type, size and samples: two images with the same digest are taken to
-// be the same.
+// be the same. It reads the whole image (432 MB for a 12000 x 12000 colour one), on the interface
+// thread: the rows are digested in a fixed number of bands in parallel, and the bands' digests
+// mixed in order, so the same pixels give the same digest whatever the number of threads.
 quint64 digest(const cv::Mat& image)
 {
-    quint64 hash = 1469598103934665603ULL;
-    const auto mix = [&hash](const uchar* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ULL;
-        }
-    };
     const int header[3] = {image.type(), image.rows, image.cols};
-    mix(reinterpret_cast<const uchar*>(header), sizeof(header));
+    quint64 hash = mix(c_uOffset, reinterpret_cast<const uchar*>(header), sizeof(header));
     const size_t row = image.cols * image.elemSize();
-    for (int y = 0; y < image.rows; ++y)
-        mix(image.ptr(y), row);
-    return hash;
+    constexpr int bands = 64;
+    std::array<quint64, bands> partial{};
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band) {
+            quint64 h = c_uOffset;
+            const int end = int(qint64(image.rows) * (band + 1) / bands);
+            for (int y = int(qint64(image.rows) * band / bands); y < end; ++y)
+                h = mix(h, image.ptr(y), row);
+            partial[size_t(band)] = h;
+        }
+    });
+    return mix(hash, reinterpret_cast<const uchar*>(partial.data()), sizeof(partial));
 }
 
 // A digest of the committed pixels of @p core while the working pair holds them, otherwise 0:

@@ -797,8 +797,13 @@ void ZVHostWindow::UpdateObserver(int code, void* data)
         // The copy belongs to the host: it becomes a new view, which takes its pixels, and is
         // freed here.
         std::unique_ptr<cv::Mat> result(static_cast<cv::Mat*>(data));
+        const qint64 pixels = result ? qint64(result->total()) : 0;
+        const ZVBusyGuard busy(tr("Making the new view..."), pixels >= ZVBusyGuard::CopyAsidePixels);
         if (result && !result->empty() && ZVImgGetImageStack())
             ZVImgGetImageStack()->CreateImageView(result.get());
+        // The view keeps nothing of it: a large result is unmapped aside, as the working pair is.
+        if (result)
+            ZVBusyGuard::RunAsideFrom(pixels, ZVBusyGuard::TurnAsidePixels, [&result] { result->release(); });
         slotRaiseImageView();
         break;
     }
@@ -1012,6 +1017,11 @@ void ZVHostWindow::slotMarkColorMode()
 void ZVHostWindow::slotColorMode(QAction* action)
 {
     ZVImgMgr* mgr = activeManager();
+    // Loading the image into the working pair, the conversion and the new view's parking all run
+    // aside for a large image: the busy state covers them together.
+    const QSize size = mgr ? mgr->GetImageSize() : QSize();
+    const ZVBusyGuard busy(tr("Making the new view..."),
+                           action && qint64(size.width()) * size.height() >= ZVBusyGuard::CopyAsidePixels);
     const int current = GetColorMode();
     if (action)
         action->setChecked(action->data().toInt() == current);

@@ -358,13 +358,25 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     // The image shown before is parked for the new view, aside when it is large.
     const qint64 count = qint64(pixels->total());
     const ZVBusyGuard busy(tr("Making the new view..."), count >= ZVBusyGuard::CopyAsidePixels);
-    // The event's image lives only during the event: an 8-bit display keeps a copy of its own
-    // samples and shows them (one byte a sample, not a 24-bit copy of a grey image). A large
-    // display is made aside, from a header copy of the event's image.
+    // The working image itself becomes the new view when the model's NewView offers it: the image
+    // it came from falls back to its backup, so a copy of the backup replaces it below and its
+    // own buffer is left to the new view's display, which needs no copy of it.
+    const bool working = pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty();
+    // Otherwise the event's image lives only during the event: an 8-bit display keeps a copy of
+    // its own samples and shows them (one byte a sample, not a 24-bit copy of a grey image). A
+    // large display is made aside, from a header copy of the event's image. The copies that
+    // outlive the work are taken here: a block taken by the thread aside would come from that
+    // thread's arena, whose free top is never given back.
     QImage* image = nullptr;
     try {
         const cv::Mat source = *pixels;
-        auto display = [&] { image = ZVImgCore::DisplayImage(source.depth() == CV_8U ? source.clone() : source, nullptr); };
+        const cv::Mat samples =
+            source.depth() == CV_8U && !working ? cv::Mat(source.size(), source.type()) : source;
+        auto display = [&] {
+            if (samples.data != source.data)
+                source.copyTo(samples);
+            image = ZVImgCore::DisplayImage(samples, nullptr);
+        };
         ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, display);
     } catch (const std::exception&) {
         delete image;
@@ -377,12 +389,12 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
         return;
     }
     auto* frame = new ZVImgDrawFrame(QString(), image, mat, this);
-    // The working image itself became the new view (the model's NewView): the image it came
-    // from falls back to its backup, so that is what the park below writes into its pair.
-    if (pixels == &ZVImgCore::s_curImg && !ZVImgCore::s_bakImg.empty()) {
-        const cv::Mat bak = ZVImgCore::s_bakImg;
-        cv::Mat cur;
-        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, [&] { cur = bak.clone(); });
+    // The park below writes the backup copy into the pair of the image the new view came from;
+    // the working image's own buffer now belongs to the display and is never written again.
+    if (working) {
+        const cv::Mat bak = ZVImgCore::s_bakImg.empty() ? ZVImgCore::s_curImg : ZVImgCore::s_bakImg;
+        cv::Mat cur(bak.size(), bak.type());
+        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, [&] { bak.copyTo(cur); });
         ZVImgCore::s_curImg = cur;
     }
     ActivateControlUI(frame);

@@ -26,6 +26,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 
@@ -66,7 +67,7 @@ enum Outcome
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b)
 {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
+    return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0.0);
 }
 
 cv::Mat turnedHalf(const cv::Mat& image)
@@ -97,9 +98,15 @@ private slots:
     void cleanup();
     void requestsDuringTurn_data();
     void requestsDuringTurn();
+    void requestsDuringColourMode_data();
+    void requestsDuringColourMode();
 
 private:
     void post(Request request);
+    // Posts @p request, then triggers @p action; at the first turn of the event loop within it,
+    // records whether work runs aside into @p aside and the busy text into @p text (if given).
+    // With @p quit, all of it runs in the application's event loop, which the posted quit ends.
+    void runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text);
 
     ZVHostFixture m_host;
     QString m_strFolder;
@@ -227,6 +234,30 @@ void tst_ZVHostAside::post(Request request)
     }
 }
 
+void tst_ZVHostAside::runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text)
+{
+    ZVHostWindow* window = m_host.window();
+    auto postAndRun = [=] {
+        post(request);
+        if (QTest::currentTestFailed())
+            return;
+        QTimer::singleShot(0, window, [aside, text] {
+            *aside = ZVBusyGuard::IsWorkingAside();
+            if (text)
+                *text = ZVBusyGuard::CurrentText();
+        });
+        QVERIFY(m_host.trigger(action));
+    };
+    if (quit) {
+        // The quit posted before the work ends the application's event loop once the work has
+        // ended.
+        QTimer::singleShot(0, window, postAndRun);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    } else {
+        postAndRun();
+    }
+}
+
 void tst_ZVHostAside::requestsDuringTurn_data()
 {
     QTest::addColumn<Request>("request");
@@ -263,21 +294,7 @@ void tst_ZVHostAside::requestsDuringTurn()
         ZVMessageBox::QueueTestAnswer(answer.toInt());
 
     bool busyDuring = false;
-    auto postAndTurn = [&] {
-        post(request);
-        if (QTest::currentTestFailed())
-            return;
-        QTimer::singleShot(0, window, [&busyDuring] { busyDuring = ZVBusyGuard::IsWorkingAside(); });
-        QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
-    };
-    if (outcome == QuitAfterWork) {
-        // The quit posted before the turn ends the application's event loop once the turn has
-        // ended.
-        QTimer::singleShot(0, window, postAndTurn);
-        QCOMPARE(QCoreApplication::exec(), 0);
-    } else {
-        postAndTurn();
-    }
+    runAfter(request, QStringLiteral("actionRotate"), outcome == QuitAfterWork, &busyDuring, nullptr);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(busyDuring);
@@ -338,6 +355,76 @@ void tst_ZVHostAside::requestsDuringTurn()
     }
     // Whatever closed a view asked about the turned image first.
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
+    QVERIFY(!ZVBusyGuard::IsWorkingAside());
+}
+
+// A new view by colour mode converts the large grey view aside and parks it aside: what arrives
+// meanwhile waits until the colour view is shown, with exactly the converted pixels, and the
+// busy state names the step throughout.
+void tst_ZVHostAside::requestsDuringColourMode_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<Outcome>("outcome");
+
+    // The views left once the request has been handled, and the questions it asked.
+    QTest::addColumn<int>("viewsAfter");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("window closed from the queue, answered No") << CloseWindowCall << QVariant(0) << WindowClosed << 0 << 1;
+    QTest::newRow("application quit") << ApplicationQuit << QVariant() << QuitAfterWork << 2 << 0;
+    QTest::newRow("source view closed by the stack") << CloseViewStack << QVariant() << ViewClosed << 1 << 0;
+    QTest::newRow("all views closed, answered No") << CloseAllViews << QVariant(0) << ViewClosed << 0 << 1;
+    QTest::newRow("merge result") << MergeResult << QVariant() << NewView << 3 << 0;
+}
+
+void tst_ZVHostAside::requestsDuringColourMode()
+{
+    QFETCH(Request, request);
+    QFETCH(QVariant, answer);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, viewsAfter);
+    QFETCH(int, questions);
+    ZVHostWindow* window = m_host.window();
+    QCOMPARE(window->GetImageFrames().size(), 1);
+    if (answer.isValid())
+        ZVMessageBox::QueueTestAnswer(answer.toInt());
+
+    bool asideDuring = false;
+    QString textDuring;
+    runAfter(request, QStringLiteral("actionColorColor8"), outcome == QuitAfterWork, &asideDuring, &textDuring);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(asideDuring);
+    QCOMPARE(textDuring, QStringLiteral("Making the new view..."));
+    QVERIFY(!ZVBusyGuard::IsBusy());
+
+    // Back from the work: the request has not acted yet; the new view shows the converted image
+    // and the source view is still there.
+    cv::Mat colour;
+    cv::cvtColor(m_matLarge, colour, cv::COLOR_GRAY2BGR);
+    QVERIFY(m_pView);
+    QCOMPARE(window->GetImageFrames().size(), 2);
+    QVERIFY(samePixels(m_host.activePixels(), colour));
+    if (outcome != QuitAfterWork) {
+        QVERIFY(window->isVisible());
+        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+    }
+
+    // Then it is handled as usual; the new view exists nowhere on disk, so closing it asks.
+    if (outcome == WindowClosed)
+        QTRY_VERIFY(!window->isVisible());
+    else
+        QTRY_COMPARE(window->GetImageFrames().size(), viewsAfter);
+    QTest::qWait(20);
+    QCOMPARE(window->GetImageFrames().size(), viewsAfter);
+    QCOMPARE(window->isVisible(), outcome != WindowClosed);
+    QCOMPARE(bool(m_pView), outcome == QuitAfterWork || outcome == NewView);
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), questions);
+    if (viewsAfter == 1)
+        QVERIFY(samePixels(m_host.activePixels(), colour));
+    if (outcome == NewView)
+        QCOMPARE(m_host.activeManager()->GetImageSize(), QSize(64, 48));
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 }
 

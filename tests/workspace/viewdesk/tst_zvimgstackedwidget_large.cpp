@@ -43,6 +43,11 @@ public:
 
     QStringList filesWhenClosed;
 };
+
+bool samePixels(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0.0);
+}
 } // namespace
 
 using ZVViewdeskTest::coreOf;
@@ -61,6 +66,8 @@ private slots:
     void viewShowsPixels();
     void busyWhileTurning_data();
     void busyWhileTurning();
+    void newViewOfWorkingImage_data();
+    void newViewOfWorkingImage();
     void closeGivesMemoryBack_data();
     void closeGivesMemoryBack();
 
@@ -172,6 +179,64 @@ void tst_ZVImgStackedWidgetLarge::busyWhileTurning()
     QCOMPARE(status, text.isEmpty() ? QStringList() : (QStringList{text, QString()}));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(ZVImgCore::s_curImg.at<uchar>(side - 1, 0), uchar(60));
+}
+
+void tst_ZVImgStackedWidgetLarge::newViewOfWorkingImage_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    const QString making = QStringLiteral("Making the new view...");
+    QTest::newRow("small 8-bit colour") << 300 << int(CV_8UC3) << QString();
+    QTest::newRow("small 16-bit grey") << 300 << int(CV_16UC1) << QString();
+    QTest::newRow("large 8-bit grey") << 3000 << int(CV_8UC1) << making;
+    QTest::newRow("large 8-bit colour") << 3000 << int(CV_8UC3) << making;
+    QTest::newRow("large 16-bit grey") << 3000 << int(CV_16UC1) << making;
+}
+
+// The model's NewView (Apply As A New Image) makes its working image a view of its own: the new
+// view shows exactly those pixels, and keeps showing them when the working pair is written
+// again; the image it came from falls back to its backup.
+void tst_ZVImgStackedWidgetLarge::newViewOfWorkingImage()
+{
+    QFETCH(int, side);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    cv::Mat original = ZVTest::texture(side, side, CV_MAKETYPE(CV_8U, CV_MAT_CN(type)), 5);
+    if (CV_MAT_DEPTH(type) == CV_16U)
+        original.convertTo(original, type, 257.0);
+    m_fix.open(QStringLiteral("A"), original);
+    ZVImgCore* source = coreOf(frameAt(m_fix.stack.get(), 0));
+    QVERIFY(source && source->BeforeDealing());
+    // An edit in place, as the panels' previews make.
+    cv::bitwise_not(ZVImgCore::s_curImg, ZVImgCore::s_curImg);
+    cv::Mat edited;
+    cv::bitwise_not(original, edited);
+
+    QStringList status;
+    ZVBusyGuard::s_fnShowStatus = [&status](const QString& t) { status.append(t); };
+    source->NewView();
+    ZVBusyGuard::s_fnShowStatus = nullptr;
+    QCOMPARE(status, text.isEmpty() ? QStringList() : (QStringList{text, QString()}));
+    QCOMPARE(m_fix.stack->count(), 2);
+    ZVImgCore* made = coreOf(frameAt(m_fix.stack.get(), m_fix.stack->currentIndex()));
+    QVERIFY(made && made != source && made->m_pImage);
+    std::unique_ptr<QImage> reference(ZVImageConvert::ConvertCvToQImage(edited, nullptr, nullptr));
+    QCOMPARE(made->m_pImage->convertToFormat(reference->format()), *reference);
+
+    // Its pixels are loaded and written over in place: its display does not change with them.
+    QVERIFY(made->BeforeDealing());
+    QVERIFY(samePixels(ZVImgCore::s_curImg, edited));
+    ZVImgCore::s_curImg.setTo(cv::Scalar::all(0));
+    QCOMPARE(made->m_pImage->convertToFormat(reference->format()), *reference);
+
+    // The source shows and holds its backup again.
+    m_fix.stack->ActivateImageView(frameAt(m_fix.stack.get(), 0));
+    QVERIFY(source->BeforeDealing());
+    QVERIFY(samePixels(ZVImgCore::s_curImg, original));
+    QVERIFY(samePixels(ZVImgCore::s_bakImg, original));
+    std::unique_ptr<QImage> shownBefore(ZVImageConvert::ConvertCvToQImage(original, nullptr, nullptr));
+    QCOMPARE(source->m_pImage->convertToFormat(shownBefore->format()), *shownBefore);
 }
 
 void tst_ZVImgStackedWidgetLarge::closeGivesMemoryBack_data()

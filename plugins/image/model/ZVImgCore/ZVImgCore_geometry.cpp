@@ -178,9 +178,15 @@ void ZVImgCore::CropImage(int x, int y, int width, int height)
 
 void ZVImgCore::ConvertColorMode(int mode)
 {
+    // A large image is converted aside, from a header copy of the working image, into a matrix
+    // of the conversion's own; the new view is made from it afterwards, here.
+    const cv::Mat source = s_curImg;
     cv::Mat converted;
-    ZVImageConvert::ConvertColorMode(s_curImg, converted, mode);
+    ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
+                              [&] { ZVImageConvert::ConvertColorMode(source, converted, mode); });
     NotifyCreateNewView(QStringLiteral("Convert"), &converted, true);
+    // The new view keeps copies of its own: a large conversion is unmapped aside.
+    ZVBusyGuard::RunAsideFrom(qint64(converted.total()), ZVBusyGuard::TurnAsidePixels, [&converted] { converted.release(); });
 }
 
 void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int second, int third, int single)
