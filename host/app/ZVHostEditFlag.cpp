@@ -2,25 +2,83 @@
 
 #include "ZVImgCore.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace
 {
+constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr quint64 kPrime3 = 0x165667B19E3779F9ULL;
+
+// Takes @p word into the lane @p lane: a multiply, a rotation and a multiply, so that every bit
+// of the word reaches the whole lane.
+quint64 mixed(quint64 lane, quint64 word)
+{
+    lane += word * kPrime2;
+    lane = (lane << 31) | (lane >> 33);
+    return lane * kPrime1;
+}
+
+quint64 merged(quint64 digest, quint64 value)
+{
+    return (digest ^ mixed(0, value)) * kPrime1 + kPrime3;
+}
+
+// A digest of rows @p first to @p last of @p image: eight bytes at a time in four interleaved
+// lanes, which do not wait on each other's multiplies.
+quint64 rowsDigest(const cv::Mat& image, int first, int last)
+{
+    const size_t bytes = image.cols * image.elemSize();
+    quint64 lanes[4] = {kPrime1, kPrime2, kPrime3, ~kPrime1};
+    const auto word = [](const uchar* p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof(w));
+        return w;
+    };
+    for (int y = first; y < last; ++y) {
+        const uchar* p = image.ptr(y);
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = mixed(lanes[k], word(p + i + 8 * k));
+        }
+        for (; i + 8 <= bytes; i += 8)
+            lanes[0] = mixed(lanes[0], word(p + i));
+        if (i < bytes) {
+            quint64 tail = 0;
+            std::memcpy(&tail, p + i, bytes - i);
+            lanes[1] = mixed(lanes[1], tail);
+        }
+    }
+    quint64 result = kPrime3;
+    for (const quint64 lane : lanes)
+        result = merged(result, lane);
+    return result;
+}
+
 // A digest of @p image's type, size and samples: two images with the same digest are taken to
-// be the same.
+// be the same. Bands of about a megabyte are digested on OpenCV's threads and their digests
+// combined in order, so the same pixels give the same digest however the bands were shared out.
 quint64 digest(const cv::Mat& image)
 {
-    quint64 hash = 1469598103934665603ULL;
-    const auto mix = [&hash](const uchar* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ULL;
-        }
-    };
-    const int header[3] = {image.type(), image.rows, image.cols};
-    mix(reinterpret_cast<const uchar*>(header), sizeof(header));
-    const size_t row = image.cols * image.elemSize();
-    for (int y = 0; y < image.rows; ++y)
-        mix(image.ptr(y), row);
-    return hash;
+    quint64 result = merged(merged(merged(kPrime1, quint64(image.type())), quint64(image.rows)), quint64(image.cols));
+    const size_t bytes = image.cols * image.elemSize();
+    if (image.empty() || bytes == 0)
+        return result;
+    const int bandRows = int(std::max<size_t>(1, (size_t(1) << 20) / bytes));
+    const int bands = (image.rows + bandRows - 1) / bandRows;
+    std::vector<quint64> banded(size_t(bands), 0);
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int b = range.start; b < range.end; ++b)
+            banded[size_t(b)] = rowsDigest(image, b * bandRows, std::min(image.rows, (b + 1) * bandRows));
+    });
+    for (const quint64 band : banded)
+        result = merged(result, band);
+    return result;
 }
 
 // A digest of the committed pixels of @p core while the working pair holds them, otherwise 0:

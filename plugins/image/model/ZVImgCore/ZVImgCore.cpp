@@ -309,6 +309,34 @@ bool picmodel_p::saveDisplayFile(const QString& path, const QImage& image, QStri
     return ZVAtomicFile::WriteBytes(path, bytes.data(), reason);
 }
 
+cv::Mat picmodel_p::bufferOf(const cv::Mat& buffer, cv::Size size, int type)
+{
+    const size_t bytes = size_t(size.area()) * CV_ELEM_SIZE(type);
+    if (!buffer.u || buffer.u->refcount != 1 || !buffer.isContinuous() || buffer.dims != 2 || bytes == 0
+        || buffer.depth() != CV_MAT_DEPTH(type) || buffer.total() * buffer.elemSize() != bytes)
+        return cv::Mat();
+    return buffer.reshape(CV_MAT_CN(type), size.height);
+}
+
+void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
+                            const std::function<void(const cv::Mat& from, cv::Mat& to)>& fill)
+{
+    const cv::Mat from = source;
+    cv::Mat made = bufferOf(target, from.size(), type);
+    if (made.empty())
+        made.create(from.size(), type);
+    // The target's memory is the made image's alone from here on: whatever reads the target
+    // while the image is made aside finds whole pixels.
+    target = from;
+    ZVBusyGuard::RunAsideFrom(qint64(from.total()), ZVBusyGuard::CopyAsidePixels, [&] { fill(from, made); });
+    target = made;
+}
+
+void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
+{
+    assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) { from.copyTo(to); });
+}
+
 ZVImgCore::ZVImgCore()
     : QObject(nullptr)
     , m_pBrush(new QBrush())
@@ -553,7 +581,10 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 
 void ZVImgCore::ResetCurImage()
 {
-    s_curImg = s_bakImg.clone();
+    try {
+        picmodel_p::assignCopy(s_curImg, s_bakImg);
+    } catch (const std::exception&) {
+    }
     Notify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);
 }
 
