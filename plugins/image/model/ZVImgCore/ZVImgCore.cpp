@@ -18,9 +18,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QStandardPaths>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -334,7 +336,19 @@ void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
 
 void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
 {
-    assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) { from.copyTo(to); });
+    assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) {
+        if (from.dims != 2) {
+            from.copyTo(to);
+            return;
+        }
+        // Rows are copied on OpenCV's threads: the page faults of new memory, most of the time
+        // a large copy takes, are then taken on several cores at once.
+        const size_t bytes = from.cols * from.elemSize();
+        cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y)
+                std::memcpy(to.ptr(y), from.ptr(y), bytes);
+        });
+    });
 }
 
 ZVImgCore::ZVImgCore()
