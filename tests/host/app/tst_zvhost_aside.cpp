@@ -446,12 +446,15 @@ void tst_ZVHostAside::requestsDuringPanelWork()
         ZVMessageBox::QueueTestAnswer(answer.toInt());
 
     bool asideDuring = false;
-    QString textDuring;
+    QStringList shown;
+    const auto showStatus = ZVBusyGuard::s_fnShowStatus;
+    ZVBusyGuard::s_fnShowStatus = [&shown, showStatus](const QString& text) {
+        shown.append(text);
+        if (showStatus)
+            showStatus(text);
+    };
     post(request);
-    QTimer::singleShot(0, window, [&] {
-        asideDuring = ZVBusyGuard::IsWorkingAside();
-        textDuring = ZVBusyGuard::CurrentText();
-    });
+    QTimer::singleShot(0, window, [&asideDuring] { asideDuring = ZVBusyGuard::IsWorkingAside(); });
     switch (work) {
     case TonePreview:
         brightness()->setValue(60);
@@ -469,8 +472,12 @@ void tst_ZVHostAside::requestsDuringPanelWork()
         dyeButton("pushButtonCancel")->click();
         break;
     }
-    QVERIFY(asideDuring);
-    QCOMPARE(textDuring, busyText);
+    ZVBusyGuard::s_fnShowStatus = showStatus;
+    // The apply's copy goes into the backup's memory in place, a few milliseconds, which may end
+    // before the interface thread looks in; the others take new memory.
+    if (work != ToneApply)
+        QVERIFY(asideDuring);
+    QCOMPARE(shown, QStringList({busyText, QString()}));
     QVERIFY(!ZVBusyGuard::IsBusy());
 
     // Back from the work: the request has not acted yet; the view shows what the work made.

@@ -9,7 +9,6 @@
 #include "ZVObserver.h"
 
 #include <QImage>
-#include <QTimer>
 
 #include <climits>
 #include <limits>
@@ -662,6 +661,7 @@ void tst_ZVImgCoreAdjust::largeWorkAside_data()
     QTest::addRow("commit, 16-bit grey") << "commit" << int(CV_16UC1) << false;
     QTest::addRow("cancel, working image held by the display") << "cancel" << int(CV_8UC3) << true;
     QTest::addRow("reset, 8-bit grey") << "reset" << int(CV_8UC1) << false;
+    QTest::addRow("reset, working image held by the display") << "reset" << int(CV_8UC1) << true;
     QTest::addRow("first value of a run, old base held elsewhere") << "first value" << int(CV_8UC3) << true;
     QTest::addRow("dye, 8-bit colour") << "dye" << int(CV_8UC3) << false;
     QTest::addRow("dye, 8-bit grey, preview shown by the display") << "dye" << int(CV_8UC1) << true;
@@ -711,8 +711,10 @@ void tst_ZVImgCoreAdjust::largeWorkAside()
         core->m_pImage = nullptr;
     }
 
+    // Posted events are the first the interface thread handles while it waits for the work.
     bool aside = false;
-    QTimer::singleShot(0, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); });
+    QObject probe;
+    QMetaObject::invokeMethod(&probe, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); }, Qt::QueuedConnection);
     if (work == "apply")
         core->ApplyAdjustment();
     else if (work == "commit")
@@ -725,7 +727,10 @@ void tst_ZVImgCoreAdjust::largeWorkAside()
         QVERIFY(core->Bright(25));
     else
         core->Dye(30, 200, 90, false, false);
-    QVERIFY(aside);
+    // A copy into memory in place takes a few milliseconds, which may end before the interface
+    // thread looks in: those rows check the memory instead.
+    if (held || work == "dye")
+        QVERIFY(aside);
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 
     // Compared whole, by OpenCV: a pixel-by-pixel report would take long at this size.
