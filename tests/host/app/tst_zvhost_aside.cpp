@@ -120,6 +120,9 @@ private slots:
 
 private:
     void post(Request request);
+    // Checks that the window closed, was kept with @p kept in its view after a question, or
+    // that the view closed, as @p outcome says.
+    void checkClosed(Outcome outcome, const cv::Mat& kept);
     QPushButton* toneButton(const char* name) const;
     QPushButton* dyeButton(const char* name) const;
     QSlider* brightness() const;
@@ -321,24 +324,13 @@ void tst_ZVHostAside::requestsDuringTurn()
     // Then it is handled as usual.
     switch (outcome) {
     case WindowClosed:
-        QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!m_pView);
-        QVERIFY(window->GetImageFrames().isEmpty());
-        break;
     case WindowKept:
-        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
-        QTest::qWait(20);
-        QVERIFY(window->isVisible());
-        QVERIFY(m_pView);
-        QVERIFY(samePixels(m_host.activePixels(), turned));
+    case ViewClosed:
+        checkClosed(outcome, turned);
         break;
     case QuitAfterWork:
         QVERIFY(window->isVisible());
         QVERIFY(m_pView);
-        break;
-    case ViewClosed:
-        QTRY_VERIFY(!m_pView);
-        QVERIFY(window->isVisible());
         break;
     case NewView:
         QTRY_COMPARE(window->GetImageFrames().size(), viewsBefore + 1);
@@ -362,6 +354,29 @@ void tst_ZVHostAside::requestsDuringTurn()
     // Whatever closed a view asked about the turned image first.
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
+}
+
+void tst_ZVHostAside::checkClosed(Outcome outcome, const cv::Mat& kept)
+{
+    ZVHostWindow* window = m_host.window();
+    switch (outcome) {
+    case WindowClosed:
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!m_pView);
+        QVERIFY(window->GetImageFrames().isEmpty());
+        break;
+    case WindowKept:
+        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
+        QTest::qWait(20);
+        QVERIFY(window->isVisible());
+        QVERIFY(m_pView);
+        QVERIFY(samePixels(m_host.activePixels(), kept));
+        break;
+    default:
+        QTRY_VERIFY(!m_pView);
+        QVERIFY(window->isVisible());
+        break;
+    }
 }
 
 QPushButton* tst_ZVHostAside::toneButton(const char* name) const
@@ -488,23 +503,9 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     if (work == ToneApply)
         QVERIFY(samePixels(ZVImgCore::s_bakImg, expected));
 
-    switch (outcome) {
-    case WindowClosed:
-        QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!m_pView);
-        break;
-    case WindowKept:
-        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
-        QTest::qWait(20);
-        QVERIFY(window->isVisible());
-        QVERIFY(m_pView);
-        QVERIFY(samePixels(m_host.activePixels(), expected));
-        break;
-    default:
-        QTRY_VERIFY(!m_pView);
-        QVERIFY(window->isVisible());
-        break;
-    }
+    checkClosed(outcome, expected);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
 }
 
