@@ -87,10 +87,10 @@ void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
     if (!mgr)
         return;
     ZVImgCore* core = mgr->m_pImgCore;
-    // A preview marks the image changed; Cancel and Apply give it back its own flag. A tone
-    // preview on the image ends first: the dye replaces its working image.
     // A large image is dyed aside (the model does that).
     const ZVBusyGuard busy(tr("Dyeing..."), showsBusy());
+    // A preview marks the image changed; Cancel and Apply give it back its own flag. A tone
+    // preview on the image ends first: the dye replaces its working image.
     previews()->Open(core, ZVHostPreviews::Dye);
     core->Dye(r, g, b, optimize, false);
     previews()->SetShown(core, ZVHostPreviews::Dye);
