@@ -429,6 +429,9 @@ void tst_ZVHostAside::requestsDuringPanelWork_data()
 // ended, and is then handled as usual, its questions asked about the image the work left.
 void tst_ZVHostAside::requestsDuringPanelWork()
 {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("The panels' kernels run in OpenCV's own thread pool, whose hand-over ThreadSanitizer cannot see");
+#endif
     QFETCH(PanelWork, work);
     QFETCH(Request, request);
     QFETCH(QVariant, answer);

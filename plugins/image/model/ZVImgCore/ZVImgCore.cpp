@@ -337,12 +337,12 @@ void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
 void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
 {
     assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) {
-        if (from.dims != 2) {
+        if (from.dims != 2 || qint64(from.total()) < ZVBusyGuard::CopyAsidePixels) {
             from.copyTo(to);
             return;
         }
-        // Rows are copied on OpenCV's threads: the page faults of new memory, most of the time
-        // a large copy takes, are then taken on several cores at once.
+        // The rows of a copy made aside are copied on OpenCV's threads: the page faults of new
+        // memory, most of the time a large copy takes, are then taken on several cores at once.
         const size_t bytes = from.cols * from.elemSize();
         cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range& rows) {
             for (int y = rows.start; y < rows.end; ++y)
