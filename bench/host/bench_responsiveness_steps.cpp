@@ -237,6 +237,39 @@ cv::Mat& mergeResult()
     return result;
 }
 
+// Moves the tone panel's slider @p name to @p value, as a drag ends there.
+bool moveToneSlider(const char* name, int value)
+{
+    auto* slider = window()->GetAdjustUI()->findChild<QSlider*>(QString::fromLatin1(name));
+    if (!slider)
+        return false;
+    slider->setValue(value);
+    return true;
+}
+
+bool tonePreviewShown(const Picture& p)
+{
+    return opened(p, {p.path}) && moveToneSlider("sliderBrightness", 20) && waitFor([] { return idle(); }, 120000);
+}
+
+// The dye panel forgets its colour (its Cancel does that): a colour button pressed next dyes
+// the image even when the panel showed that colour for an image of an earlier step.
+bool dyeColourCleared()
+{
+    if (!dyePanelButton("pushButtonGreen") || !dyePanelButton("pushButtonCancel"))
+        return false;
+    click(dyePanelButton("pushButtonCancel"));
+    return waitFor([] { return idle(); }, 120000);
+}
+
+bool dyePreviewShown()
+{
+    if (!dyeColourCleared())
+        return false;
+    click(dyePanelButton("pushButtonGreen"));
+    return waitFor([] { return idle(); }, 120000);
+}
+
 std::vector<Step> makeSteps()
 {
     const auto always = [](const Picture&) { return true; };
@@ -294,23 +327,21 @@ std::vector<Step> makeSteps()
              trigger("actionQuit");
          },
          [](const Picture&) { return !window()->isVisible() && idle(); }},
-        {"tone apply",
-         [plainOpen](const Picture& p) {
-             if (!plainOpen(p))
-                 return false;
-             auto* brightness = window()->GetAdjustUI()->findChild<QSlider*>(QStringLiteral("sliderBrightness"));
-             if (!brightness)
-                 return false;
-             brightness->setValue(20);
-             return waitFor([] { return idle(); }, 120000);
-         },
+        {"tone preview", plainOpen, [](const Picture&) { moveToneSlider("sliderBrightness", 20); },
+         [](const Picture&) { return idle(); }},
+        {"tone preview: sharpening", plainOpen, [](const Picture&) { moveToneSlider("sliderSharpen", 12); },
+         [](const Picture&) { return idle(); }},
+        {"tone apply", tonePreviewShown,
          [](const Picture&) { click(tonePanelButton("pushButtonApply")); }, [](const Picture&) { return idle(); }},
-        {"dye apply",
-         [plainOpen](const Picture& p) { return plainOpen(p) && dyePanelButton("pushButtonGreen"); },
+        {"tone cancel", tonePreviewShown,
+         [](const Picture&) { click(tonePanelButton("pushButtonCancel")); }, [](const Picture&) { return idle(); }},
+        {"dye apply", [plainOpen](const Picture& p) { return plainOpen(p) && dyeColourCleared(); },
          [](const Picture&) { click(dyePanelButton("pushButtonGreen")); }, [](const Picture&) { return idle(); }},
+        {"dye cancel", [plainOpen](const Picture& p) { return plainOpen(p) && dyePreviewShown(); },
+         [](const Picture&) { click(dyePanelButton("pushButtonCancel")); }, [](const Picture&) { return idle(); }},
         {"Apply As A New Image",
          [plainOpen](const Picture& p) {
-             if (!plainOpen(p) || !dyePanelButton("pushButtonGreen"))
+             if (!plainOpen(p) || !dyeColourCleared())
                  return false;
              click(dyePanelButton("pushButtonGreen"));
              return waitFor([] { return idle(); }, 120000);

@@ -1,5 +1,6 @@
 #include "ZVHostAdjustUI.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVMessageBox.h"
@@ -17,9 +18,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -55,14 +59,35 @@ float gammaOf(int hundredths)
     return gamma;
 }
 
-// Whether the working image is its backup: an apply then changes nothing.
+// Whether the working image is its backup: an apply then changes nothing. Integer samples are
+// equal when their bytes are: rows are compared on OpenCV's threads, and the comparison ends at
+// the first row that differs, which for an adjusted image is one of the first.
 bool workingIsBackup()
 {
     const cv::Mat& cur = ZVImgCore::s_curImg;
     const cv::Mat& bak = ZVImgCore::s_bakImg;
     if (cur.size() != bak.size() || cur.type() != bak.type())
         return false;
-    return cur.empty() || cv::norm(cur, bak, cv::NORM_INF) == 0.0;
+    if (cur.empty() || cur.data == bak.data)
+        return true;
+    // Floating-point samples: 0 and -0 are equal samples of different bytes.
+    if (cur.dims != 2 || cur.depth() >= CV_32F)
+        return cv::norm(cur, bak, cv::NORM_INF) == 0.0;
+    const size_t bytes = cur.cols * cur.elemSize();
+    std::atomic_bool differs{false};
+    cv::parallel_for_(cv::Range(0, cur.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end && !differs.load(std::memory_order_relaxed); ++y) {
+            if (std::memcmp(cur.ptr(y), bak.ptr(y), bytes) != 0)
+                differs.store(true, std::memory_order_relaxed);
+        }
+    });
+    return !differs.load();
+}
+
+// Whether work on the working image is long enough to show the busy state.
+bool largeWorkingImage()
+{
+    return qint64(ZVImgCore::s_curImg.total()) >= ZVBusyGuard::CopyAsidePixels;
 }
 
 QSlider* makeSlider(const QString& name, QWidget* parent)
@@ -456,6 +481,9 @@ void ZVHostAdjustUI::slotAdjustmentMoved(int value)
     if (m_bShowing)
         return;
     showAdjustment(index, value);
+    // The first value of a run takes the image's base aside (the model does that) on a large
+    // image; the values after it map the base on OpenCV's threads.
+    const ZVBusyGuard busy(tr("Adjusting..."), largeWorkingImage() && !ZVBusyGuard::IsBusy());
     ZVImgCore* core = begin(Adjustment);
     if (!core)
         return;
@@ -488,6 +516,7 @@ void ZVHostAdjustUI::slotThresholdChanged()
     storeSettings();
     if (!m_pThresholdGroup->isChecked())
         return;
+    const ZVBusyGuard busy(tr("Adjusting..."), largeWorkingImage() && !ZVBusyGuard::IsBusy());
     ZVImgCore* core = begin(Thresholding);
     if (!core) {
         const QSignalBlocker blocker(m_pThresholdGroup);
@@ -535,6 +564,7 @@ void ZVHostAdjustUI::slotChannelsChanged()
         ZVMessageBox::about(this, tr("Colour Channels"), tr("The image has no colour channels."));
         return;
     }
+    const ZVBusyGuard busy(tr("Adjusting..."), largeWorkingImage() && !ZVBusyGuard::IsBusy());
     core = begin(Channels);
     if (!core) {
         const QSignalBlocker blocker(m_pChannelsGroup);
@@ -553,6 +583,7 @@ void ZVHostAdjustUI::slotApply()
         resetControls();
         return;
     }
+    const ZVBusyGuard busy(tr("Applying..."), largeWorkingImage() && !ZVBusyGuard::IsBusy());
     // An unchanged image is left as it is: its flag may go back before anything is committed.
     if (workingIsBackup()) {
         previews()->Restore(core, ZVHostPreviews::Tone);
@@ -560,10 +591,9 @@ void ZVHostAdjustUI::slotApply()
         core->m_bModified = true;
         previews()->Keep(core, ZVHostPreviews::Tone);
     }
-    core->MatCurCloneToBak();
     // The committed image is where the next adjustment starts: the values go back to their
-    // defaults (the working image is a copy of the backup already).
-    core->MatBakCloneToCur();
+    // defaults, and the working image, which holds the backup's pixels, stays as it is.
+    core->ApplyAdjustment();
     finish();
     redraw();
 }
@@ -573,6 +603,7 @@ void ZVHostAdjustUI::slotCancel()
     ZVImgCore* core = loadedCore();
     ImageState* state = stateOf(core);
     if (state && state->operation != NoOperation) {
+        const ZVBusyGuard busy(tr("Restoring the image..."), largeWorkingImage() && !ZVBusyGuard::IsBusy());
         core->MatBakCloneToCur();
         redraw();
         previews()->Restore(core, ZVHostPreviews::Tone);

@@ -1,5 +1,6 @@
 #include "ZVHostDyeUI.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
@@ -20,6 +21,12 @@ ZVImgMgr* activeManager()
     if (!mgr || !mgr->m_pImgCore || !mgr->m_pImgCore->BeforeDealing())
         return nullptr;
     return mgr;
+}
+
+// Whether dyeing or restoring the working image is long enough to show the busy state.
+bool showsBusy()
+{
+    return qint64(ZVImgCore::s_bakImg.total()) >= ZVBusyGuard::CopyAsidePixels && !ZVBusyGuard::IsBusy();
 }
 
 // The colour @p panel shows as current, as its label reads it: white before the first pick,
@@ -80,6 +87,8 @@ void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
     if (!mgr)
         return;
     ZVImgCore* core = mgr->m_pImgCore;
+    // A large image is dyed aside (the model does that).
+    const ZVBusyGuard busy(tr("Dyeing..."), showsBusy());
     // A preview marks the image changed; Cancel and Apply give it back its own flag. A tone
     // preview on the image ends first: the dye replaces its working image.
     previews()->Open(core, ZVHostPreviews::Dye);
@@ -99,6 +108,7 @@ void ZVHostDyeUI::DyeApply()
     if (!previews()->IsShown(core, ZVHostPreviews::Dye)) {
         const QColor colour = shownColour(this);
         const auto* optimize = findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
+        const ZVBusyGuard busy(tr("Dyeing..."), showsBusy());
         previews()->Open(core, ZVHostPreviews::Dye);
         core->Dye(colour.red(), colour.green(), colour.blue(), optimize && optimize->isChecked(), false);
     }
@@ -118,6 +128,7 @@ void ZVHostDyeUI::DyeCancel()
     // Without a dye preview there is nothing to bring back: a tone preview stays.
     if (!mgr || !previews()->IsOpen(mgr->m_pImgCore, ZVHostPreviews::Dye))
         return;
+    const ZVBusyGuard busy(tr("Restoring the image..."), showsBusy());
     mgr->m_pImgCore->ResetCurImage();
     previews()->Restore(mgr->m_pImgCore, ZVHostPreviews::Dye);
     mgr->DrawImage();

@@ -1,5 +1,6 @@
 #include "ZVImgMgr.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImgCore.h"
 
 void ZVImgMgr::DrawImage()
@@ -15,6 +16,9 @@ void ZVImgMgr::SetAdjustApply()
     ++m_iApplyCount;
     if (!m_pImgCore)
         return;
+    // The commit's copy of a large image runs aside (the model does that).
+    const ZVBusyGuard busy(tr("Applying..."), qint64(ZVImgCore::s_curImg.total()) >= ZVBusyGuard::CopyAsidePixels
+                                                  && !ZVBusyGuard::IsBusy());
     m_pImgCore->MatCurCloneToBak();
     m_pImgCore->m_bModified = true;
 }

@@ -1,7 +1,12 @@
 #include "ZVBusyGuard.h"
 #include "ZVFileThumbnail.h"
+#include "ZVHostAdjustUI.h"
+#include "ZVHostDyeUI.h"
 #include "ZVHostWindow.h"
+#include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
+#include "ZVImageDye.h"
+#include "ZVImgCore.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
@@ -16,12 +21,14 @@
 #include "zvwidgettest.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
@@ -65,6 +72,16 @@ enum Outcome
     Saved          // the file holds the turned image
 };
 
+// Work of the tone and dye panels on the large view, each started as a user starts it.
+enum PanelWork
+{
+    TonePreview, // the first brightness value of a run on the image
+    ToneApply,   // the tone panel's Apply of a brightness preview
+    ToneCancel,  // its Cancel
+    DyePreview,  // a colour button of the dye panel
+    DyeCancel    // the dye panel's Cancel of a dye preview
+};
+
 bool samePixels(const cv::Mat& a, const cv::Mat& b)
 {
     return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0.0);
@@ -83,6 +100,7 @@ ZVImgStackedWidget* stack()
 
 Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(PanelWork)
 
 // What arrives through the event queue, timers and other threads while a turn of a large view
 // runs aside: it waits until the turn has ended and is then handled as usual, questions
@@ -100,6 +118,8 @@ private slots:
     void requestsDuringTurn();
     void requestsDuringColourMode_data();
     void requestsDuringColourMode();
+    void requestsDuringPanelWork_data();
+    void requestsDuringPanelWork();
 
 private:
     void post(Request request);
@@ -107,6 +127,12 @@ private:
     // records whether work runs aside into @p aside and the busy text into @p text (if given).
     // With @p quit, all of it runs in the application's event loop, which the posted quit ends.
     void runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text);
+    // Checks that the window closed, was kept with @p kept in its view after a question, or
+    // that the view closed, as @p outcome says.
+    void checkClosed(Outcome outcome, const cv::Mat& kept);
+    QPushButton* toneButton(const char* name) const;
+    QPushButton* dyeButton(const char* name) const;
+    QSlider* brightness() const;
 
     ZVHostFixture m_host;
     QString m_strFolder;
@@ -315,24 +341,13 @@ void tst_ZVHostAside::requestsDuringTurn()
     // Then it is handled as usual.
     switch (outcome) {
     case WindowClosed:
-        QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!m_pView);
-        QVERIFY(window->GetImageFrames().isEmpty());
-        break;
     case WindowKept:
-        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
-        QTest::qWait(20);
-        QVERIFY(window->isVisible());
-        QVERIFY(m_pView);
-        QVERIFY(samePixels(m_host.activePixels(), turned));
+    case ViewClosed:
+        checkClosed(outcome, turned);
         break;
     case QuitAfterWork:
         QVERIFY(window->isVisible());
         QVERIFY(m_pView);
-        break;
-    case ViewClosed:
-        QTRY_VERIFY(!m_pView);
-        QVERIFY(window->isVisible());
         break;
     case NewView:
         QTRY_COMPARE(window->GetImageFrames().size(), viewsBefore + 1);
@@ -340,7 +355,9 @@ void tst_ZVHostAside::requestsDuringTurn()
         QCOMPARE(m_pView->GetImageManager()->GetImageSize(), QSize(kLarge.height, kLarge.width));
         break;
     case Reloaded:
-        QTRY_VERIFY(m_host.browserTile(QStringLiteral("late.png")) && m_host.grid()->IsLoadFinished());
+        // The reload decodes every tile again: under a sanitizer on a loaded machine that takes
+        // longer than QTRY's five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(m_host.browserTile(QStringLiteral("late.png")) && m_host.grid()->IsLoadFinished(), 60000);
         QCOMPARE(m_host.grid()->GetThumbnailList().size(), tilesBefore + 1);
         QVERIFY(samePixels(m_host.activePixels(), turned));
         break;
@@ -426,6 +443,162 @@ void tst_ZVHostAside::requestsDuringColourMode()
     if (outcome == NewView)
         QCOMPARE(m_host.activeManager()->GetImageSize(), QSize(64, 48));
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
+}
+
+void tst_ZVHostAside::checkClosed(Outcome outcome, const cv::Mat& kept)
+{
+    ZVHostWindow* window = m_host.window();
+    switch (outcome) {
+    case WindowClosed:
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!m_pView);
+        QVERIFY(window->GetImageFrames().isEmpty());
+        break;
+    case WindowKept:
+        QTRY_COMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), 1);
+        QTest::qWait(20);
+        QVERIFY(window->isVisible());
+        QVERIFY(m_pView);
+        QVERIFY(samePixels(m_host.activePixels(), kept));
+        break;
+    default:
+        QTRY_VERIFY(!m_pView);
+        QVERIFY(window->isVisible());
+        break;
+    }
+}
+
+QPushButton* tst_ZVHostAside::toneButton(const char* name) const
+{
+    return m_host.window()->GetAdjustUI()->findChild<QPushButton*>(QLatin1String(name));
+}
+
+QPushButton* tst_ZVHostAside::dyeButton(const char* name) const
+{
+    ZVHostDyeUI* dye = m_host.window()->GetDyeUI();
+    return dye ? dye->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+}
+
+QSlider* tst_ZVHostAside::brightness() const
+{
+    return m_host.window()->GetAdjustUI()->findChild<QSlider*>(QStringLiteral("sliderBrightness"));
+}
+
+void tst_ZVHostAside::requestsDuringPanelWork_data()
+{
+    QTest::addColumn<PanelWork>("work");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("busyText");
+
+    const QString each = QStringLiteral("Warning / Do you want to save the changes to large.bmp?");
+    const QString one = QStringLiteral("Warning / Do you want to save the changes?");
+    const QString adjusting = QStringLiteral("Adjusting...");
+    const QString restoring = QStringLiteral("Restoring the image...");
+    QTest::newRow("first tone preview, view closed by the stack, answered No")
+        << TonePreview << CloseViewStack << QVariant(0) << one << ViewClosed << adjusting;
+    QTest::newRow("tone apply, window closed by a posted event, answered No")
+        << ToneApply << CloseWindowEvent << QVariant(0) << each << WindowClosed << QStringLiteral("Applying...");
+    QTest::newRow("tone apply, quit, answered Cancel")
+        << ToneApply << QuitAction << QVariant(-1) << each << WindowKept << QStringLiteral("Applying...");
+    // A cancelled preview leaves the image unchanged: it closes without a question.
+    QTest::newRow("tone cancel, all views closed")
+        << ToneCancel << CloseAllViews << QVariant() << QString() << ViewClosed << restoring;
+    QTest::newRow("dye, view closed, answered No")
+        << DyePreview << CloseViewAction << QVariant(0) << one << ViewClosed << QStringLiteral("Dyeing...");
+    QTest::newRow("dye, window closed from the queue, answered No")
+        << DyePreview << CloseWindowCall << QVariant(0) << each << WindowClosed << QStringLiteral("Dyeing...");
+    QTest::newRow("dye cancel, view closed by the stack") << DyeCancel << CloseViewStack << QVariant() << QString()
+                                                          << ViewClosed << restoring;
+}
+
+// What arrives while the tone or dye panel works aside on a large view waits until the work has
+// ended, and is then handled as usual, its questions asked about the image the work left.
+void tst_ZVHostAside::requestsDuringPanelWork()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("The panels' kernels run in OpenCV's own thread pool, whose hand-over ThreadSanitizer cannot see");
+#endif
+    QFETCH(PanelWork, work);
+    QFETCH(Request, request);
+    QFETCH(QVariant, answer);
+    QFETCH(QString, question);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, busyText);
+    ZVHostWindow* window = m_host.window();
+    QVERIFY(brightness() && toneButton("pushButtonApply") && dyeButton("pushButtonGreen"));
+
+    // What the work leaves in the view: the brightness preview, the dyed image or the image
+    // itself again.
+    cv::Mat original = m_matLarge.clone();
+    cv::Mat expected;
+    if (work == TonePreview || work == ToneApply) {
+        ZVImageAdjust::LightEx(60, 0, original, expected);
+    } else if (work == DyePreview) {
+        const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
+        ZVImageDye::Dye(original, expected, 0, 255, 0, optimize && optimize->isChecked(), false);
+    } else {
+        expected = original;
+    }
+    // The preview the work ends, made first; the dye panel forgets a colour kept from before.
+    dyeButton("pushButtonCancel")->click();
+    if (work == ToneApply || work == ToneCancel)
+        brightness()->setValue(60);
+    if (work == DyeCancel)
+        dyeButton("pushButtonGreen")->click();
+    QVERIFY(!ZVBusyGuard::IsBusy());
+    if (answer.isValid())
+        ZVMessageBox::QueueTestAnswer(answer.toInt());
+
+    bool asideDuring = false;
+    QStringList shown;
+    const auto showStatus = ZVBusyGuard::s_fnShowStatus;
+    ZVBusyGuard::s_fnShowStatus = [&shown, showStatus](const QString& text) {
+        shown.append(text);
+        if (showStatus)
+            showStatus(text);
+    };
+    post(request);
+    QTimer::singleShot(0, window, [&asideDuring] { asideDuring = ZVBusyGuard::IsWorkingAside(); });
+    switch (work) {
+    case TonePreview:
+        brightness()->setValue(60);
+        break;
+    case ToneApply:
+        toneButton("pushButtonApply")->click();
+        break;
+    case ToneCancel:
+        toneButton("pushButtonCancel")->click();
+        break;
+    case DyePreview:
+        dyeButton("pushButtonGreen")->click();
+        break;
+    case DyeCancel:
+        dyeButton("pushButtonCancel")->click();
+        break;
+    }
+    ZVBusyGuard::s_fnShowStatus = showStatus;
+    // The apply's copy goes into the backup's memory in place, a few milliseconds, which may end
+    // before the interface thread looks in; the others take new memory.
+    if (work != ToneApply)
+        QVERIFY(asideDuring);
+    QCOMPARE(shown, QStringList({busyText, QString()}));
+    QVERIFY(!ZVBusyGuard::IsBusy());
+
+    // Back from the work: the request has not acted yet; the view shows what the work made.
+    QVERIFY(m_pView);
+    QVERIFY(window->isVisible());
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+    QVERIFY(samePixels(m_host.activePixels(), expected));
+    if (work == ToneApply)
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, expected));
+
+    checkClosed(outcome, expected);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
 }
 
 ZV_TEST_MAIN(tst_ZVHostAside)

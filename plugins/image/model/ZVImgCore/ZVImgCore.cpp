@@ -18,9 +18,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QStandardPaths>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -309,6 +311,46 @@ bool picmodel_p::saveDisplayFile(const QString& path, const QImage& image, QStri
     return ZVAtomicFile::WriteBytes(path, bytes.data(), reason);
 }
 
+cv::Mat picmodel_p::bufferOf(const cv::Mat& buffer, cv::Size size, int type)
+{
+    const size_t bytes = size_t(size.area()) * CV_ELEM_SIZE(type);
+    if (!buffer.u || buffer.u->refcount != 1 || !buffer.isContinuous() || buffer.dims != 2 || bytes == 0
+        || buffer.depth() != CV_MAT_DEPTH(type) || buffer.total() * buffer.elemSize() != bytes)
+        return cv::Mat();
+    return buffer.reshape(CV_MAT_CN(type), size.height);
+}
+
+void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
+                            const std::function<void(const cv::Mat& from, cv::Mat& to)>& fill)
+{
+    const cv::Mat from = source;
+    cv::Mat made = bufferOf(target, from.size(), type);
+    if (made.empty())
+        made.create(from.size(), type);
+    // The target's memory is the made image's alone from here on: whatever reads the target
+    // while the image is made aside finds whole pixels.
+    target = from;
+    ZVBusyGuard::RunAsideFrom(qint64(from.total()), ZVBusyGuard::CopyAsidePixels, [&] { fill(from, made); });
+    target = made;
+}
+
+void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
+{
+    assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) {
+        if (from.dims != 2 || qint64(from.total()) < ZVBusyGuard::CopyAsidePixels) {
+            from.copyTo(to);
+            return;
+        }
+        // The rows of a copy made aside are copied on OpenCV's threads: the page faults of new
+        // memory, most of the time a large copy takes, are then taken on several cores at once.
+        const size_t bytes = from.cols * from.elemSize();
+        cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y)
+                std::memcpy(to.ptr(y), from.ptr(y), bytes);
+        });
+    });
+}
+
 ZVImgCore::ZVImgCore()
     : QObject(nullptr)
     , m_pBrush(new QBrush())
@@ -553,7 +595,10 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 
 void ZVImgCore::ResetCurImage()
 {
-    s_curImg = s_bakImg.clone();
+    try {
+        picmodel_p::assignCopy(s_curImg, s_bakImg);
+    } catch (const std::exception&) {
+    }
     Notify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);
 }
 

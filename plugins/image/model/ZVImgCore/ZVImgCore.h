@@ -152,6 +152,9 @@ public:
     void MatCurCloneToBak();
     // Cancels: the working image becomes the backup and the values their defaults.
     void MatBakCloneToCur();
+    // Applies: the working image is committed into the backup and the values go back to their
+    // defaults, as MatCurCloneToBak and then MatBakCloneToCur leave them, with one copy.
+    void ApplyAdjustment();
     // Dyes the backup into the working image with the colour (@p r, @p g, @p b).
     void Dye(int r, int g, int b, bool optimize, bool brightestAsGrey);
 

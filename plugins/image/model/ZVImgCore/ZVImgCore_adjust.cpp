@@ -4,6 +4,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
 #include "picmodel_numeric_p.h"
+#include "picmodel_temp_p.h"
 
 #include <QImage>
 
@@ -93,6 +94,18 @@ bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stor
     return true;
 }
 
+// The values of the parameter block at their defaults, and no base kept for the next adjustment.
+void resetValues(ZVImgCore& core)
+{
+    _tagZVIMG_PARAM& param = core.m_tImgParam;
+    param.tBrightness.nValue = 0;
+    param.tContrast.nValue = 0;
+    param.tSaturation.nValue = 0;
+    param.tSharpen.nValue = 0;
+    param.tGamma.nValue = 100;
+    core.m_nLastAdjustMode = 0;
+}
+
 } // namespace
 
 bool ZVImgCore::Bright(int value)
@@ -138,7 +151,9 @@ void ZVImgCore::CalculateAdjustMat()
     m_nRunBrightness = 0;
     m_nRunContrast = 0;
     try {
-        m_matAdjust = s_curImg.clone();
+        // The base of the last run is refilled where it fits: the first preview of a large
+        // image would otherwise wait for the page faults of a new one.
+        picmodel_p::assignCopy(m_matAdjust, s_curImg);
     } catch (const std::exception&) {
         m_matAdjust.release();
         m_nLastAdjustMode = 0;
@@ -148,7 +163,8 @@ void ZVImgCore::CalculateAdjustMat()
 void ZVImgCore::MatCurCloneToBak()
 {
     try {
-        s_bakImg = s_curImg.clone();
+        // Into the memory of the backup it replaces, where nothing else holds it.
+        picmodel_p::assignCopy(s_bakImg, s_curImg);
     } catch (const std::exception&) {
     }
     m_nLastAdjustMode = 0;
@@ -156,16 +172,18 @@ void ZVImgCore::MatCurCloneToBak()
 
 void ZVImgCore::MatBakCloneToCur()
 {
-    m_tImgParam.tBrightness.nValue = 0;
-    m_tImgParam.tContrast.nValue = 0;
-    m_tImgParam.tSaturation.nValue = 0;
-    m_tImgParam.tSharpen.nValue = 0;
-    m_tImgParam.tGamma.nValue = 100;
+    resetValues(*this);
     try {
-        s_curImg = s_bakImg.clone();
+        picmodel_p::assignCopy(s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
-    m_nLastAdjustMode = 0;
+}
+
+void ZVImgCore::ApplyAdjustment()
+{
+    MatCurCloneToBak();
+    // The working image holds the backup's pixels already: a copy back would change nothing.
+    resetValues(*this);
 }
 
 void ZVImgCore::Dye(int r, int g, int b, bool optimize, bool brightestAsGrey)
@@ -174,7 +192,18 @@ void ZVImgCore::Dye(int r, int g, int b, bool optimize, bool brightestAsGrey)
     m_bDyed = true;
     m_colorDye.setRgb(r, g, b);
     try {
-        ZVImageDye::Dye(s_bakImg, s_curImg, r, g, b, optimize, brightestAsGrey);
+        // The dye gives three channels of the source's depth, for 8- and 16-bit grey and colour;
+        // other sources give no image, as the kernel leaves them.
+        const int depth = s_bakImg.depth();
+        const int channels = s_bakImg.channels();
+        if ((depth == CV_8U || depth == CV_16U) && (channels == 1 || channels == 3)) {
+            picmodel_p::assignMade(s_curImg, s_bakImg, CV_MAKETYPE(depth, 3), [&](const cv::Mat& from, cv::Mat& to) {
+                cv::Mat source = from;
+                ZVImageDye::Dye(source, to, r, g, b, optimize, brightestAsGrey);
+            });
+        } else {
+            ZVImageDye::Dye(s_bakImg, s_curImg, r, g, b, optimize, brightestAsGrey);
+        }
     } catch (const std::exception&) {
     }
     m_bDyeOptimize = optimize;

@@ -43,18 +43,6 @@ float zoomedOut(float z)
     return result;
 }
 
-// Returns a matrix of @p like's size and type over the memory of @p buffer when nothing but
-// @p buffer holds that memory and it has as many bytes in one piece; otherwise an empty matrix.
-// Its pages are in place already: a new image of hundreds of megabytes costs more in page
-// faults than in copying.
-cv::Mat bufferOf(const cv::Mat& buffer, const cv::Mat& like)
-{
-    if (!buffer.u || buffer.u->refcount != 1 || !buffer.isContinuous() || buffer.dims != 2 || like.dims != 2
-        || buffer.depth() != like.depth() || buffer.total() * buffer.elemSize() != like.total() * like.elemSize())
-        return cv::Mat();
-    return buffer.reshape(like.channels(), like.rows);
-}
-
 } // namespace
 
 void ZVImgCore::RotateImage(int mode)
@@ -91,7 +79,7 @@ void ZVImgCore::RotateImage(int mode)
         } else {
             bak = s_bakImg;
         }
-        cv::Mat cur = bak.data == s_bakImg.data ? cv::Mat() : bufferOf(s_bakImg, bak);
+        cv::Mat cur = bak.data == s_bakImg.data ? cv::Mat() : picmodel_p::bufferOf(s_bakImg, bak.size(), bak.type());
         if (cur.empty())
             cur = bak.clone();
         else

@@ -7,6 +7,8 @@
 class QImage;
 #include <opencv2/core.hpp>
 
+#include <functional>
+
 class ZVImgCore;
 
 // Helpers shared by the source files of the image model; not part of its interface.
@@ -51,6 +53,23 @@ cv::Mat sharedSamples(const QImage* image);
 // Returns false, leaving @p path as it was and setting *@p reason, when its format is unknown or
 // it cannot be written.
 bool saveDisplayFile(const QString& path, const QImage& image, QString* reason);
+
+// Returns a matrix of @p size and @p type over the memory of @p buffer when nothing but
+// @p buffer holds that memory and it has as many bytes in one piece; otherwise an empty matrix.
+// Its pages are in place already: a new image of hundreds of megabytes costs more in page
+// faults than in copying.
+cv::Mat bufferOf(const cv::Mat& buffer, cv::Size size, int type);
+
+// Sets @p target to an image of @p source's size and @p type that @p fill writes from a header
+// of @p source, aside when @p source has 2^23 pixels or more. The image is made in @p target's
+// own memory where bufferOf allows, else in memory taken here, on the calling thread; meanwhile
+// @p target shows @p source itself, never a half-made image. @p fill must give its destination
+// the size and type it was handed, without allocating.
+void assignMade(cv::Mat& target, const cv::Mat& source, int type,
+                const std::function<void(const cv::Mat& from, cv::Mat& to)>& fill);
+
+// Sets @p target to a copy of @p source, as assignMade makes it.
+void assignCopy(cv::Mat& target, const cv::Mat& source);
 }
 
 #endif // PICMODEL_TEMP_P_H

@@ -1,6 +1,7 @@
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
@@ -133,6 +134,10 @@ private slots:
     void adjustmentKeepsTurnOrMirror();
     void emptyWorkingImage();
     void dyeStartsFromBackup();
+    void applyCopiesOnce_data();
+    void applyCopiesOnce();
+    void largeWorkAside_data();
+    void largeWorkAside();
 
 private:
     CodeRecorder m_recorder;
@@ -588,6 +593,163 @@ void tst_ZVImgCoreAdjust::dyeStartsFromBackup()
     ZVImageDye::Dye(src, plain, 20, 180, 90, false, true);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, plain, 0);
     QVERIFY(!core->m_bDyeOptimize);
+}
+
+void tst_ZVImgCoreAdjust::applyCopiesOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Steps>("steps");
+    QTest::addRow("brightness, 8-bit colour") << int(CV_8UC3) << Steps{{Step::Bright, 50}};
+    QTest::addRow("gamma then saturation, 8-bit colour") << int(CV_8UC3) << Steps{{Step::Gamma, 150}, {Step::Saturate, 40}};
+    QTest::addRow("contrast, 16-bit grey") << int(CV_16UC1) << Steps{{Step::Contrast, -30}};
+    QTest::addRow("sharpening, 16-bit colour (an 8-bit result)") << int(CV_16UC3) << Steps{{Step::Sharpen, 9}};
+}
+
+// Apply commits the working image into the backup and starts the next adjustment there, as a
+// commit and a cancel did: the same pixels, the working image's own memory kept (the display
+// goes on showing it) and the backup's memory reused where nothing else holds it.
+void tst_ZVImgCoreAdjust::applyCopiesOnce()
+{
+    QFETCH(int, type);
+    QFETCH(Steps, steps);
+    const cv::Mat base = ZVTest::texture(24, 32, type, 8);
+    auto core = ZVPicModelFixture::loadedModel(base);
+    for (const Step& step : steps)
+        QVERIFY(apply(*core, step));
+    const cv::Mat preview = ZVImgCore::s_curImg.clone();
+    const uchar* working = ZVImgCore::s_curImg.data;
+    const bool sameBytes = preview.total() * preview.elemSize() == base.total() * base.elemSize();
+    const uchar* backup = ZVImgCore::s_bakImg.data;
+    QImage* display = core->m_pImage;
+    m_recorder.codes.clear();
+
+    core->ApplyAdjustment();
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, preview, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, preview, 0);
+    QCOMPARE(ZVImgCore::s_curImg.data, working);
+    QVERIFY(ZVImgCore::s_bakImg.data != ZVImgCore::s_curImg.data);
+    if (sameBytes)
+        QCOMPARE(ZVImgCore::s_bakImg.data, backup);
+    const _tagZVIMG_PARAM p = core->GetImageParameter();
+    QCOMPARE(p.tBrightness.nValue, 0);
+    QCOMPARE(p.tContrast.nValue, 0);
+    QCOMPARE(p.tGamma.nValue, 100);
+    QCOMPARE(p.tSaturation.nValue, 0);
+    QCOMPARE(p.tSharpen.nValue, 0);
+    QCOMPARE(core->m_nLastAdjustMode, 0);
+    QCOMPARE(core->m_pImage, display);
+    QVERIFY(m_recorder.codes.isEmpty());
+
+    // The next adjustment starts from the committed image, and a cancel goes back to it.
+    QVERIFY(core->Bright(30));
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, light(preview, 30, 0), 0);
+    core->MatBakCloneToCur();
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, preview, 0);
+    QVERIFY(ZVImgCore::s_bakImg.data != ZVImgCore::s_curImg.data);
+}
+
+void tst_ZVImgCoreAdjust::largeWorkAside_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<int>("type");
+    // Whether a header of the memory the work would refill is held elsewhere, as a display or
+    // a caller's copy holds one: that memory then keeps its pixels.
+    QTest::addColumn<bool>("held");
+    // Few rows: each moves tens of megabytes.
+    QTest::addRow("apply, 8-bit colour") << "apply" << int(CV_8UC3) << false;
+    QTest::addRow("apply, old backup held elsewhere") << "apply" << int(CV_8UC1) << true;
+    QTest::addRow("commit, 16-bit grey") << "commit" << int(CV_16UC1) << false;
+    QTest::addRow("cancel, working image held by the display") << "cancel" << int(CV_8UC3) << true;
+    QTest::addRow("reset, 8-bit grey") << "reset" << int(CV_8UC1) << false;
+    QTest::addRow("reset, working image held by the display") << "reset" << int(CV_8UC1) << true;
+    QTest::addRow("first value of a run, old base held elsewhere") << "first value" << int(CV_8UC3) << true;
+    QTest::addRow("dye, 8-bit colour") << "dye" << int(CV_8UC3) << false;
+    QTest::addRow("dye, 8-bit grey, preview shown by the display") << "dye" << int(CV_8UC1) << true;
+    QTest::addRow("dye, 16-bit colour, old preview held") << "dye" << int(CV_16UC3) << true;
+}
+
+// The copies and the dye of an image of 2^23 pixels and more run on a thread of their own while
+// the interface thread's events run, and give exactly the pixels the kernels give. Memory in
+// place is refilled only when nothing else holds it.
+void tst_ZVImgCoreAdjust::largeWorkAside()
+{
+    QFETCH(QString, work);
+    QFETCH(int, type);
+    QFETCH(bool, held);
+    const cv::Mat base = ZVTest::texture(2900, 2900, type, 21);
+    auto core = ZVPicModelFixture::loadedModel(base);
+    // A finished run whose base the next run may refill.
+    QVERIFY(core->Bright(40));
+    const cv::Mat preview = ZVImgCore::s_curImg.clone();
+    cv::Mat holder;
+    cv::Mat expected;
+    cv::Mat expectedBackup = base;
+    if (work == "apply" || work == "commit") {
+        holder = ZVImgCore::s_bakImg;
+        expected = preview;
+        expectedBackup = preview;
+    } else if (work == "cancel" || work == "reset") {
+        holder = ZVImgCore::s_curImg;
+        expected = base;
+    } else if (work == "first value") {
+        core->MatCurCloneToBak();
+        expectedBackup = preview;
+        holder = core->m_matAdjust;
+        expected = light(preview, 25, 0);
+    } else {
+        holder = ZVImgCore::s_curImg;
+        cv::Mat source = base.clone();
+        ZVImageDye::Dye(source, expected, 30, 200, 90, false, false);
+    }
+    const cv::Mat heldPixels = holder.clone();
+    const uchar* refillable = holder.data;
+    if (!held) {
+        holder.release();
+        // The display shows the working image through its samples; without it nothing else
+        // holds them.
+        delete core->m_pImage;
+        core->m_pImage = nullptr;
+    }
+
+    // Posted events are the first the interface thread handles while it waits for the work.
+    bool aside = false;
+    QObject probe;
+    QMetaObject::invokeMethod(&probe, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); }, Qt::QueuedConnection);
+    if (work == "apply")
+        core->ApplyAdjustment();
+    else if (work == "commit")
+        core->MatCurCloneToBak();
+    else if (work == "cancel")
+        core->MatBakCloneToCur();
+    else if (work == "reset")
+        core->ResetCurImage();
+    else if (work == "first value")
+        QVERIFY(core->Bright(25));
+    else
+        core->Dye(30, 200, 90, false, false);
+    // A copy into memory in place takes a few milliseconds, which may end before the interface
+    // thread looks in: those rows check the memory instead.
+    if (held || work == "dye")
+        QVERIFY(aside);
+    QVERIFY(!ZVBusyGuard::IsWorkingAside());
+
+    // Compared whole, by OpenCV: a pixel-by-pixel report would take long at this size.
+    const auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+    };
+    QVERIFY(same(ZVImgCore::s_curImg, expected));
+    QVERIFY(same(ZVImgCore::s_bakImg, expectedBackup));
+    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QVERIFY(core->m_matAdjust.empty() || core->m_matAdjust.data != ZVImgCore::s_curImg.data);
+    if (held) {
+        QVERIFY(same(holder, heldPixels));
+        QVERIFY(ZVImgCore::s_curImg.data != refillable && ZVImgCore::s_bakImg.data != refillable
+                && core->m_matAdjust.data != refillable);
+    } else {
+        // The memory the work replaced was refilled: no new image's page faults.
+        const cv::Mat& refilled = work == "apply" || work == "commit" ? ZVImgCore::s_bakImg : ZVImgCore::s_curImg;
+        QCOMPARE(refilled.data, refillable);
+    }
 }
 
 ZV_TEST_MAIN(tst_ZVImgCoreAdjust)
