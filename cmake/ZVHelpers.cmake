@@ -119,8 +119,9 @@ endfunction()
 # maps the precompiled headers and parses the project's own headers anew, which costs more than
 # most of these sources themselves. Names at file scope (anonymous namespaces, statics) must
 # differ between the sources of one target; a source that cannot share a batch gets the source
-# property SKIP_UNITY_BUILD_INCLUSION. GCC takes a batched source for a header, and warns of a class
-# that holds a type of its anonymous namespace as it would in a header (-Wsubobject-linkage).
+# property SKIP_UNITY_BUILD_INCLUSION. GCC takes a batched source for a header, and warns of a
+# class that holds a type of its anonymous namespace as it would in a header
+# (-Wsubobject-linkage).
 function(_zv_unity target)
   if(ZV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
