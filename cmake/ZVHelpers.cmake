@@ -115,6 +115,20 @@ function(_zv_pch target donor)
   endif()
 endfunction()
 
+# Compiles the sources of @p target in batches, each batch one compiler run (ZV_UNITY): every run
+# maps the precompiled headers and parses the project's own headers anew, which costs more than
+# most of these sources themselves. Names at file scope (anonymous namespaces, statics) must
+# differ between the sources of one target; a source that cannot share a batch gets the source
+# property SKIP_UNITY_BUILD_INCLUSION. GCC takes a batched source for a header, and warns of a
+# class that holds a type of its anonymous namespace as it would in a header
+# (-Wsubobject-linkage).
+function(_zv_unity target)
+  if(ZV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 function(_zv_numeric target)
   # Single or double precision, truncation and saturation are part of these results.
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
@@ -144,6 +158,7 @@ function(zv_add_library name)
   endif()
   _zv_rpath(${name} lib)
   _zv_pch(${name} zvpch)
+  _zv_unity(${name})
   if(A_NUMERIC)
     _zv_numeric(${name})
   endif()
@@ -180,6 +195,7 @@ function(zv_add_static name)
     set_target_properties(${name} PROPERTIES AUTOUIC ON)
   endif()
   _zv_pch(${name} zvpch)
+  _zv_unity(${name})
 endfunction()
 
 # zv_add_plugin(<name> TYPE image-ui|measure-ui|measure-graphics SOURCES ... [FORMS ...]
@@ -210,6 +226,7 @@ function(zv_add_plugin name)
   set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
   _zv_rpath(${name} ${_dest})
   _zv_pch(${name} zvpch)
+  _zv_unity(${name})
 endfunction()
 
 # zv_add_program(<name> SOURCES ... [LINK ...])
@@ -219,6 +236,7 @@ function(zv_add_program name)
   target_link_libraries(${name} PRIVATE ${A_LINK})
   _zv_rpath(${name} bin)
   _zv_pch(${name} zvpch)
+  _zv_unity(${name})
 endfunction()
 
 # Gives test @p name its private home and environment (plus @p env), its labels, and puts the
@@ -254,6 +272,7 @@ endfunction()
 function(zv_test_code target)
   target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
   _zv_pch(${target} zvtestcommon)
+  _zv_unity(${target})
   if(ZV_MOC_OWN_INCLUDES)
     set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/zvmoc)
   endif()
