@@ -104,14 +104,17 @@ endfunction()
 
 # Compiles @p target with the precompiled headers of @p donor (ZV_PCH), all but its moc file:
 # that is mostly empty (the sources include their moc output), and loading the headers would
-# cost more than the file.
+# cost more than the file. With MOC, the moc file takes them too: the moc output of a class
+# declared in a header alone (a plug-in's) includes Qt's headers and costs more without them.
 function(_zv_pch target donor)
   if(ZV_PCH)
     if(NOT target STREQUAL donor)
       target_precompile_headers(${target} REUSE_FROM ${donor})
     endif()
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT "MOC" IN_LIST ARGN)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
 endfunction()
 
@@ -225,7 +228,8 @@ function(zv_add_plugin name)
   # moc reads the metadata file; a change to it rebuilds the plug-in.
   set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
   _zv_rpath(${name} ${_dest})
-  _zv_pch(${name} zvpch)
+  # The plug-in class with its metadata is declared in a header alone: its moc output is never empty.
+  _zv_pch(${name} zvpch MOC)
   _zv_unity(${name})
 endfunction()
 
