@@ -104,14 +104,17 @@ endfunction()
 
 # Compiles @p target with the precompiled headers of @p donor (ZV_PCH), all but its moc file:
 # that is mostly empty (the sources include their moc output), and loading the headers would
-# cost more than the file.
+# cost more than the file. With MOC, the moc file takes them too: the moc output of a class
+# declared in a header alone (a plug-in's) includes Qt's headers and costs more without them.
 function(_zv_pch target donor)
   if(ZV_PCH)
     if(NOT target STREQUAL donor)
       target_precompile_headers(${target} REUSE_FROM ${donor})
     endif()
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT "MOC" IN_LIST ARGN)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
 endfunction()
 
@@ -225,7 +228,8 @@ function(zv_add_plugin name)
   # moc reads the metadata file; a change to it rebuilds the plug-in.
   set_property(SOURCE ${A_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_JSON})
   _zv_rpath(${name} ${_dest})
-  _zv_pch(${name} zvpch)
+  # The plug-in class with its metadata is declared in a header alone: its moc output is never empty.
+  _zv_pch(${name} zvpch MOC)
   _zv_unity(${name})
 endfunction()
 
@@ -239,9 +243,11 @@ function(zv_add_program name)
   _zv_unity(${name})
 endfunction()
 
-# Gives test @p name its private home and environment (plus @p env), its labels, and puts the
-# executable target @p target into the build targets tests-all and tests-<label>.
-function(_zv_test_properties name target env labels)
+# Gives test @p name its private home and environment (plus @p env), its labels and its cost, and
+# puts the executable target @p target into the build targets tests-all and tests-<label>. CTest
+# starts the costlier tests first: on a fresh build it has no times of its own, and a long test
+# started last would run alone at the end of the pass.
+function(_zv_test_properties name target env labels cost)
   foreach(_label IN ITEMS all ${labels})
     if(NOT TARGET tests-${_label})
       add_custom_target(tests-${_label})
@@ -264,6 +270,9 @@ function(_zv_test_properties name target env labels)
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
+  if(cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
 endfunction()
 
 # zv_test_code(<target>): compiles a test program or test helper with ZV_TEST_COMPILE_OPTIONS
@@ -278,39 +287,97 @@ function(zv_test_code target)
   endif()
 endfunction()
 
-# zv_add_test(<name> SOURCES ... [LINK ...] [ENV VAR=value ...] [LABELS ...] [PLUGINS ...]
-#             [APPDIR <folder below the build>] [NUMERIC])
-# One Qt Test executable run by CTest headless with private configuration and home folders.
+# A test program @p target of @p sources in the application folder @p appdir.
+function(_zv_test_program target appdir numeric)
+  add_executable(${target} ${ARGN})
+  zv_test_code(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${appdir})
+  _zv_rpath(${target} ${appdir})
+  if(numeric)
+    _zv_numeric(${target})
+  endif()
+endfunction()
+
+# Returns in @p var the program that holds the tests of the part of the tree (tests/<part>/...)
+# of @p source with these properties, made on first use: the tests of one part that share
+# an application folder, the numeric options and the ThreadSanitizer pass link into one program,
+# and its sources compile in batches. Each program, its moc and its link cost more than most test
+# sources themselves; the test to run is the program's first argument (ZVTest::runSuite).
+function(_zv_test_suite var source appdir numeric labels)
+  get_filename_component(_dir ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(_dir ${_dir} DIRECTORY)
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${_dir})
+  string(REGEX REPLACE "/.*" "" _part "${_rel}")
+  set(_suite zvtests_${_part})
+  if(numeric)
+    string(APPEND _suite _numeric)
+  endif()
+  if("threaded" IN_LIST labels)
+    string(APPEND _suite _threaded)
+  endif()
+  if(NOT appdir STREQUAL "bin")
+    string(REGEX REPLACE "^bin/" "" _app "${appdir}")
+    string(MAKE_C_IDENTIFIER "${_app}" _app)
+    string(APPEND _suite _${_app})
+  endif()
+  if(NOT TARGET ${_suite})
+    _zv_test_program(${_suite} ${appdir} "${numeric}" ${CMAKE_SOURCE_DIR}/tests/common/zvtestsuite.cpp)
+    target_compile_definitions(${_suite} PRIVATE ZV_TEST_SUITE)
+  endif()
+  set(${var} ${_suite} PARENT_SCOPE)
+endfunction()
+
+# zv_add_test(<name> SOURCES ... [LINK ...] [DEFINES ...] [ARGS ...] [ENV VAR=value ...] [LABELS ...]
+#             [PLUGINS ...] [APPDIR <folder below the build>] [COST <seconds>] [NUMERIC] [STANDALONE])
+# One Qt Test class (its source registers it with ZV_TEST_MAIN, and is named after the test), run
+# by CTest headless with private configuration and home folders, with the arguments @p ARGS (test
+# functions, say). With ZV_TEST_SUITES the class links into its part's test program (see
+# _zv_test_suite); STANDALONE, or without ZV_TEST_SUITES, it is a program of its own, named after
+# the test: for a test with its own main() or one that starts its own program again.
+# DEFINES are compile definitions of the test's program. COST is about how long the test runs
+# under AddressSanitizer on one core, for a test that takes ten seconds or more.
 # PLUGINS names the plug-in targets the test loads (built before it); APPDIR gives the test an
 # application folder of its own (default bin), below which its plug-in folders lie. Each label
 # gets a build target tests-<label> that builds its tests; every test is in tests-all.
 function(zv_add_test name)
-  cmake_parse_arguments(A "NUMERIC" "APPDIR" "SOURCES;LINK;ENV;LABELS;PLUGINS" ${ARGN})
+  cmake_parse_arguments(A "NUMERIC;STANDALONE" "APPDIR;COST" "SOURCES;LINK;DEFINES;ARGS;ENV;LABELS;PLUGINS" ${ARGN})
   if(NOT A_APPDIR)
     set(A_APPDIR bin)
   endif()
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE zv::testcommon ${A_LINK})
-  zv_test_code(${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${A_APPDIR})
-  _zv_rpath(${name} ${A_APPDIR})
-  if(A_NUMERIC)
-    _zv_numeric(${name})
+  if(ZV_TEST_SUITES AND NOT A_STANDALONE)
+    list(GET A_SOURCES 0 _source)
+    _zv_test_suite(_target ${_source} ${A_APPDIR} "${A_NUMERIC}" "${A_LABELS}")
+    set(_command ${_target} ${name})
+    target_sources(${_target} PRIVATE ${A_SOURCES})
+  else()
+    set(_target ${name})
+    set(_command ${name})
+    _zv_test_program(${name} ${A_APPDIR} "${A_NUMERIC}" ${A_SOURCES})
+  endif()
+  target_link_libraries(${_target} PRIVATE zv::testcommon ${A_LINK})
+  if(A_DEFINES)
+    target_compile_definitions(${_target} PRIVATE ${A_DEFINES})
   endif()
   if(A_PLUGINS)
-    add_dependencies(${name} ${A_PLUGINS})
+    add_dependencies(${_target} ${A_PLUGINS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  _zv_test_properties(${name} ${name} "${A_ENV}" "${A_LABELS}")
+  set_property(GLOBAL PROPERTY ZV_TEST_COMMAND_${name} ${_command})
+  add_test(NAME ${name} COMMAND ${_command} ${A_ARGS})
+  _zv_test_properties(${name} ${_target} "${A_ENV}" "${A_LABELS}" "${A_COST}")
 endfunction()
 
-# zv_add_test_run(<name> TEST <test target> [ARGS ...] [ENV VAR=value ...] [LABELS ...])
-# Runs the executable of an existing test once more as test <name>, with its own private home,
-# the arguments @p ARGS and the extra environment @p ENV (another screen density, say).
+# zv_add_test_run(<name> TEST <test> [ARGS ...] [ENV VAR=value ...] [LABELS ...] [COST <seconds>])
+# Runs an existing test once more as test <name>, with its own private home, the arguments
+# @p ARGS and the extra environment @p ENV (another screen density, say).
 function(zv_add_test_run name)
-  cmake_parse_arguments(A "" "TEST" "ARGS;ENV;LABELS" ${ARGN})
-  add_test(NAME ${name} COMMAND ${A_TEST} ${A_ARGS})
-  _zv_test_properties(${name} ${A_TEST} "${A_ENV}" "${A_LABELS}")
+  cmake_parse_arguments(A "" "TEST;COST" "ARGS;ENV;LABELS" ${ARGN})
+  get_property(_command GLOBAL PROPERTY ZV_TEST_COMMAND_${A_TEST})
+  if(NOT _command)
+    message(FATAL_ERROR "zv_add_test_run(${name}): no test '${A_TEST}'")
+  endif()
+  list(GET _command 0 _target)
+  add_test(NAME ${name} COMMAND ${_command} ${A_ARGS})
+  _zv_test_properties(${name} ${_target} "${A_ENV}" "${A_LABELS}" "${A_COST}")
 endfunction()
 
 # zv_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark program, run by hand.

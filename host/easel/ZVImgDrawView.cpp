@@ -277,3 +277,5 @@ void ZVImgDrawView::slotImageDrawn()
         m_pScene->setSceneRect(rect);
     viewport()->update();
 }
+
+#include "moc_ZVImgDrawView.cpp"

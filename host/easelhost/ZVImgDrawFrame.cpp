@@ -97,3 +97,5 @@ void ZVImgDrawFrame::MoveImage(const QPointF& offset)
 {
     m_pImgDrawView->MoveImage(offset);
 }
+
+#include "moc_ZVImgDrawFrame.cpp"

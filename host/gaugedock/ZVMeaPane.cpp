@@ -27,3 +27,5 @@ ZVMeaPluginsMgr* ZVMeaPane::GetMeaPluginsMgr() const
 {
     return m_pMeaPluginsMgr.data();
 }
+
+#include "moc_ZVMeaPane.cpp"

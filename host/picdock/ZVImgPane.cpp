@@ -34,3 +34,5 @@ void ZVImgPane::ActivateControlUI(void* manager)
         m_pImgMgr = mgr;
     ZVPane::ActivateControlUI(manager);
 }
+
+#include "moc_ZVImgPane.cpp"

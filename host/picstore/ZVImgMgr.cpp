@@ -156,3 +156,5 @@ QList<ZVImgMgr*> ZVImgMgr::LiveManagers()
 {
     return liveManagers();
 }
+
+#include "moc_ZVImgMgr.cpp"

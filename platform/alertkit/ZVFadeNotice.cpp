@@ -185,3 +185,5 @@ void ZVFadeNotice::paintEvent(QPaintEvent*)
     const int padY = fm.height() / 2;
     painter.drawText(rect().adjusted(padX, padY, -padX, -padY), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }
+
+#include "moc_ZVFadeNotice_p.cpp"

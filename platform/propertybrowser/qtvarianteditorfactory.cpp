@@ -297,3 +297,5 @@ QWidget* QtVariantEditorFactory::createEditor(QtVariantPropertyManager* manager,
     d->updateEditor(editor, property);
     return editor;
 }
+
+#include "moc_qtvarianteditors_p.cpp"

@@ -4,11 +4,30 @@
 #include <QStandardPaths>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
 QtMessageHandler g_previous = nullptr;
+
+struct RegisteredTest
+{
+    std::string name;
+    const char* className;
+    ZVTest::RunTest run;
+};
+
+// Filled before main() by the registrations of the program's sources, in no fixed order.
+std::vector<RegisteredTest>& registeredTests()
+{
+    static std::vector<RegisteredTest> tests;
+    return tests;
+}
 
 // Connections are made by signature text and slots named on_<object>_<signal> bind by name: a
 // warning from either means a drifted signature.
@@ -41,6 +60,47 @@ int ZVTest::exec(QObject* testObject, int argc, char** argv)
     g_previous = nullptr;
     QTest::qCleanup();
     return result;
+}
+
+ZVTest::Registration::Registration(const char* sourceFile, const char* className, RunTest run)
+{
+    std::string name = sourceFile;
+    name.erase(0, name.find_last_of('/') + 1);
+    name.erase(std::min(name.find('.'), name.size()));
+    for (const RegisteredTest& test : registeredTests()) {
+        if (test.name == name) {
+            std::fprintf(stderr, "Two test classes named %s: %s and %s\n", name.c_str(), test.className, className);
+            std::abort();
+        }
+    }
+    registeredTests().push_back({name, className, run});
+}
+
+int ZVTest::runSuite(int argc, char** argv)
+{
+    const RegisteredTest* chosen = nullptr;
+    for (const RegisteredTest& test : registeredTests()) {
+        if (argc > 1 && test.name == argv[1])
+            chosen = &test;
+    }
+    if (!chosen) {
+        std::fprintf(stderr, "Usage: %s <test> [Qt Test arguments]\nTests:\n", argc > 0 ? argv[0] : "tests");
+        std::vector<std::string> names;
+        for (const RegisteredTest& test : registeredTests())
+            names.push_back(test.name);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            std::fprintf(stderr, "  %s\n", name.c_str());
+        return 2;
+    }
+    // The test sees the program's name and its own arguments only, as in a program of its own.
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + 2, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc - 1;
+    QApplication app(count, arguments.data());
+    init(chosen->className);
+    return chosen->run(count, arguments.data());
 }
 
 bool ZVTest::compareMats(const cv::Mat& actual, const cv::Mat& expected, double tolerance, QString* why)

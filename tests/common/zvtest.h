@@ -6,6 +6,16 @@
 #include <QtTest>
 #include <opencv2/core.hpp>
 
+#include <vector>
+
+// The OpenCV types of the tests' data columns, declared once for every test (several tests
+// compile as one source).
+Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::Point)
+Q_DECLARE_METATYPE(cv::Rect)
+Q_DECLARE_METATYPE(cv::Size)
+Q_DECLARE_METATYPE(std::vector<cv::Point>)
+
 namespace ZVTest
 {
 // Sets the organisation and application names to @p applicationName.
@@ -23,6 +33,21 @@ bool compareMats(const cv::Mat& actual, const cv::Mat& expected, double toleranc
 
 // Returns a seeded, textured 8-bit image (values spread over the whole range).
 cv::Mat texture(int rows, int cols, int type, unsigned seed);
+
+// The test classes of a program that holds several (ZV_TEST_SUITE, see ZV_TEST_MAIN): each is
+// named after the source file that registers it (tst_zvbusyguard for tst_zvbusyguard.cpp), and
+// the program's first argument names the one to run.
+using RunTest = int (*)(int argc, char** argv);
+struct Registration
+{
+    // Registers @p run, which runs the class @p className, under the name of @p sourceFile; two
+    // classes of one name end the program before main().
+    Registration(const char* sourceFile, const char* className, RunTest run);
+};
+
+// The main() of a program that holds several test classes: runs the class its first argument
+// names with the remaining arguments, as QTEST_MAIN would run it in a program of its own.
+int runSuite(int argc, char** argv);
 }
 
 #define ZV_COMPARE_MAT(actual, expected, tolerance)                                        \
@@ -32,7 +57,18 @@ cv::Mat texture(int rows, int cols, int type, unsigned seed);
             QFAIL(qPrintable(zvWhy_));                                                     \
     } while (false)
 
-// Like QTEST_MAIN with a QApplication, plus ZVTest::init() and ZVTest::exec().
+// Like QTEST_MAIN with a QApplication, plus ZVTest::init() and ZVTest::exec(). In a program that
+// holds several test classes (ZV_TEST_SUITE), it registers the class instead, and the program's
+// main() (ZVTest::runSuite) makes the QApplication and calls ZVTest::init().
+#ifdef ZV_TEST_SUITE
+#define ZV_TEST_MAIN(TestObject)                                                           \
+    static const ZVTest::Registration zvRegistration_##TestObject(                         \
+        __FILE__, #TestObject, [](int argc, char** argv) {                                 \
+            TestObject tc;                                                                 \
+            QTEST_SET_MAIN_SOURCE_PATH                                                     \
+            return ZVTest::exec(&tc, argc, argv);                                          \
+        });
+#else
 #define ZV_TEST_MAIN(TestObject)                                                           \
     int main(int argc, char** argv)                                                        \
     {                                                                                      \
@@ -42,5 +78,6 @@ cv::Mat texture(int rows, int cols, int type, unsigned seed);
         QTEST_SET_MAIN_SOURCE_PATH                                                         \
         return ZVTest::exec(&tc, argc, argv);                                              \
     }
+#endif
 
 #endif // ZVTEST_H

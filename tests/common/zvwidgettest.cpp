@@ -164,3 +164,5 @@ void ZVTest::drawPlayIcon(QPainter& painter)
     painter.setBrush(Qt::white);
     painter.drawPath(triangle);
 }
+
+#include "moc_zvwidgettest.cpp"

@@ -43,7 +43,7 @@ Tree snapshot(const QString& root)
     return tree;
 }
 
-bool writeFile(const QString& path, const QByteArray& content)
+bool writeTestFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -242,7 +242,7 @@ void tst_ZVGlobalClass::globalDirectory()
     QFETCH(bool, kept);
 
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("file.txt")), "x"));
+    QVERIFY(writeTestFile(m_dir->filePath(QStringLiteral("file.txt")), "x"));
     ZVGlobalClass::s_globalDirectory = directory.isEmpty() ? QString() : m_dir->filePath(directory);
 
     const QString desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
@@ -253,7 +253,7 @@ void tst_ZVGlobalClass::globalDirectory()
 void tst_ZVGlobalClass::saveToExcel()
 {
     const QString path = m_dir->filePath(QStringLiteral("Größe µm.xlsx"));
-    QVERIFY(writeFile(path, "an older file"));
+    QVERIFY(writeTestFile(path, "an older file"));
     const QList<QStringList> rows = {
         {QStringLiteral("a"), QStringLiteral("b")},
         {},
@@ -281,7 +281,7 @@ void tst_ZVGlobalClass::saveToExcelEmptyList()
     ZVGlobalClass::SaveToExcel(path, {});
     QVERIFY(!QFileInfo::exists(path));
 
-    QVERIFY(writeFile(path, "kept"));
+    QVERIFY(writeTestFile(path, "kept"));
     ZVGlobalClass::SaveToExcel(path, {});
     QCOMPARE(readFile(path), QByteArray("kept"));
 }
@@ -341,9 +341,9 @@ void tst_ZVGlobalClass::saveToExcelFailedWrite()
 void tst_ZVGlobalClass::loadStyleSheet()
 {
     const QString path = m_dir->filePath(QStringLiteral("panel.qss"));
-    QVERIFY(writeFile(path, "QLabel{color: red;}"));
+    QVERIFY(writeTestFile(path, "QLabel{color: red;}"));
     const QString cut = m_dir->filePath(QStringLiteral("cut.qss"));
-    QVERIFY(writeFile(cut, QByteArray("QLabel{color: blue;}\0QLabel{color: green;}", 43)));
+    QVERIFY(writeTestFile(cut, QByteArray("QLabel{color: blue;}\0QLabel{color: green;}", 43)));
 
     QWidget widget;
     widget.setStyleSheet(QStringLiteral("QWidget{margin: 1px;}"));
@@ -361,11 +361,11 @@ void tst_ZVGlobalClass::loadStyleSheet()
 void tst_ZVGlobalClass::loadAllStyleSheet()
 {
     const QString folder = m_dir->filePath(QStringLiteral("styles"));
-    QVERIFY(writeFile(folder + QStringLiteral("/b.qss"), "B{}"));
-    QVERIFY(writeFile(folder + QStringLiteral("/A.qss"), "A{}"));
-    QVERIFY(writeFile(folder + QStringLiteral("/c.qss"), QByteArray("C{}\0tail", 8)));
-    QVERIFY(writeFile(folder + QStringLiteral("/.hidden.qss"), "H{}"));
-    QVERIFY(writeFile(folder + QStringLiteral("/a.qss.d/inner.qss"), "D{}"));
+    QVERIFY(writeTestFile(folder + QStringLiteral("/b.qss"), "B{}"));
+    QVERIFY(writeTestFile(folder + QStringLiteral("/A.qss"), "A{}"));
+    QVERIFY(writeTestFile(folder + QStringLiteral("/c.qss"), QByteArray("C{}\0tail", 8)));
+    QVERIFY(writeTestFile(folder + QStringLiteral("/.hidden.qss"), "H{}"));
+    QVERIFY(writeTestFile(folder + QStringLiteral("/a.qss.d/inner.qss"), "D{}"));
 
     QWidget widget;
     widget.setStyleSheet(QStringLiteral("W{}"));
@@ -618,8 +618,8 @@ void tst_ZVGlobalClass::copyFileTo()
     QFETCH(bool, copied);
 
     const QDir dir(m_dir->path());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("source.txt")), "new"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("target.txt")), "old"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source.txt")), "new"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("target.txt")), "old"));
     QVERIFY(dir.mkdir(QStringLiteral("sub")));
     Tree expected = snapshot(dir.path());
     if (copied)
@@ -634,7 +634,7 @@ void tst_ZVGlobalClass::copyFileTo()
 void tst_ZVGlobalClass::copyFileToBackslashes()
 {
     const QDir dir(m_dir->path());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("in/source.txt")), "content"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("in/source.txt")), "content"));
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     QString source = dir.filePath(QStringLiteral("in/source.txt")).replace(QLatin1Char('/'), QLatin1Char('\\'));
     QString target = dir.filePath(QStringLiteral("out\\copy.txt"));
@@ -654,13 +654,13 @@ void tst_ZVGlobalClass::copyDirectoryFiles()
 {
     const QDir dir(m_dir->path());
     const QString source = dir.filePath(QStringLiteral("source"));
-    QVERIFY(writeFile(source + QStringLiteral("/a.txt"), "a"));
-    QVERIFY(writeFile(source + QStringLiteral("/B.txt"), "B"));
-    QVERIFY(writeFile(source + QStringLiteral("/sub/c.txt"), "c"));
-    QVERIFY(writeFile(source + QStringLiteral("/sub/deeper/d.txt"), "d"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/B.txt"), "B"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/sub/c.txt"), "c"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/sub/deeper/d.txt"), "d"));
     QVERIFY(dir.mkpath(QStringLiteral("source/empty")));
-    QVERIFY(writeFile(source + QStringLiteral("/.hidden"), "h"));
-    QVERIFY(writeFile(source + QStringLiteral("/.hiddenfolder/e.txt"), "e"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/.hidden"), "h"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/.hiddenfolder/e.txt"), "e"));
 
     const QString target = dir.filePath(QStringLiteral("target"));
     QVERIFY(ZVGlobalClass::CopyDirectoryFiles(source, target, false));
@@ -670,7 +670,7 @@ void tst_ZVGlobalClass::copyDirectoryFiles()
     expected.remove(QStringLiteral(".hiddenfolder/e.txt"));
     QCOMPARE(snapshot(target), expected);
 
-    QVERIFY(writeFile(source + QStringLiteral("/sub/c.txt"), "changed"));
+    QVERIFY(writeTestFile(source + QStringLiteral("/sub/c.txt"), "changed"));
     QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(source, target, false));
     QVERIFY(ZVGlobalClass::CopyDirectoryFiles(source, target, true));
     QCOMPARE(readFile(target + QStringLiteral("/sub/c.txt")), QByteArray("changed"));
@@ -699,8 +699,8 @@ void tst_ZVGlobalClass::copyDirectoryFilesStopsAtFailure()
 
     const QDir dir(m_dir->path());
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("source/") + QLatin1String(name)), QByteArray("new ") + name));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("target/c.txt")), "old"));
+        QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/") + QLatin1String(name)), QByteArray("new ") + name));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("target/c.txt")), "old"));
 
     QCOMPARE(ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), overwrite), copied);
     Tree expected{{QStringLiteral("c.txt"), "old"}};
@@ -734,8 +734,8 @@ void tst_ZVGlobalClass::copyDirectoryFilesRefused()
     QFETCH(bool, overwrite);
 
     const QDir dir(m_dir->path());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/sub/b.txt")), "b"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/sub/b.txt")), "b"));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("alias"))));
     const Tree before = snapshot(dir.path());
 
@@ -756,8 +756,8 @@ void tst_ZVGlobalClass::copyDirectoryFilesLinkLoop()
     QFETCH(QString, linkTarget);
 
     const QDir dir(m_dir->path());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/sub/c.txt")), "c"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.txt")), "a"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/sub/c.txt")), "c"));
     QVERIFY(dir.mkdir(QStringLiteral("target")));
     QVERIFY(QFile::link(dir.filePath(linkTarget), dir.filePath(QStringLiteral("source/loop"))));
 

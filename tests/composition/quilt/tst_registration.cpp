@@ -13,9 +13,6 @@
 #include <utility>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Mat)
-Q_DECLARE_METATYPE(cv::Point)
-Q_DECLARE_METATYPE(std::vector<cv::Point>)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace

@@ -10,11 +10,6 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(cv::Point)
-Q_DECLARE_METATYPE(cv::Size)
-Q_DECLARE_METATYPE(cv::Rect)
-Q_DECLARE_METATYPE(std::vector<cv::Point>)
-
 namespace
 {
 // A finely textured three-channel image with edges everywhere and no 0 byte.

@@ -13,8 +13,6 @@
 #include <numeric>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Rect)
-
 // The stages of registration and fusion written out as plain whole-image loops, step by step as
 // they are defined, compared bit for bit with the library on seeded random inputs, with one
 // thread and with all, and on an object that has already worked on other images.

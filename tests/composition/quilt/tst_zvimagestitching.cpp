@@ -19,10 +19,6 @@
 #include <functional>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Point)
-Q_DECLARE_METATYPE(cv::Size)
-Q_DECLARE_METATYPE(std::vector<cv::Point>)
-
 namespace
 {
 // A BGR scene with no 0 byte, rich enough in corners to register tiles.

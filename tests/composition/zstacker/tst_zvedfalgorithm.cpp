@@ -8,9 +8,6 @@
 #include <cmath>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Mat)
-Q_DECLARE_METATYPE(cv::Size)
-
 namespace
 {
 

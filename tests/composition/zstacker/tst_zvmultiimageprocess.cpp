@@ -16,8 +16,6 @@
 #include <cstring>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Mat)
-
 namespace
 {
 
@@ -63,7 +61,7 @@ cv::Mat wideImage(const cv::Mat& high, unsigned seed)
     return wide + low;
 }
 
-int fuse(const cv::Mat& src1, const cv::Mat& src2, cv::Mat& dst, int levels)
+int fusePair(const cv::Mat& src1, const cv::Mat& src2, cv::Mat& dst, int levels)
 {
     double unusedValue = 0.0;
     cv::Mat unused1, unused2;
@@ -254,7 +252,7 @@ void tst_ZVMultiImageProcess::edfJobFoldsInOrder()
         auto cut = [](const cv::Mat& m) { return m(cv::Rect(0, 0, m.cols - m.cols % 4, m.rows - m.rows % 4)); };
         cv::Mat accumulated = cut(series.first()).clone();
         for (int i = 1; i < series.size(); ++i)
-            fuse(accumulated, cut(series.at(i)), accumulated, 5);
+            fusePair(accumulated, cut(series.at(i)), accumulated, 5);
         return accumulated;
     };
     const cv::Mat expected = fold(frames);
@@ -568,7 +566,7 @@ void tst_ZVMultiImageProcess::edfRecordReduction()
     const size_t reduced = size_t(cols) * rows * 3;
 
     cv::Mat fused;
-    QCOMPARE(fuse(highDst, highSrc, fused, 5), 0);
+    QCOMPARE(fusePair(highDst, highSrc, fused, 5), 0);
     cv::Mat expected = highDst.clone();
     fused.copyTo(expected(centre(cols, rows, 5)));
     ZVMultiImageProcess::EDF(&src.record, &dst.record, 5);
@@ -591,7 +589,7 @@ void tst_ZVMultiImageProcess::edfRecordReduction()
 
     // An accumulated frame that is 8-bit already is fused as it is, not reduced again.
     const cv::Mat accumulated = dst.view(CV_8UC3).clone();
-    QCOMPARE(fuse(accumulated, highSrc, fused, 5), 0);
+    QCOMPARE(fusePair(accumulated, highSrc, fused, 5), 0);
     expected = accumulated.clone();
     fused.copyTo(expected(centre(cols, rows, 5)));
     ZVMultiImageProcess::EDF(&src.record, &dst.record, 5);
@@ -624,7 +622,7 @@ void tst_ZVMultiImageProcess::edfRecordEightBit()
     const _tagZVIMG before = dst.record;
 
     cv::Mat fused;
-    QCOMPARE(fuse(dstImage, srcImage, fused, levels), 0);
+    QCOMPARE(fusePair(dstImage, srcImage, fused, levels), 0);
     ZVMultiImageProcess::EDF(&src.record, &dst.record, levels);
 
     QCOMPARE(std::memcmp(&dst.record, &before, sizeof(before)), 0);

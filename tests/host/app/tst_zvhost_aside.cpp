@@ -109,6 +109,8 @@ class tst_ZVHostAside : public QObject
 {
     Q_OBJECT
 
+    // CTest runs each test function as a test of its own (CMakeLists.txt): a new one needs its
+    // entry there.
 private slots:
     void initTestCase();
     void cleanupTestCase();

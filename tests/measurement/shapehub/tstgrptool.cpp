@@ -33,3 +33,5 @@ QMap<_tagZVGRAPH_DATA_TYPE, bool>* TstGrpTool::GetDataTypeMap()
 void TstGrpTool::SetDataTypeVisible(int, bool)
 {
 }
+
+#include "moc_tstgrptool.cpp"

@@ -39,7 +39,7 @@ public:
     int refreshes = 0;
 };
 
-enum Form
+enum PaneForm
 {
     LayoutOnPanel,
     VerticalLayoutWidget,
@@ -51,7 +51,7 @@ enum Form
 
 // Builds on @p pane what uic or a panel's own code builds for @p form; returns the layout that
 // the panel hands to SetFrameLayout.
-QLayout* buildForm(QWidget* pane, Form form)
+QLayout* buildForm(QWidget* pane, PaneForm form)
 {
     switch (form) {
     case LayoutOnPanel:
@@ -134,7 +134,7 @@ QLayout* buildForm(QWidget* pane, Form form)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(PaneForm)
 
 class tst_ZVPane : public QObject
 {
@@ -174,7 +174,7 @@ void tst_ZVPane::cleanup()
 
 void tst_ZVPane::setFrameLayout_data()
 {
-    QTest::addColumn<Form>("form");
+    QTest::addColumn<PaneForm>("form");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("names");
 
@@ -198,7 +198,7 @@ void tst_ZVPane::setFrameLayout_data()
 
 void tst_ZVPane::setFrameLayout()
 {
-    QFETCH(Form, form);
+    QFETCH(PaneForm, form);
     QFETCH(QString, title);
     QFETCH(QStringList, names);
 

@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(_tagZVMEA_GRID_PROP)
 namespace
 {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeGridFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -201,7 +201,7 @@ void tst_ZVMeaGrid::settings()
 
     ZVMeaGrid::s_property = byCount(3, 3);
     if (!content.isNull())
-        writeFile(ZVMeaGrid::GetSettingsPath(), content);
+        writeGridFile(ZVMeaGrid::GetSettingsPath(), content);
     ZVMeaGrid::InitGridProperty();
     QCOMPARE(ZVMeaGrid::s_property.iType, type);
     QCOMPARE(ZVMeaGrid::s_property.iRows, rows);

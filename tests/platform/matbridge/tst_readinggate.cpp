@@ -4,6 +4,7 @@
 #include "ZVImgCore.h"
 #include "ZVMultiImageProcess.h"
 
+#include "readfailure.h"
 #include "zvbadfiles.h"
 #include "zvmemorypeak.h"
 #include "zvtest.h"
@@ -26,9 +27,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-
-Q_DECLARE_METATYPE(cv::Mat)
-Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 
 namespace
 {

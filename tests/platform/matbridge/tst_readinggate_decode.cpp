@@ -2,6 +2,7 @@
 #include "ZVImageFileReader.h"
 
 #include "gatesamples.h"
+#include "readfailure.h"
 #include "zvbadfiles.h"
 #include "zvmemorypeak.h"
 #include "zvtest.h"
@@ -29,8 +30,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
 
 namespace
 {
@@ -96,10 +95,10 @@ QByteArray shortElement(quint16 group, quint16 element, const char* vr, const QB
 }
 
 // Hands out OpenCV's own buffers; the first one of more than a megabyte runs @p hook first.
-class HookAllocator : public cv::MatAllocator
+class GateHookAllocator : public cv::MatAllocator
 {
 public:
-    explicit HookAllocator(std::function<void()> hook)
+    explicit GateHookAllocator(std::function<void()> hook)
         : m_hook(std::move(hook))
     {
     }
@@ -281,7 +280,7 @@ QByteArray flipped(QByteArray jpeg, int at, int count)
 }
 
 // Counts the pictures it allocates, handing out OpenCV's own buffers.
-class CountingAllocator : public cv::MatAllocator
+class GateCountingAllocator : public cv::MatAllocator
 {
 public:
     cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
@@ -390,7 +389,7 @@ void tst_ReadingGateDecode::kindChangedBetweenLookAndDecode()
         ZVImageFileReader reader(path);
         if (reader.GetFailure() != ZVImageConvert::ReadSucceeded || !rewrite(path, rewritten))
             return 3;
-        HookAllocator cut([&] { QFile(path).resize(4096); });
+        GateHookAllocator cut([&] { QFile(path).resize(4096); });
         if (cutWhileDecoded)
             cv::Mat::setDefaultAllocator(&cut);
         const cv::Mat image = reader.Read(cv::IMREAD_UNCHANGED);
@@ -787,7 +786,7 @@ void tst_ReadingGateDecode::jpegReadAsOpenCvDoes()
     for (int flags : kJpegFlags) {
         const cv::Mat expected = cv::imdecode(encodedBytes, flags);
         QVERIFY(!expected.empty());
-        CountingAllocator allocator;
+        GateCountingAllocator allocator;
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, &allocator, &failure);
         QCOMPARE(failure, ZVImageConvert::ReadSucceeded);

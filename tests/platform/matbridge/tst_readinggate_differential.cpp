@@ -90,7 +90,7 @@ int be16(const QByteArray& b, int at)
     return uchar(b[at]) << 8 | uchar(b[at + 1]);
 }
 
-quint32 be32(const QByteArray& b, int at)
+quint32 readBe32(const QByteArray& b, int at)
 {
     return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 | quint32(uchar(b[at + 2])) << 8 | uchar(b[at + 3]);
 }
@@ -126,7 +126,7 @@ std::vector<Unit> pngUnits(const QByteArray& b)
 {
     std::vector<Unit> units;
     for (int pos = 8; pos + 12 <= b.size();) {
-        const qint64 end = qint64(pos) + 12 + be32(b, pos);
+        const qint64 end = qint64(pos) + 12 + readBe32(b, pos);
         if (end > b.size())
             break;
         units.push_back({pos, int(end), pos, 4});
@@ -352,7 +352,7 @@ private:
             b[unit.lengthAt] = char(length >> 8);
             b[unit.lengthAt + 1] = char(length);
         } else {
-            b.replace(unit.lengthAt, 4, ZVGateSamples::bigEndian32(quint32(be32(b, unit.lengthAt) + d)));
+            b.replace(unit.lengthAt, 4, ZVGateSamples::bigEndian32(quint32(readBe32(b, unit.lengthAt) + d)));
         }
         return QStringLiteral("length of the %1 at %2 changed by %3").arg(unitName(format, b, unit)).arg(unit.begin).arg(d);
     }

@@ -18,33 +18,31 @@
 // pixels for every flag; and every format the system writes (cv::imencode with the defaults its
 // save functions use) read back as written.
 
-Q_DECLARE_METATYPE(cv::Mat)
-
 namespace
 {
 
 // The library that must read a file without any warning, which shows that the file is sound.
 enum class Library { None, Jpeg, Png, Tiff };
 
-QByteArray le16(quint32 v)
+QByteArray leBytes16(quint32 v)
 {
     return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff);
 }
 
-QByteArray le32(quint32 v)
+QByteArray leBytes32(quint32 v)
 {
-    return le16(v & 0xffff) + le16(v >> 16);
+    return leBytes16(v & 0xffff) + leBytes16(v >> 16);
 }
 
 // An EXIF block (the payload of an APP1 segment) whose first directory gives orientation 1 and
 // whose second holds @p thumbnail, a JPEG with its own start and end markers, as cameras store it.
 QByteArray exifWithThumbnail(const QByteArray& thumbnail)
 {
-    QByteArray tiff = QByteArray("II*\0", 4) + le32(8);
-    tiff += le16(1) + le16(0x0112) + le16(3) + le32(1) + le16(1) + le16(0) + le32(26);
+    QByteArray tiff = QByteArray("II*\0", 4) + leBytes32(8);
+    tiff += leBytes16(1) + leBytes16(0x0112) + leBytes16(3) + leBytes32(1) + leBytes16(1) + leBytes16(0) + leBytes32(26);
     const quint32 thumbnailAt = 26 + 2 + 2 * 12 + 4;
-    tiff += le16(2) + le16(0x0201) + le16(4) + le32(1) + le32(thumbnailAt) + le16(0x0202) + le16(4) + le32(1) + le32(quint32(thumbnail.size()))
-        + le32(0);
+    tiff += leBytes16(2) + leBytes16(0x0201) + leBytes16(4) + leBytes32(1) + leBytes32(thumbnailAt) + leBytes16(0x0202) + leBytes16(4) + leBytes32(1) + leBytes32(quint32(thumbnail.size()))
+        + leBytes32(0);
     return QByteArray("Exif\0\0", 6) + tiff + thumbnail;
 }
 

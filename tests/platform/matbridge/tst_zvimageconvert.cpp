@@ -1,6 +1,7 @@
 #include "ZVImageConvert.h"
 #include "ZVImageFileReader.h"
 
+#include "readfailure.h"
 #include "zvbadfiles.h"
 #include "zvmemorypeak.h"
 #include "zvtest.h"
@@ -31,10 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::Vec3b)
-Q_DECLARE_METATYPE(ZVImageConvert::ReadFailure)
-
 namespace
 {
 
@@ -186,7 +184,6 @@ QByteArray withLongerLength(QByteArray bytes, const QByteArray& marker, int offs
     std::memcpy(bytes.data() + at, &length, 4);
     return bytes;
 }
-
 
 // A grey 8-bit TIFF of @p width x @p height in strips or tiles of @p count bytes each, all at
 // offset 8 (so that they share their bytes), compressed as @p compression says; @p tile gives the

@@ -26,7 +26,7 @@
 namespace
 {
 
-struct Recorder : ZVObserver
+struct ToolRecorder : ZVObserver
 {
     QList<int> codes;
     QList<void*> payloads;
@@ -152,7 +152,7 @@ private slots:
     void picture();
 
 private:
-    Recorder m_recorder;
+    ToolRecorder m_recorder;
 };
 
 void tst_MeasureTools::initTestCase()

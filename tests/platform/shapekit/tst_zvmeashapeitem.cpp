@@ -12,7 +12,7 @@
 namespace
 {
 
-struct Recorder : ZVObserver
+struct ShapeRecorder : ZVObserver
 {
     QList<int> codes;
     QList<void*> payloads;
@@ -125,7 +125,7 @@ void doubleClickAt(ZVMeaGraphItem* item, const QPointF& point)
     item->DoubleClickPoint(QPointF(-999, -999));
 }
 
-void render(QGraphicsScene& scene)
+void paintScene(QGraphicsScene& scene)
 {
     QImage image(scene.sceneRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -164,7 +164,7 @@ private slots:
 private:
     QMap<_tagZVGRAPH_DATA_TYPE, bool> m_segmentTypes{{ZVGRAPH_DATA_LENGTH, true}, {ZVGRAPH_DATA_ANGLE, true}};
     QMap<_tagZVGRAPH_DATA_TYPE, bool> m_pathTypes{{ZVGRAPH_DATA_AREA, true}, {ZVGRAPH_DATA_PERIMETER, true}};
-    Recorder m_recorder;
+    ShapeRecorder m_recorder;
 };
 
 void tst_ZVMeaShapeItem::init()
@@ -401,7 +401,7 @@ void tst_ZVMeaShapeItem::labelFollowsChanges()
     item->SetGraphicsName(QString(), 1);
     pressAt(item, QPointF(10, 20));
     pressAt(item, QPointF(40, 60));
-    render(scene);
+    paintScene(scene);
     const ZVMeaGraphInfo* label = item->m_pGraphInfo;
     const int layouts = label->GetLayoutCount();
 
@@ -415,10 +415,10 @@ void tst_ZVMeaShapeItem::labelFollowsChanges()
     } else if (change == QLatin1String("names")) {
         ZVMeaGraphInfo::s_graphNameVisible = true;
     }
-    render(scene);
+    paintScene(scene);
     QCOMPARE(label->GetLines(), lines);
     QCOMPARE(label->GetLayoutCount(), layouts + (change.isEmpty() ? 0 : 1));
-    render(scene);
+    paintScene(scene);
     QCOMPARE(label->GetLayoutCount(), layouts + (change.isEmpty() ? 0 : 1));
 }
 
@@ -457,7 +457,7 @@ void tst_ZVMeaShapeItem::hiddenDataType()
     item->AddAllCtrlPoint({{10, 20}, {40, 60}});
     m_segmentTypes[ZVGRAPH_DATA_ANGLE] = false;
     ZVMeaGraphItem::InvalidateGraphInfo();
-    render(scene);
+    paintScene(scene);
     QCOMPARE(item->m_pGraphInfo->GetValues(), QStringList{"L = 50.000 px"});
     QCOMPARE(item->GetGraphicsDataInfo().first().at(3), QString());
     QCOMPARE(item->GetGraphicsDataInfo().first().at(2), QStringLiteral("50.000"));

@@ -15,7 +15,7 @@
 namespace
 {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeRulerFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -220,7 +220,7 @@ void tst_ZVMeaRuler::settings()
     ZVMeaRuler::m_tDrawProp.colorRuler = Qt::yellow;
     ZVMeaRuler::m_tDrawProp.bNoBackground = !noBackground;
     if (!content.isNull())
-        writeFile(ZVMeaRuler::GetSettingsPath(), content);
+        writeRulerFile(ZVMeaRuler::GetSettingsPath(), content);
     ZVMeaRuler::InitRulerDrawProperty();
     QCOMPARE(ZVMeaRuler::m_tDrawProp.colorRuler, ruler);
     QCOMPARE(ZVMeaRuler::m_tDrawProp.colorBackground, background);
@@ -240,7 +240,7 @@ void tst_ZVMeaRuler::settings()
 
 void tst_ZVMeaRuler::saveReplacesBrokenFile()
 {
-    writeFile(ZVMeaRuler::GetSettingsPath(), "[Ruler\nRulerColor=#ff0000\n");
+    writeRulerFile(ZVMeaRuler::GetSettingsPath(), "[Ruler\nRulerColor=#ff0000\n");
     ZVMeaRuler::m_tDrawProp.colorRuler = QColor(0, 255, 0);
     ZVMeaRuler::SaveRulerDrawProperty();
     QSettings written(ZVMeaRuler::GetSettingsPath(), QSettings::IniFormat);

@@ -15,7 +15,7 @@ namespace
 // Built before the application object, as the measurement manager's class-wide list is.
 ZVMeaCalibrationMgr s_staticManager;
 
-struct Recorder : ZVObserver
+struct CalibrationRecorder : ZVObserver
 {
     QList<int> codes;
     void UpdateObserver(int code, void*) override { codes.append(code); }
@@ -42,13 +42,13 @@ QStringList names(const ZVMeaCalibrationMgr& mgr)
     return list;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readCalibrationFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeCalibrationFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
@@ -156,7 +156,7 @@ void tst_ZVMeaCalibrationMgr::add()
 
     ZVMeaCalibrationMgr mgr;
     QVERIFY(mgr.AddCalibration(record(QStringLiteral("10x"), QStringLiteral("mm"), 1.0, 100.0)));
-    const QByteArray before = readFile(ZVMeaCalibrationMgr::DefaultListPath());
+    const QByteArray before = readCalibrationFile(ZVMeaCalibrationMgr::DefaultListPath());
     // A refused record is freed by the manager (the sanitizer run checks it).
     QCOMPARE(mgr.AddCalibration(record(name, unit, length, pixels)), added);
     QCOMPARE(mgr.m_lstCalibration.size(), added ? 3 : 2);
@@ -166,7 +166,7 @@ void tst_ZVMeaCalibrationMgr::add()
         QVERIFY(reloaded.LoadCalibrationList());
         QCOMPARE(names(reloaded), names(mgr));
     } else {
-        QCOMPARE(readFile(ZVMeaCalibrationMgr::DefaultListPath()), before);
+        QCOMPARE(readCalibrationFile(ZVMeaCalibrationMgr::DefaultListPath()), before);
     }
     QVERIFY(!mgr.AddCalibration(nullptr));
 }
@@ -263,7 +263,7 @@ void tst_ZVMeaCalibrationMgr::roundTrip()
     const int saves = ZVMeaCalibrationMgr::s_iSaveCount;
     QVERIFY(mgr.SaveCalibrationList(path));
     QCOMPARE(ZVMeaCalibrationMgr::s_iSaveCount, saves + 1);
-    QVERIFY(readFile(path).contains("Unit=μm"));
+    QVERIFY(readCalibrationFile(path).contains("Unit=μm"));
 
     ZVMeaCalibrationMgr loaded;
     QVERIFY(loaded.LoadCalibrationList(path));
@@ -313,10 +313,10 @@ void tst_ZVMeaCalibrationMgr::badFiles()
     ZVMeaCalibrationMgr mgr;
     QVERIFY(mgr.AddCalibration(record(QStringLiteral("Keep"), QStringLiteral("mm"), 1.0, 4.0)));
     ZVMeaGraphItem::s_tCalibration = *mgr.m_lstCalibration.last();
-    const QByteArray defaultList = readFile(ZVMeaCalibrationMgr::DefaultListPath());
+    const QByteArray defaultList = readCalibrationFile(ZVMeaCalibrationMgr::DefaultListPath());
     QString path = m_dir.filePath(QStringLiteral("bad.ini"));
     if (kind == QLatin1String("file"))
-        QVERIFY(writeFile(path, content));
+        QVERIFY(writeCalibrationFile(path, content));
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("bad.ini")));
     else if (kind == QLatin1String("empty path"))
@@ -327,7 +327,7 @@ void tst_ZVMeaCalibrationMgr::badFiles()
     QVERIFY(!mgr.LoadCalibrationList(path));
     QCOMPARE(names(mgr), (QStringList{"Pixel", "Keep"}));
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Keep"));
-    QCOMPARE(readFile(ZVMeaCalibrationMgr::DefaultListPath()), defaultList);
+    QCOMPARE(readCalibrationFile(ZVMeaCalibrationMgr::DefaultListPath()), defaultList);
     if (kind == QLatin1String("folder"))
         QDir(path).removeRecursively();
 }
@@ -349,7 +349,7 @@ void tst_ZVMeaCalibrationMgr::skippedEntries()
     text += entry(10, "Second", "mm", "3", "2");
     text += "size=11\n";
     const QString path = m_dir.filePath(QStringLiteral("mixed.ini"));
-    QVERIFY(writeFile(path, text));
+    QVERIFY(writeCalibrationFile(path, text));
 
     ZVMeaCalibrationMgr mgr;
     QVERIFY(mgr.AddCalibration(record(QStringLiteral("Replaced"), QStringLiteral("mm"), 1.0, 4.0)));
@@ -369,7 +369,7 @@ void tst_ZVMeaCalibrationMgr::atMostTenThousand()
     text += "size=" + QByteArray::number(count) + "\n";
     QVERIFY(text.size() <= ZVMeaCalibrationMgr::kMaxFileSize);
     const QString path = m_dir.filePath(QStringLiteral("many.ini"));
-    QVERIFY(writeFile(path, text));
+    QVERIFY(writeCalibrationFile(path, text));
 
     ZVMeaCalibrationMgr mgr;
     QVERIFY(mgr.LoadCalibrationList(path));
@@ -378,7 +378,7 @@ void tst_ZVMeaCalibrationMgr::atMostTenThousand()
     QVERIFY(!mgr.AddCalibration(record(QStringLiteral("one more"), QStringLiteral("mm"), 1.0, 2.0)));
 
     // A count far above the file's entries reads only what is there.
-    QVERIFY(writeFile(path, "[Calibration]\n" + entry(1, "Only", "mm", "1", "2") + "size=2000000000\n"));
+    QVERIFY(writeCalibrationFile(path, "[Calibration]\n" + entry(1, "Only", "mm", "1", "2") + "size=2000000000\n"));
     QVERIFY(mgr.LoadCalibrationList(path));
     QCOMPARE(names(mgr), (QStringList{"Pixel", "Only"}));
 }
@@ -398,14 +398,14 @@ void tst_ZVMeaCalibrationMgr::failedSave()
     QFETCH(QString, target);
 
     const QString existing = m_dir.filePath(QStringLiteral("existing.ini"));
-    QVERIFY(writeFile(existing, "[Calibration]\nsize=0\n"));
+    QVERIFY(writeCalibrationFile(existing, "[Calibration]\nsize=0\n"));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("folder/inside.txt")), "kept"));
+    QVERIFY(writeCalibrationFile(m_dir.filePath(QStringLiteral("folder/inside.txt")), "kept"));
     ZVMeaCalibrationMgr mgr;
     QVERIFY(mgr.AddCalibration(record(QStringLiteral("A"), QStringLiteral("mm"), 1.0, 2.0)));
     QVERIFY(!mgr.SaveCalibrationList(target.isEmpty() ? QString() : m_dir.filePath(target)));
-    QCOMPARE(readFile(existing), QByteArray("[Calibration]\nsize=0\n"));
-    QCOMPARE(readFile(m_dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
+    QCOMPARE(readCalibrationFile(existing), QByteArray("[Calibration]\nsize=0\n"));
+    QCOMPARE(readCalibrationFile(m_dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
 
     // Over an existing file a save replaces it whole.
     QVERIFY(mgr.SaveCalibrationList(existing));
@@ -454,7 +454,7 @@ void tst_ZVMeaCalibrationMgr::apply()
     QFETCH(double, length);
     QFETCH(bool, applied);
 
-    Recorder recorder;
+    CalibrationRecorder recorder;
     ZVMeaGraphItem::AddObserver(&recorder);
     ZVMeaGraphItem::s_tCalibration.strName = QStringLiteral("Before");
     ZVMeaCalibrationMgr mgr;

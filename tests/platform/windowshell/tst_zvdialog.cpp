@@ -20,8 +20,8 @@ namespace
 enum Form
 {
     LayoutOnDialog,
-    GridLayoutWidget,
-    LayoutWithoutParent
+    DialogGridLayoutWidget,
+    DialogLayoutWithoutParent
 };
 
 // A dialog built as the system's dialogs are: the form set up on it, then its layout framed.
@@ -35,7 +35,7 @@ public:
     {
         QLayout* layout = nullptr;
         QWidget* host = this;
-        if (form == GridLayoutWidget) {
+        if (form == DialogGridLayoutWidget) {
             host = new QWidget(this);
             host->setObjectName(QStringLiteral("gridLayoutWidget"));
             host->setGeometry(10, 10, 220, 70);
@@ -43,7 +43,7 @@ public:
         if (form == LayoutOnDialog) {
             layout = new QVBoxLayout(this);
             layout->setObjectName(QStringLiteral("verticalLayout"));
-        } else if (form == GridLayoutWidget) {
+        } else if (form == DialogGridLayoutWidget) {
             layout = new QGridLayout(host);
             layout->setObjectName(QStringLiteral("gridLayout"));
         } else {
@@ -98,9 +98,9 @@ void tst_ZVDialog::setFrameLayout_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("layout on the dialog") << LayoutOnDialog << "Rename Layer" << QStringList{"verticalLayout", "lineEdit", "pushButton_2"};
-    QTest::newRow("Designer gridLayoutWidget") << GridLayoutWidget << "Rename"
+    QTest::newRow("Designer gridLayoutWidget") << DialogGridLayoutWidget << "Rename"
                                                << QStringList{"gridLayoutWidget", "gridLayout", "lineEdit", "pushButton_2"};
-    QTest::newRow("layout without parent") << LayoutWithoutParent << "" << QStringList{"verticalLayout", "lineEdit", "pushButton_2"};
+    QTest::newRow("layout without parent") << DialogLayoutWithoutParent << "" << QStringList{"verticalLayout", "lineEdit", "pushButton_2"};
 }
 
 void tst_ZVDialog::setFrameLayout()

@@ -14,14 +14,14 @@
 namespace
 {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeScaleFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-QImage render(QGraphicsScene& scene)
+QImage renderScale(QGraphicsScene& scene)
 {
     QImage image(scene.sceneRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(128, 128, 128));
@@ -149,7 +149,7 @@ void tst_ZVMeaScale::drawing()
     ZVMeaScale bar;
     scene.addItem(&bar);
     bar.show();
-    const QImage image = render(scene);
+    const QImage image = renderScale(scene);
     const QRectF box = ZVMeaScale::ScaleBarRect(scene.sceneRect(), 1.0f);
     if (!drawn) {
         QVERIFY(box.isEmpty());
@@ -191,7 +191,7 @@ void tst_ZVMeaScale::settings()
 
     ZVMeaScale::m_tDrawProp.iLength = 7;
     if (!content.isNull())
-        writeFile(ZVMeaScale::GetSettingsPath(), content);
+        writeScaleFile(ZVMeaScale::GetSettingsPath(), content);
     ZVMeaScale::LoadScaleDrawProperty();
     QCOMPARE(ZVMeaScale::GetScaleDrawProperty().iLength, length);
     QCOMPARE(ZVMeaScale::GetScaleDrawProperty().iScaleWidth, width);

@@ -205,3 +205,5 @@ QStringList entryTexts(QMenu* menu)
     return texts;
 }
 } // namespace StripFakes
+
+#include "moc_stripfakes.cpp"

@@ -67,7 +67,7 @@ QStringList comboTexts(QComboBox* combo)
     return texts;
 }
 
-QStringList messages()
+QStringList shownMessages()
 {
     QStringList texts;
     for (const _tagZVMESSAGE_CALL& call : ZVMessageBox::GetTestLog())
@@ -388,7 +388,7 @@ void tst_ZVDyeUI::addDialogRefusesNames()
             edit->setText(QLatin1String(name));
             ZVMessageBox::ClearTestLog();
             QTest::mouseClick(add, Qt::LeftButton);
-            logAfterEach.append(messages().join(QLatin1Char('|')));
+            logAfterEach.append(shownMessages().join(QLatin1Char('|')));
             stillOpen.append(modal->isVisible());
         }
     });
@@ -533,14 +533,14 @@ void tst_ZVDyeUI::failedSaveIsToldAndNotListed()
         });
         click(first, "pushButtonAddCustomDyeType");
         QVERIFY(listsShow(listed));
-        told = messages();
+        told = shownMessages();
         ZVMessageBox::ClearTestLog();
 
         // A deletion that cannot be saved keeps the dye type listed, as the file keeps it.
         child<QComboBox>(second, "comboBoxCustomDyeType")->setCurrentText(QStringLiteral("Moss"));
         click(second, "pushButtonDeleteCustom");
         QVERIFY(listsShow(listed));
-        told += messages();
+        told += shownMessages();
     }
     const QString text = QStringLiteral("Warning: Save dye types failed.\n") + QDir::toNativeSeparators(m_path)
         + QStringLiteral(" (") + reason + QLatin1Char(')');

@@ -56,7 +56,7 @@ QString enabledRows(const ZVMeaGridUI* pane)
 
 } // namespace
 
-using Panel = ZVTest::HostedPanel<ZVMeaGridUI>;
+using GridPanel = ZVTest::HostedPanel<ZVMeaGridUI>;
 
 class tst_ZVMeaGridUI : public QObject
 {
@@ -170,7 +170,7 @@ void tst_ZVMeaGridUI::edits()
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGrid::s_property = stored;
     ZVMeaGrid::SaveGridProperty();
-    Panel panel(initialised ? views.mgr(1) : nullptr);
+    GridPanel panel(initialised ? views.mgr(1) : nullptr);
     // Before initialisation only the refresh shows the record and its rows' enabled state.
     if (!initialised)
         panel->UpdateControlUI();
@@ -219,7 +219,7 @@ void tst_ZVMeaGridUI::validation()
     const bool interval = key == QLatin1String("LineInterval");
     const _tagZVMEA_GRID_PROP stored = grid(interval ? 1 : 0, 12, 34, 56, 2, QColor(0, 255, 0));
     ZVMeaGrid::s_property = stored;
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     QVERIFY(ZVTest::showAndWait(panel.get()));
     ZVMeaGrid::SaveGridProperty();
     const QByteArray file = ZVTest::fileBytes(ZVMeaGrid::GetSettingsPath());
@@ -250,7 +250,7 @@ void tst_ZVMeaGridUI::validation()
 void tst_ZVMeaGridUI::typeEnablesItsRows()
 {
     ZVTest::MeaViews views(1);
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     QVERIFY(ZVTest::showAndWait(panel.get()));
     QCOMPARE(enabledRows(panel.get()), QStringLiteral("RC-"));
     QVERIFY(!ZVTest::rowEditorAs<QLineEdit>(panel.get(), QStringLiteral("LineInterval"))->isEnabled());
@@ -284,7 +284,7 @@ void tst_ZVMeaGridUI::refreshEnablesRowsOfTheType()
     QFETCH(int, first);
     QFETCH(int, second);
     ZVTest::MeaViews views(1);
-    Panel panel(initialised ? views.mgr(0) : nullptr);
+    GridPanel panel(initialised ? views.mgr(0) : nullptr);
     ZVMeaGrid::s_property.iType = first;
     panel->UpdateControlUI();
     ZVMeaGrid::s_property.iType = second;
@@ -318,7 +318,7 @@ void tst_ZVMeaGridUI::refresh()
     QFETCH(QStringList, shown);
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     ZVMeaGrid::s_property = stored;
     // Each changed row commits the value it shows; once shown, a refresh saves and redraws nothing.
     const QString difference = ZVTest::overlayRefreshDifference(gridStyle(), panel.get(), changedRows, repaints);
@@ -334,7 +334,7 @@ void tst_ZVMeaGridUI::defaultButton()
     ZVTest::MeaViews views(3);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGrid::s_property = grid(1, 20, 30, 40, 4, Qt::red);
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     QCOMPARE(enabledRows(panel.get()), QStringLiteral("--I"));
     repaints.restart();
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
@@ -357,7 +357,7 @@ void tst_ZVMeaGridUI::showGrid()
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
     ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowGrid = true;
-    Panel panel(views.mgr(2));
+    GridPanel panel(views.mgr(2));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowGrid");
     QVERIFY(!show->isChecked());
     for (bool shown : {true, false}) {
@@ -375,7 +375,7 @@ void tst_ZVMeaGridUI::showGrid()
 void tst_ZVMeaGridUI::disabledPanelRefreshedAfterItsManagerDied()
 {
     std::unique_ptr<ZVTest::MeaViews> views(new ZVTest::MeaViews(1));
-    Panel panel(views->mgr(0));
+    GridPanel panel(views->mgr(0));
     panel->setEnabled(false);
     views.reset();
     QVERIFY(!panel->GetMeaPluginsMgr());
@@ -397,7 +397,7 @@ void tst_ZVMeaGridUI::disabledPanelRefreshedAfterItsManagerDied()
 void tst_ZVMeaGridUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     const QString difference =
         ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaGrid::s_property = grid(1, 20, 30, 40, 4, Qt::red); });
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -408,7 +408,7 @@ void tst_ZVMeaGridUI::looks()
     const ZVTest::ApplicationFontSize desktopFont(9);
     ZVTest::MeaViews views(1);
     ZVMeaGrid::s_property = grid(0, 8, 12, 100, 1, QColor(255, 200, 0));
-    Panel panel(views.mgr(0));
+    GridPanel panel(views.mgr(0));
     const QImage shot = ZVTest::grabPanel(panel.get(), QStringLiteral("lattice-"));
     QVERIFY(!shot.isNull());
     QCOMPARE(ZVTest::swatchColor(panel.get(), shot, QStringLiteral("LineColor")), QColor(255, 200, 0));

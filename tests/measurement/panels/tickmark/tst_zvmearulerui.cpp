@@ -44,7 +44,7 @@ _tagZVMEA_RULER_DRAWPROP ruler(const QColor& ticks, const QColor& band, bool noB
 
 } // namespace
 
-using Panel = ZVTest::HostedPanel<ZVMeaRulerUI>;
+using RulerPanel = ZVTest::HostedPanel<ZVMeaRulerUI>;
 
 class tst_ZVMeaRulerUI : public QObject
 {
@@ -127,7 +127,7 @@ void tst_ZVMeaRulerUI::edits()
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = ruler(QColor(20, 20, 20), QColor(230, 230, 230), false);
     ZVMeaRuler::SaveRulerDrawProperty();
-    Panel panel(initialised ? views.mgr(0) : nullptr);
+    RulerPanel panel(initialised ? views.mgr(0) : nullptr);
     QVERIFY(ZVTest::showAndWait(panel.get()));
     const QString difference =
         ZVTest::overlayEditDifference(rulerStyle(), panel.get(), key, input, initialised, change, repaints);
@@ -153,7 +153,7 @@ void tst_ZVMeaRulerUI::refresh()
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = ruler(Qt::black, Qt::white, true);
-    Panel panel(views.mgr(0));
+    RulerPanel panel(views.mgr(0));
     ZVMeaRuler::m_tDrawProp = stored;
     // Each changed row commits the value it shows: the record stays, saved once per row; once
     // shown, a refresh saves and redraws nothing.
@@ -179,7 +179,7 @@ void tst_ZVMeaRulerUI::defaultButton()
     ZVTest::MeaViews views(3);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaRuler::m_tDrawProp = stored;
-    Panel panel(views.mgr(2));
+    RulerPanel panel(views.mgr(2));
     const int saves = ZVMeaRuler::s_iSaveCount;
     repaints.restart();
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
@@ -201,7 +201,7 @@ void tst_ZVMeaRulerUI::showRuler()
     ZVTest::MeaViews views(3, QRectF(0, 0, 1296, 972));
     ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowRuler = true;
-    Panel panel(views.mgr(1));
+    RulerPanel panel(views.mgr(1));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowRuler");
     QVERIFY(!show->isChecked());
     for (bool shown : {true, false}) {
@@ -219,7 +219,7 @@ void tst_ZVMeaRulerUI::showRuler()
 void tst_ZVMeaRulerUI::disabledPanelRefreshedAfterItsManagerDied()
 {
     std::unique_ptr<ZVTest::MeaViews> views(new ZVTest::MeaViews(1));
-    Panel panel(views->mgr(0));
+    RulerPanel panel(views->mgr(0));
     panel->setEnabled(false);
     views.reset();
     ZVMeaRuler::m_tDrawProp = ruler(Qt::red, Qt::blue, false);
@@ -237,7 +237,7 @@ void tst_ZVMeaRulerUI::disabledPanelRefreshedAfterItsManagerDied()
 void tst_ZVMeaRulerUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
-    Panel panel(views.mgr(0));
+    RulerPanel panel(views.mgr(0));
     const QString difference =
         ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaRuler::m_tDrawProp = ruler(Qt::red, Qt::blue, false); });
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -248,7 +248,7 @@ void tst_ZVMeaRulerUI::looks()
     const ZVTest::ApplicationFontSize desktopFont(9);
     ZVTest::MeaViews views(1);
     ZVMeaRuler::m_tDrawProp = ruler(QColor(200, 30, 30), QColor(250, 250, 210), false);
-    Panel panel(views.mgr(0));
+    RulerPanel panel(views.mgr(0));
     const QImage shot = ZVTest::grabPanel(panel.get(), QStringLiteral("tickmark-"));
     QVERIFY(!shot.isNull());
     QCOMPARE(ZVTest::swatchColor(panel.get(), shot, QStringLiteral("RulerColor")), QColor(200, 30, 30));

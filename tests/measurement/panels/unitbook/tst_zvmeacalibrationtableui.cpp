@@ -36,7 +36,7 @@ void addTwo()
     QVERIFY(CalibrationTest::add(QStringLiteral("Sensor"), QStringLiteral("μm"), 100.0, 400.0, QStringLiteral("2592x1944")));
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readTableFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
@@ -753,9 +753,9 @@ void tst_ZVMeaCalibrationTableUI::saveAs()
              refused ? QStringList{QStringLiteral("Calibration: The calibration table could not be saved.\n%1 (%2)")
                                        .arg(dir.filePath(target), reason)}
                      : QStringList());
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
+    QCOMPARE(readTableFile(dir.filePath(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
     if (!saved) {
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("existing.ini"))), QByteArray("[Calibration]\nsize=0\n"));
+        QCOMPARE(readTableFile(dir.filePath(QStringLiteral("existing.ini"))), QByteArray("[Calibration]\nsize=0\n"));
         return;
     }
     ZVMeaCalibrationMgr reloaded;
@@ -792,7 +792,7 @@ void tst_ZVMeaCalibrationTableUI::failedSaveAsKeepsFile()
         scope.end();
         reason = scope.reason();
     }
-    QCOMPARE(readFile(m_strDialogAnswer), earlier);
+    QCOMPARE(readTableFile(m_strDialogAnswer), earlier);
     QCOMPARE(ZVTest::strayFiles(dir.path(), {QStringLiteral("table.ini")}), QStringList());
     QCOMPARE(PanelTest::messages(),
              QStringList{QStringLiteral("Calibration: The calibration table could not be saved.\n%1 (%2)").arg(m_strDialogAnswer, reason)});
@@ -837,7 +837,7 @@ void tst_ZVMeaCalibrationTableUI::brokenDefaultList()
     QCOMPARE(CalibrationTest::names(), names);
     QCOMPARE(ZVMeaGraphItem::s_tCalibration.strName, QStringLiteral("Sensor"));
     if (kind == QLatin1String("file"))
-        QCOMPARE(readFile(path), content);
+        QCOMPARE(readTableFile(path), content);
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir(path).removeRecursively());
 }

@@ -55,7 +55,7 @@ _tagZVMEA_SCALE_DRAWPROP unusualScale()
 
 } // namespace
 
-using Panel = ZVTest::HostedPanel<ZVMeaScaleUI>;
+using ScalePanel = ZVTest::HostedPanel<ZVMeaScaleUI>;
 
 class tst_ZVMeaScaleUI : public QObject
 {
@@ -159,7 +159,7 @@ void tst_ZVMeaScaleUI::edits()
     ZVTest::MeaViews views(3);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::SaveScaleDrawProperty();
-    Panel panel(initialised ? views.mgr(2) : nullptr);
+    ScalePanel panel(initialised ? views.mgr(2) : nullptr);
     QVERIFY(ZVTest::showAndWait(panel.get()));
     const QString difference =
         ZVTest::overlayEditDifference(scaleStyle(), panel.get(), key, input, initialised, change, repaints);
@@ -183,7 +183,7 @@ void tst_ZVMeaScaleUI::length()
     QFETCH(int, length);
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     QVERIFY(ZVTest::showAndWait(panel.get()));
     const int saves = ZVMeaScale::s_iSaveCount;
     repaints.restart();
@@ -205,7 +205,7 @@ void tst_ZVMeaScaleUI::refreshInStepSavesNothing()
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::m_tDrawProp = unusualScale();
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     QVERIFY(sameScale(ZVMeaScale::m_tDrawProp, unusualScale()));
     const QString difference = ZVTest::overlayRefreshDifference(scaleStyle(), panel.get(), 0, repaints);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -224,7 +224,7 @@ void tst_ZVMeaScaleUI::refreshOfChangedRows()
     QFETCH(int, changed);
     ZVTest::MeaViews views(2);
     ZVTest::RepaintWatch repaints(views.all());
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     const _tagZVMEA_SCALE_DRAWPROP target = unusualScale();
     // Fields in the order of the rows' refresh.
     const std::function<void(_tagZVMEA_SCALE_DRAWPROP&)> fields[] = {
@@ -267,7 +267,7 @@ void tst_ZVMeaScaleUI::storedWidthsMapToRows()
     ZVTest::MeaViews views(1);
     ZVMeaScale::m_tDrawProp.iScaleWidth = 4;
     ZVMeaScale::m_tDrawProp.iBorderWidth = 3;
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     ZVMeaScale::m_tDrawProp.iScaleWidth = scaleWidth;
     ZVMeaScale::m_tDrawProp.iBorderWidth = borderWidth;
     panel->UpdateControlUI();
@@ -281,7 +281,7 @@ void tst_ZVMeaScaleUI::storedWidthsMapToRows()
 void tst_ZVMeaScaleUI::invalidColourStoredOnlyWhenChanged()
 {
     ZVTest::MeaViews views(1);
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     ZVMeaScale::m_tDrawProp.colorText = QColor();
     int saves = ZVMeaScale::s_iSaveCount;
     panel->UpdateControlUI();
@@ -298,7 +298,7 @@ void tst_ZVMeaScaleUI::defaultButton()
     ZVTest::MeaViews views(3);
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaScale::m_tDrawProp = unusualScale();
-    Panel panel(views.mgr(1));
+    ScalePanel panel(views.mgr(1));
     ZV_FIND_CHILD(defaults, QPushButton, panel.get(), "pushButtonDefault");
     int saves = ZVMeaScale::s_iSaveCount;
     repaints.restart();
@@ -325,7 +325,7 @@ void tst_ZVMeaScaleUI::showScale()
     ZVTest::RepaintWatch repaints(views.all());
     ZVMeaGraphItem::s_tCalibration = ZVTest::calibrationOf(QStringLiteral("2592x1944"));
     ZVMeaPluginsMgr::m_tMeaToolState.bShowScale = true;
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     ZV_FIND_CHILD(show, QCheckBox, panel.get(), "checkBoxShowScale");
     // The box is not set from the tool state.
     QVERIFY(!show->isChecked());
@@ -349,7 +349,7 @@ void tst_ZVMeaScaleUI::disabledPanelRefreshedAfterItsManagerDied()
     ZVTest::MeaViews other(1);
     ZVTest::RepaintWatch repaints(other.all());
     std::unique_ptr<ZVTest::MeaViews> views(new ZVTest::MeaViews(1));
-    Panel panel(views->mgr(0));
+    ScalePanel panel(views->mgr(0));
     // The last view of this panel closes: the panel is disabled, then its manager goes.
     panel->setEnabled(false);
     views.reset();
@@ -370,7 +370,7 @@ void tst_ZVMeaScaleUI::disabledPanelRefreshedAfterItsManagerDied()
 void tst_ZVMeaScaleUI::refreshAndDefaultReuseEditors()
 {
     ZVTest::MeaViews views(1);
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     const QString difference =
         ZVTest::defaultCyclesDifference(panel.get(), [] { ZVMeaScale::m_tDrawProp = unusualScale(); });
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -381,7 +381,7 @@ void tst_ZVMeaScaleUI::looks()
     const ZVTest::ApplicationFontSize desktopFont(9);
     ZVTest::MeaViews views(1);
     ZVMeaScale::m_tDrawProp = unusualScale();
-    Panel panel(views.mgr(0));
+    ScalePanel panel(views.mgr(0));
     const QImage shot = ZVTest::grabPanel(panel.get(), QStringLiteral("yardstick-"));
     QVERIFY(!shot.isNull());
     QCOMPARE(ZVTest::swatchColor(panel.get(), shot, QStringLiteral("ScaleColor")), QColor(0, 220, 0));

@@ -16,7 +16,6 @@
 
 using Kernel = std::function<void(cv::Mat&, cv::Mat&)>;
 Q_DECLARE_METATYPE(Kernel)
-Q_DECLARE_METATYPE(cv::Mat)
 
 namespace
 {
@@ -109,7 +108,6 @@ _tagZVIMG makeRecord(cv::Mat& buffer, int width, int height, int channels)
     rec.pData = buffer.data;
     return rec;
 }
-
 
 // The sharpening taps in thousandths, transcribed from their definition.
 std::vector<int64_t> plainTaps(int value)

@@ -11,8 +11,6 @@
 
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(cv::Mat)
-
 namespace
 {
 struct Message

@@ -24,10 +24,10 @@ namespace
 {
 
 // Records every code it receives into a shared log, then runs an optional action.
-class Recorder : public ZVObserver
+class CoreRecorder : public ZVObserver
 {
 public:
-    Recorder(const QString& name, QStringList* log)
+    CoreRecorder(const QString& name, QStringList* log)
         : m_name(name)
         , m_log(log)
     {
@@ -1030,7 +1030,7 @@ void tst_ZVImgCore::saveNeverReplacesUnreadableOwnFile()
 void tst_ZVImgCore::resetCurImage()
 {
     QStringList log;
-    Recorder observer(QStringLiteral("o"), &log);
+    CoreRecorder observer(QStringLiteral("o"), &log);
     ZVImgCore::s_ObserverList.append(&observer);
     ZVImgCore::s_bakImg = image(CV_8UC3, 8);
     ZVImgCore::s_curImg = image(CV_8UC3, 9);
@@ -1053,8 +1053,8 @@ void tst_ZVImgCore::destructor()
     const QString path = model->m_strFilePath;
 
     QStringList log;
-    Recorder first(QStringLiteral("first"), &log);
-    Recorder last(QStringLiteral("last"), &log);
+    CoreRecorder first(QStringLiteral("first"), &log);
+    CoreRecorder last(QStringLiteral("last"), &log);
     ZVImgCore::s_ObserverList << &first << &last;
     model.reset();
     QCOMPARE(log, QStringList({"last:6", "first:6"}));
@@ -1069,9 +1069,9 @@ void tst_ZVImgCore::broadcastOrderAndPayload()
     QStringList log;
     ZVImgCore::sNotify(ZVIMG_NOTIFY_IMAGE_CHANGED, nullptr); // an empty list does nothing
 
-    Recorder a(QStringLiteral("A"), &log);
-    Recorder b(QStringLiteral("B"), &log);
-    Recorder c(QStringLiteral("C"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
+    CoreRecorder b(QStringLiteral("B"), &log);
+    CoreRecorder c(QStringLiteral("C"), &log);
     ZVImgCore::s_ObserverList << &a << &b << &c;
 
     cv::Mat view = image(CV_8UC3, 1);
@@ -1089,8 +1089,8 @@ void tst_ZVImgCore::broadcastOrderAndPayload()
 void tst_ZVImgCore::duplicateRegistration()
 {
     QStringList log;
-    Recorder a(QStringLiteral("A"), &log);
-    Recorder b(QStringLiteral("B"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
+    CoreRecorder b(QStringLiteral("B"), &log);
     ZVImgCore::s_ObserverList << &a << &b << &a;
     ZVImgCore::sNotify(ZVIMG_NOTIFY_ZOOM_CHANGED, nullptr);
     QCOMPARE(log, QStringList({"A:21", "B:21", "A:21"}));
@@ -1106,7 +1106,7 @@ void tst_ZVImgCore::duplicateRegistration()
 void tst_ZVImgCore::attachAndDetachLeaveChannel()
 {
     QStringList log;
-    Recorder a(QStringLiteral("A"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
     ZVImgCore model;
     model.Attach(&a);
     QVERIFY(ZVImgCore::s_ObserverList.isEmpty());
@@ -1124,9 +1124,9 @@ void tst_ZVImgCore::attachAndDetachLeaveChannel()
 void tst_ZVImgCore::observerRemovesItself()
 {
     QStringList log;
-    Recorder a(QStringLiteral("A"), &log);
-    Recorder b(QStringLiteral("B"), &log);
-    Recorder c(QStringLiteral("C"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
+    CoreRecorder b(QStringLiteral("B"), &log);
+    CoreRecorder c(QStringLiteral("C"), &log);
     ZVImgCore::s_ObserverList << &a << &b << &c;
     b.action = [&](int, void*) { ZVImgCore::DeleteObserver(&b); };
     ZVImgCore::sNotify(ZVIMG_NOTIFY_VIEW_CLOSED, nullptr);
@@ -1137,10 +1137,10 @@ void tst_ZVImgCore::observerRemovesItself()
 void tst_ZVImgCore::observerRemovesOthers()
 {
     QStringList log;
-    Recorder a(QStringLiteral("A"), &log);
-    Recorder b(QStringLiteral("B"), &log);
-    Recorder c(QStringLiteral("C"), &log);
-    Recorder d(QStringLiteral("D"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
+    CoreRecorder b(QStringLiteral("B"), &log);
+    CoreRecorder c(QStringLiteral("C"), &log);
+    CoreRecorder d(QStringLiteral("D"), &log);
     ZVImgCore::s_ObserverList << &a << &b << &c << &d;
     // D removes everybody, itself included; nobody removed is called afterwards.
     d.action = [&](int, void*) { ZVImgCore::s_ObserverList.clear(); };
@@ -1170,8 +1170,8 @@ void tst_ZVImgCore::observerRemovesOthers()
 void tst_ZVImgCore::observerAppendedDuringBroadcast()
 {
     QStringList log;
-    Recorder a(QStringLiteral("A"), &log);
-    Recorder late(QStringLiteral("late"), &log);
+    CoreRecorder a(QStringLiteral("A"), &log);
+    CoreRecorder late(QStringLiteral("late"), &log);
     ZVImgCore::s_ObserverList << &a;
     a.action = [&](int, void*) { ZVImgCore::s_ObserverList.append(&late); };
     ZVImgCore::sNotify(ZVIMG_NOTIFY_OFFSET_CHANGED, nullptr);
@@ -1184,8 +1184,8 @@ void tst_ZVImgCore::observerAppendedDuringBroadcast()
 void tst_ZVImgCore::destructorWithObserverRemovingOthers()
 {
     QStringList log;
-    auto a = std::make_unique<Recorder>(QStringLiteral("A"), &log);
-    Recorder b(QStringLiteral("B"), &log);
+    auto a = std::make_unique<CoreRecorder>(QStringLiteral("A"), &log);
+    CoreRecorder b(QStringLiteral("B"), &log);
     ZVImgCore::s_ObserverList << a.get() << &b;
     // B removes and destroys A during the destruction notice.
     b.action = [&](int, void*) {

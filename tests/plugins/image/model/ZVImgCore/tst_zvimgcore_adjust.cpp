@@ -100,7 +100,6 @@ cv::Mat light(const cv::Mat& base, int brightness, int contrast)
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
-Q_DECLARE_METATYPE(cv::Mat)
 
 class tst_ZVImgCoreAdjust : public QObject
 {

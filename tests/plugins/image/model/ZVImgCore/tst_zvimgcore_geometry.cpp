@@ -59,8 +59,6 @@ cv::Mat readBack(const QString& path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(cv::Mat)
-
 class tst_ZVImgCoreGeometry : public QObject
 {
     Q_OBJECT

@@ -17,8 +17,6 @@
 #include <limits>
 #include <vector>
 
-Q_DECLARE_METATYPE(cv::Mat)
-
 namespace
 {
 

@@ -48,10 +48,10 @@ cv::Mat smoothed(const cv::Mat& backup, int method, int radius)
     return out;
 }
 
-using Step = std::function<void(ZVImgSmoothUI*)>;
+using SmoothStep = std::function<void(ZVImgSmoothUI*)>;
 } // namespace
 
-Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(SmoothStep)
 
 class tst_ZVImgSmoothUI : public QObject
 {
@@ -162,8 +162,8 @@ void tst_ZVImgSmoothUI::plugInRow()
 
 void tst_ZVImgSmoothUI::edgeCases_data()
 {
-    QTest::addColumn<Step>("setup");
-    QTest::addColumn<Step>("action");
+    QTest::addColumn<SmoothStep>("setup");
+    QTest::addColumn<SmoothStep>("action");
     QTest::addColumn<QStringList>("draws");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("label");
@@ -175,18 +175,18 @@ void tst_ZVImgSmoothUI::edgeCases_data()
     auto nothing = [](ZVImgSmoothUI*) {};
 
     QTest::newRow("ticking with the slider at 20: the jump to 2, then Default")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                tick(p);
                slider(p)->setValue(20);
                QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
            })
-        << Step(tick) << QStringList{"0:2", "0:2"} << 2 << QString("2") << true;
+        << SmoothStep(tick) << QStringList{"0:2", "0:2"} << 2 << QString("2") << true;
     QTest::newRow("a slow drag 10 to 14 smooths on press and release only")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                tick(p);
                slider(p)->setValue(10);
            })
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                slider(p)->setSliderDown(true);
                for (int v = 11; v <= 14; ++v)
                    slider(p)->setValue(v);
@@ -194,15 +194,15 @@ void tst_ZVImgSmoothUI::edgeCases_data()
            })
         << QStringList{"0:10", "0:14"} << 14 << QString("14") << true;
     QTest::newRow("a page step from 5 to 15 smooths once at once")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                tick(p);
                slider(p)->setValue(5);
            })
-        << Step([=](ZVImgSmoothUI* p) { slider(p)->triggerAction(QAbstractSlider::SliderPageStepAdd); })
+        << SmoothStep([=](ZVImgSmoothUI* p) { slider(p)->triggerAction(QAbstractSlider::SliderPageStepAdd); })
         << QStringList{"0:15"} << 15 << QString("15") << true;
     QTest::newRow("keys and wheel turns leave the slider alone")
-        << Step(tick)
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep(tick)
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                QSlider* s = slider(p);
                s->setFocus();
                for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End})
@@ -213,41 +213,41 @@ void tst_ZVImgSmoothUI::edgeCases_data()
            })
         << QStringList() << 2 << QString("2") << true;
     QTest::newRow("a refresh while previewing goes idle and keeps the image")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                tick(p);
                slider(p)->setValue(10);
            })
-        << Step([](ZVImgSmoothUI* p) { p->UpdateControlUI(); }) << QStringList() << 10 << QString("10") << false;
+        << SmoothStep([](ZVImgSmoothUI* p) { p->UpdateControlUI(); }) << QStringList() << 10 << QString("10") << false;
     QTest::newRow("a method change while previewing")
-        << Step(tick)
-        << Step([](ZVImgSmoothUI* p) { p->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(1); })
+        << SmoothStep(tick)
+        << SmoothStep([](ZVImgSmoothUI* p) { p->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(1); })
         << QStringList{"1:2"} << 2 << QString("2") << true;
     QTest::newRow("a method change while idle does nothing")
-        << Step(nothing)
-        << Step([](ZVImgSmoothUI* p) { p->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(2); })
+        << SmoothStep(nothing)
+        << SmoothStep([](ZVImgSmoothUI* p) { p->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(2); })
         << QStringList() << 1 << QString("0") << false;
     QTest::newRow("slider changes while idle do nothing")
-        << Step(nothing) << Step([=](ZVImgSmoothUI* p) { slider(p)->setValue(25); }) << QStringList() << 25 << QString("0")
+        << SmoothStep(nothing) << SmoothStep([=](ZVImgSmoothUI* p) { slider(p)->setValue(25); }) << QStringList() << 25 << QString("0")
         << false;
     QTest::newRow("unticking resets the image")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                tick(p);
                slider(p)->setValue(12);
            })
-        << Step(tick) << QStringList{"backup"} << 12 << QString("12") << false;
+        << SmoothStep(tick) << QStringList{"backup"} << 12 << QString("12") << false;
     QTest::newRow("Default from 9 with the median")
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                p->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(2);
                tick(p);
                slider(p)->setValue(9);
            })
-        << Step([](ZVImgSmoothUI* p) {
+        << SmoothStep([](ZVImgSmoothUI* p) {
                QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("pushButtonDefault")), Qt::LeftButton);
            })
         << QStringList{"2:2", "2:2"} << 2 << QString("2") << true;
     QTest::newRow("a step of 3 does not smooth, a step of 4 does")
-        << Step(tick)
-        << Step([=](ZVImgSmoothUI* p) {
+        << SmoothStep(tick)
+        << SmoothStep([=](ZVImgSmoothUI* p) {
                slider(p)->setValue(5);
                slider(p)->setValue(9);
            })
@@ -256,8 +256,8 @@ void tst_ZVImgSmoothUI::edgeCases_data()
 
 void tst_ZVImgSmoothUI::edgeCases()
 {
-    QFETCH(Step, setup);
-    QFETCH(Step, action);
+    QFETCH(SmoothStep, setup);
+    QFETCH(SmoothStep, action);
     QFETCH(QStringList, draws);
     QFETCH(int, slider);
     QFETCH(QString, label);

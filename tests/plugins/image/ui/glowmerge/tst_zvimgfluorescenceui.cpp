@@ -68,10 +68,10 @@ QStringList messages()
 }
 
 struct Context;
-using Step = std::function<void(Context&)>;
+using FluorescenceStep = std::function<void(Context&)>;
 } // namespace
 
-Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(FluorescenceStep)
 Q_DECLARE_METATYPE(QList<ZVImgPanelFixture::Event>)
 
 namespace
@@ -182,42 +182,42 @@ void tst_ZVImgFluorescenceUI::plugInRow()
 
 void tst_ZVImgFluorescenceUI::edgeCases_data()
 {
-    QTest::addColumn<Step>("setup");
-    QTest::addColumn<Step>("action");
+    QTest::addColumn<FluorescenceStep>("setup");
+    QTest::addColumn<FluorescenceStep>("action");
     QTest::addColumn<QList<Event>>("events");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("composing");
     QTest::addColumn<bool>("preview"); // whether the label shows a picture afterwards
     QTest::addColumn<QPoint>("spinBoxes");
 
-    const Step tick = [](Context& c) { QTest::mouseClick(c.start(), Qt::LeftButton); };
-    const Step nothing = [](Context&) {};
+    const FluorescenceStep tick = [](Context& c) { QTest::mouseClick(c.start(), Qt::LeftButton); };
+    const FluorescenceStep nothing = [](Context&) {};
     // Composing with the first two images ticked and a preview shown.
-    const Step composing = [](Context& c) {
+    const FluorescenceStep composing = [](Context& c) {
         QTest::mouseClick(c.start(), Qt::LeftButton);
         c.mgr(0)->m_bChecked = true;
         c.mgr(1)->m_bChecked = true;
         ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
     };
-    auto send = [](int code) { return Step([code](Context&) { ZVImgCore::sNotify(code, nullptr); }); };
+    auto send = [](int code) { return FluorescenceStep([code](Context&) { ZVImgCore::sNotify(code, nullptr); }); };
     const QString title = QStringLiteral("Fluorescence: ");
 
     QTest::newRow("ticking starts composing") << nothing << tick << expect({{26, -1}, {18, 0}}) << QStringList{title + kStart}
                                               << true << false << QPoint();
-    QTest::newRow("event 20 with images of one size") << tick << Step([](Context& c) {
+    QTest::newRow("event 20 with images of one size") << tick << FluorescenceStep([](Context& c) {
         c.mgr(0)->m_bChecked = true;
         c.mgr(2)->m_bChecked = true;
         ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
     }) << expect({{20, -1}, {10, -1}}) << QStringList() << true << true << QPoint();
     QTest::newRow("event 20 with images of two sizes")
-        << composing << Step([](Context& c) {
+        << composing << FluorescenceStep([](Context& c) {
                ZVImgCore::s_curImg = cv::Mat(61, 80, CV_8UC3, cv::Scalar::all(9));
                c.mgr(0)->m_pImgCore->m_nTempState = 1;
                ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
            })
         << expect({{20, -1}}) << QStringList{title + kSize} << true << false << QPoint();
     QTest::newRow("one image ticked clears the preview without a message")
-        << composing << Step([](Context& c) {
+        << composing << FluorescenceStep([](Context& c) {
                c.mgr(1)->m_bChecked = false;
                ZVImgCore::sNotify(ZVIMG_NOTIFY_THUMBNAIL_CHECKED, nullptr);
            })
@@ -236,7 +236,7 @@ void tst_ZVImgFluorescenceUI::edgeCases_data()
             << composing << send(code) << expect({{code, -1}}) << QStringList() << true << true << QPoint();
     }
     QTest::newRow("events while idle change nothing")
-        << nothing << Step([](Context& c) {
+        << nothing << FluorescenceStep([](Context& c) {
                c.mgr(0)->m_bChecked = true;
                c.mgr(1)->m_bChecked = true;
                for (int code : {4, 7, 11, 13, 20, 25})
@@ -244,51 +244,51 @@ void tst_ZVImgFluorescenceUI::edgeCases_data()
            })
         << expect({{4, -1}, {7, -1}, {11, -1}, {13, -1}, {20, -1}, {25, -1}}) << QStringList() << false << false << QPoint();
     QTest::newRow("event 10 while idle: the picture is deleted, nothing shows")
-        << nothing << Step([](Context&) { ZVImgCore::sNotify(ZVIMG_NOTIFY_PREVIEW_IMAGE, new QImage(40, 30, QImage::Format_RGB888)); })
+        << nothing << FluorescenceStep([](Context&) { ZVImgCore::sNotify(ZVIMG_NOTIFY_PREVIEW_IMAGE, new QImage(40, 30, QImage::Format_RGB888)); })
         << expect({{10, -1}}) << QStringList() << false << false << QPoint();
     QTest::newRow("event 10 without a picture is ignored")
-        << tick << Step([](Context&) { ZVImgCore::sNotify(ZVIMG_NOTIFY_PREVIEW_IMAGE, nullptr); }) << expect({{10, -1}})
+        << tick << FluorescenceStep([](Context&) { ZVImgCore::sNotify(ZVIMG_NOTIFY_PREVIEW_IMAGE, nullptr); }) << expect({{10, -1}})
         << QStringList() << true << false << QPoint();
     QTest::newRow("unticking stops composing") << composing << tick << expect({{26, -1}, {18, 1}, {19, 0}}) << QStringList()
                                                << false << false << QPoint();
     QTest::newRow("Apply creates the composite and stops")
-        << composing << Step([](Context& c) { c.click("pushButtonOK"); })
+        << composing << FluorescenceStep([](Context& c) { c.click("pushButtonOK"); })
         << expect({{2, -1}, {26, -1}, {18, 1}, {19, 0}}) << QStringList() << false << false << QPoint();
     QTest::newRow("a failed Apply stops all the same")
-        << composing << Step([](Context& c) {
+        << composing << FluorescenceStep([](Context& c) {
                c.mgr(1)->m_bChecked = false;
                c.click("pushButtonOK");
            })
         << expect({{26, -1}, {18, 1}, {19, 0}}) << QStringList() << false << false << QPoint();
     QTest::newRow("the arrows move the offset while composing")
-        << composing << Step([](Context& c) {
+        << composing << FluorescenceStep([](Context& c) {
                c.click("pushButtonXPlus");
                c.click("pushButtonYMinus");
            })
         << expect({{11, -1}, {10, -1}, {11, -1}, {10, -1}}) << QStringList() << true << true << QPoint(1, -1);
     QTest::newRow("x at 200 and the x-plus arrow")
-        << Step([](Context& c) { c.x()->setValue(200); }) << Step([](Context& c) { c.click("pushButtonXPlus"); })
+        << FluorescenceStep([](Context& c) { c.x()->setValue(200); }) << FluorescenceStep([](Context& c) { c.click("pushButtonXPlus"); })
         << QList<Event>() << QStringList() << false << false << QPoint(200, 0);
     QTest::newRow("y at -200 and the y-minus arrow")
-        << Step([](Context& c) { c.y()->setValue(-200); }) << Step([](Context& c) { c.click("pushButtonYMinus"); })
+        << FluorescenceStep([](Context& c) { c.y()->setValue(-200); }) << FluorescenceStep([](Context& c) { c.click("pushButtonYMinus"); })
         << QList<Event>() << QStringList() << false << false << QPoint(0, -200);
     QTest::newRow("0,0 sets both")
-        << Step([](Context& c) {
+        << FluorescenceStep([](Context& c) {
                c.x()->setValue(7);
                c.y()->setValue(-4);
            })
-        << Step([](Context& c) { c.click("pushButtonOrigin"); }) << expect({{11, -1}, {11, -1}}) << QStringList() << false
+        << FluorescenceStep([](Context& c) { c.click("pushButtonOrigin"); }) << expect({{11, -1}, {11, -1}}) << QStringList() << false
         << false << QPoint();
     QTest::newRow("activating an image whose offset is (5, -3)")
-        << Step([](Context& c) { c.mgr(1)->m_pImgCore->m_ptOffset = QPoint(5, -3); })
-        << Step([](Context& c) { c.panel->ActivateControlUI(c.mgr(1)); }) << expect({{11, -1}, {11, -1}}) << QStringList()
+        << FluorescenceStep([](Context& c) { c.mgr(1)->m_pImgCore->m_ptOffset = QPoint(5, -3); })
+        << FluorescenceStep([](Context& c) { c.panel->ActivateControlUI(c.mgr(1)); }) << expect({{11, -1}, {11, -1}}) << QStringList()
         << false << false << QPoint(5, -3);
 }
 
 void tst_ZVImgFluorescenceUI::edgeCases()
 {
-    QFETCH(Step, setup);
-    QFETCH(Step, action);
+    QFETCH(FluorescenceStep, setup);
+    QFETCH(FluorescenceStep, action);
     QFETCH(QList<Event>, events);
     QFETCH(QStringList, messages);
     QFETCH(bool, composing);

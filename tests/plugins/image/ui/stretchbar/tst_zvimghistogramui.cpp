@@ -78,10 +78,10 @@ struct Draw
     int high;
 };
 
-using Step = std::function<void(ZVImgHistogramUI*)>;
+using HistogramStep = std::function<void(ZVImgHistogramUI*)>;
 } // namespace
 
-Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(HistogramStep)
 Q_DECLARE_METATYPE(std::vector<Draw>)
 
 class tst_ZVImgHistogramUI : public QObject
@@ -161,8 +161,8 @@ void tst_ZVImgHistogramUI::plugInRow()
 
 void tst_ZVImgHistogramUI::edgeCases_data()
 {
-    QTest::addColumn<Step>("setup");
-    QTest::addColumn<Step>("action");
+    QTest::addColumn<HistogramStep>("setup");
+    QTest::addColumn<HistogramStep>("action");
     QTest::addColumn<std::vector<Draw>>("draws"); // channel -1: the backup after a reset
     QTest::addColumn<int>("channel");             // the channel drawn and on
     QTest::addColumn<QColor>("colour");
@@ -179,46 +179,46 @@ void tst_ZVImgHistogramUI::edgeCases_data()
         return [name, v](ZVImgHistogramUI* p) { p->findChild<QSpinBox*>(QLatin1String(name))->setValue(v); };
     };
     auto curve = [](ZVImgHistogramUI* p) { return p->findChild<ZVHistogramDrawUI*>(QStringLiteral("histogramDrawUI")); };
-    const Step nothing = [](ZVImgHistogramUI*) {};
+    const HistogramStep nothing = [](ZVImgHistogramUI*) {};
 
-    QTest::newRow("G, then R") << nothing << Step([=](ZVImgHistogramUI* p) {
+    QTest::newRow("G, then R") << nothing << HistogramStep([=](ZVImgHistogramUI* p) {
         click("pushButtonG")(p);
         click("pushButtonR")(p);
     }) << std::vector<Draw>{} << 3 << QColor(Qt::red) << true << 0 << 255 << 0 << 0;
     QTest::newRow("a click on the button already on keeps it on")
-        << Step(click("pushButtonB")) << Step(click("pushButtonB")) << std::vector<Draw>{} << 1 << QColor(Qt::blue) << true << 0
+        << HistogramStep(click("pushButtonB")) << HistogramStep(click("pushButtonB")) << std::vector<Draw>{} << 1 << QColor(Qt::blue) << true << 0
         << 255 << 0 << 0;
-    QTest::newRow("left to 40 on all channels") << nothing << Step(spin("spinBoxLeft", 40)) << std::vector<Draw>{{0, 40, 255}}
+    QTest::newRow("left to 40 on all channels") << nothing << HistogramStep(spin("spinBoxLeft", 40)) << std::vector<Draw>{{0, 40, 255}}
                                                 << 0 << QColor(Qt::black) << false << 40 << 255 << 0 << 0;
     QTest::newRow("a channel change does not apply the levels again")
-        << Step(spin("spinBoxLeft", 40)) << Step(click("pushButtonG")) << std::vector<Draw>{} << 2 << QColor(Qt::green) << true
+        << HistogramStep(spin("spinBoxLeft", 40)) << HistogramStep(click("pushButtonG")) << std::vector<Draw>{} << 2 << QColor(Qt::green) << true
         << 40 << 255 << 0 << 0;
-    QTest::newRow("levels on the green channel") << Step(click("pushButtonG")) << Step(spin("spinBoxRight", 180))
+    QTest::newRow("levels on the green channel") << HistogramStep(click("pushButtonG")) << HistogramStep(spin("spinBoxRight", 180))
                                                  << std::vector<Draw>{{2, 0, 180}} << 2 << QColor(Qt::green) << false << 0 << 180
                                                  << 0 << 0;
     QTest::newRow("dragging the right marker to 200")
-        << nothing << Step([=](ZVImgHistogramUI* p) { dragMarker(curve(p), 255, 200); })
+        << nothing << HistogramStep([=](ZVImgHistogramUI* p) { dragMarker(curve(p), 255, 200); })
         << std::vector<Draw>{{0, 0, 227}, {0, 0, 200}} << 0 << QColor(Qt::black) << false << 0 << 200 << 0 << 2;
     QTest::newRow("dragging the left marker to 30")
-        << nothing << Step([=](ZVImgHistogramUI* p) { dragMarker(curve(p), 0, 30); })
+        << nothing << HistogramStep([=](ZVImgHistogramUI* p) { dragMarker(curve(p), 0, 30); })
         << std::vector<Draw>{{0, 15, 255}, {0, 30, 255}} << 0 << QColor(Qt::black) << false << 30 << 255 << 2 << 0;
     QTest::newRow("Cancel at 40 and 200")
-        << Step([=](ZVImgHistogramUI* p) {
+        << HistogramStep([=](ZVImgHistogramUI* p) {
                spin("spinBoxLeft", 40)(p);
                spin("spinBoxRight", 200)(p);
            })
-        << Step(click("pushButtonCancel")) << std::vector<Draw>{{0, 0, 200}, {0, 0, 255}, {-1, 0, 0}} << 0 << QColor(Qt::black)
+        << HistogramStep(click("pushButtonCancel")) << std::vector<Draw>{{0, 0, 200}, {0, 0, 255}, {-1, 0, 0}} << 0 << QColor(Qt::black)
         << true << 0 << 255 << 0 << 0;
     QTest::newRow("a left value above the right one goes to the model")
-        << Step(spin("spinBoxRight", 100)) << Step(spin("spinBoxLeft", 150)) << std::vector<Draw>{{0, 0, 100}} << 0
+        << HistogramStep(spin("spinBoxRight", 100)) << HistogramStep(spin("spinBoxLeft", 150)) << std::vector<Draw>{{0, 0, 100}} << 0
         << QColor(Qt::black)
         << false << 150 << 100 << 0 << 0;
 }
 
 void tst_ZVImgHistogramUI::edgeCases()
 {
-    QFETCH(Step, setup);
-    QFETCH(Step, action);
+    QFETCH(HistogramStep, setup);
+    QFETCH(HistogramStep, action);
     QFETCH(std::vector<Draw>, draws);
     QFETCH(int, channel);
     QFETCH(QColor, colour);
