@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 jobs=$(nproc)
+# glibc backs large allocations with huge pages where the kernel gives them on request
+# (transparent_hugepage "madvise"): on our virtual machines each page touched for the first time
+# costs about 16 µs, and the compiler and the plain tests' large images touch hundreds of MB. The
+# sanitizers' allocators do without glibc's.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 start=$SECONDS
 report=()
 
