@@ -29,9 +29,12 @@ pass() {
 plain_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-Og
              -DZV_BUILD_BENCH=OFF)
+# The sanitizer passes build with clang, whose sanitizers are the reference ones: with them it
+# compiles these sources in about two thirds of GCC's time, and its warnings are a second
+# compiler's view of the code. The plain pass builds with GCC, as ./run.sh builds the program.
 san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-Og
-           -DZV_BUILD_BENCH=OFF)
+           -DZV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 plain() {
   scripts/build.sh build "${plain_flags[@]}"
