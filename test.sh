@@ -24,14 +24,18 @@ pass() {
 
 # Line tables are enough for the stack traces of failing tests and sanitizers; full debug
 # information and -O2 roughly double the compile time of the sanitizer builds. The test programs
-# themselves need no more than -Og (a fifth less compile time than -O1 under the sanitizers), and
-# the benchmarks are run by hand, not here.
+# themselves need no more than -Og with GCC, and no optimizing at all with clang under the
+# sanitizers (their compiles take a third of the time at -O0, and the sanitizers check
+# unoptimized code as well or better); the benchmarks are run by hand, not here.
 plain_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-Og
              -DZV_BUILD_BENCH=OFF)
+# The sanitizer passes build with clang, whose sanitizers are the reference ones: with them it
+# compiles these sources in about two thirds of GCC's time, and its warnings are a second
+# compiler's view of the code. The plain pass builds with GCC, as ./run.sh builds the program.
 san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-Og
-           -DZV_BUILD_BENCH=OFF)
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-O0
+           -DZV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 plain() {
   scripts/build.sh build "${plain_flags[@]}"

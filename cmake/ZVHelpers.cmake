@@ -128,7 +128,7 @@ endfunction()
 function(_zv_unity target)
   if(ZV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -257,6 +257,9 @@ function(_zv_test_properties name target env labels cost)
   set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${_home}/config ${_home}/data ${_home}/cache ${_home}/runtime)
   file(CHMOD ${_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # ThreadSanitizer asks for its shadow (several bytes for each byte the test touches) on huge
+  # pages (no_huge_pages_for_shadow=0): on our virtual machines the first touches of 4 KB pages
+  # cost the threaded tests about a quarter of their time. What it checks stays the same.
   set(_env
     QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 LC_ALL=C.UTF-8 ZV_TEST_MODE=1
     HOME=${_home} XDG_CONFIG_HOME=${_home}/config XDG_DATA_HOME=${_home}/data
@@ -264,7 +267,7 @@ function(_zv_test_properties name target env labels cost)
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:no_huge_pages_for_shadow=0
     ${env})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
   if(labels)

@@ -10,6 +10,7 @@ packages=(
   libxlsxwriter-dev libdcmtk-dev libbenchmark-dev libjpeg-dev libpng-dev libtiff-dev
   libdeflate-dev
   mold
+  clang libclang-rt-dev
   fonts-dejavu-core
   xvfb xauth
 )

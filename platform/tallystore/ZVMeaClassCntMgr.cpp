@@ -208,7 +208,6 @@ bool ZVMeaClassCntMgr::s_bStartCount = false;
 
 ZVMeaClassCntMgr::ZVMeaClassCntMgr(QGraphicsScene* scene)
     : m_iCurClass(0)
-    , m_pScene(scene)
     , m_pItem(nullptr)
 {
     if (scene) {

@@ -72,7 +72,6 @@ public:
     static QRectF DotRect(const QPointF& point);
 
 private:
-    QGraphicsScene* m_pScene;
     ZVMeaClassCntItem* m_pItem; // draws every point of this manager; null once its scene deleted it
 };
 

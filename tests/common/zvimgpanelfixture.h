@@ -74,7 +74,7 @@ struct Event
 // Records every event of the image channel. It takes the place of the fluorescence panel as
 // the owner of event-10 pictures, which it deletes, unless told that another receiver owns them;
 // then it must be attached after that receiver, since the channel calls the latest first.
-class Recorder : public ZVObserver
+class Recorder final : public ZVObserver
 {
 public:
     explicit Recorder(bool ownsPictures = true)

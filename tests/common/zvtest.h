@@ -50,6 +50,18 @@ struct Registration
 int runSuite(int argc, char** argv);
 }
 
+// ZV_TEST_THREAD_SANITIZER is 1 in a build under ThreadSanitizer, with GCC or with clang.
+#if defined(__SANITIZE_THREAD__)
+#define ZV_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZV_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef ZV_TEST_THREAD_SANITIZER
+#define ZV_TEST_THREAD_SANITIZER 0
+#endif
+
 #define ZV_COMPARE_MAT(actual, expected, tolerance)                                        \
     do {                                                                                   \
         QString zvWhy_;                                                                    \

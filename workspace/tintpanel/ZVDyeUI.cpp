@@ -136,13 +136,14 @@ void ZVDyeUI::initUI()
     ui->pushButtonMagenta->setStyleSheet(presetStyleSheet(kMagenta));
     ui->pushButtonWhite->setStyleSheet(presetStyleSheet(kWhite));
 
-    const int side = ZVGlobalClass::GetDpiTransfer(30);
-    for (QWidget* w : {static_cast<QWidget*>(ui->lineEditCurColor), static_cast<QWidget*>(ui->pushButtonRed),
-                       static_cast<QWidget*>(ui->pushButtonGreen), static_cast<QWidget*>(ui->pushButtonBlue),
-                       static_cast<QWidget*>(ui->pushButtonYellow), static_cast<QWidget*>(ui->pushButtonRoyalblue),
-                       static_cast<QWidget*>(ui->pushButtonMagenta), static_cast<QWidget*>(ui->pushButtonWhite),
-                       static_cast<QWidget*>(ui->pushButtonRGB)})
+    // The swatches are squares of one size whatever a style sheet asks of a button or a line
+    // edit (the application's may come later and reset their heights): each takes its size
+    // again whenever it is polished.
+    const int side = swatchSide();
+    for (QWidget* w : swatches()) {
         w->setFixedSize(side, side);
+        w->installEventFilter(this);
+    }
     // "RGB" on a square of one swatch: a smaller font where the text would be cut off.
     QFont small = ui->pushButtonRGB->font();
     while (small.pointSizeF() > 5.0 && QFontMetrics(small).horizontalAdvance(ui->pushButtonRGB->text()) > side - 4)
@@ -157,11 +158,32 @@ void ZVDyeUI::initUI()
     ui->comboBoxCustomDyeType->installEventFilter(this);
 
     // The form places its controls in a box of fixed size, but the swatches and buttons grow
-    // with the screen's DPI: the box grows with them (never below its design size), so that
-    // nothing is cut off.
+    // with the screen's DPI, and with the application's style sheet, which may come once the
+    // panel exists: the box grows with them (never below its design size) whenever its rows
+    // need more room, and the panel with the box, so that nothing is cut off and no row lies
+    // over the next.
     QWidget* box = ui->gridLayoutWidget;
+    ui->gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    box->installEventFilter(this);
     box->resize(box->size().expandedTo(box->sizeHint()));
-    setMinimumSize(minimumSize().expandedTo(QSize(box->geometry().right() + 1, box->geometry().bottom() + 1)));
+    fitToBox();
+}
+
+int ZVDyeUI::swatchSide()
+{
+    return ZVGlobalClass::GetDpiTransfer(30);
+}
+
+QList<QWidget*> ZVDyeUI::swatches() const
+{
+    return {ui->lineEditCurColor, ui->pushButtonRed,     ui->pushButtonGreen,   ui->pushButtonBlue, ui->pushButtonYellow,
+            ui->pushButtonRoyalblue, ui->pushButtonMagenta, ui->pushButtonWhite, ui->pushButtonRGB};
+}
+
+void ZVDyeUI::fitToBox()
+{
+    const QRect box = ui->gridLayoutWidget->geometry();
+    setMinimumSize(minimumSize().expandedTo(QSize(box.right() + 1, box.bottom() + 1)));
 }
 
 void ZVDyeUI::bindConnections()
@@ -285,6 +307,13 @@ void ZVDyeUI::DyeCancel()
 
 bool ZVDyeUI::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == ui->gridLayoutWidget) {
+        fitToBox();
+    } else if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && swatches().contains(widget))
+            widget->setFixedSize(swatchSide(), swatchSide());
+    }
     if (event->type() == QEvent::Wheel && (watched == ui->comboBoxDyeType || watched == ui->comboBoxCustomDyeType)) {
         qDebug("bool ZVDyeUI::eventFilter(QObject *watched, QEvent *event)");
         return true;

@@ -59,7 +59,8 @@ protected:
     // Called when the cancel button was pressed; does nothing here.
     virtual void DyeCancel();
 
-    // Consumes wheel turns over the two dye lists; passes every other event on.
+    // Consumes wheel turns over the two dye lists; keeps the swatches square and the panel
+    // around its box of controls; passes every event but those wheel turns on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Fills the lists and sizes the buttons.
@@ -85,6 +86,12 @@ public slots:
     void slotDeleteDyeTypeToCustom();
 
 private:
+    // The side of a swatch, in pixels, and the swatches: the current colour, the presets and
+    // the RGB button.
+    static int swatchSide();
+    QList<QWidget*> swatches() const;
+    // Gives the panel at least the room its box of controls takes.
+    void fitToBox();
     void loadCustomDyeTypes();
     // Saves the custom dye types; on a failure tells it above @p parent, reloads them from the
     // file and returns false.

@@ -520,7 +520,7 @@ void tst_ZVHostAside::requestsDuringPanelWork_data()
 // ended, and is then handled as usual, its questions asked about the image the work left.
 void tst_ZVHostAside::requestsDuringPanelWork()
 {
-#if defined(__SANITIZE_THREAD__)
+#if ZV_TEST_THREAD_SANITIZER
     QSKIP("The panels' kernels run in OpenCV's own thread pool, whose hand-over ThreadSanitizer cannot see");
 #endif
     QFETCH(PanelWork, work);

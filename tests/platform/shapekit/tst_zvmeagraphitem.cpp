@@ -16,7 +16,7 @@ namespace
 {
 
 // Records what the measurement channel delivers; an optional action runs on every call.
-struct Recorder : ZVObserver
+struct Recorder final : ZVObserver
 {
     QString name;
     QStringList* log = nullptr;

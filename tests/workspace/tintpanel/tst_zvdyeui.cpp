@@ -21,12 +21,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -129,6 +132,7 @@ private slots:
     void failedSaveIsToldAndNotListed();
     void panelsListThemselves();
     void rendered();
+    void laterStyleSheetKeepsRowsApart();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -592,6 +596,47 @@ void tst_ZVDyeUI::rendered()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add New Dye Type"));
     QVERIFY(!ZVTest::saveGrab(&dialog, QStringLiteral("dyetypeadddlg")).isNull());
     QCOMPARE(ZVTest::childCutOff(&dialog), QString());
+}
+
+// The application's style sheet may come after the panel exists (the host sets it once its
+// widgets are made), make the lists and buttons taller than the form's box has room for and
+// reset the buttons' heights: the box grows with its rows, the panel with the box, and the
+// swatches stay squares, so that no row lies over the next.
+void tst_ZVDyeUI::laterStyleSheetKeepsRowsApart()
+{
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new RecordingDyeUI(m_window.get());
+    layout->addWidget(panel);
+    QVERIFY(ZVTest::showAndWait(m_window.get()));
+    auto* box = child<QWidget>(panel, "gridLayoutWidget");
+    const QSize designed = box->size();
+
+    const QString before = qApp->styleSheet();
+    auto restore = qScopeGuard([&before] { qApp->setStyleSheet(before); });
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 8px; min-height: 16px; }"
+                                       " QComboBox, QPushButton#pushButtonApply, QPushButton#pushButtonCancel,"
+                                       " QPushButton#pushButtonDeleteCustom { min-height: 40px; }"));
+    QTRY_VERIFY(box->height() >= box->layout()->minimumSize().height());
+    QVERIFY(box->height() > designed.height());
+    QVERIFY(box->width() >= std::max(designed.width(), box->layout()->minimumSize().width()));
+    QVERIFY(panel->minimumHeight() > box->geometry().bottom());
+    QVERIFY(panel->minimumWidth() > box->geometry().right());
+    m_window->resize(m_window->size().expandedTo(m_window->minimumSizeHint()));
+    QTRY_COMPARE(ZVTest::childCutOff(panel), QString());
+
+    // Each row lies below the one above it, the swatches whole.
+    const int side = ZVGlobalClass::GetDpiTransfer(30);
+    const char* const column[] = {"lineEditCurColor", "pushButtonRed", "pushButtonRGB", "comboBoxDyeType",
+                                  "comboBoxCustomDyeType", "pushButtonApply", "pushButtonCancel"};
+    for (size_t i = 0; i + 1 < std::size(column); ++i) {
+        const QWidget* upper = child<QWidget>(panel, column[i]);
+        const QWidget* lower = child<QWidget>(panel, column[i + 1]);
+        QVERIFY2(upper->mapTo(box, QPoint(0, upper->height())).y() <= lower->mapTo(box, QPoint()).y(), column[i + 1]);
+    }
+    for (const char* name : {"lineEditCurColor", "pushButtonRed", "pushButtonGreen", "pushButtonBlue", "pushButtonYellow",
+                             "pushButtonRoyalblue", "pushButtonMagenta", "pushButtonWhite", "pushButtonRGB"})
+        QVERIFY2(child<QWidget>(panel, name)->size() == QSize(side, side), name);
 }
 
 ZV_TEST_MAIN(tst_ZVDyeUI)

@@ -128,7 +128,7 @@ private:
 
 // The workspace manager's part on the image channel for a stack tested alone: image event 2
 // makes a view, events 18, 19 and 21 reach the stack.
-class ZVStackObserver : public ZVObserver
+class ZVStackObserver final : public ZVObserver
 {
 public:
     explicit ZVStackObserver(ZVImgStackedWidget* stack)

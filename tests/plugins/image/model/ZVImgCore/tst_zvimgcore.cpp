@@ -24,7 +24,7 @@ namespace
 {
 
 // Records every code it receives into a shared log, then runs an optional action.
-class CoreRecorder : public ZVObserver
+class CoreRecorder final : public ZVObserver
 {
 public:
     CoreRecorder(const QString& name, QStringList* log)
