@@ -176,7 +176,7 @@ int ZVDyeUI::swatchSide()
 
 QList<QWidget*> ZVDyeUI::swatches() const
 {
-    return {ui->lineEditCurColor, ui->pushButtonRed,     ui->pushButtonGreen,   ui->pushButtonBlue, ui->pushButtonYellow,
+    return {ui->lineEditCurColor, ui->pushButtonRed, ui->pushButtonGreen, ui->pushButtonBlue, ui->pushButtonYellow,
             ui->pushButtonRoyalblue, ui->pushButtonMagenta, ui->pushButtonWhite, ui->pushButtonRGB};
 }
 
