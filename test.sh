@@ -25,7 +25,7 @@ pass() {
 # Line tables are enough for the stack traces of failing tests and sanitizers; full debug
 # information and -O2 roughly double the compile time of the sanitizer builds. The test programs
 # themselves need no more than -Og with GCC, and no optimizing at all with clang under the
-# sanitizers (their compiles take a third of the time at -O0, and the sanitizers check
+# sanitizers (their compiles take about a quarter of the time at -O0, and the sanitizers check
 # unoptimized code as well or better); the benchmarks are run by hand, not here.
 plain_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZV_TEST_COMPILE_OPTIONS=-Og
