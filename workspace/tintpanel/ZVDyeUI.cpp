@@ -182,8 +182,9 @@ QList<QWidget*> ZVDyeUI::swatches() const
 
 void ZVDyeUI::fitToBox()
 {
+    // The form's margin left and above the box, right and below it too.
     const QRect box = ui->gridLayoutWidget->geometry();
-    setMinimumSize(minimumSize().expandedTo(QSize(box.right() + 1, box.bottom() + 1)));
+    setMinimumSize(minimumSize().expandedTo(QSize(box.right() + 1 + box.left(), box.bottom() + 1 + box.top())));
 }
 
 void ZVDyeUI::bindConnections()

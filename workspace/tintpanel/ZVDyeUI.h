@@ -90,7 +90,7 @@ private:
     // the RGB button.
     static int swatchSide();
     QList<QWidget*> swatches() const;
-    // Gives the panel at least the room its box of controls takes.
+    // Gives the panel at least the room its box of controls takes, with the form's margin.
     void fitToBox();
     void loadCustomDyeTypes();
     // Saves the custom dye types; on a failure tells it above @p parent, reloads them from the
