@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -201,23 +202,29 @@ void ZVBusyGuard::RunAside(const std::function<void()>& work)
     }
     std::exception_ptr error;
     std::atomic_bool finished{false};
-    // Posted to when the work ends: it wakes the interface thread where it waits for events.
+    // Posted to when the work ends: it wakes the interface thread where it waits for events. The
+    // event is made here, on the thread that reads it (the hold's filter looks at every event):
+    // the worker only posts it, so the reading is ordered after the making without relying on
+    // Qt's hand-over, which ThreadSanitizer does not see.
     QObject waker;
+    std::unique_ptr<QEvent> wake(new QEvent(QEvent::User));
     std::thread worker;
     try {
-        worker = std::thread([&] {
+        worker = std::thread([&, posted = wake.get()] {
             try {
                 work();
             } catch (...) {
                 error = std::current_exception();
             }
             finished.store(true, std::memory_order_release);
-            QCoreApplication::postEvent(&waker, new QEvent(QEvent::User));
+            QCoreApplication::postEvent(&waker, posted);
         });
     } catch (const std::system_error&) {
         work();
         return;
     }
+    // The event belongs to the event queue once the worker runs.
+    wake.release();
     {
         const AsideScope scope;
         // Not an event loop of its own: a quit or exit called meanwhile ends the loops around

@@ -29,6 +29,7 @@ private slots:
     void shortWorkShowsNothing();
     void withoutStatusSeam();
     void runAside();
+    void wakeWhileTheLoopIsBusy();
     void holdsWhatArrivesMeanwhile_data();
     void holdsWhatArrivesMeanwhile();
     void quitMeanwhileEndsTheLoopAfterTheWork_data();
@@ -138,6 +139,23 @@ void tst_ZVBusyGuard::runAside()
     });
     other.join();
     QCOMPARE(inner, outer);
+}
+
+// The worker's wake-up is delivered while the interface thread is awake with other events (a
+// timer firing all the time), through the hold's event filter: under ThreadSanitizer the filter's
+// look at the wake-up must be ordered after the wake-up was made.
+void tst_ZVBusyGuard::wakeWhileTheLoopIsBusy()
+{
+    QTimer busy;
+    busy.setInterval(0);
+    int fired = 0;
+    connect(&busy, &QTimer::timeout, [&fired] { ++fired; });
+    busy.start();
+    int ran = 0;
+    for (int i = 0; i < 300; ++i)
+        ZVBusyGuard::RunAside([&ran] { ++ran; });
+    QCOMPARE(ran, 300);
+    QVERIFY(fired > 0);
 }
 
 namespace
