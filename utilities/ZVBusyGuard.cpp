@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <atomic>
@@ -45,11 +46,13 @@ struct HeldRequest
         Close,
         Delete,
         Quit,
+        Timer,
         Call
     };
     Kind kind;
     QPointer<QObject> target;
     std::function<void()> call;
+    int timerId;
 };
 
 QList<HeldRequest>& heldRequests()
@@ -78,9 +81,20 @@ void handOut()
         case HeldRequest::Delete:
             held.target->deleteLater();
             break;
-        case HeldRequest::Quit:
-            QCoreApplication::quit();
+        case HeldRequest::Quit: {
+            // The event itself, not quit(): the application closes its windows first, each asking
+            // what it asks, and ends the event loop only when every one has closed.
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(held.target, &quit);
             break;
+        }
+        case HeldRequest::Timer: {
+            // A timer stopped or started anew meanwhile has another id, and its object ignores
+            // the event.
+            QTimerEvent timer(held.timerId);
+            QCoreApplication::sendEvent(held.target, &timer);
+            break;
+        }
         case HeldRequest::Call:
             held.call();
             break;
@@ -96,19 +110,32 @@ void postHandOut()
     QMetaObject::invokeMethod(QCoreApplication::instance(), &handOut, Qt::QueuedConnection);
 }
 
-void hold(HeldRequest::Kind kind, QObject* target)
+void hold(HeldRequest::Kind kind, QObject* target, int timerId = 0)
 {
-    // A second close or delete of the same object asks nothing new.
+    // A second close or delete of the same object asks nothing new, and a timer that fires again
+    // meanwhile (a repeating one, a slider's auto-repeat) is one request.
     for (const HeldRequest& held : qAsConst(heldRequests())) {
-        if (held.kind == kind && held.target == target)
+        if (held.kind == kind && held.target == target && held.timerId == timerId)
             return;
     }
-    heldRequests().append({kind, target, {}});
+    heldRequests().append({kind, target, {}, timerId});
+}
+
+// Whether @p object is a widget or belongs to one: its timers drive the interface's entries (a
+// slider's auto-repeat, a window's timers that reload or act on an image).
+bool inWidgetTree(const QObject* object)
+{
+    for (; object; object = object->parent()) {
+        if (object->isWidgetType())
+            return true;
+    }
+    return false;
 }
 
 // Catches, on the interface thread, what would act on the objects under work: a close of a
-// widget (the window's, a view's, one a logout asks for), a deferred delete and the
-// application's quit. A close is refused for now, which its sender sees as any refused close.
+// widget (the window's, a view's, one a logout asks for), a deferred delete, the application's
+// quit and the timers of widgets and their objects. A close is refused for now, which its sender
+// sees as any refused close.
 class AsideHold : public QObject
 {
 public:
@@ -126,6 +153,11 @@ public:
             return true;
         case QEvent::Quit:
             hold(HeldRequest::Quit, QCoreApplication::instance());
+            return true;
+        case QEvent::Timer:
+            if (!inWidgetTree(watched))
+                return false;
+            hold(HeldRequest::Timer, watched, static_cast<QTimerEvent*>(event)->timerId());
             return true;
         default:
             return false;
@@ -245,6 +277,16 @@ void ZVBusyGuard::RunAsideFrom(qint64 pixels, qint64 threshold, const std::funct
         work();
 }
 
+void ZVBusyGuard::RunLong(const QString& text, qint64 pixels, const std::function<void()>& work, qint64 threshold)
+{
+    if (pixels < threshold) {
+        work();
+        return;
+    }
+    const ZVBusyGuard busy(text);
+    RunAside(work);
+}
+
 bool ZVBusyGuard::IsWorkingAside()
 {
     return s_asideDepth > 0;
@@ -254,6 +296,6 @@ bool ZVBusyGuard::PostponeWhileAside(QObject* context, const std::function<void(
 {
     if (s_asideDepth == 0)
         return false;
-    heldRequests().append({HeldRequest::Call, context, request});
+    heldRequests().append({HeldRequest::Call, context, request, 0});
     return true;
 }

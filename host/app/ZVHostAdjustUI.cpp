@@ -475,7 +475,19 @@ void ZVHostAdjustUI::redraw()
 
 void ZVHostAdjustUI::slotAdjustmentMoved(int value)
 {
-    const int index = m_lstAdjustSliders.indexOf(qobject_cast<QSlider*>(sender()));
+    adjust(qobject_cast<QSlider*>(sender()), value);
+}
+
+void ZVHostAdjustUI::adjust(QSlider* slider, int value)
+{
+    // A value that arrives while work runs aside (a slider's posted change) maps the image that
+    // work leaves, never the one under it.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, later = QPointer<QSlider>(slider), value] {
+            if (later)
+                adjust(later, value);
+        }))
+        return;
+    const int index = m_lstAdjustSliders.indexOf(slider);
     if (index < 0)
         return;
     if (m_bShowing)
@@ -501,6 +513,8 @@ void ZVHostAdjustUI::slotAdjustmentMoved(int value)
 
 void ZVHostAdjustUI::slotThresholdToggled(bool on)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, on] { slotThresholdToggled(on); }))
+        return;
     if (m_bShowing)
         return;
     if (on)
@@ -511,6 +525,8 @@ void ZVHostAdjustUI::slotThresholdToggled(bool on)
 
 void ZVHostAdjustUI::slotThresholdChanged()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotThresholdChanged(); }))
+        return;
     if (m_bShowing)
         return;
     storeSettings();
@@ -536,6 +552,8 @@ void ZVHostAdjustUI::slotThresholdChanged()
 
 void ZVHostAdjustUI::slotChannelsToggled(bool on)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, on] { slotChannelsToggled(on); }))
+        return;
     enableChannel();
     if (m_bShowing)
         return;
@@ -547,6 +565,8 @@ void ZVHostAdjustUI::slotChannelsToggled(bool on)
 
 void ZVHostAdjustUI::slotChannelsChanged()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotChannelsChanged(); }))
+        return;
     if (m_bShowing)
         return;
     enableChannel();
@@ -577,6 +597,8 @@ void ZVHostAdjustUI::slotChannelsChanged()
 
 void ZVHostAdjustUI::slotApply()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotApply(); }))
+        return;
     ZVImgCore* core = loadedCore();
     ImageState* state = stateOf(core);
     if (!state || state->operation == NoOperation) {
@@ -600,6 +622,8 @@ void ZVHostAdjustUI::slotApply()
 
 void ZVHostAdjustUI::slotCancel()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotCancel(); }))
+        return;
     ZVImgCore* core = loadedCore();
     ImageState* state = stateOf(core);
     if (state && state->operation != NoOperation) {

@@ -93,6 +93,8 @@ private:
         int channel = 2;
     };
 
+    // Previews the value @p value of the adjustment @p slider sets on the active image.
+    void adjust(QSlider* slider, int value);
     void buildAdjustments(const _tagZVIMG_PARAM& param);
     void buildThreshold();
     void buildChannels();

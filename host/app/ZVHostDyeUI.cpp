@@ -83,6 +83,9 @@ void ZVHostDyeUI::slotEndPreview(ZVImgCore* core, int panel)
 
 void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
 {
+    // A colour asked while work runs aside dyes the image that work leaves.
+    if (ZVBusyGuard::PostponeWhileAside(this, [=] { DyedTarget(r, g, b, optimize); }))
+        return;
     ZVImgMgr* mgr = activeManager();
     if (!mgr)
         return;
@@ -99,6 +102,8 @@ void ZVHostDyeUI::DyedTarget(int r, int g, int b, bool optimize)
 
 void ZVHostDyeUI::DyeApply()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { DyeApply(); }))
+        return;
     ZVImgMgr* mgr = activeManager();
     if (!mgr)
         return;
@@ -124,6 +129,8 @@ void ZVHostDyeUI::DyeApply()
 
 void ZVHostDyeUI::DyeCancel()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { DyeCancel(); }))
+        return;
     ZVImgMgr* mgr = activeManager();
     // Without a dye preview there is nothing to bring back: a tone preview stays.
     if (!mgr || !previews()->IsOpen(mgr->m_pImgCore, ZVHostPreviews::Dye))

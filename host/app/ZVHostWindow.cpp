@@ -1016,6 +1016,10 @@ void ZVHostWindow::slotMarkColorMode()
 
 void ZVHostWindow::slotColorMode(QAction* action)
 {
+    // Reached through the action group, not through an action's own slot: it waits for work
+    // aside here, and then converts what that work left.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, later = QPointer<QAction>(action)] { slotColorMode(later); }))
+        return;
     ZVImgMgr* mgr = activeManager();
     // Loading the image into the working pair, the conversion and the new view's parking all run
     // aside for a large image: the busy state covers them together.
@@ -1047,12 +1051,16 @@ void ZVHostWindow::slotSplitChannels()
 
 void ZVHostWindow::slotMergeMode(QAction* action)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, later = QPointer<QAction>(action)] { slotMergeMode(later); }))
+        return;
     if (action)
         SetMergeMode(action->data().toInt());
 }
 
 void ZVHostWindow::slotCompare(bool on)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, on] { slotCompare(on); }))
+        return;
     // The strip's own "Compare" entry starts and ends the compare, as its menu does.
     QAction* strip = stripCompareAction();
     if (!strip || !strip->isEnabled()) {

@@ -35,6 +35,12 @@ private slots:
     void quitMeanwhileEndsTheLoopAfterTheWork_data();
     void quitMeanwhileEndsTheLoopAfterTheWork();
     void postponedRequestsRunInOrder();
+    void heldQuitClosesTheWindowsFirst_data();
+    void heldQuitClosesTheWindowsFirst();
+    void widgetTimersWaitForTheWork_data();
+    void widgetTimersWaitForTheWork();
+    void runLong_data();
+    void runLong();
 
 private:
     static Qt::CursorShape cursorNow()
@@ -268,6 +274,122 @@ void tst_ZVBusyGuard::postponedRequestsRunInOrder()
     QVERIFY(!ZVBusyGuard::PostponeWhileAside(&context, [&now] { now = true; }));
     QCoreApplication::processEvents();
     QVERIFY(!now);
+}
+
+namespace
+{
+// A window that refuses to close when told to, as a window with unsaved work whose question is
+// answered with Cancel; it counts the closes asked of it.
+class AskingWindow : public QWidget
+{
+public:
+    bool m_bRefuse = false;
+    int m_iAsked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++m_iAsked;
+        if (m_bRefuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+} // namespace
+
+// A Quit event that arrives while work runs aside (a logout sends one) is handed out as the Quit
+// event it was: the windows are asked to close first, and the event loop ends only when they
+// have; a window that refuses keeps the application running, as without work.
+void tst_ZVBusyGuard::heldQuitClosesTheWindowsFirst_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("window closes") << false;
+    QTest::newRow("window refuses") << true;
+}
+
+void tst_ZVBusyGuard::heldQuitClosesTheWindowsFirst()
+{
+    QFETCH(bool, refuse);
+    AskingWindow window;
+    window.m_bRefuse = refuse;
+    window.show();
+    int askedDuring = -1;
+    QObject stopper;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        workWhileTicking();
+        askedDuring = window.m_iAsked;
+        // Ends the loop when the Quit event did not.
+        QMetaObject::invokeMethod(&stopper, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
+    QCOMPARE(QCoreApplication::exec(), refuse ? 1 : 0);
+    QCOMPARE(askedDuring, 0);
+    QCOMPARE(window.m_iAsked, 1);
+    QCOMPARE(window.isVisible(), refuse);
+}
+
+// The timers of widgets and of the objects they own (a slider's auto-repeat, a window's timer)
+// wait while work runs aside, and fire once afterwards; a timer stopped meanwhile stays quiet.
+// Timers of other objects go on.
+void tst_ZVBusyGuard::widgetTimersWaitForTheWork_data()
+{
+    QTest::addColumn<bool>("stopMeanwhile");
+    QTest::addColumn<int>("firedAfter");
+    QTest::newRow("fires once after the work") << false << 1;
+    QTest::newRow("stopped meanwhile") << true << 0;
+}
+
+void tst_ZVBusyGuard::widgetTimersWaitForTheWork()
+{
+    QFETCH(bool, stopMeanwhile);
+    QFETCH(int, firedAfter);
+    QWidget window;
+    QObject owned(&window);
+    auto* timer = new QTimer(&owned);
+    timer->setInterval(1);
+    int fired = 0;
+    connect(timer, &QTimer::timeout, [&fired, timer] {
+        ++fired;
+        timer->stop();
+    });
+    QTimer::singleShot(0, [timer, stopMeanwhile] {
+        timer->start();
+        if (stopMeanwhile)
+            QTimer::singleShot(5, timer, &QTimer::stop);
+    });
+    workWhileTicking();
+    QCOMPARE(fired, 0);
+    QTest::qWait(20);
+    QCOMPARE(fired, firedAfter);
+}
+
+// Long work on an image of the threshold's size and more runs aside with the busy cursor and its
+// text; smaller work runs on the calling thread with nothing shown.
+void tst_ZVBusyGuard::runLong_data()
+{
+    QTest::addColumn<qint64>("pixels");
+    QTest::addColumn<bool>("aside");
+    QTest::newRow("below the threshold") << ZVBusyGuard::CopyAsidePixels - 1 << false;
+    QTest::newRow("at the threshold") << ZVBusyGuard::CopyAsidePixels << true;
+}
+
+void tst_ZVBusyGuard::runLong()
+{
+    QFETCH(qint64, pixels);
+    QFETCH(bool, aside);
+    const QThread* ranOn = nullptr;
+    QString text;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    ZVBusyGuard::RunLong(QStringLiteral("Parking the image..."), pixels, [&] {
+        ranOn = QThread::currentThread();
+        text = ZVBusyGuard::CurrentText();
+        cursor = cursorNow();
+    });
+    QCOMPARE(ranOn != QThread::currentThread(), aside);
+    QCOMPARE(text, aside ? QStringLiteral("Parking the image...") : QString());
+    QCOMPARE(cursor, aside ? Qt::WaitCursor : Qt::ArrowCursor);
+    QCOMPARE(m_shown, aside ? QStringList({QStringLiteral("Parking the image..."), QString()}) : QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVBusyGuard)

@@ -23,9 +23,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -36,6 +38,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <functional>
 
 namespace
 {
@@ -49,7 +52,7 @@ enum Request
     CloseWindowEvent, // a close event posted to the window, as a logout asks
     CloseWindowCall,  // the window's close() called from the event queue
     QuitAction,       // the host's Quit triggered from the event queue
-    ApplicationQuit,  // the application's quit posted
+    ApplicationQuit,  // the application's Quit event posted, as a logout sends it
     CloseViewAction,  // the host's Close Image triggered from the event queue
     CloseViewStack,   // the stack's own close of the view, from the event queue
     CloseAllViews,    // the host's Close All Images triggered from the event queue
@@ -64,7 +67,6 @@ enum Outcome
 {
     WindowClosed,  // the window and every view are gone
     WindowKept,    // a question was answered with Cancel: everything stays
-    QuitAfterWork, // the application's event loop ends, after the turn
     ViewClosed,    // the view is gone, the window stays
     NewView,       // the merge result became a view of its own
     Reloaded,      // the folder shows the file written meanwhile
@@ -98,9 +100,32 @@ ZVImgStackedWidget* stack()
 }
 } // namespace
 
+// Long work on the large view, started as a user starts it.
+enum ImageWork
+{
+    MirrorWork,     // Mirror Horizontally
+    TurnWork,       // Rotate
+    FirstPreviewWork // the first brightness value of a run, which takes the image's base aside
+};
+
+// An entry from the interface thread that reaches the image's pixels or its model's state,
+// reached through the event queue as a posted call, a queued signal or a timer reaches it.
+enum ImageEntry
+{
+    ToneSliderPosted, // the brightness slider's value set by a posted call
+    ToneSliderTimer,  // the same by a timer of the slider's own, as its auto-repeat does
+    ToneApplyPosted,  // the tone panel's Apply
+    ThresholdPosted,  // the threshold group ticked
+    ColourModePosted, // Colour 8-bit, through the colour-mode group
+    DyePosted,        // the dye panel's green
+    MergeModePosted   // Stitching, through the merge-mode group
+};
+
 Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(PanelWork)
+Q_DECLARE_METATYPE(ImageWork)
+Q_DECLARE_METATYPE(ImageEntry)
 
 // What arrives through the event queue, timers and other threads while a turn of a large view
 // runs aside: it waits until the turn has ended and is then handled as usual, questions
@@ -122,13 +147,18 @@ private slots:
     void requestsDuringColourMode();
     void requestsDuringPanelWork_data();
     void requestsDuringPanelWork();
+    void entriesDuringImageWork_data();
+    void entriesDuringImageWork();
 
 private:
     void post(Request request);
     // Posts @p request, then triggers @p action; at the first turn of the event loop within it,
     // records whether work runs aside into @p aside and the busy text into @p text (if given).
-    // With @p quit, all of it runs in the application's event loop, which the posted quit ends.
-    void runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text);
+    // A Quit event is handled in the application's event loop: all of it runs there, and
+    // @p check sees the state the work left before the request acts. Returns whether the Quit
+    // event ended that loop.
+    bool runAfter(Request request, const QString& action, bool* aside, QString* text,
+                  const std::function<void()>& check);
     // Checks that the window closed, was kept with @p kept in its view after a question, or
     // that the view closed, as @p outcome says.
     void checkClosed(Outcome outcome, const cv::Mat& kept);
@@ -262,7 +292,8 @@ void tst_ZVHostAside::post(Request request)
     }
 }
 
-void tst_ZVHostAside::runAfter(Request request, const QString& action, bool quit, bool* aside, QString* text)
+bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* aside, QString* text,
+                               const std::function<void()>& check)
 {
     ZVHostWindow* window = m_host.window();
     auto postAndRun = [=] {
@@ -275,15 +306,20 @@ void tst_ZVHostAside::runAfter(Request request, const QString& action, bool quit
                 *text = ZVBusyGuard::CurrentText();
         });
         QVERIFY(m_host.trigger(action));
+        check();
     };
-    if (quit) {
-        // The quit posted before the work ends the application's event loop once the work has
-        // ended.
-        QTimer::singleShot(0, window, postAndRun);
-        QCOMPARE(QCoreApplication::exec(), 0);
-    } else {
+    if (request != ApplicationQuit) {
         postAndRun();
+        return false;
     }
+    // The Quit event posted before the work ends the application's event loop after the work,
+    // once every window has closed; the loop is ended here (with 1) when a window stays.
+    QObject stopper;
+    QTimer::singleShot(0, window, [&stopper, postAndRun] {
+        postAndRun();
+        QMetaObject::invokeMethod(&stopper, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
+    return QCoreApplication::exec() == 0;
 }
 
 void tst_ZVHostAside::requestsDuringTurn_data()
@@ -299,7 +335,8 @@ void tst_ZVHostAside::requestsDuringTurn_data()
     QTest::newRow("window closed by a posted event, answered No") << CloseWindowEvent << QVariant(0) << each << WindowClosed;
     QTest::newRow("window closed from the queue, answered No") << CloseWindowCall << QVariant(0) << each << WindowClosed;
     QTest::newRow("quit, answered Cancel") << QuitAction << QVariant(-1) << each << WindowKept;
-    QTest::newRow("application quit") << ApplicationQuit << QVariant() << QString() << QuitAfterWork;
+    QTest::newRow("application quit, answered No") << ApplicationQuit << QVariant(0) << each << WindowClosed;
+    QTest::newRow("application quit, answered Cancel") << ApplicationQuit << QVariant(-1) << each << WindowKept;
     QTest::newRow("view closed, answered No") << CloseViewAction << QVariant(0) << one << ViewClosed;
     QTest::newRow("view closed by the stack, answered No") << CloseViewStack << QVariant(0) << one << ViewClosed;
     QTest::newRow("all views closed, answered No") << CloseAllViews << QVariant(0) << each << ViewClosed;
@@ -322,14 +359,10 @@ void tst_ZVHostAside::requestsDuringTurn()
         ZVMessageBox::QueueTestAnswer(answer.toInt());
 
     bool busyDuring = false;
-    runAfter(request, QStringLiteral("actionRotate"), outcome == QuitAfterWork, &busyDuring, nullptr);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(busyDuring);
-
-    // Back from the work: the request has not acted yet; the view holds the turned image.
     const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
-    if (outcome != QuitAfterWork) {
+    bool untouched = false;
+    const bool quitEnded = runAfter(request, QStringLiteral("actionRotate"), &busyDuring, nullptr, [&] {
+        // Back from the work: the request has not acted yet; the view holds the turned image.
         QVERIFY(m_pView);
         QVERIFY(window->isVisible());
         QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
@@ -337,8 +370,16 @@ void tst_ZVHostAside::requestsDuringTurn()
         if (outcome == Reloaded)
             QVERIFY(!m_host.browserTile(QStringLiteral("late.png")));
         QVERIFY(!QFile::exists(m_strSaved));
-    }
-    QVERIFY(samePixels(m_host.activePixels(), turned));
+        QVERIFY(samePixels(m_host.activePixels(), turned));
+        untouched = true;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(busyDuring);
+    QVERIFY(untouched);
+    // A Quit event ends the event loop as it does without work: once the window has closed.
+    if (request == ApplicationQuit)
+        QCOMPARE(quitEnded, outcome == WindowClosed);
 
     // Then it is handled as usual.
     switch (outcome) {
@@ -346,10 +387,6 @@ void tst_ZVHostAside::requestsDuringTurn()
     case WindowKept:
     case ViewClosed:
         checkClosed(outcome, turned);
-        break;
-    case QuitAfterWork:
-        QVERIFY(window->isVisible());
-        QVERIFY(m_pView);
         break;
     case NewView:
         QTRY_COMPARE(window->GetImageFrames().size(), viewsBefore + 1);
@@ -391,7 +428,7 @@ void tst_ZVHostAside::requestsDuringColourMode_data()
     QTest::addColumn<int>("questions");
 
     QTest::newRow("window closed from the queue, answered No") << CloseWindowCall << QVariant(0) << WindowClosed << 0 << 1;
-    QTest::newRow("application quit") << ApplicationQuit << QVariant() << QuitAfterWork << 2 << 0;
+    QTest::newRow("application quit, answered No") << ApplicationQuit << QVariant(0) << WindowClosed << 0 << 1;
     QTest::newRow("source view closed by the stack") << CloseViewStack << QVariant() << ViewClosed << 1 << 0;
     QTest::newRow("all views closed, answered No") << CloseAllViews << QVariant(0) << ViewClosed << 0 << 1;
     QTest::newRow("merge result") << MergeResult << QVariant() << NewView << 3 << 0;
@@ -411,24 +448,25 @@ void tst_ZVHostAside::requestsDuringColourMode()
 
     bool asideDuring = false;
     QString textDuring;
-    runAfter(request, QStringLiteral("actionColorColor8"), outcome == QuitAfterWork, &asideDuring, &textDuring);
+    cv::Mat colour;
+    cv::cvtColor(m_matLarge, colour, cv::COLOR_GRAY2BGR);
+    bool untouched = false;
+    runAfter(request, QStringLiteral("actionColorColor8"), &asideDuring, &textDuring, [&] {
+        // Back from the work: the request has not acted yet; the new view shows the converted
+        // image and the source view is still there.
+        QVERIFY(m_pView);
+        QCOMPARE(window->GetImageFrames().size(), 2);
+        QVERIFY(samePixels(m_host.activePixels(), colour));
+        QVERIFY(window->isVisible());
+        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+        untouched = true;
+    });
     if (QTest::currentTestFailed())
         return;
     QVERIFY(asideDuring);
+    QVERIFY(untouched);
     QCOMPARE(textDuring, QStringLiteral("Making the new view..."));
     QVERIFY(!ZVBusyGuard::IsBusy());
-
-    // Back from the work: the request has not acted yet; the new view shows the converted image
-    // and the source view is still there.
-    cv::Mat colour;
-    cv::cvtColor(m_matLarge, colour, cv::COLOR_GRAY2BGR);
-    QVERIFY(m_pView);
-    QCOMPARE(window->GetImageFrames().size(), 2);
-    QVERIFY(samePixels(m_host.activePixels(), colour));
-    if (outcome != QuitAfterWork) {
-        QVERIFY(window->isVisible());
-        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
-    }
 
     // Then it is handled as usual; the new view exists nowhere on disk, so closing it asks.
     if (outcome == WindowClosed)
@@ -438,7 +476,7 @@ void tst_ZVHostAside::requestsDuringColourMode()
     QTest::qWait(20);
     QCOMPARE(window->GetImageFrames().size(), viewsAfter);
     QCOMPARE(window->isVisible(), outcome != WindowClosed);
-    QCOMPARE(bool(m_pView), outcome == QuitAfterWork || outcome == NewView);
+    QCOMPARE(bool(m_pView), outcome == NewView);
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question).size(), questions);
     if (viewsAfter == 1)
         QVERIFY(samePixels(m_host.activePixels(), colour));
@@ -512,6 +550,10 @@ void tst_ZVHostAside::requestsDuringPanelWork_data()
         << DyePreview << CloseViewAction << QVariant(0) << one << ViewClosed << QStringLiteral("Dyeing...");
     QTest::newRow("dye, window closed from the queue, answered No")
         << DyePreview << CloseWindowCall << QVariant(0) << each << WindowClosed << QStringLiteral("Dyeing...");
+    QTest::newRow("first tone preview, application quit, answered No")
+        << TonePreview << ApplicationQuit << QVariant(0) << each << WindowClosed << adjusting;
+    QTest::newRow("dye, application quit, answered Cancel")
+        << DyePreview << ApplicationQuit << QVariant(-1) << each << WindowKept << QStringLiteral("Dyeing...");
     QTest::newRow("dye cancel, view closed by the stack") << DyeCancel << CloseViewStack << QVariant() << QString()
                                                           << ViewClosed << restoring;
 }
@@ -601,6 +643,172 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), question.isEmpty() ? QStringList() : QStringList{question});
+}
+
+void tst_ZVHostAside::entriesDuringImageWork_data()
+{
+    QTest::addColumn<ImageWork>("work");
+    QTest::addColumn<ImageEntry>("entry");
+
+    const struct
+    {
+        const char* name;
+        ImageWork work;
+    } works[] = {{"mirror", MirrorWork}, {"turn", TurnWork}, {"first tone preview", FirstPreviewWork}};
+    const struct
+    {
+        const char* name;
+        ImageEntry entry;
+    } entries[] = {{"tone slider, posted", ToneSliderPosted}, {"tone slider, by a timer", ToneSliderTimer},
+                   {"tone apply", ToneApplyPosted},           {"threshold", ThresholdPosted},
+                   {"colour mode", ColourModePosted},         {"dye", DyePosted},
+                   {"merge mode", MergeModePosted}};
+    for (const auto& work : works) {
+        for (const auto& entry : entries)
+            QTest::newRow(qPrintable(QStringLiteral("%1 during the %2").arg(QLatin1String(entry.name), QLatin1String(work.name))))
+                << work.work << entry.entry;
+    }
+}
+
+// Every entry that reaches the image under work, asked while the work runs aside, waits until the
+// work has ended and then acts once, on what the work left: the committed image is exactly the
+// work's, and what the entry makes is made from the image the work showed.
+void tst_ZVHostAside::entriesDuringImageWork()
+{
+#if ZV_TEST_THREAD_SANITIZER
+    QSKIP("The panels' kernels run in OpenCV's own thread pool, whose hand-over ThreadSanitizer cannot see");
+#endif
+    QFETCH(ImageWork, work);
+    QFETCH(ImageEntry, entry);
+    ZVHostWindow* window = m_host.window();
+    QSlider* slider = brightness();
+    QVERIFY(slider && toneButton("pushButtonApply") && dyeButton("pushButtonGreen"));
+    auto* threshold = window->GetAdjustUI()->findChild<QGroupBox*>(QStringLiteral("groupBoxThreshold"));
+    QVERIFY(threshold && !threshold->isChecked());
+    dyeButton("pushButtonCancel")->click();
+    const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
+    const bool optimized = optimize && optimize->isChecked();
+
+    // What the work shows and commits.
+    cv::Mat shown;
+    cv::Mat committed;
+    QString action;
+    switch (work) {
+    case MirrorWork:
+        shown = committed = ZVHostFixture::oriented(m_matLarge, 1);
+        action = QStringLiteral("actionMirrorHorizontal");
+        break;
+    case TurnWork:
+        shown = committed = ZVHostFixture::oriented(m_matLarge, 2);
+        action = QStringLiteral("actionRotate");
+        break;
+    case FirstPreviewWork:
+        ZVImageAdjust::LightEx(30, 0, m_matLarge, shown);
+        committed = m_matLarge;
+        break;
+    }
+
+    // The entry on its way before the work starts.
+    switch (entry) {
+    case ToneSliderPosted:
+        QMetaObject::invokeMethod(slider, "setValue", Qt::QueuedConnection, Q_ARG(int, 60));
+        break;
+    case ToneSliderTimer: {
+        auto* timer = new QTimer(slider);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, slider, [slider, timer] {
+            slider->setValue(60);
+            timer->deleteLater();
+        });
+        timer->start(0);
+        break;
+    }
+    case ToneApplyPosted:
+        QMetaObject::invokeMethod(toneButton("pushButtonApply"), "click", Qt::QueuedConnection);
+        break;
+    case ThresholdPosted:
+        QMetaObject::invokeMethod(threshold, "setChecked", Qt::QueuedConnection, Q_ARG(bool, true));
+        break;
+    case ColourModePosted:
+        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionColorColor8")), "trigger", Qt::QueuedConnection);
+        break;
+    case DyePosted:
+        QMetaObject::invokeMethod(dyeButton("pushButtonGreen"), "click", Qt::QueuedConnection);
+        break;
+    case MergeModePosted:
+        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionMergeStitching")), "trigger",
+                                  Qt::QueuedConnection);
+        break;
+    }
+    bool asideDuring = false;
+    QTimer::singleShot(0, window, [&asideDuring] { asideDuring = ZVBusyGuard::IsWorkingAside(); });
+    if (work == FirstPreviewWork)
+        slider->setValue(30);
+    else
+        QVERIFY(m_host.trigger(action));
+    QVERIFY(asideDuring);
+
+    // Back from the work: the entry has not acted yet.
+    QCOMPARE(window->GetImageFrames().size(), 1);
+    QVERIFY(samePixels(m_host.activePixels(), shown));
+    QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+    QCOMPARE(window->GetMergeMode(), int(ZVImgUIMgrEx::MergeNone));
+
+    // Then it acts once, on what the work left.
+    cv::Mat made;
+    switch (entry) {
+    case ToneSliderPosted:
+    case ToneSliderTimer:
+        // The run of values goes on from the image's base: the committed image.
+        ZVImageAdjust::LightEx(60, 0, committed, made);
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case ToneApplyPosted:
+        QTRY_VERIFY(samePixels(ZVImgCore::s_bakImg, shown));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        QCOMPARE(slider->value(), 0);
+        break;
+    case ThresholdPosted: {
+        // A threshold preview replaces a tone preview: it is made from the committed image.
+        auto* panel = window->GetAdjustUI();
+        const auto* level = panel->findChild<QSlider*>(QStringLiteral("sliderThreshold"));
+        const auto* maximum = panel->findChild<QSlider*>(QStringLiteral("sliderMaximum"));
+        const auto* type = panel->findChild<QComboBox*>(QStringLiteral("comboBoxThresholdType"));
+        QVERIFY(level && maximum && type);
+        // The threshold preview is an 8-bit colour image.
+        cv::threshold(committed, made, level->value(), maximum->value(), type->currentData().toInt());
+        cv::cvtColor(made, made, cv::COLOR_GRAY2BGR);
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    case ColourModePosted:
+        // The new view is made from what the view showed.
+        cv::cvtColor(shown, made, cv::COLOR_GRAY2BGR);
+        QTRY_COMPARE(window->GetImageFrames().size(), 2);
+        QVERIFY(samePixels(m_host.activePixels(), made));
+        break;
+    case DyePosted:
+        // A dye replaces a tone preview: it dyes the committed image.
+        ZVImageDye::Dye(committed, made, 0, 255, 0, optimized, false);
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        break;
+    case MergeModePosted:
+        QTRY_COMPARE(window->GetMergeMode(), int(ZVImgUIMgrEx::MergeStitching));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    // Once.
+    QTest::qWait(20);
+    QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted ? 2 : 1);
+    QVERIFY(!ZVBusyGuard::IsWorkingAside());
+
+    // The next test starts from no preview and no threshold.
+    toneButton("pushButtonCancel")->click();
+    dyeButton("pushButtonCancel")->click();
+    threshold->setChecked(false);
 }
 
 ZV_TEST_MAIN(tst_ZVHostAside)
