@@ -135,7 +135,7 @@ bool inWidgetTree(const QObject* object)
 // Catches, on the interface thread, what would act on the objects under work: a close of a
 // widget (the window's, a view's, one a logout asks for), a deferred delete, the application's
 // quit and the timers of widgets and their objects. A close is refused for now, which its sender
-// sees as any refused close.
+// sees as any refused close. User input is dropped.
 class AsideHold : public QObject
 {
 public:
@@ -158,6 +158,27 @@ public:
             if (!inWidgetTree(watched))
                 return false;
             hold(HeldRequest::Timer, watched, static_cast<QTimerEvent*>(event)->timerId());
+            return true;
+        // Input made while the busy cursor shows is dropped, as a modal progress drops it: a
+        // click made because nothing seemed to happen must not act seconds later as a new
+        // command. Releases go through: they end a press made before the work (a slider's drag)
+        // without acting, and a release without its press does nothing.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
             return true;
         default:
             return false;
@@ -260,9 +281,10 @@ void ZVBusyGuard::RunAside(const std::function<void()>& work)
     {
         const AsideScope scope;
         // Not an event loop of its own: a quit or exit called meanwhile ends the loops around
-        // it, after the work, and never this wait before the work has ended.
+        // it, after the work, and never this wait before the work has ended. User input is read
+        // and dropped by the hold, not left waiting to act after the work.
         while (!finished.load(std::memory_order_acquire))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     worker.join();
     if (error)

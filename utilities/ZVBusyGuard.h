@@ -31,13 +31,14 @@ public:
     static void RunLong(const QString& text, qint64 pixels, const std::function<void()>& work,
                         qint64 threshold = CopyAsidePixels);
     // Runs @p work on a thread of its own while the interface thread goes on repainting (posted
-    // events and timers without a widget run too); user input waits, undropped, until the work is
-    // done. Meanwhile closes of windows and widgets, deferred deletes, the application's Quit
-    // event and the timers of widgets and of the objects they own are held back, and handed out
-    // again in order, as the events they were (a timer that fired several times once), once the
-    // outermost work has ended and control is back in the event loop; a quit or exit called
-    // meanwhile takes effect after the work. Runs it on the calling thread when that is not the
-    // interface thread or no thread can be started. An exception of @p work is thrown again here.
+    // events and timers without a widget run too). Meanwhile user input is dropped (presses,
+    // moves, keys, wheel, drops), and closes of windows and widgets, deferred deletes, the
+    // application's Quit event and the timers of widgets and of the objects they own are held
+    // back, and handed out again in order, as the events they were (a timer that fired several
+    // times once), once the outermost work has ended and control is back in the event loop; a
+    // quit or exit called meanwhile takes effect after the work. Runs it on the calling thread
+    // when that is not the interface thread or no thread can be started. An exception of @p work
+    // is thrown again here.
     static void RunAside(const std::function<void()>& work);
     // Runs @p work aside, as RunAside does, when @p pixels reaches @p threshold; on the calling
     // thread otherwise, where small work costs less than a thread of its own.

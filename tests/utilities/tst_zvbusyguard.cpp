@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -41,6 +44,8 @@ private slots:
     void widgetTimersWaitForTheWork();
     void runLong_data();
     void runLong();
+    void inputMeanwhileIsDropped_data();
+    void inputMeanwhileIsDropped();
 
 private:
     static Qt::CursorShape cursorNow()
@@ -390,6 +395,48 @@ void tst_ZVBusyGuard::runLong()
     QCOMPARE(text, aside ? QStringLiteral("Parking the image...") : QString());
     QCOMPARE(cursor, aside ? Qt::WaitCursor : Qt::ArrowCursor);
     QCOMPARE(m_shown, aside ? QStringList({QStringLiteral("Parking the image..."), QString()}) : QStringList());
+}
+
+// A click or a key press made while work runs aside is dropped, not handed to its widget once
+// the work has ended; the same input without work acts.
+void tst_ZVBusyGuard::inputMeanwhileIsDropped_data()
+{
+    QTest::addColumn<bool>("work");
+    QTest::addColumn<bool>("key");
+    QTest::newRow("click during work") << true << false;
+    QTest::newRow("key during work") << true << true;
+    QTest::newRow("click without work") << false << false;
+    QTest::newRow("key without work") << false << true;
+}
+
+void tst_ZVBusyGuard::inputMeanwhileIsDropped()
+{
+    QFETCH(bool, work);
+    QFETCH(bool, key);
+    QPushButton button(QStringLiteral("Apply As A New Image"));
+    button.show();
+    int clicked = 0;
+    connect(&button, &QPushButton::clicked, [&clicked] { ++clicked; });
+    const QPoint centre = button.rect().center();
+    auto post = [&] {
+        if (key) {
+            QCoreApplication::postEvent(&button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            QCoreApplication::postEvent(&button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        } else {
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton,
+                                                                 Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, centre, Qt::LeftButton,
+                                                                 Qt::NoButton, Qt::NoModifier));
+        }
+    };
+    if (work) {
+        QTimer::singleShot(0, post);
+        workWhileTicking();
+    } else {
+        post();
+    }
+    QTest::qWait(20);
+    QCOMPARE(clicked, work ? 0 : 1);
 }
 
 ZV_TEST_MAIN(tst_ZVBusyGuard)

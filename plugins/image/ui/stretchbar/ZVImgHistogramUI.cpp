@@ -71,6 +71,9 @@ void ZVImgHistogramUI::setButtonChecked()
 
 void ZVImgHistogramUI::doHistogram()
 {
+    // Counted from the image that work aside leaves, never from the one under it.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { doHistogram(); }))
+        return;
     setButtonChecked();
     QColor color = Qt::black;
     switch (m_nChannel) {
@@ -113,6 +116,8 @@ void ZVImgHistogramUI::on_pushButtonB_clicked()
 
 void ZVImgHistogramUI::on_pushButtonAuto_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonAuto_clicked(); }))
+        return;
     ZVImgCore* core = GetImgCore();
     if (core && core->BeforeDealing()) {
         core->EqualizeHistogram();
@@ -149,6 +154,8 @@ void ZVImgHistogramUI::applyLevels()
 
 void ZVImgHistogramUI::on_spinBoxLeft_valueChanged(int value)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, value] { on_spinBoxLeft_valueChanged(value); }))
+        return;
     if (!IsUIInitialized())
         return;
     m_pHistogramDrawUI->SetLeftVal(value);
@@ -157,6 +164,8 @@ void ZVImgHistogramUI::on_spinBoxLeft_valueChanged(int value)
 
 void ZVImgHistogramUI::on_spinBoxRight_valueChanged(int value)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, value] { on_spinBoxRight_valueChanged(value); }))
+        return;
     if (!IsUIInitialized())
         return;
     m_pHistogramDrawUI->SetRightVal(value);
@@ -165,12 +174,16 @@ void ZVImgHistogramUI::on_spinBoxRight_valueChanged(int value)
 
 void ZVImgHistogramUI::on_pushButtonOK_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonOK_clicked(); }))
+        return;
     if (GetImgCore())
         GetImgMgr()->SetAdjustApply();
 }
 
 void ZVImgHistogramUI::on_pushButtonCancel_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonCancel_clicked(); }))
+        return;
     ui->spinBoxLeft->setValue(0);
     ui->spinBoxRight->setValue(255);
     if (ZVImgCore* core = GetImgCore()) {
