@@ -221,8 +221,11 @@ ZVBusyGuard::ZVBusyGuard(const QString& text, bool show)
     if (!m_bShown)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A step inside another of the same name shows nothing new.
+    const bool shown = CurrentText() == text && IsBusy();
     shownTexts().append(text);
-    showStatus(text);
+    if (!shown)
+        showStatus(text);
 }
 
 ZVBusyGuard::~ZVBusyGuard()
@@ -230,9 +233,10 @@ ZVBusyGuard::~ZVBusyGuard()
     if (!m_bShown)
         return;
     QStringList& texts = shownTexts();
-    if (!texts.isEmpty())
-        texts.removeLast();
-    showStatus(texts.isEmpty() ? QString() : texts.last());
+    const QString ended = texts.isEmpty() ? QString() : texts.takeLast();
+    const QString back = texts.isEmpty() ? QString() : texts.last();
+    if (back != ended || texts.isEmpty())
+        showStatus(back);
     QApplication::restoreOverrideCursor();
 }
 
@@ -246,13 +250,15 @@ QString ZVBusyGuard::CurrentText()
     return shownTexts().isEmpty() ? QString() : shownTexts().last();
 }
 
-void ZVBusyGuard::RunAside(const std::function<void()>& work)
+void ZVBusyGuard::runAside(const QString& text, const std::function<void()>& work)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
         return;
     }
+    // A step around this one that shows its text names the work already.
+    const ZVBusyGuard busy(text, !IsBusy());
     std::exception_ptr error;
     std::atomic_bool finished{false};
     // Posted to when the work ends: it wakes the interface thread where it waits for events. The
@@ -305,8 +311,12 @@ void ZVBusyGuard::RunLong(const QString& text, qint64 pixels, const std::functio
         work();
         return;
     }
-    const ZVBusyGuard busy(text);
-    RunAside(work);
+    runAside(text, work);
+}
+
+void ZVBusyGuard::RunAside(const std::function<void()>& work)
+{
+    runAside(QCoreApplication::translate("ZVBusyGuard", "Working..."), work);
 }
 
 bool ZVBusyGuard::IsWorkingAside()

@@ -12,7 +12,8 @@ class QObject;
 
 // Shows, while it lives, that the interface thread is busy with long work: the busy cursor, and
 // a status text naming the work. Guards nest: the innermost text shows, and the text of the
-// guard around it comes back when it ends; the last to end restores the cursor and clears the text.
+// guard around it comes back when it ends (a guard inside one of the same text shows nothing new);
+// the last to end restores the cursor and clears the text.
 class BEDROCK_EXPORT ZVBusyGuard
 {
 public:
@@ -25,12 +26,15 @@ public:
     ZVBusyGuard(const ZVBusyGuard&) = delete;
     ZVBusyGuard& operator=(const ZVBusyGuard&) = delete;
 
-    // Runs @p work, long work on an image of @p pixels: from @p threshold on with the busy cursor
-    // and @p text shown, aside as RunAside runs it; below it on the calling thread with nothing
-    // shown, where small work costs less than a thread of its own. The one entry for long work.
+    // Runs @p work, long work on an image of @p pixels: from @p threshold on aside, as RunAside
+    // runs it, with the busy cursor and @p text shown (the text of a step around it, when one
+    // shows, stays); below it on the calling thread with nothing shown, where small work costs
+    // less than a thread of its own. The one entry for long work: a read decides by the size its
+    // header declares, never by the file's bytes.
     static void RunLong(const QString& text, qint64 pixels, const std::function<void()>& work,
                         qint64 threshold = CopyAsidePixels);
-    // Runs @p work on a thread of its own while the interface thread goes on repainting (posted
+    // Runs @p work on a thread of its own, with the busy cursor shown (and "Working..." when no
+    // step around it shows a text), while the interface thread goes on repainting (posted
     // events and timers without a widget run too). Meanwhile user input is dropped (presses,
     // moves, keys, wheel, drops), and closes of windows and widgets, deferred deletes, the
     // application's Quit event and the timers of widgets and of the objects they own are held
@@ -68,6 +72,8 @@ public:
     static std::function<void(const QString&)> s_fnShowStatus;
 
 private:
+    static void runAside(const QString& text, const std::function<void()>& work);
+
     bool m_bShown;
 };
 

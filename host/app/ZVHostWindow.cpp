@@ -803,7 +803,8 @@ void ZVHostWindow::UpdateObserver(int code, void* data)
             ZVImgGetImageStack()->CreateImageView(result.get());
         // The view keeps nothing of it: a large result is unmapped aside, as the working pair is.
         if (result)
-            ZVBusyGuard::RunAsideFrom(pixels, ZVBusyGuard::TurnAsidePixels, [&result] { result->release(); });
+            ZVBusyGuard::RunLong(tr("Making the new view..."), pixels, [&result] { result->release(); },
+                                 ZVBusyGuard::TurnAsidePixels);
         slotRaiseImageView();
         break;
     }

@@ -92,6 +92,12 @@ void tst_ZVBusyGuard::nestedGuardsGiveTheOuterTextBack()
         }
         QCOMPARE(cursorNow(), Qt::WaitCursor);
         QCOMPARE(ZVBusyGuard::CurrentText(), QStringLiteral("Opening scan.png..."));
+        {
+            // A step of the same name inside: nothing new is shown.
+            const ZVBusyGuard same(QStringLiteral("Opening scan.png..."));
+            QCOMPARE(ZVBusyGuard::CurrentText(), QStringLiteral("Opening scan.png..."));
+        }
+        QVERIFY(ZVBusyGuard::IsBusy());
     }
     QCOMPARE(m_shown, (QStringList{QStringLiteral("Opening scan.png..."), QStringLiteral("Turning..."),
                                    QStringLiteral("Opening scan.png..."), QString()}));

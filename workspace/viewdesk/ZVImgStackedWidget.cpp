@@ -116,14 +116,10 @@ void giveBackClosedPixels(const QString& text)
         cv::Mat bak = ZVImgCore::s_bakImg;
         ZVImgCore::s_curImg.release();
         ZVImgCore::s_bakImg.release();
-        const bool large = qint64(cur.total()) + qint64(bak.total()) >= 2 * ZVBusyGuard::TurnAsidePixels;
-        const ZVBusyGuard busy(text, large);
-        if (large) {
-            ZVBusyGuard::RunAside([&cur, &bak] {
-                cur.release();
-                bak.release();
-            });
-        }
+        ZVBusyGuard::RunLong(text, qint64(cur.total()) + qint64(bak.total()), [&cur, &bak] {
+            cur.release();
+            bak.release();
+        }, 2 * ZVBusyGuard::TurnAsidePixels);
     }
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -377,7 +373,7 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
                 source.copyTo(samples);
             image = ZVImgCore::DisplayImage(samples, nullptr);
         };
-        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, display);
+        ZVBusyGuard::RunLong(tr("Making the new view..."), count, display);
     } catch (const std::exception&) {
         delete image;
         image = nullptr;
@@ -394,7 +390,7 @@ void ZVImgStackedWidget::CreateImageView(void* mat)
     if (working) {
         const cv::Mat bak = ZVImgCore::s_bakImg.empty() ? ZVImgCore::s_curImg : ZVImgCore::s_bakImg;
         cv::Mat cur(bak.size(), bak.type());
-        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, [&] { bak.copyTo(cur); });
+        ZVBusyGuard::RunLong(tr("Making the new view..."), count, [&] { bak.copyTo(cur); });
         ZVImgCore::s_curImg = cur;
     }
     ActivateControlUI(frame);

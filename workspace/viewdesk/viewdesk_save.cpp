@@ -129,13 +129,13 @@ bool saveJoinedFile(const QString& path, const viewdesk_p::JoinSide& left, const
                                                   qint64(bytes.size()), &reason);
         };
         const qint64 count = qint64(joined.total());
-        const ZVBusyGuard busy(QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...")
-                                   .arg(QFileInfo(path).fileName()),
-                               count >= ZVBusyGuard::CopyAsidePixels);
-        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, convert);
+        const QString text =
+            QCoreApplication::translate("ZVImgStackedWidget", "Saving %1...").arg(QFileInfo(path).fileName());
+        const ZVBusyGuard busy(text, count >= ZVBusyGuard::CopyAsidePixels);
+        ZVBusyGuard::RunLong(text, count, convert);
         drawMeasurement(leftMeasured, leftPart);
         drawMeasurement(rightMeasured, rightPart);
-        ZVBusyGuard::RunAsideFrom(count, ZVBusyGuard::CopyAsidePixels, write);
+        ZVBusyGuard::RunLong(text, count, write);
         return written;
     } catch (const std::exception&) {
         return false;

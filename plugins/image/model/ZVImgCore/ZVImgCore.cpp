@@ -148,7 +148,8 @@ void readPair(const ZVImgCore& core, cv::Mat& cur, cv::Mat& bak)
         ZVImageConvert::ReadImage(bakPath, readBak);
     };
     const QSize size = core.GetImageSize();
-    ZVBusyGuard::RunAsideFrom(qint64(size.width()) * size.height(), ZVBusyGuard::CopyAsidePixels, read);
+    ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Loading the image..."),
+                         qint64(size.width()) * size.height(), read);
     cur = readCur;
     bak = readBak;
 }
@@ -233,7 +234,7 @@ bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& b
     const QString bakPath = core.m_strTempBakPath;
     bool written = false;
     auto write = [&] { written = writeImage(curPath, curPixels) && writeImage(bakPath, bakPixels); };
-    ZVBusyGuard::RunAsideFrom(qint64(curPixels.total()), ZVBusyGuard::CopyAsidePixels, write);
+    ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Storing the image..."), qint64(curPixels.total()), write);
     if (written)
         return true;
     emptyFile(core.m_strTempCurPath);
@@ -330,7 +331,8 @@ void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
     // The target's memory is the made image's alone from here on: whatever reads the target
     // while the image is made aside finds whole pixels.
     target = from;
-    ZVBusyGuard::RunAsideFrom(qint64(from.total()), ZVBusyGuard::CopyAsidePixels, [&] { fill(from, made); });
+    ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Copying the image..."), qint64(from.total()),
+                         [&] { fill(from, made); });
     target = made;
 }
 
@@ -585,7 +587,8 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
         }
     };
     // A large image is read and encoded aside, the window repainting meanwhile.
-    ZVBusyGuard::RunAsideFrom(qint64(display.width()) * display.height(), ZVBusyGuard::CopyAsidePixels, save);
+    ZVBusyGuard::RunLong(tr("Saving %1...").arg(QFileInfo(path).fileName()), qint64(display.width()) * display.height(),
+                         save);
     if (saved)
         m_strFilePath = path;
     if (reason)

@@ -67,7 +67,8 @@ void ZVImgCore::RotateImage(int mode)
                 };
                 // A large image is turned aside, the window repainting meanwhile; the turn reads
                 // its own headers of the pair and writes only its new image.
-                ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::TurnAsidePixels, turn);
+                ZVBusyGuard::RunLong(mode == 0 ? tr("Turning...") : tr("Mirroring..."), qint64(source.total()), turn,
+                                     ZVBusyGuard::TurnAsidePixels);
             }
             if (m_nTempState != state && s_bakImg.data != replaced) {
                 // Meanwhile this image was parked and another one loaded: the turned image goes
@@ -110,6 +111,8 @@ bool ZVImgCore::SetShowScaling(int direction)
 
 void ZVImgCore::NewView()
 {
+    // The source's parking and the new view are one step for the user: one busy state names it.
+    const ZVBusyGuard busy(tr("Making the new view..."), qint64(s_curImg.total()) >= ZVBusyGuard::CopyAsidePixels);
     // Without pixels there is nothing to keep or to offer, and the display image must not be
     // replaced by an empty one.
     if (!s_bakImg.empty()) {
@@ -170,11 +173,12 @@ void ZVImgCore::ConvertColorMode(int mode)
     // of the conversion's own; the new view is made from it afterwards, here.
     const cv::Mat source = s_curImg;
     cv::Mat converted;
-    ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
-                              [&] { ZVImageConvert::ConvertColorMode(source, converted, mode); });
+    ZVBusyGuard::RunLong(tr("Making the new view..."), qint64(source.total()),
+                         [&] { ZVImageConvert::ConvertColorMode(source, converted, mode); });
     NotifyCreateNewView(QStringLiteral("Convert"), &converted, true);
     // The new view keeps copies of its own: a large conversion is unmapped aside.
-    ZVBusyGuard::RunAsideFrom(qint64(converted.total()), ZVBusyGuard::TurnAsidePixels, [&converted] { converted.release(); });
+    ZVBusyGuard::RunLong(tr("Making the new view..."), qint64(converted.total()), [&converted] { converted.release(); },
+                         ZVBusyGuard::TurnAsidePixels);
 }
 
 void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int second, int third, int single)
@@ -184,8 +188,8 @@ void ZVImgCore::SplitNewView(QStringList names, cv::Mat& image, int first, int s
         if (!image.empty()) {
             // The planes are copies: the new views may park and replace the image they come from.
             const cv::Mat source = image;
-            ZVBusyGuard::RunAsideFrom(qint64(source.total()), ZVBusyGuard::CopyAsidePixels,
-                                      [&] { cv::split(source, planes); });
+            ZVBusyGuard::RunLong(tr("Splitting channels..."), qint64(source.total()),
+                                 [&] { cv::split(source, planes); });
         }
     } catch (const std::exception&) {
         return;
