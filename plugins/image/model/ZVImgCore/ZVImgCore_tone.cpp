@@ -407,13 +407,24 @@ double ZVImgCore::Threshold(double threshold, double maxValue, int type)
         return 0.0;
     try {
         double used = 0.0;
-        const cv::Mat result = onColour8Backup(CV_8UC3, [&](const cv::Mat& work) {
-            cv::Mat grey;
-            cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-            used = cv::threshold(grey, grey, threshold, maxValue, type);
-            return grey;
+        // A large preview is made aside from a header copy of the backup; the lasting image's
+        // memory is taken here, not from the arena of the thread aside.
+        const cv::Mat bak = s_bakImg;
+        cv::Mat result(bak.size(), CV_8UC3);
+        bool made = false;
+        ZVBusyGuard::RunLong(tr("Adjusting..."), qint64(bak.total()), [&] {
+            const cv::Mat grey = onColour8(bak, CV_8UC1, [&](const cv::Mat& work) {
+                cv::Mat plane;
+                cv::cvtColor(work, plane, cv::COLOR_BGR2GRAY);
+                used = cv::threshold(plane, plane, threshold, maxValue, type);
+                return plane;
+            });
+            if (!grey.empty()) {
+                cv::cvtColor(grey, result, cv::COLOR_GRAY2BGR);
+                made = true;
+            }
         });
-        if (result.empty())
+        if (!made)
             return 0.0;
         s_curImg = result;
         return picmodel_p::truncToInt(used);
@@ -483,25 +494,29 @@ void ZVImgCore::ColorDecomposition(int mode, int channel)
             return;
         }
 
-        std::vector<cv::Mat> planes;
-        cv::split(s_bakImg, planes);
-        const int depth = s_bakImg.depth();
-        // The cleared plane takes the backup's own depth, so that the planes still merge.
-        const cv::Mat zero = cv::Mat::zeros(s_bakImg.size(), CV_MAKETYPE(depth, 1));
-        if (mode == 0) {
-            planes[static_cast<size_t>(channel)] = zero;
-        } else if (mode == 1) {
-            for (int i = 0; i < 3; ++i) {
-                if (i != channel)
-                    planes[static_cast<size_t>(i)] = zero;
+        // A large preview is made aside from a header copy of the backup, into memory taken here.
+        const cv::Mat bak = s_bakImg;
+        cv::Mat result(bak.size(), bak.type());
+        ZVBusyGuard::RunLong(tr("Adjusting..."), qint64(bak.total()), [&] {
+            std::vector<cv::Mat> planes;
+            cv::split(bak, planes);
+            const int depth = bak.depth();
+            // The cleared plane takes the backup's own depth, so that the planes still merge.
+            const cv::Mat zero = cv::Mat::zeros(bak.size(), CV_MAKETYPE(depth, 1));
+            if (mode == 0) {
+                planes[static_cast<size_t>(channel)] = zero;
+            } else if (mode == 1) {
+                for (int i = 0; i < 3; ++i) {
+                    if (i != channel)
+                        planes[static_cast<size_t>(i)] = zero;
+                }
+            } else {
+                const double top = depth == CV_16U ? 65535.0 : 255.0;
+                for (int i = 0; i < 3; ++i)
+                    cv::subtract(cv::Scalar::all(top), planes[static_cast<size_t>(i)], planes[static_cast<size_t>(i)]);
             }
-        } else {
-            const double top = depth == CV_16U ? 65535.0 : 255.0;
-            for (int i = 0; i < 3; ++i)
-                cv::subtract(cv::Scalar::all(top), planes[static_cast<size_t>(i)], planes[static_cast<size_t>(i)]);
-        }
-        cv::Mat result;
-        cv::merge(planes, result);
+            cv::merge(planes, result);
+        });
         s_curImg = result;
     } catch (const std::exception&) {
     }
