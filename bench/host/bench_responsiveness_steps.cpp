@@ -3,9 +3,11 @@
 // event handled), the step's own time (from the click until its result is shown), and the
 // resident memory the process holds once the step's views are closed, against its level before
 // they were opened (also after malloc_trim: the difference is what the heap's arenas keep
-// freed). Each step runs on 4000 x 4000 and 12000 x 12000 grey and colour PNGs,
-// made once into the build tree (or the folder ZVHOST_BENCH_STEPS names); ZVHOST_BENCH_SIDES
-// ("4000,12000") and ZVHOST_BENCH_KINDS ("grey,colour") choose among them.
+// freed), and the longest stretch of the step without the busy cursor. Each step runs on 4000 x
+// 4000 and 12000 x 12000 grey and colour PNGs, and on compressible colour pictures of a few
+// megabytes (a dark fluorescence field as PNG and as JPEG, a flat field as PNG), made once into
+// the build tree (or the folder ZVHOST_BENCH_STEPS names); ZVHOST_BENCH_SIDES ("4000,12000") and
+// ZVHOST_BENCH_KINDS ("grey,colour,dark,darkjpeg,flat") choose among them.
 
 #include "bench_responsiveness_steps.h"
 
@@ -36,6 +38,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -62,12 +66,18 @@ struct Picture
 {
     int side = 0;
     bool colour = false;
+    // The content: the sample scene enlarged (""), a dark fluorescence field ("dark", "darkjpeg"
+    // as JPEG) or a flat field ("flat"); the last three compress to a few megabytes.
+    std::string kind;
     QString folder;
     QString path;
     QString second;
     double bytes = 0.0;
 
-    std::string name() const { return std::string(colour ? "colour" : "grey") + "_" + std::to_string(side); }
+    std::string name() const
+    {
+        return (kind.empty() ? std::string(colour ? "colour" : "grey") : kind) + "_" + std::to_string(side);
+    }
 };
 
 // What a step does: made ready (not measured), started, done when `done` answers true.
@@ -270,6 +280,28 @@ bool dyePreviewShown()
     return waitFor([] { return idle(); }, 120000);
 }
 
+// Ticks the tone panel's group @p name (the threshold or the colour channels), which starts its
+// preview.
+bool tickTonePanelGroup(const char* name)
+{
+    auto* group = window()->GetAdjustUI()->findChild<QGroupBox*>(QString::fromLatin1(name));
+    if (!group)
+        return false;
+    group->setChecked(true);
+    return true;
+}
+
+bool tonePanelGroupsCleared()
+{
+    for (const char* name : {"groupBoxThreshold", "groupBoxChannels"}) {
+        auto* group = window()->GetAdjustUI()->findChild<QGroupBox*>(QString::fromLatin1(name));
+        if (!group)
+            return false;
+        group->setChecked(false);
+    }
+    return waitFor([] { return idle(); }, 120000);
+}
+
 std::vector<Step> makeSteps()
 {
     const auto always = [](const Picture&) { return true; };
@@ -363,6 +395,30 @@ std::vector<Step> makeSteps()
              QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
          },
          moreViews},
+        {"view switch (parking)", [](const Picture& p) { return opened(p, {p.second, p.path}); },
+         [](const Picture& p) {
+             ZVGetThumbnailList()->ensureWidgetVisible(stripTile(p.second));
+             click(stripTile(p.second));
+         },
+         [](const Picture& p) {
+             ZVImgMgr* mgr = ZVImgGetImageStack()->GetCurImgMgr();
+             return mgr && mgr->m_pImgCore && mgr->m_pImgCore->m_strFilePath == p.second && idle();
+         }},
+        {"colour-mode submenu", [](const Picture& p) { return opened(p, {p.second, p.path}); },
+         [](const Picture& p) {
+             // The submenu marks the active image's mode as it opens: the view switched to first
+             // has its pixels parked.
+             click(stripTile(p.second));
+             auto* menu = window()->findChild<QMenu*>(QStringLiteral("menuColorMode"));
+             if (menu)
+                 emit menu->aboutToShow();
+         },
+         [](const Picture&) { return idle(); }},
+        {"threshold preview", [plainOpen](const Picture& p) { return plainOpen(p) && tonePanelGroupsCleared(); },
+         [](const Picture&) { tickTonePanelGroup("groupBoxThreshold"); }, [](const Picture&) { return idle(); }},
+        {"colour-channel preview",
+         [plainOpen](const Picture& p) { return p.colour && plainOpen(p) && tonePanelGroupsCleared(); },
+         [](const Picture&) { tickTonePanelGroup("groupBoxChannels"); }, [](const Picture&) { return idle(); }},
         {"split channels", [plainOpen](const Picture& p) { return p.colour && plainOpen(p); },
          [](const Picture&) { trigger("actionSplitChannels"); }, moreViews},
         {"new view (colour mode)", plainOpen,
@@ -435,6 +491,7 @@ void runStep(benchmark::State& state, const Step& step, const Picture& picture)
         }
         Figures figures;
         figures.timing = MeasureStep([&] { step.start(picture); }, [&] { return step.done(picture); }, 300000);
+        tonePanelGroupsCleared();
         state.SetIterationTime(figures.timing.stepMs / 1000.0);
         if (step.name == "quit")
             newWindow();
@@ -446,6 +503,7 @@ void runStep(benchmark::State& state, const Step& step, const Picture& picture)
             state.SkipWithError("the step did not end within five minutes");
         state.counters["max_gap_ms"] = figures.timing.gapMs;
         state.counters["step_ms"] = figures.timing.stepMs;
+        state.counters["unshown_ms"] = figures.timing.unshownMs;
         state.counters["held_MB"] = figures.heldMB;
         state.counters["held_trimmed_MB"] = figures.heldTrimmedMB;
         state.counters["image_MB"] = picture.bytes / 1e6;
@@ -459,17 +517,33 @@ void runStep(benchmark::State& state, const Step& step, const Picture& picture)
 bool makePicture(Picture& picture, const QString& root)
 {
     picture.folder = QDir(root).filePath(QString::fromStdString(picture.name()));
-    picture.path = QDir(picture.folder).filePath(QStringLiteral("picture.png"));
-    picture.second = QDir(picture.folder).filePath(QStringLiteral("second.png"));
+    const QString suffix = picture.kind == "darkjpeg" ? QStringLiteral(".jpg") : QStringLiteral(".png");
+    picture.path = QDir(picture.folder).filePath(QStringLiteral("picture") + suffix);
+    picture.second = QDir(picture.folder).filePath(QStringLiteral("second") + suffix);
     picture.bytes = double(picture.side) * picture.side * (picture.colour ? 3 : 1);
     if (!QDir().mkpath(picture.folder))
         return false;
     if (!QFile::exists(picture.path)) {
         cv::Mat image;
-        cv::resize(ZVHostSample::Scene(), image, cv::Size(picture.side, picture.side), 0, 0, cv::INTER_LINEAR);
-        if (!picture.colour)
-            cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);
-        if (!cv::imwrite(picture.path.toStdString(), image, {cv::IMWRITE_PNG_COMPRESSION, 1}))
+        const cv::Size size(picture.side, picture.side);
+        if (picture.kind == "flat") {
+            image = cv::Mat(size, CV_8UC3, cv::Scalar(180, 180, 180));
+        } else if (picture.kind.rfind("dark", 0) == 0) {
+            // A dark field with a few hundred dim cells, as a fluorescence camera takes it.
+            image = cv::Mat(size, CV_8UC3, cv::Scalar(3, 4, 2));
+            cv::RNG rng(51);
+            for (int i = 0; i < 400; ++i)
+                cv::circle(image, cv::Point(rng.uniform(0, picture.side), rng.uniform(0, picture.side)),
+                           rng.uniform(picture.side / 400 + 2, picture.side / 100 + 3), cv::Scalar(10, 90, 20), cv::FILLED);
+        } else {
+            cv::resize(ZVHostSample::Scene(), image, size, 0, 0, cv::INTER_LINEAR);
+            if (!picture.colour)
+                cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);
+        }
+        const bool written = picture.kind == "darkjpeg"
+                                 ? cv::imwrite(picture.path.toStdString(), image, {cv::IMWRITE_JPEG_QUALITY, 90})
+                                 : cv::imwrite(picture.path.toStdString(), image, {cv::IMWRITE_PNG_COMPRESSION, 6});
+        if (!written)
             return false;
     }
     return QFile::exists(picture.second) || QFile::copy(picture.path, picture.second);
@@ -484,12 +558,14 @@ bool RegisterStepBenchmarks(const QString& root, const QString& scratch)
     const QStringList sides =
         qEnvironmentVariable("ZVHOST_BENCH_SIDES", QStringLiteral("4000,12000")).split(QLatin1Char(','));
     const QStringList kinds =
-        qEnvironmentVariable("ZVHOST_BENCH_KINDS", QStringLiteral("grey,colour")).split(QLatin1Char(','));
+        qEnvironmentVariable("ZVHOST_BENCH_KINDS", QStringLiteral("grey,colour,dark,darkjpeg,flat")).split(QLatin1Char(','));
     for (const QString& side : sides) {
         for (const QString& kind : kinds) {
             Picture picture;
             picture.side = side.toInt();
-            picture.colour = kind == QLatin1String("colour");
+            picture.colour = kind != QLatin1String("grey");
+            if (kind != QLatin1String("grey") && kind != QLatin1String("colour"))
+                picture.kind = kind.toStdString();
             if (picture.side <= 0)
                 continue;
             if (!makePicture(picture, root)) {
@@ -524,6 +600,18 @@ StepTiming MeasureStep(const std::function<void()>& start, const std::function<b
     qint64 began = -1;
     qint64 ended = -1;
     bool returned = false;
+    // The stretch of the step without the busy cursor: from the last tick that saw it (or the
+    // start) to a tick that does not see it.
+    qint64 lastShown = -1;
+    qint64 unshown = 0;
+    const auto look = [&](qint64 now) {
+        if (began < 0 || ended >= 0)
+            return;
+        if (QApplication::overrideCursor())
+            lastShown = now;
+        else
+            unshown = std::max(unshown, now - std::max(lastShown, began));
+    };
     const auto check = [&]() {
         const qint64 now = clock.nsecsElapsed();
         if (returned && ended < 0 && done()) {
@@ -537,12 +625,14 @@ StepTiming MeasureStep(const std::function<void()>& start, const std::function<b
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        look(now);
         check();
     });
     QTimer::singleShot(3 * tickMs, &loop, [&]() {
         began = clock.nsecsElapsed();
         start();
         returned = true;
+        look(clock.nsecsElapsed());
         check();
     });
     clock.start();
@@ -552,6 +642,7 @@ StepTiming MeasureStep(const std::function<void()>& start, const std::function<b
     timing.gapMs = double(longest) / 1e6;
     timing.finished = ended >= 0;
     timing.stepMs = double((timing.finished ? ended : clock.nsecsElapsed()) - began) / 1e6;
+    timing.unshownMs = double(unshown) / 1e6;
     return timing;
 }
 
@@ -569,8 +660,8 @@ void PrintStepTable()
 {
     if (g_figures.empty())
         return;
-    std::printf("\n%-26s %-13s %10s %10s %9s %9s %s\n", "step", "picture", "gap ms", "step ms", "held MB",
-                "trim MB", "");
+    std::printf("\n%-26s %-15s %10s %10s %11s %9s %9s %s\n", "step", "picture", "gap ms", "step ms",
+                "unshown ms", "held MB", "trim MB", "");
     for (const Step& step : steps()) {
         for (const std::string& picture : g_order) {
             const auto row = g_figures.find(picture);
@@ -580,9 +671,11 @@ void PrintStepTable()
             if (cell == row->second.end())
                 continue;
             const Figures& f = cell->second;
-            std::printf("%-26s %-13s %10.0f %10.0f %9.1f %9.1f %s\n", step.name.c_str(), picture.c_str(),
-                        f.timing.gapMs, f.timing.stepMs, f.heldMB, f.heldTrimmedMB,
-                        !f.timing.finished ? "did not end" : f.timing.gapMs > 500.0 ? "above 0.5 s" : "");
+            std::printf("%-26s %-15s %10.0f %10.0f %11.0f %9.1f %9.1f %s\n", step.name.c_str(), picture.c_str(),
+                        f.timing.gapMs, f.timing.stepMs, f.timing.unshownMs, f.heldMB, f.heldTrimmedMB,
+                        !f.timing.finished                                         ? "did not end"
+                        : f.timing.gapMs > 500.0 || f.timing.unshownMs > 500.0 ? "above 0.5 s"
+                                                                                : "");
         }
     }
 }

@@ -10,9 +10,10 @@ class ZVHostWindow;
 // What one step cost the interface thread.
 struct StepTiming
 {
-    double gapMs = 0.0;    // the longest gap between two ticks of the timer
-    double stepMs = 0.0;   // from the start until done
-    bool finished = false; // done answered true within the limit
+    double gapMs = 0.0;     // the longest gap between two ticks of the timer
+    double stepMs = 0.0;    // from the start until done
+    double unshownMs = 0.0; // the longest stretch of the step without the busy cursor
+    bool finished = false;  // done answered true within the limit
 };
 
 // Runs @p start from within the event loop, then the loop until @p done answers true (asked at

@@ -331,8 +331,11 @@ void tst_ZVBusyGuard::heldQuitClosesTheWindowsFirst()
         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
         workWhileTicking();
         askedDuring = window.m_iAsked;
-        // Ends the loop when the Quit event did not.
-        QMetaObject::invokeMethod(&stopper, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        // Ends the loop when the Quit event did not (the window stayed).
+        QMetaObject::invokeMethod(&stopper, [&window] {
+            if (window.isVisible())
+                QCoreApplication::exit(1);
+        }, Qt::QueuedConnection);
     });
     QCOMPARE(QCoreApplication::exec(), refuse ? 1 : 0);
     QCOMPARE(askedDuring, 0);

@@ -315,9 +315,12 @@ bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* asi
     // The Quit event posted before the work ends the application's event loop after the work,
     // once every window has closed; the loop is ended here (with 1) when a window stays.
     QObject stopper;
-    QTimer::singleShot(0, window, [&stopper, postAndRun] {
+    QTimer::singleShot(0, window, [&stopper, window, postAndRun] {
         postAndRun();
-        QMetaObject::invokeMethod(&stopper, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&stopper, [window] {
+            if (window->isVisible())
+                QCoreApplication::exit(1);
+        }, Qt::QueuedConnection);
     });
     return QCoreApplication::exec() == 0;
 }
