@@ -81,11 +81,14 @@ void ZVImgCore::RotateImage(int mode)
             bak = s_bakImg;
         }
         cv::Mat cur = bak.data == s_bakImg.data ? cv::Mat() : picmodel_p::bufferOf(s_bakImg, bak.size(), bak.type());
+        // New memory, where it is needed, is taken here (not from the arena of the thread aside);
+        // the copy of a large image fills it aside. The backup's former buffer is the copy's
+        // alone from here on.
         if (cur.empty())
-            cur = bak.clone();
-        else
-            bak.copyTo(cur);
+            cur.create(bak.size(), bak.type());
         s_bakImg = bak;
+        ZVBusyGuard::RunLong(mode == 1 || mode == 2 ? tr("Mirroring...") : tr("Turning..."), qint64(bak.total()),
+                             [&bak, &cur] { bak.copyTo(cur); });
         s_curImg = cur;
         // Parked meanwhile, with the working pair still its own: the pair's files take the turn.
         if (m_nTempState != state && (m_nTempState == 2 || m_nTempState == 3))
