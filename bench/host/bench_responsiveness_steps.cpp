@@ -533,8 +533,9 @@ bool makePicture(Picture& picture, const QString& root)
             image = cv::Mat(size, CV_8UC3, cv::Scalar(3, 4, 2));
             cv::RNG rng(51);
             for (int i = 0; i < 400; ++i)
-                cv::circle(image, cv::Point(rng.uniform(0, picture.side), rng.uniform(0, picture.side)),
-                           rng.uniform(picture.side / 400 + 2, picture.side / 100 + 3), cv::Scalar(10, 90, 20), cv::FILLED);
+                const cv::Point centre(rng.uniform(0, picture.side), rng.uniform(0, picture.side));
+                const int radius = rng.uniform(picture.side / 400 + 2, picture.side / 100 + 3);
+                cv::circle(image, centre, radius, cv::Scalar(10, 90, 20), cv::FILLED);
         } else {
             cv::resize(ZVHostSample::Scene(), image, size, 0, 0, cv::INTER_LINEAR);
             if (!picture.colour)
@@ -557,8 +558,8 @@ bool RegisterStepBenchmarks(const QString& root, const QString& scratch)
     g_strScratch = scratch;
     const QStringList sides =
         qEnvironmentVariable("ZVHOST_BENCH_SIDES", QStringLiteral("4000,12000")).split(QLatin1Char(','));
-    const QStringList kinds =
-        qEnvironmentVariable("ZVHOST_BENCH_KINDS", QStringLiteral("grey,colour,dark,darkjpeg,flat")).split(QLatin1Char(','));
+    const QString allKinds = QStringLiteral("grey,colour,dark,darkjpeg,flat");
+    const QStringList kinds = qEnvironmentVariable("ZVHOST_BENCH_KINDS", allKinds).split(QLatin1Char(','));
     for (const QString& side : sides) {
         for (const QString& kind : kinds) {
             Picture picture;

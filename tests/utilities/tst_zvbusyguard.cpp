@@ -429,8 +429,10 @@ void tst_ZVBusyGuard::inputMeanwhileIsDropped()
     const QPoint centre = button.rect().center();
     auto post = [&] {
         if (key) {
-            QCoreApplication::postEvent(&button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
-            QCoreApplication::postEvent(&button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                auto* event = new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QCoreApplication::postEvent(&button, event);
+            }
         } else {
             QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton,
                                                                  Qt::LeftButton, Qt::NoModifier));

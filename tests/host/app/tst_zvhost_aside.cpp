@@ -668,7 +668,8 @@ void tst_ZVHostAside::entriesDuringImageWork_data()
                    {"merge mode", MergeModePosted}};
     for (const auto& work : works) {
         for (const auto& entry : entries)
-            QTest::newRow(qPrintable(QStringLiteral("%1 during the %2").arg(QLatin1String(entry.name), QLatin1String(work.name))))
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 during the %2").arg(QLatin1String(entry.name), QLatin1String(work.name))))
                 << work.work << entry.entry;
     }
 }
@@ -733,7 +734,8 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QMetaObject::invokeMethod(threshold, "setChecked", Qt::QueuedConnection, Q_ARG(bool, true));
         break;
     case ColourModePosted:
-        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionColorColor8")), "trigger", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionColorColor8")), "trigger",
+                                  Qt::QueuedConnection);
         break;
     case DyePosted:
         QMetaObject::invokeMethod(dyeButton("pushButtonGreen"), "click", Qt::QueuedConnection);

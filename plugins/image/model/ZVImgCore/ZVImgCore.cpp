@@ -234,7 +234,8 @@ bool picmodel_p::writePair(ZVImgCore& core, const cv::Mat& cur, const cv::Mat& b
     const QString bakPath = core.m_strTempBakPath;
     bool written = false;
     auto write = [&] { written = writeImage(curPath, curPixels) && writeImage(bakPath, bakPixels); };
-    ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Storing the image..."), qint64(curPixels.total()), write);
+    ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Storing the image..."), qint64(curPixels.total()),
+                         write);
     if (written)
         return true;
     emptyFile(core.m_strTempCurPath);

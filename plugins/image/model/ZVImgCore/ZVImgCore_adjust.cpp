@@ -1,11 +1,13 @@
 #include "ZVImgCore.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImageAdjust.h"
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
 #include "picmodel_numeric_p.h"
 #include "picmodel_temp_p.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <exception>
@@ -72,7 +74,9 @@ void finishAdjustment(ZVImgCore& core)
 }
 
 // The course every adjustment takes: record the kind, refuse an unchanged value, store the new
-// one in @p param, take or keep the base and run @p kernel from it into the working image.
+// one in @p param, take or keep the base and run @p kernel from it into the working image. The
+// kernel of a large image runs aside, on header copies of the base and the working image, whose
+// samples it writes in place: the view shows the preview's rows as they are made.
 template <typename Kernel>
 bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stored, bool unchanged, Kernel kernel)
 {
@@ -88,8 +92,14 @@ bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stor
         core.m_nRunContrast = stored;
     else if (kind == KindSharpen)
         reduceSixteenBitBase(core.m_matAdjust);
-    if (baseMatchesWorkingImage(core.m_matAdjust))
-        kernel(core.m_matAdjust);
+    if (baseMatchesWorkingImage(core.m_matAdjust)) {
+        cv::Mat base = core.m_matAdjust;
+        cv::Mat made = ZVImgCore::s_curImg;
+        ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Adjusting..."), qint64(base.total()),
+                             [&base, &made, &kernel] { kernel(base, made); });
+        if (made.data != ZVImgCore::s_curImg.data)
+            ZVImgCore::s_curImg = made;
+    }
     finishAdjustment(core);
     return true;
 }
@@ -111,32 +121,36 @@ void resetValues(ZVImgCore& core)
 bool ZVImgCore::Bright(int value)
 {
     return runAdjustment(*this, KindBright, m_tImgParam.tBrightness, value, value == m_tImgParam.tBrightness.nValue,
-                         [this](cv::Mat& base) { ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, s_curImg); });
+                         [this](cv::Mat& base, cv::Mat& made) {
+                             ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, made);
+                         });
 }
 
 bool ZVImgCore::Contrast(int value)
 {
     return runAdjustment(*this, KindContrast, m_tImgParam.tContrast, value, value == m_tImgParam.tContrast.nValue,
-                         [this](cv::Mat& base) { ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, s_curImg); });
+                         [this](cv::Mat& base, cv::Mat& made) {
+                             ZVImageAdjust::LightEx(m_nRunBrightness, m_nRunContrast, base, made);
+                         });
 }
 
 bool ZVImgCore::Gamma(float value)
 {
     return runAdjustment(*this, KindGamma, m_tImgParam.tGamma, storedGamma(value),
                          m_tImgParam.tGamma.nValue / 100.0 == static_cast<double>(value),
-                         [value](cv::Mat& base) { ZVImageAdjust::GammaEx(value, base, s_curImg); });
+                         [value](cv::Mat& base, cv::Mat& made) { ZVImageAdjust::GammaEx(value, base, made); });
 }
 
 bool ZVImgCore::Saturate(int value)
 {
     return runAdjustment(*this, KindSaturate, m_tImgParam.tSaturation, value, value == m_tImgParam.tSaturation.nValue,
-                         [value](cv::Mat& base) { ZVImageAdjust::SaturateEx(value, base, s_curImg); });
+                         [value](cv::Mat& base, cv::Mat& made) { ZVImageAdjust::SaturateEx(value, base, made); });
 }
 
 bool ZVImgCore::Sharpen(int value)
 {
     return runAdjustment(*this, KindSharpen, m_tImgParam.tSharpen, value, value == m_tImgParam.tSharpen.nValue,
-                         [value](cv::Mat& base) { ZVImageAdjust::SharpenEx(value, base, s_curImg); });
+                         [value](cv::Mat& base, cv::Mat& made) { ZVImageAdjust::SharpenEx(value, base, made); });
 }
 
 void ZVImgCore::CalculateAdjustMat()
