@@ -532,10 +532,11 @@ bool makePicture(Picture& picture, const QString& root)
             // A dark field with a few hundred dim cells, as a fluorescence camera takes it.
             image = cv::Mat(size, CV_8UC3, cv::Scalar(3, 4, 2));
             cv::RNG rng(51);
-            for (int i = 0; i < 400; ++i)
+            for (int i = 0; i < 400; ++i) {
                 const cv::Point centre(rng.uniform(0, picture.side), rng.uniform(0, picture.side));
                 const int radius = rng.uniform(picture.side / 400 + 2, picture.side / 100 + 3);
                 cv::circle(image, centre, radius, cv::Scalar(10, 90, 20), cv::FILLED);
+            }
         } else {
             cv::resize(ZVHostSample::Scene(), image, size, 0, 0, cv::INTER_LINEAR);
             if (!picture.colour)
