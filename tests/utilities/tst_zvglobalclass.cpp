@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Tree = QMap<QString, QByteArray>;
@@ -137,6 +139,8 @@ private slots:
     void copyDirectoryFilesRefused();
     void copyDirectoryFilesLinkLoop_data();
     void copyDirectoryFilesLinkLoop();
+    void copyFailedWrite_data();
+    void copyFailedWrite();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -764,6 +768,45 @@ void tst_ZVGlobalClass::copyDirectoryFilesLinkLoop()
     QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), false));
     const Tree copied{{QStringLiteral("a.txt"), "a"}};
     QCOMPARE(snapshot(dir.filePath(QStringLiteral("target"))), copied);
+}
+
+void tst_ZVGlobalClass::copyFailedWrite_data()
+{
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    QTest::addColumn<bool>("tree");
+    for (const auto& failure : ZVTest::writeFailures()) {
+        QTest::addRow("file, %s", qPrintable(failure.first)) << failure.second << false;
+        QTest::addRow("tree, %s", qPrintable(failure.first)) << failure.second << true;
+    }
+}
+
+// A copy over an existing file that cannot be written whole leaves that file as it was.
+void tst_ZVGlobalClass::copyFailedWrite()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    QFETCH(bool, tree);
+    const QDir dir(m_dir->path());
+    const QByteArray later(4096, 'n');
+    const QByteArray earlier(3000, 'o');
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.tif")), later));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("target/a.tif")), earlier));
+    QString source = dir.filePath(QStringLiteral("source/a.tif"));
+    QString target = dir.filePath(QStringLiteral("target/a.tif"));
+    bool copied = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.filePath(QStringLiteral("target")), 2048);
+        copied = tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                      : ZVGlobalClass::CopyFileTo(source, target, true);
+    }
+    QVERIFY(!copied);
+    QCOMPARE(readFile(target), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.filePath(QStringLiteral("target")), {QStringLiteral("a.tif")}), QStringList());
+    // Without the failure the copy replaces it, with the source's permissions.
+    QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    QVERIFY(tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                 : ZVGlobalClass::CopyFileTo(source, target, true));
+    QCOMPARE(readFile(target), later);
+    QCOMPARE(QFile::permissions(target), QFile::permissions(source));
 }
 
 ZV_TEST_MAIN(tst_ZVGlobalClass)
