@@ -530,6 +530,27 @@ bool ZVAtomicFile::WriteSettings(const QString& path, const std::function<void(Q
     return WriteBytes(path, bytes, reason);
 }
 
+bool ZVAtomicFile::UpdateSettings(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason)
+{
+    // A configuration file's folder is made as QSettings makes it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QList<QPair<QString, QVariant>> kept;
+    // Only a regular file is read: reading a FIFO would block.
+    if (QFileInfo(path).isFile()) {
+        QSettings earlier(path, QSettings::IniFormat);
+        const QStringList keys = earlier.allKeys();
+        if (earlier.status() == QSettings::NoError) {
+            for (const QString& key : keys)
+                kept.append({key, earlier.value(key)});
+        }
+    }
+    return WriteSettings(path, [&kept, &fill](QSettings& settings) {
+        for (const auto& key : qAsConst(kept))
+            settings.setValue(key.first, key.second);
+        fill(settings);
+    }, reason);
+}
+
 QString ZVAtomicFile::FailureText(const QString& text, const QString& path, const QString& reason)
 {
     QString message = text + QLatin1Char('\n') + QDir::toNativeSeparators(path);

@@ -64,6 +64,11 @@ public:
     // keys in it. Returns false, the earlier file whole, and sets *@p reason when it cannot.
     static bool WriteSettings(const QString& path, const std::function<void(QSettings&)>& fill,
                               QString* reason = nullptr, const char* codec = nullptr);
+    // Writes the configuration file @p path (ini format, its folder made when missing) anew with
+    // the keys of the earlier file, when it parses, and then those that @p fill sets: a file
+    // QSettings cannot parse is replaced rather than stopping the write. Returns false, the earlier file whole, and sets *@p reason when it cannot.
+    static bool UpdateSettings(const QString& path, const std::function<void(QSettings&)>& fill,
+                               QString* reason = nullptr);
     // Returns the message of a failed write: @p text, a newline, @p path (native separators) and
     // @p reason in brackets when there is one.
     static QString FailureText(const QString& text, const QString& path, const QString& reason);
