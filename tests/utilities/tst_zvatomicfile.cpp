@@ -561,6 +561,14 @@ void tst_ZVAtomicFile::inPlaceFullTmpfs()
             return QStringLiteral("reason: ") + reason;
         if (ZVTest::fileBytes(path) != earlier)
             return QStringLiteral("the earlier file was changed");
+        {
+            // Granted without reserving: the disk is full midway, and the message says so.
+            ReserveSeam seam(grantNothing);
+            if (ZVAtomicFile::WriteBytes(path, noise(130000, 8), &reason))
+                return QStringLiteral("a longer file was written on a full disk without a reservation");
+            if (reason != qt_error_string(ENOSPC) + QStringLiteral("; the earlier file has been changed"))
+                return QStringLiteral("reason after the file was changed: ") + reason;
+        }
         // A shorter file needs no space the earlier one did not have.
         const QByteArray shorter = noise(60000, 9);
         if (!ZVAtomicFile::WriteBytes(path, shorter, &reason))
