@@ -498,7 +498,8 @@ bool ZVAtomicFile::WriteSettings(const QString& path, const std::function<void(Q
             return false;
         }
         const QByteArray folder = folderOf(target);
-        const QString scratchFolder = ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0 ? QFile::decodeName(folder) : QDir::tempPath();
+        const bool besideFile = ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
+        const QString scratchFolder = besideFile ? QFile::decodeName(folder) : QDir::tempPath();
         QTemporaryFile scratch(scratchFolder + QStringLiteral("/.zvsave-XXXXXX"));
         if (!scratch.open()) {
             if (reason)

@@ -66,7 +66,8 @@ public:
                               QString* reason = nullptr, const char* codec = nullptr);
     // Writes the configuration file @p path (ini format, its folder made when missing) anew with
     // the keys of the earlier file, when it parses, and then those that @p fill sets: a file
-    // QSettings cannot parse is replaced rather than stopping the write. Returns false, the earlier file whole, and sets *@p reason when it cannot.
+    // QSettings cannot parse is replaced rather than stopping the write. Returns false, the
+    // earlier file whole, and sets *@p reason when it cannot.
     static bool UpdateSettings(const QString& path, const std::function<void(QSettings&)>& fill,
                                QString* reason = nullptr);
     // Returns the message of a failed write: @p text, a newline, @p path (native separators) and
@@ -98,7 +99,7 @@ private:
     QString m_strTemporary;
     QString m_strReason;
     Earlier m_tEarlier;
-    int m_iFd;                 // the file being written: the temporary, or the memory of an in-place write
+    int m_iFd;                 // the file written: the temporary, or an in-place write's memory
     int m_iTargetFd = -1;      // the file itself when it is written in place
     bool m_bFailed;
     bool m_bInPlace = false;

@@ -701,7 +701,8 @@ void tst_ZVAtomicFile::settingsScratchBesideFile()
             qputenv("TMPDIR", savedTemp);
             QSKIP("permissions cannot be made to hold the superuser");
         }
-        written = ZVAtomicFile::WriteSettings(path, [](QSettings& settings) { settings.setValue(QStringLiteral("Group/Key"), 5); }, &reason);
+        const auto fill = [](QSettings& settings) { settings.setValue(QStringLiteral("Group/Key"), 5); };
+        written = ZVAtomicFile::WriteSettings(path, fill, &reason);
     }
     if (savedTemp.isNull())
         qunsetenv("TMPDIR");

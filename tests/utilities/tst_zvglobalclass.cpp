@@ -792,19 +792,21 @@ void tst_ZVGlobalClass::copyFailedWrite()
     QVERIFY(writeTestFile(dir.filePath(QStringLiteral("target/a.tif")), earlier));
     QString source = dir.filePath(QStringLiteral("source/a.tif"));
     QString target = dir.filePath(QStringLiteral("target/a.tif"));
+    const auto copy = [&]() {
+        return tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                    : ZVGlobalClass::CopyFileTo(source, target, true);
+    };
     bool copied = true;
     {
         ZV_WRITE_FAILURE(scope, failure, dir.filePath(QStringLiteral("target")), 2048);
-        copied = tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
-                      : ZVGlobalClass::CopyFileTo(source, target, true);
+        copied = copy();
     }
     QVERIFY(!copied);
     QCOMPARE(readFile(target), earlier);
     QCOMPARE(ZVTest::strayFiles(dir.filePath(QStringLiteral("target")), {QStringLiteral("a.tif")}), QStringList());
     // Without the failure the copy replaces it, with the source's permissions.
     QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
-    QVERIFY(tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
-                 : ZVGlobalClass::CopyFileTo(source, target, true));
+    QVERIFY(copy());
     QCOMPARE(readFile(target), later);
     QCOMPARE(QFile::permissions(target), QFile::permissions(source));
 }

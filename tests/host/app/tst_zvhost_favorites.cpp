@@ -133,8 +133,9 @@ void tst_ZVHostFavorites::failedStoreIsTold()
     QCOMPARE(m_host.window()->statusBar()->currentMessage(), QString());
     QCOMPARE(listed(), before);
     QCOMPARE(ZVTest::fileBytes(file), earlier);
-    QCOMPARE(ZVTest::strayFiles(QFileInfo(file).absolutePath(), QDir(QFileInfo(file).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
-             QStringList());
+    const QString settingsFolder = QFileInfo(file).absolutePath();
+    const QStringList visible = QDir(settingsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(ZVTest::strayFiles(settingsFolder, visible), QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVHostFavorites)

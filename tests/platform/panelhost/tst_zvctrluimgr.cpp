@@ -127,8 +127,9 @@ void tst_ZVCtrlUIMgr::failedSaveIsTold()
         written = m_pMgr->saveConfig();
     }
     QVERIFY(!written);
-    QCOMPARE(shownMessages(), QStringList{QStringLiteral("Warning: Save panel settings failed.\n") + QDir::toNativeSeparators(m_strPath)
-                                          + QStringLiteral(" (") + reason + QLatin1Char(')')});
+    const QString told = QStringLiteral("Warning: Save panel settings failed.\n") + QDir::toNativeSeparators(m_strPath)
+        + QStringLiteral(" (") + reason + QLatin1Char(')');
+    QCOMPARE(shownMessages(), QStringList{told});
     QCOMPARE(ZVTest::fileBytes(m_strPath), earlier);
     QCOMPARE(ZVTest::strayFiles(QFileInfo(m_strPath).absolutePath(), {QStringLiteral("PanelCfg.ini")}), QStringList());
 }
