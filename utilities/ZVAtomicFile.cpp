@@ -53,8 +53,9 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name)
 
 // Sets *@p file to the file that writing @p path replaces, found as the kernel finds it: the
 // folder through realpath, then a link's target read and taken from the link's own real folder,
-// through any chain of links; the link itself stays a link. Returns 0 or the system's error.
-int resolveTarget(const QByteArray& path, QByteArray* file)
+// through any chain of links; the link itself stays a link. Without @p follow a link at the name
+// is the name itself. Returns 0 or the system's error.
+int resolveTarget(const QByteArray& path, QByteArray* file, bool follow = true)
 {
     QByteArray current = path;
     for (int hops = 0; hops <= 40; ++hops) {
@@ -65,7 +66,7 @@ int resolveTarget(const QByteArray& path, QByteArray* file)
         std::free(real);
         const QByteArray candidate = joined(folder, current.mid(current.lastIndexOf('/') + 1));
         struct stat status = {};
-        if (::lstat(candidate.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        if (!follow || ::lstat(candidate.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             *file = candidate;
             return 0;
         }
@@ -187,8 +188,9 @@ bool writeWhole(int fd, const char* data, size_t size, off_t offset)
 
 int (*ZVAtomicFile::s_pfnReserve)(int fd, qint64 size) = reserveSpace;
 
-ZVAtomicFile::ZVAtomicFile(const QString& path)
+ZVAtomicFile::ZVAtomicFile(const QString& path, bool followLinks)
     : m_strPath(path)
+    , m_bFollowLinks(followLinks)
     , m_iFd(-1)
     , m_bFailed(false)
 {
@@ -210,12 +212,14 @@ bool ZVAtomicFile::Open()
     if (m_strPath.isEmpty())
         return fail(ENOENT);
     QByteArray target;
-    if (const int error = resolveTarget(QFile::encodeName(m_strPath), &target))
+    if (const int error = resolveTarget(QFile::encodeName(m_strPath), &target, m_bFollowLinks))
         return fail(error);
     m_strTarget = QFile::decodeName(target);
     m_tEarlier.mode = newFileMode();
     struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0) {
+    // A link that is not followed is replaced by the new file as a free name is.
+    const bool replacedLink = !m_bFollowLinks && ::lstat(target.constData(), &existing) == 0 && S_ISLNK(existing.st_mode);
+    if (!replacedLink && ::stat(target.constData(), &existing) == 0) {
         // A device, FIFO or folder at that name is never replaced by a file.
         if (!S_ISREG(existing.st_mode)) {
             m_bFailed = true;
@@ -229,7 +233,7 @@ bool ZVAtomicFile::Open()
         m_tEarlier.owner = existing.st_uid;
         m_tEarlier.group = existing.st_gid;
         m_tEarlier.mode = existing.st_mode & 07777;
-    } else if (errno != ENOENT) {
+    } else if (!replacedLink && errno != ENOENT) {
         return fail(errno);
     }
     const QByteArray folder = folderOf(target);

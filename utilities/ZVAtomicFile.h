@@ -25,8 +25,9 @@ public:
     // returns 0, or the system's error when the space cannot be had. Replaceable.
     static int (*s_pfnReserve)(int fd, qint64 size);
 
-    // Prepares a write of @p path; nothing is touched before Open().
-    explicit ZVAtomicFile(const QString& path);
+    // Prepares a write of @p path; nothing is touched before Open(). A symbolic link at the name
+    // is followed to the file it names, or, without @p followLinks, replaced by the new file.
+    explicit ZVAtomicFile(const QString& path, bool followLinks = true);
     // Removes the temporary file unless Commit() succeeded.
     ~ZVAtomicFile();
     ZVAtomicFile(const ZVAtomicFile&) = delete;
@@ -102,6 +103,7 @@ private:
     int m_iFd;                 // the file written: the temporary, or an in-place write's memory
     int m_iTargetFd = -1;      // the file itself when it is written in place
     bool m_bFailed;
+    bool m_bFollowLinks;
     bool m_bInPlace = false;
     bool m_bAnonymous = false; // the temporary has no name yet
 };

@@ -83,7 +83,8 @@ bool isCopyableFile(const QString& source)
 
 // Copies the file @p source to @p target through ZVAtomicFile, so that a copy that fails (a full
 // disk) leaves an earlier target whole; without @p overwrite an existing target fails the copy,
-// as QFile::copy does. The copy gets the source's permissions, as QFile::copy gives them.
+// as QFile::copy does. A link at the target is replaced, never written through, and the copy gets
+// the source's permissions, as removing the target and QFile::copy would leave them.
 bool copyFile(const QString& source, const QString& target, bool overwrite)
 {
     const QFileInfo existing(target);
@@ -92,7 +93,7 @@ bool copyFile(const QString& source, const QString& target, bool overwrite)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    ZVAtomicFile out(target);
+    ZVAtomicFile out(target, false);
     if (!out.Open())
         return false;
     QByteArray chunk(1 << 20, Qt::Uninitialized);

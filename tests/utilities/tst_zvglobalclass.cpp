@@ -141,6 +141,8 @@ private slots:
     void copyDirectoryFilesLinkLoop();
     void copyFailedWrite_data();
     void copyFailedWrite();
+    void copyReplacesLinkAtTarget_data();
+    void copyReplacesLinkAtTarget();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -809,6 +811,33 @@ void tst_ZVGlobalClass::copyFailedWrite()
     QVERIFY(copy());
     QCOMPARE(readFile(target), later);
     QCOMPARE(QFile::permissions(target), QFile::permissions(source));
+}
+
+void tst_ZVGlobalClass::copyReplacesLinkAtTarget_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::addRow("file") << false;
+    QTest::addRow("tree") << true;
+}
+
+// A link at the target is replaced by the copy, as removing it first did: the file it names,
+// perhaps outside the target folder, is never written through it.
+void tst_ZVGlobalClass::copyReplacesLinkAtTarget()
+{
+    QFETCH(bool, tree);
+    const QDir dir(m_dir->path());
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.tif")), "new"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("elsewhere/kept.tif")), "kept"));
+    QVERIFY(dir.mkdir(QStringLiteral("target")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/kept.tif")), dir.filePath(QStringLiteral("target/a.tif"))));
+    QString source = dir.filePath(QStringLiteral("source/a.tif"));
+    QString target = dir.filePath(QStringLiteral("target/a.tif"));
+    QVERIFY(tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                 : ZVGlobalClass::CopyFileTo(source, target, true));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("elsewhere/kept.tif"))), QByteArray("kept"));
+    QCOMPARE(ZVTest::strayFiles(dir.filePath(QStringLiteral("target")), {QStringLiteral("a.tif")}), QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVGlobalClass)
