@@ -9,9 +9,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -301,6 +303,29 @@ private:
     mutable std::atomic<int> m_count{0};
 };
 
+// A PAM file of @p samples (8 or 16 bits, its channels the file's depth) with @p maxval, and a
+// TUPLTYPE line where @p tuple is given.
+QByteArray pam(const cv::Mat& samples, int maxval, const char* tuple)
+{
+    QByteArray b = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL %4\n")
+                       .arg(samples.cols)
+                       .arg(samples.rows)
+                       .arg(samples.channels())
+                       .arg(maxval)
+                       .toLatin1();
+    if (tuple)
+        b += QByteArray("TUPLTYPE ") + tuple + '\n';
+    b += "ENDHDR\n";
+    for (int y = 0; y < samples.rows; ++y) {
+        for (int x = 0; x < samples.cols * samples.channels(); ++x) {
+            if (samples.depth() == CV_16U)
+                b += char(samples.ptr<quint16>(y)[x] >> 8);
+            b += char(samples.depth() == CV_16U ? samples.ptr<quint16>(y)[x] & 0xFF : samples.ptr<uchar>(y)[x]);
+        }
+    }
+    return b;
+}
+
 // Every flag the system or a caller of cv::imread may pass for a JPEG.
 const int kJpegFlags[] = {
     cv::IMREAD_UNCHANGED,
@@ -345,8 +370,12 @@ private slots:
     void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
+    void pamReadWhole_data();
+    void pamReadWhole();
     void exrShortChunkRefused_data();
     void exrShortChunkRefused();
+    void exrTilesAndLargeHeaders_data();
+    void exrTilesAndLargeHeaders();
     void writtenByTheSystemReadBack_data();
     void writtenByTheSystemReadBack();
 
@@ -769,6 +798,18 @@ void tst_ReadingGateDecode::jpegReadAsOpenCvDoes_data()
     for (int dht = noTables.indexOf("\xFF\xC4"); dht > 0; dht = noTables.indexOf("\xFF\xC4"))
         noTables.remove(dht, 2 + (uchar(noTables[dht + 2]) << 8 | uchar(noTables[dht + 3])));
     add("colour without Huffman tables", noTables);
+    // Arithmetic coding takes a few bytes for a flat picture, or none: its encoder drops the zeros
+    // that end its data, which the decoder supplies.
+    ZVGateSamples::JpegOptions arithmetic;
+    arithmetic.arithmetic = true;
+    add("flat black colour 512 x 512, arithmetic", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(0)), arithmetic));
+    add("flat grey 512 x 384, arithmetic", ZVGateSamples::libjpegFile(cv::Mat(384, 512, CV_8UC1, cv::Scalar::all(77)), arithmetic));
+    cv::Mat nearlyFlat(512, 512, CV_8UC3, cv::Scalar(20, 200, 90));
+    nearlyFlat(cv::Rect(100, 300, 8, 8)).setTo(cv::Scalar(21, 201, 91));
+    add("near-flat colour 512 x 512, arithmetic", ZVGateSamples::libjpegFile(nearlyFlat, arithmetic));
+    arithmetic.progressive = true;
+    add("flat white colour 512 x 512, arithmetic progressive", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(255)), arithmetic));
+    add("flat grey 512 x 512, arithmetic progressive", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC1, cv::Scalar::all(0)), arithmetic));
 }
 
 // A JPEG is read bit for bit as cv::imdecode reads it, for every flag, into a picture of the
@@ -873,6 +914,93 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
     }
 }
 
+void tst_ReadingGateDecode::pamReadWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    // The pictures the colour and the grey flag must give (empty: the reference's).
+    QTest::addColumn<cv::Mat>("colour");
+    QTest::addColumn<cv::Mat>("grey");
+    // Why the file is refused as stored (ReadSucceeded: it reads).
+    QTest::addColumn<ZVImageConvert::ReadFailure>("unchangedFailure");
+
+    // 37 pixels a row: a count no channel count divides.
+    const cv::Mat rgba = ZVTest::texture(23, 37, CV_8UC4, 71u);
+    const cv::Mat greyAlpha = ZVTest::texture(23, 37, CV_8UC2, 72u);
+    const cv::Mat single = ZVTest::texture(23, 37, CV_8UC1, 75u);
+    cv::Mat rgba16;
+    rgba.convertTo(rgba16, CV_16U, 257);
+    cv::Mat rgbaColour, rgbaGrey, greyOfAlpha, greyOfAlphaColour, singleColour;
+    cv::cvtColor(rgba, rgbaColour, cv::COLOR_RGBA2BGR);
+    cv::cvtColor(rgba, rgbaGrey, cv::COLOR_RGBA2GRAY);
+    cv::extractChannel(greyAlpha, greyOfAlpha, 0);
+    cv::cvtColor(greyOfAlpha, greyOfAlphaColour, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(single, singleColour, cv::COLOR_GRAY2BGR);
+    const auto add = [&](const char* name, const QByteArray& bytes, const cv::Mat& colour, const cv::Mat& grey,
+                         ZVImageConvert::ReadFailure unchanged = ZVImageConvert::ReadSucceeded) {
+        QTest::addRow("%s", name) << write(QStringLiteral("%1.pam").arg(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'))), bytes)
+                                  << colour << grey << unchanged;
+    };
+    add("RGB_ALPHA", pam(rgba, 255, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("RGB_ALPHA 16-bit", pam(rgba16, 65535, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("GRAYSCALE_ALPHA", pam(greyAlpha, 255, "GRAYSCALE_ALPHA"), greyOfAlphaColour, greyOfAlpha);
+    add("GRAYSCALE_ALPHA 16-bit", pam(ZVTest::texture(23, 37, CV_16UC2, 73u), 65535, "GRAYSCALE_ALPHA"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE on three channels", pam(ZVTest::texture(23, 37, CV_8UC3, 74u), 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    // The RGB conversion would read three samples a pixel from a row of one.
+    add("RGB on one channel", pam(single, 255, "RGB"), singleColour, single);
+    add("RGB", pam(ZVTest::texture(23, 37, CV_8UC3, 76u), 255, "RGB"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE", pam(single, 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    // Samples of one bit are spread to grey or colour only: as stored, the decoder writes nothing.
+    const cv::Mat bits = ZVTest::texture(23, 37, CV_8UC2, 77u) & cv::Scalar::all(1);
+    add("BLACKANDWHITE on two channels", pam(bits, 1, "BLACKANDWHITE"), cv::Mat(), cv::Mat(), ZVImageConvert::ReadUnsupported);
+}
+
+// OpenCV's PAM reader converts some channel layouts into rows it fills only in part, or past
+// their end: two reads of the same file differ. The gate never gives such a picture: every flag
+// reads into a picture whose every sample is written (decoded twice, into buffers of zeros and of
+// 0xFF, it gives the same), the reference's where the reference writes it all; alpha is dropped
+// and colour weighed into grey as OpenCV's other readers do; what it cannot convert is refused.
+void tst_ReadingGateDecode::pamReadWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(cv::Mat, colour);
+    QFETCH(cv::Mat, grey);
+    QFETCH(ZVImageConvert::ReadFailure, unchangedFailure);
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int flags[] = {cv::IMREAD_UNCHANGED, cv::IMREAD_GRAYSCALE, cv::IMREAD_COLOR, cv::IMREAD_ANYDEPTH, cv::IMREAD_ANYCOLOR,
+                         cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+                         cv::IMREAD_REDUCED_GRAYSCALE_2, cv::IMREAD_REDUCED_COLOR_2};
+    for (const int flag : flags) {
+        const QString row = QStringLiteral("flags %1").arg(flag);
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        ZVImageConvert::ReadFailure again = ZVImageConvert::ReadFailed;
+        ZVGateSamples::FillingAllocator zeros(0x00);
+        ZVGateSamples::FillingAllocator ones(0xFF);
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flag, &zeros, &failure).clone();
+        const cv::Mat readAgain = ZVImageConvert::ReadImageFile(path, flag, &ones, &again).clone();
+        QCOMPARE(again, failure);
+        QString why;
+        QVERIFY2(ZVGateSamples::samePixels(readAgain, read, &why), qPrintable(row + QStringLiteral(": ") + why));
+        QVERIFY2(!zeros.overran() && !ones.overran(), qPrintable(row + QStringLiteral(": written past the picture")));
+        if (flag == cv::IMREAD_UNCHANGED && unchangedFailure != ZVImageConvert::ReadSucceeded) {
+            QCOMPARE(failure, unchangedFailure);
+            QVERIFY(read.empty());
+            continue;
+        }
+        QVERIFY2(failure == ZVImageConvert::ReadSucceeded, qPrintable(row));
+        bool whole = false;
+        const cv::Mat reference = ZVGateSamples::decoded(bytes, flag, &whole);
+        QCOMPARE(read.type(), reference.type());
+        QCOMPARE(read.size(), reference.size());
+        const bool colourFlag = flag == cv::IMREAD_COLOR || flag == (cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        const cv::Mat& expected = colourFlag && !colour.empty() ? colour : flag == cv::IMREAD_GRAYSCALE && !grey.empty() ? grey : reference;
+        if (&expected != &reference || whole)
+            QVERIFY2(ZVGateSamples::samePixels(read, expected, &why), qPrintable(row + QStringLiteral(": ") + why));
+    }
+}
+
 void tst_ReadingGateDecode::exrShortChunkRefused_data()
 {
     QTest::addColumn<QString>("path");
@@ -931,6 +1059,114 @@ void tst_ReadingGateDecode::exrShortChunkRefused()
         QVERIFY(reference.empty());
         QVERIFY(read.empty());
         QVERIFY(failure != ZVImageConvert::ReadSucceeded);
+    }
+}
+
+void tst_ReadingGateDecode::exrTilesAndLargeHeaders_data()
+{
+    QTest::addColumn<QString>("path");
+    // ReadSucceeded: read as cv::imread reads it.
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+
+    cv::Mat picture(24, 40, CV_32FC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3f>(y, x) = cv::Vec3f(float(x) / 40, float(y) / 24, float((x * y) % 7) / 7);
+    cv::Mat grey;
+    cv::extractChannel(picture, grey, 0);
+    const auto add = [&](const char* name, const QByteArray& bytes, ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded) {
+        QVERIFY(!bytes.isEmpty());
+        QTest::addRow("%s", name) << write(QStringLiteral("%1.exr").arg(QString::fromLatin1(name).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"))), bytes)
+                                  << failure;
+    };
+    // Tiles of 16 x 16: the last column and row of them end inside the picture.
+    const struct
+    {
+        const char* name;
+        int compression;
+        int levels;
+        bool roundUp;
+    } tiled[] = {
+        {"ZIP", 3, 0, false},  {"ZIPS", 2, 0, false},     {"ZIP, mipmaps", 3, 1, false}, {"ZIPS, mipmaps rounded up", 2, 1, true},
+        {"ZIP, ripmaps", 3, 2, false}, {"ZIPS, ripmaps rounded up", 2, 2, true}, {"uncompressed, mipmaps", 0, 1, false},
+        {"RLE, ripmaps", 1, 2, false}, {"PIZ, mipmaps", 4, 1, false},
+    };
+    ZVGateSamples::ExrOptions options;
+    options.tileWidth = options.tileHeight = 16;
+    for (const auto& t : tiled) {
+        options.compression = t.compression;
+        options.levelMode = t.levels;
+        options.roundUp = t.roundUp;
+        add(qPrintable(QStringLiteral("tiled %1").arg(QLatin1String(t.name))), ZVGateSamples::openExrFile(picture, options));
+    }
+    options.compression = 3;
+    options.levelMode = 1;
+    options.left = -5;
+    options.top = 7;
+    add("tiled ZIP, mipmaps, the data window away from the origin", ZVGateSamples::openExrFile(picture, options));
+    options.left = options.top = 0;
+    options.tileWidth = 7;
+    options.tileHeight = 5;
+    add("tiled ZIP grey, tiles of 7 x 5", ZVGateSamples::openExrFile(grey, options));
+
+    // A tile's data cut short, and two tiles whose places in the offset table are swapped.
+    options = ZVGateSamples::ExrOptions();
+    options.tileWidth = options.tileHeight = 16;
+    const QByteArray zip = ZVGateSamples::openExrFile(picture, options);
+    int at = 8;
+    while (at < zip.size() && zip[at] != '\0') {
+        at = zip.indexOf('\0', at) + 1;
+        at = zip.indexOf('\0', at) + 1;
+        at += 4 + int(uchar(zip[at]) | uchar(zip[at + 1]) << 8 | uchar(zip[at + 2]) << 16);
+    }
+    const int offsets = at + 1;
+    const int firstTile = int(uchar(zip[offsets]) | uchar(zip[offsets + 1]) << 8);
+    const int length = int(uchar(zip[firstTile + 16]) | uchar(zip[firstTile + 17]) << 8);
+    QVERIFY(length > 16 && length < 16 * 16 * 12);
+    add("tiled ZIP, its first tile's data cut to 2 bytes", patched32(zip, firstTile + 16, 2, false), ZVImageConvert::ReadDamaged);
+    QByteArray swapped = zip;
+    swapped.replace(offsets, 8, zip.mid(offsets + 8, 8));
+    swapped.replace(offsets + 8, 8, zip.mid(offsets, 8));
+    add("tiled ZIP, two tiles swapped in the offset table", swapped, ZVImageConvert::ReadDamaged);
+
+    // Headers beyond 64 KB: a preview of 200 x 150 (120 KB), a comment of 70 KB.
+    options = ZVGateSamples::ExrOptions();
+    options.previewWidth = 200;
+    options.previewHeight = 150;
+    add("a preview of 120 KB", ZVGateSamples::openExrFile(picture, options));
+    options.compression = 2;
+    options.tileWidth = options.tileHeight = 16;
+    add("tiled ZIPS, a preview of 120 KB", ZVGateSamples::openExrFile(picture, options));
+    options = ZVGateSamples::ExrOptions();
+    options.commentBytes = 70 << 10;
+    add("a comment of 70 KB", ZVGateSamples::openExrFile(picture, options));
+    options.compression = 0;
+    const QByteArray plain = ZVGateSamples::openExrFile(picture, options);
+    add("uncompressed, a comment of 70 KB, cut inside the comment", plain.left(40 << 10), ZVImageConvert::ReadTruncated);
+    add("uncompressed, a comment of 70 KB, cut in its pixels", plain.left(plain.size() - 1000), ZVImageConvert::ReadTruncated);
+}
+
+// Tiled OpenEXR files of every coding and level mode, and headers of any size, are read as
+// cv::imread reads them; tiles that do not stand where the offset table puts them, or whose
+// data give fewer bytes than their pixels, are refused before the decode.
+void tst_ReadingGateDecode::exrTilesAndLargeHeaders()
+{
+    QFETCH(QString, path);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QVERIFY(!path.isEmpty());
+    if (failure == ZVImageConvert::ReadSucceeded || failure == ZVImageConvert::ReadTruncated)
+        QCOMPARE(ZVImageConvert::CheckImageFile(path), failure);
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE), int(cv::IMREAD_REDUCED_COLOR_2)}) {
+        ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &got);
+        QCOMPARE(got, failure);
+        if (failure != ZVImageConvert::ReadSucceeded) {
+            QVERIFY(read.empty());
+            continue;
+        }
+        const cv::Mat expected = cv::imread(path.toStdString(), flags);
+        QVERIFY(!expected.empty());
+        ZV_COMPARE_MAT(read, expected, 0);
     }
 }
 
