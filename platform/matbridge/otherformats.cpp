@@ -510,6 +510,23 @@ struct ExrLayout
     Failure failure = Failure::ReadSucceeded;
 };
 
+// Returns the length OpenEXR reads for a value of the attribute type @p type whatever the
+// length the attribute states, or 0 for a type it reads by that length.
+uint64_t exrFixedLength(const std::string& type)
+{
+    static const std::pair<const char*, uint64_t> kFixed[] = {
+        {"box2i", 16},  {"box2f", 16},  {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+        {"envmap", 1},  {"float", 4},   {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+        {"m33f", 36},   {"m33d", 72},   {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+        {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},           {"v2f", 8},         {"v2d", 16},
+        {"v3i", 12},    {"v3f", 12},    {"v3d", 24},            {"deepImageState", 1},
+    };
+    for (const auto& fixed : kFixed)
+        if (type == fixed.first)
+            return fixed.second;
+    return 0;
+}
+
 // Reads the zero-terminated string at @p at into @p out and moves @p at past it; false when it
 // runs past the file or is longer than a name may be.
 bool exrString(Source& src, uint64_t& at, std::string& out)
@@ -525,7 +542,10 @@ bool exrString(Source& src, uint64_t& at, std::string& out)
 }
 
 // Walks the attributes of the header of a single-part file, however large (a preview image or a
-// long comment), reading only the values the gate uses.
+// long comment), reading only the values the gate uses. OpenEXR reads a value of a fixed-size
+// type, a channel list (to its empty name) and a preview (by its size) by their content, whatever
+// length the attribute states: one whose length differs is damaged, so that both walks meet the
+// same attributes.
 ExrLayout readExrLayout(Source& src)
 {
     ExrLayout exr;
@@ -559,12 +579,32 @@ ExrLayout readExrLayout(Source& src)
         at += 4;
         if (length > size - at)
             return stop(Failure::ReadTruncated);
-        const bool used = (name == "dataWindow" && type == "box2i" && length == 16) || (name == "channels" && type == "chlist")
-                          || (name == "compression" && type == "compression" && length == 1)
-                          || (name == "tiles" && type == "tiledesc" && length == 9);
+        const uint64_t fixed = exrFixedLength(type);
+        if (fixed != 0 && length != fixed)
+            return stop(Failure::ReadDamaged);
+        if (type == "preview") {
+            const uint8_t* size = length >= 8 ? src.at(at, 8) : nullptr;
+            const uint64_t across = size ? readLe32(size) : 0;
+            const uint64_t down = size ? readLe32(size + 4) : 0;
+            if (!size || (down != 0 && across > (length - 8) / 4 / down) || across * down * 4 != length - 8)
+                return stop(Failure::ReadDamaged);
+        }
+        const bool used = (name == "dataWindow" && type == "box2i") || type == "chlist" || (name == "compression" && type == "compression")
+                          || (name == "tiles" && type == "tiledesc");
         const uint8_t* value = used ? src.at(at, size_t(length)) : nullptr;
         if (used && !value)
             return stop(Failure::ReadDamaged);
+        if (type == "chlist") {
+            // The list ends with an empty name: the byte after it ends the value.
+            size_t p = 0;
+            int entries = 0;
+            while (p < length && value[p] != 0 && entries++ <= 1024) {
+                const void* nameEnd = std::memchr(value + p, 0, size_t(length) - p);
+                p = nameEnd ? size_t(static_cast<const uint8_t*>(nameEnd) - value) + 1 + 16 : size_t(length) + 1;
+            }
+            if (p + 1 != length)
+                return stop(Failure::ReadDamaged);
+        }
         if (name == "dataWindow" && value) {
             exr.x0 = int32_t(readLe32(value));
             exr.y0 = int32_t(readLe32(value + 4));
@@ -573,7 +613,7 @@ ExrLayout readExrLayout(Source& src)
             if (exr.x1 < exr.x0 || exr.y1 < exr.y0)
                 return stop(Failure::ReadDamaged);
             exr.haveWindow = true;
-        } else if (name == "channels" && value) {
+        } else if (name == "channels" && type == "chlist") {
             // Each channel: its name, then pixel type, linearity, reserved bytes and sampling.
             exr.channels.clear();
             size_t p = 0;

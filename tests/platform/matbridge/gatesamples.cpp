@@ -497,6 +497,27 @@ QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options)
     }
 }
 
+QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple)
+{
+    QByteArray b = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL %4\n")
+                       .arg(samples.cols)
+                       .arg(samples.rows)
+                       .arg(samples.channels())
+                       .arg(maxval)
+                       .toLatin1();
+    if (tuple)
+        b += QByteArray("TUPLTYPE ") + tuple + '\n';
+    b += "ENDHDR\n";
+    for (int y = 0; y < samples.rows; ++y) {
+        for (int x = 0; x < samples.cols * samples.channels(); ++x) {
+            if (samples.depth() == CV_16U)
+                b += char(samples.ptr<quint16>(y)[x] >> 8);
+            b += char(samples.depth() == CV_16U ? samples.ptr<quint16>(y)[x] & 0xFF : samples.ptr<uchar>(y)[x]);
+        }
+    }
+    return b;
+}
+
 cv::Mat decoded(const QByteArray& bytes, int flags, bool* whole)
 {
     const cv::Mat encoded(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));

@@ -135,6 +135,10 @@ struct ExrOptions
 // @p options say, or an empty array. Levels below the first hold the picture's top left corner.
 QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options = ExrOptions());
 
+// Returns a PAM file of @p samples (8 or 16 bits, its channels the file's depth) with @p maxval,
+// and a TUPLTYPE line where @p tuple is given.
+QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple);
+
 // Whether libjpeg decodes @p bytes to the end of the picture without any warning or error.
 bool jpegClean(const QByteArray& bytes);
 // Whether libpng decodes @p bytes, its every row and the chunks up to IEND, without any warning

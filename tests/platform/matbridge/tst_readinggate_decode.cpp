@@ -303,29 +303,6 @@ private:
     mutable std::atomic<int> m_count{0};
 };
 
-// A PAM file of @p samples (8 or 16 bits, its channels the file's depth) with @p maxval, and a
-// TUPLTYPE line where @p tuple is given.
-QByteArray pam(const cv::Mat& samples, int maxval, const char* tuple)
-{
-    QByteArray b = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL %4\n")
-                       .arg(samples.cols)
-                       .arg(samples.rows)
-                       .arg(samples.channels())
-                       .arg(maxval)
-                       .toLatin1();
-    if (tuple)
-        b += QByteArray("TUPLTYPE ") + tuple + '\n';
-    b += "ENDHDR\n";
-    for (int y = 0; y < samples.rows; ++y) {
-        for (int x = 0; x < samples.cols * samples.channels(); ++x) {
-            if (samples.depth() == CV_16U)
-                b += char(samples.ptr<quint16>(y)[x] >> 8);
-            b += char(samples.depth() == CV_16U ? samples.ptr<quint16>(y)[x] & 0xFF : samples.ptr<uchar>(y)[x]);
-        }
-    }
-    return b;
-}
-
 // Every flag the system or a caller of cv::imread may pass for a JPEG.
 const int kJpegFlags[] = {
     cv::IMREAD_UNCHANGED,
@@ -940,18 +917,18 @@ void tst_ReadingGateDecode::pamReadWhole_data()
         QTest::addRow("%s", name) << write(QStringLiteral("%1.pam").arg(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'))), bytes)
                                   << colour << grey << unchanged;
     };
-    add("RGB_ALPHA", pam(rgba, 255, "RGB_ALPHA"), rgbaColour, rgbaGrey);
-    add("RGB_ALPHA 16-bit", pam(rgba16, 65535, "RGB_ALPHA"), rgbaColour, rgbaGrey);
-    add("GRAYSCALE_ALPHA", pam(greyAlpha, 255, "GRAYSCALE_ALPHA"), greyOfAlphaColour, greyOfAlpha);
-    add("GRAYSCALE_ALPHA 16-bit", pam(ZVTest::texture(23, 37, CV_16UC2, 73u), 65535, "GRAYSCALE_ALPHA"), cv::Mat(), cv::Mat());
-    add("GRAYSCALE on three channels", pam(ZVTest::texture(23, 37, CV_8UC3, 74u), 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    add("RGB_ALPHA", ZVGateSamples::pamFile(rgba, 255, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("RGB_ALPHA 16-bit", ZVGateSamples::pamFile(rgba16, 65535, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("GRAYSCALE_ALPHA", ZVGateSamples::pamFile(greyAlpha, 255, "GRAYSCALE_ALPHA"), greyOfAlphaColour, greyOfAlpha);
+    add("GRAYSCALE_ALPHA 16-bit", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_16UC2, 73u), 65535, "GRAYSCALE_ALPHA"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE on three channels", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 74u), 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
     // The RGB conversion would read three samples a pixel from a row of one.
-    add("RGB on one channel", pam(single, 255, "RGB"), singleColour, single);
-    add("RGB", pam(ZVTest::texture(23, 37, CV_8UC3, 76u), 255, "RGB"), cv::Mat(), cv::Mat());
-    add("GRAYSCALE", pam(single, 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    add("RGB on one channel", ZVGateSamples::pamFile(single, 255, "RGB"), singleColour, single);
+    add("RGB", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 76u), 255, "RGB"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE", ZVGateSamples::pamFile(single, 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
     // Samples of one bit are spread to grey or colour only: as stored, the decoder writes nothing.
     const cv::Mat bits = ZVTest::texture(23, 37, CV_8UC2, 77u) & cv::Scalar::all(1);
-    add("BLACKANDWHITE on two channels", pam(bits, 1, "BLACKANDWHITE"), cv::Mat(), cv::Mat(), ZVImageConvert::ReadUnsupported);
+    add("BLACKANDWHITE on two channels", ZVGateSamples::pamFile(bits, 1, "BLACKANDWHITE"), cv::Mat(), cv::Mat(), ZVImageConvert::ReadUnsupported);
 }
 
 // OpenCV's PAM reader converts some channel layouts into rows it fills only in part, or past
@@ -1067,6 +1044,8 @@ void tst_ReadingGateDecode::exrTilesAndLargeHeaders_data()
     QTest::addColumn<QString>("path");
     // ReadSucceeded: read as cv::imread reads it.
     QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    // Whether the check of the header finds it (the chunks are checked when the file is read).
+    QTest::addColumn<bool>("byHeader");
 
     cv::Mat picture(24, 40, CV_32FC3);
     for (int y = 0; y < picture.rows; ++y)
@@ -1074,10 +1053,11 @@ void tst_ReadingGateDecode::exrTilesAndLargeHeaders_data()
             picture.at<cv::Vec3f>(y, x) = cv::Vec3f(float(x) / 40, float(y) / 24, float((x * y) % 7) / 7);
     cv::Mat grey;
     cv::extractChannel(picture, grey, 0);
-    const auto add = [&](const char* name, const QByteArray& bytes, ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded) {
+    const auto add = [&](const char* name, const QByteArray& bytes, ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded,
+                         bool byHeader = true) {
         QVERIFY(!bytes.isEmpty());
         QTest::addRow("%s", name) << write(QStringLiteral("%1.exr").arg(QString::fromLatin1(name).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"))), bytes)
-                                  << failure;
+                                  << failure << byHeader;
     };
     // Tiles of 16 x 16: the last column and row of them end inside the picture.
     const struct
@@ -1123,11 +1103,20 @@ void tst_ReadingGateDecode::exrTilesAndLargeHeaders_data()
     const int firstTile = int(uchar(zip[offsets]) | uchar(zip[offsets + 1]) << 8);
     const int length = int(uchar(zip[firstTile + 16]) | uchar(zip[firstTile + 17]) << 8);
     QVERIFY(length > 16 && length < 16 * 16 * 12);
-    add("tiled ZIP, its first tile's data cut to 2 bytes", patched32(zip, firstTile + 16, 2, false), ZVImageConvert::ReadDamaged);
+    add("tiled ZIP, its first tile's data cut to 2 bytes", patched32(zip, firstTile + 16, 2, false), ZVImageConvert::ReadDamaged, false);
     QByteArray swapped = zip;
     swapped.replace(offsets, 8, zip.mid(offsets + 8, 8));
     swapped.replace(offsets + 8, 8, zip.mid(offsets, 8));
-    add("tiled ZIP, two tiles swapped in the offset table", swapped, ZVImageConvert::ReadDamaged);
+    add("tiled ZIP, two tiles swapped in the offset table", swapped, ZVImageConvert::ReadDamaged, false);
+
+    // OpenEXR reads a value of a fixed-size type, a channel list and a preview by their content,
+    // whatever length the attribute states: another length would make the two walks part.
+    const QByteArray scanLines = ZVGateSamples::openExrFile(picture);
+    const int ratio = scanLines.indexOf(QByteArray("pixelAspectRatio\0float\0", 23)) + 23;
+    add("a float attribute stating 74 bytes", patched32(scanLines, ratio, 74, false), ZVImageConvert::ReadDamaged);
+    const int channels = scanLines.indexOf(QByteArray("channels\0chlist\0", 16)) + 16;
+    add("a channel list stating 2 bytes more", patched32(scanLines, channels, quint32(uchar(scanLines[channels])) + 2, false),
+        ZVImageConvert::ReadDamaged);
 
     // Headers beyond 64 KB: a preview of 200 x 150 (120 KB), a comment of 70 KB.
     options = ZVGateSamples::ExrOptions();
@@ -1154,8 +1143,8 @@ void tst_ReadingGateDecode::exrTilesAndLargeHeaders()
     QFETCH(QString, path);
     QFETCH(ZVImageConvert::ReadFailure, failure);
     QVERIFY(!path.isEmpty());
-    if (failure == ZVImageConvert::ReadSucceeded || failure == ZVImageConvert::ReadTruncated)
-        QCOMPARE(ZVImageConvert::CheckImageFile(path), failure);
+    QFETCH(bool, byHeader);
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), byHeader ? failure : ZVImageConvert::ReadSucceeded);
     for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE), int(cv::IMREAD_REDUCED_COLOR_2)}) {
         ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &got);
