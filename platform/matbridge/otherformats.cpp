@@ -268,7 +268,8 @@ Header inspectPam(Source& src)
     header.pam = {depth, maxval, tuple};
     const uint64_t bytes = maxval > 255 ? 2 : 1;
     const uint64_t pixels = header.width * header.height;
-    header.working = largestPicture(pixels, depth, bytes);
+    // Besides the picture asked for, the picture as stored, where the gate converts it itself.
+    header.working = largestPicture(pixels, depth, bytes) + pixels * depth * bytes;
     needBytes(header, src.size(), text.at, pixels * depth * bytes);
     return header;
 }
