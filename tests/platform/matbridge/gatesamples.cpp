@@ -497,6 +497,31 @@ QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options)
     }
 }
 
+namespace
+{
+
+QByteArray littleEndian(int bytes, quint32 value)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char(value >> (8 * i));
+    return b;
+}
+
+} // namespace
+
+QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs)
+{
+    const auto le = littleEndian;
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    const QByteArray info = le(4, 40) + le(4, quint32(width)) + le(4, quint32(height)) + le(2, 1) + le(2, 8) + le(4, 1)
+        + le(4, quint32(runs.size())) + le(4, 2835) + le(4, 2835) + le(4, 256) + le(4, 0);
+    return "BM" + le(4, offset + quint32(runs.size())) + le(4, 0) + le(4, offset) + info + palette + runs;
+}
+
 QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple)
 {
     QByteArray b = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL %4\n")

@@ -139,6 +139,10 @@ QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options = ExrOpti
 // and a TUPLTYPE line where @p tuple is given.
 QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple);
 
+// Returns an 8-bit BMP of @p width x @p height with a grey palette whose pixels are @p runs,
+// run-length coded (RLE8).
+QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs);
+
 // Whether libjpeg decodes @p bytes to the end of the picture without any warning or error.
 bool jpegClean(const QByteArray& bytes);
 // Whether libpng decodes @p bytes, its every row and the chunks up to IEND, without any warning

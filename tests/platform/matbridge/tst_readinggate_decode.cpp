@@ -62,18 +62,6 @@ QByteArray le32(quint32 v)
     return le16(v & 0xffff) + le16(v >> 16);
 }
 
-// A 8-bit BMP with a grey palette whose pixels are @p runs, run-length coded (RLE8).
-QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs)
-{
-    QByteArray palette;
-    for (int i = 0; i < 256; ++i)
-        palette += QByteArray(3, char(i)) + '\0';
-    const quint32 offset = 14 + 40 + quint32(palette.size());
-    const QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(8) + le32(1)
-        + le32(quint32(runs.size())) + le32(2835) + le32(2835) + le32(256) + le32(0);
-    return "BM" + le32(offset + quint32(runs.size())) + le32(0) + le32(offset) + info + palette + runs;
-}
-
 // A Sun raster header of @p type (2: byte-encoded) for 8-bit grey pixels, followed by @p data.
 QByteArray sunRaster(quint32 width, quint32 height, quint32 type, const QByteArray& data)
 {
@@ -465,7 +453,7 @@ void tst_ReadingGateDecode::craftedFile_data()
         << write(QStringLiteral("runs.ras"), sunRaster(16384, 16384, 2, QByteArray(1024 / 3 * 3, '\x80'))) << ZVImageConvert::ReadTruncated
         << slack;
     QTest::addRow("RLE8 BMP declaring 16384 x 16384, 1 KB")
-        << write(QStringLiteral("runs.bmp"), runLengthBmp(16384, 16384, QByteArray("\0\1", 2))) << ZVImageConvert::ReadTooLarge << slack;
+        << write(QStringLiteral("runs.bmp"), ZVGateSamples::runLengthBmp(16384, 16384, QByteArray("\0\1", 2))) << ZVImageConvert::ReadTooLarge << slack;
     QTest::addRow("Radiance declaring 8192 x 8192, 1 KB")
         << write(QStringLiteral("short.hdr"), "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n" + kilobyte)
         << ZVImageConvert::ReadTruncated << slack;
@@ -871,7 +859,7 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
     for (int y = 0; y < 48; ++y)
         runs += QByteArray(1, char(64)) + char(y * 5) + QByteArray(2, '\0');
     runs += QByteArray("\0\1", 2);
-    QTest::addRow("RLE8 BMP") << write(QStringLiteral("good_runs.bmp"), runLengthBmp(64, 48, runs));
+    QTest::addRow("RLE8 BMP") << write(QStringLiteral("good_runs.bmp"), ZVGateSamples::runLengthBmp(64, 48, runs));
     Q_UNUSED(grey16);
 }
 

@@ -502,16 +502,10 @@ private:
     std::mt19937_64 m_rng;
 };
 
-// A grey 8-bit BMP of 29 x 17 pixels in run-length coding (RLE8): runs, a literal stretch, a skip
-// and the end of the picture, as writers of that coding leave it.
-QByteArray runLengthBmp()
+// The runs of a grey picture of 29 x 17 pixels in RLE8: runs, a literal stretch, a skip to the
+// next row and the end of the picture, as writers of that coding leave them.
+QByteArray bmpRuns()
 {
-    const auto le = [](quint32 v, int bytes) {
-        QByteArray b;
-        for (int i = 0; i < bytes; ++i)
-            b += char(v >> (8 * i));
-        return b;
-    };
     QByteArray runs;
     for (int y = 0; y < 16; ++y) {
         runs += QByteArray(1, char(20)) + char(y * 15);
@@ -519,14 +513,7 @@ QByteArray runLengthBmp()
         runs += QByteArray(1, char(4)) + char(200 - y);
         runs += QByteArray("\0\0", 2);
     }
-    runs += QByteArray("\0\1", 2);
-    QByteArray palette;
-    for (int i = 0; i < 256; ++i)
-        palette += QByteArray(3, char(i)) + '\0';
-    const quint32 offset = 14 + 40 + quint32(palette.size());
-    const QByteArray info = le(40, 4) + le(29, 4) + le(17, 4) + le(1, 2) + le(8, 2) + le(1, 4) + le(quint32(runs.size()), 4)
-        + le(2835, 4) + le(2835, 4) + le(256, 4) + le(0, 4);
-    return "BM" + le(offset + quint32(runs.size()), 4) + le(0, 4) + le(offset, 4) + info + palette + runs;
+    return runs + QByteArray("\0\1", 2);
 }
 
 // A DICOM file: the gate decodes it with DCMTK, which OpenCV does not read, so only the memory
@@ -898,7 +885,7 @@ std::vector<Seed> tst_ReadingGateDifferential::makeSeeds()
     add("PAM GRAYSCALE_ALPHA", Format::Pam, ZVGateSamples::pamFile(greyAlpha, 255, "GRAYSCALE_ALPHA"), ".pam");
     add("PFM", Format::Pfm, encoded(".pfm", floats), ".pfm");
     add("Sun raster", Format::SunRaster, encoded(".ras", colour), ".ras");
-    add("BMP run-length coded", Format::Bmp, runLengthBmp(), ".bmp");
+    add("BMP run-length coded", Format::Bmp, ZVGateSamples::runLengthBmp(29, 17, bmpRuns()), ".bmp");
     if (cv::haveImageWriter(".jp2"))
         add("JPEG 2000", Format::Jpeg2000, encoded(".jp2", colour), ".jp2");
     if (cv::haveImageWriter(".webp"))
