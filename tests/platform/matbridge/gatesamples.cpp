@@ -20,6 +20,7 @@
 #include <ImfStandardAttributes.h>
 #include <ImfTiledOutputFile.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -559,8 +560,12 @@ cv::Mat decoded(const QByteArray& bytes, int flags, bool* whole)
         return decode(nullptr);
     const FillingAllocator zeros(0x00);
     const FillingAllocator ones(0xFF);
+    // glibc fills each block it hands out with the complement of the value set.
+    mallopt(M_PERTURB, 0x5A);
     cv::Mat first = decode(&zeros);
+    mallopt(M_PERTURB, 0xC3);
     cv::Mat second = decode(&ones);
+    mallopt(M_PERTURB, 0);
     const bool same = first.type() == second.type() && first.size() == second.size()
                       && (first.empty() || cv::norm(first, second, cv::NORM_INF) == 0);
     // The picture given keeps no tie to the allocators, whose buffers are checked as they are freed.

@@ -49,8 +49,9 @@ private:
 
 // The reference decoder's picture of @p bytes for @p flags: cv::imdecode's, empty where it gives
 // none or throws. With @p whole given, it decodes twice, into buffers filled with zeros and with
-// 0xFF, and tells whether both gave the same picture and wrote nothing past its end: false where
-// the decoder left samples unwritten or wrote past them, which are then no picture at all.
+// 0xFF (and, where glibc's malloc serves the decoder, its own buffers filled with two other
+// values), and tells whether both gave the same picture and wrote nothing past its end: false
+// where the decoder left samples unwritten or wrote past them, which are then no picture at all.
 cv::Mat decoded(const QByteArray& bytes, int flags, bool* whole = nullptr);
 
 struct JpegOptions

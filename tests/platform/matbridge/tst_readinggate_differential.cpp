@@ -666,16 +666,22 @@ bool exrParses(const QByteArray& b)
     return next == b.size();
 }
 
-// Whether the reference reads @p bytes without any warning and with every pixel present, as far
-// as its own reports tell; its picture must also be whole (the same when decoded twice).
-bool referenceClean(Format format, const QByteArray& bytes)
+// Whether the reference reads @p bytes, mutated from @p seed, without any warning and with every
+// pixel present, as far as its own reports tell; its picture must also be whole (the same when
+// decoded twice).
+bool referenceClean(Format format, const QByteArray& bytes, const QByteArray& seed)
 {
     switch (format) {
     // libjpeg's arithmetic decoder takes the zeros of data that ended early for coded ones, as
     // its encoder drops them: what it reads without a warning is the file's picture.
     case Format::Jpeg: return ZVGateSamples::jpegClean(bytes);
-    // OpenEXR has no warnings: a picture given whole, of a file that parses, is the file's.
-    case Format::Exr: return exrParses(bytes);
+    // OpenEXR has no warnings and does not check that a chunk's data hold its lines (it gives
+    // what its buffer held): a file that parses, its header the seed's, whose chunks the
+    // mutation left in place.
+    case Format::Exr: {
+        const int header = exrHeaderEnd(bytes);
+        return header > 0 && exrParses(bytes) && seed.left(header) == bytes.left(header);
+    }
     case Format::Png: return ZVGateSamples::pngClean(bytes);
     case Format::Tiff: return ZVGateSamples::tiffClean(bytes);
     // Their decoders stop with a failure at the first byte missing and have nothing to warn of;
@@ -991,7 +997,7 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
 
         bool whole = false;
         const cv::Mat expected = comparedWithOpenCv(seed.format) ? ZVGateSamples::decoded(bytes, flags, &whole) : cv::Mat();
-        const bool clean = referenceClean(seed.format, bytes) && !expected.empty() && whole;
+        const bool clean = referenceClean(seed.format, bytes, seed.bytes) && !expected.empty() && whole;
         outcomes[QString::fromLatin1(formatName(seed.format))][outcomeText(failure)]++;
 
         QString rule;
