@@ -584,10 +584,10 @@ ExrLayout readExrLayout(Source& src)
         if (fixed != 0 && length != fixed)
             return stop(Failure::ReadDamaged);
         if (type == "preview") {
-            const uint8_t* size = length >= 8 ? src.at(at, 8) : nullptr;
-            const uint64_t across = size ? readLe32(size) : 0;
-            const uint64_t down = size ? readLe32(size + 4) : 0;
-            if (!size || (down != 0 && across > (length - 8) / 4 / down) || across * down * 4 != length - 8)
+            const uint8_t* extent = length >= 8 ? src.at(at, 8) : nullptr;
+            const uint64_t across = extent ? readLe32(extent) : 0;
+            const uint64_t down = extent ? readLe32(extent + 4) : 0;
+            if (!extent || (down != 0 && across > (length - 8) / 4 / down) || across * down * 4 != length - 8)
                 return stop(Failure::ReadDamaged);
         }
         const bool used = (name == "dataWindow" && type == "box2i") || type == "chlist" || (name == "compression" && type == "compression")
