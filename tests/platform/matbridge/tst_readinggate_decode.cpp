@@ -887,6 +887,10 @@ void tst_ReadingGateDecode::pamReadWhole_data()
     QTest::addColumn<cv::Mat>("grey");
     // Why the file is refused as stored (ReadSucceeded: it reads).
     QTest::addColumn<ZVImageConvert::ReadFailure>("unchangedFailure");
+    // Whether the reference's picture, where the same in two decodes, is the file's: its RGB
+    // conversion of a one-channel file reads its own row buffer past the samples read, which
+    // filling the buffers it allocates does not show.
+    QTest::addColumn<bool>("referenceSound");
 
     // 37 pixels a row: a count no channel count divides.
     const cv::Mat rgba = ZVTest::texture(23, 37, CV_8UC4, 71u);
@@ -901,9 +905,9 @@ void tst_ReadingGateDecode::pamReadWhole_data()
     cv::cvtColor(greyOfAlpha, greyOfAlphaColour, cv::COLOR_GRAY2BGR);
     cv::cvtColor(single, singleColour, cv::COLOR_GRAY2BGR);
     const auto add = [&](const char* name, const QByteArray& bytes, const cv::Mat& colour, const cv::Mat& grey,
-                         ZVImageConvert::ReadFailure unchanged = ZVImageConvert::ReadSucceeded) {
+                         ZVImageConvert::ReadFailure unchanged = ZVImageConvert::ReadSucceeded, bool referenceSound = true) {
         QTest::addRow("%s", name) << write(QStringLiteral("%1.pam").arg(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'))), bytes)
-                                  << colour << grey << unchanged;
+                                  << colour << grey << unchanged << referenceSound;
     };
     add("RGB_ALPHA", ZVGateSamples::pamFile(rgba, 255, "RGB_ALPHA"), rgbaColour, rgbaGrey);
     add("RGB_ALPHA 16-bit", ZVGateSamples::pamFile(rgba16, 65535, "RGB_ALPHA"), rgbaColour, rgbaGrey);
@@ -911,7 +915,7 @@ void tst_ReadingGateDecode::pamReadWhole_data()
     add("GRAYSCALE_ALPHA 16-bit", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_16UC2, 73u), 65535, "GRAYSCALE_ALPHA"), cv::Mat(), cv::Mat());
     add("GRAYSCALE on three channels", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 74u), 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
     // The RGB conversion would read three samples a pixel from a row of one.
-    add("RGB on one channel", ZVGateSamples::pamFile(single, 255, "RGB"), singleColour, single);
+    add("RGB on one channel", ZVGateSamples::pamFile(single, 255, "RGB"), singleColour, single, ZVImageConvert::ReadSucceeded, false);
     add("RGB", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 76u), 255, "RGB"), cv::Mat(), cv::Mat());
     add("GRAYSCALE", ZVGateSamples::pamFile(single, 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
     // Samples of one bit are spread to grey or colour only: as stored, the decoder writes nothing.
@@ -930,6 +934,7 @@ void tst_ReadingGateDecode::pamReadWhole()
     QFETCH(cv::Mat, colour);
     QFETCH(cv::Mat, grey);
     QFETCH(ZVImageConvert::ReadFailure, unchangedFailure);
+    QFETCH(bool, referenceSound);
     QVERIFY(!path.isEmpty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -961,7 +966,7 @@ void tst_ReadingGateDecode::pamReadWhole()
         QCOMPARE(read.size(), reference.size());
         const bool colourFlag = flag == cv::IMREAD_COLOR || flag == (cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
         const cv::Mat& expected = colourFlag && !colour.empty() ? colour : flag == cv::IMREAD_GRAYSCALE && !grey.empty() ? grey : reference;
-        if (&expected != &reference || whole)
+        if (&expected != &reference || (whole && referenceSound))
             QVERIFY2(ZVGateSamples::samePixels(read, expected, &why), qPrintable(row + QStringLiteral(": ") + why));
     }
 }
