@@ -1346,8 +1346,9 @@ void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce_data()
     QTest::newRow("file rewritten between") << true;
 }
 
-// A large file opened as soon as its tile is made (as the host opens files given to it) is
-// decoded once, unless the file changed in between; the view shows the file as it is.
+// A large file opened as soon as its tile is made (as the host opens files given to it), or at a
+// later click, is decoded once, unless the file changed in between; the view shows the file as
+// it is.
 void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
 {
     QFETCH(bool, changed);
@@ -1372,12 +1373,13 @@ void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
     QCOMPARE(qGray(shown.pixel(10, 10)), changed ? 200 : 90);
     QCOMPARE(qGray(shown.pixel(1000, 1000)), changed ? 30 : 90);
 
-    // Kept only until control is back in the event loop: a later open reads the file again.
+    // Kept past later turns of the event loop until the tile's open: a click later on reads
+    // nothing again.
     rig.strip.AddThumbnail(path, 0);
-    QCoreApplication::processEvents();
     const int before = g_reads;
+    QCoreApplication::processEvents();
     rig.strip.slotSetCurrentView(rig.strip.GetImageThumbnails().last());
-    QCOMPARE(g_reads, before + 1);
+    QCOMPARE(g_reads, before);
 }
 
 // Decoding a large file shows the busy cursor and names the file in the status text meanwhile;

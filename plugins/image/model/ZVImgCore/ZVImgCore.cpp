@@ -334,6 +334,23 @@ void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
     target = made;
 }
 
+bool picmodel_p::workingIsBackup()
+{
+    const cv::Mat& cur = ZVImgCore::s_curImg;
+    const cv::Mat& bak = ZVImgCore::s_bakImg;
+    return !cur.empty() && cur.u && cur.u == bak.u && cur.data == bak.data && cur.size == bak.size
+        && cur.type() == bak.type() && cur.step == bak.step;
+}
+
+void picmodel_p::separateWorkingImage()
+{
+    cv::Mat& cur = ZVImgCore::s_curImg;
+    if (cur.empty() || !cur.u || cur.u != ZVImgCore::s_bakImg.u)
+        return;
+    // The copy goes into new memory: bufferOf refuses memory that two headers hold.
+    assignCopy(cur, ZVImgCore::s_bakImg);
+}
+
 void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
 {
     assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) {
@@ -449,14 +466,9 @@ bool ZVImgCore::BeforeDealing()
                 s_curImg = m_matFileSamples;
             else
                 ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
-            // The backup of a large image is copied aside, the window repainting meanwhile. Its
-            // memory is taken here: a block taken on the thread aside would come from that
-            // thread's arena, whose free top glibc neither gives back nor trims, and a closed
-            // image's backup below 32 MB would stay resident.
-            const cv::Mat cur = s_curImg;
-            cv::Mat bak(cur.size(), cur.type());
-            ZVBusyGuard::RunAsideFrom(qint64(cur.total()), ZVBusyGuard::CopyAsidePixels, [&] { cur.copyTo(bak); });
-            s_bakImg = bak;
+            // The backup shares the working image's pixels until the first edit, which gives the
+            // working image memory of its own (separateWorkingImage): opening copies nothing.
+            s_bakImg = s_curImg;
             m_matFileSamples.release();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
@@ -596,7 +608,8 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 void ZVImgCore::ResetCurImage()
 {
     try {
-        picmodel_p::assignCopy(s_curImg, s_bakImg);
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
     Notify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);

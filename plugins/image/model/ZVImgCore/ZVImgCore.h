@@ -191,7 +191,7 @@ public:
     // percentage below 0 or not a number, and copies @p src when no range is left to stretch.
     void BrightnessAndContrastAuto(const cv::Mat& src, cv::Mat& dst, float clipHistPercent);
     // Sets the working image to the levels of the backup on @p channel between @p low and @p high;
-    // levels that change no value give a copy of the backup of its own type.
+    // levels that change no value give the backup itself, shared until the next edit.
     void AdjustLevels(int channel, int low, int high);
     // Sets the working image to the thresholded grey of the backup; returns the threshold used,
     // or 0 with the working image unchanged when the backup is empty or the arguments are refused.

@@ -137,6 +137,8 @@ private slots:
     void displayKeepsSamplesReadOnly();
     void openedFileLoadsFromItsDisplay_data();
     void openedFileLoadsFromItsDisplay();
+    void backupSharedUntilFirstEdit_data();
+    void backupSharedUntilFirstEdit();
     void twoModelsTakeTurns();
     void newImagePairs();
     void firstPairNumber_data();
@@ -296,7 +298,8 @@ void tst_ZVImgCore::loadFromFile()
     QCOMPARE(model.m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    // The backup shares the working image's pixels until the first edit.
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     QVERIFY(model.IsImageValid());
     QVERIFY(model.ConvertCvToQImage());
     // 8-bit images are shown through their own samples, 16-bit grey by its high bytes; either
@@ -381,7 +384,7 @@ void tst_ZVImgCore::openedFileLoadsFromItsDisplay_data()
 }
 
 // A file opened with a display image that shows its decoded samples is loaded from them, not
-// decoded again: the working image is those samples, the backup a copy of its own.
+// decoded again: the working image is those samples, and the backup shares them.
 void tst_ZVImgCore::openedFileLoadsFromItsDisplay()
 {
     QFETCH(int, type);
@@ -404,7 +407,7 @@ void tst_ZVImgCore::openedFileLoadsFromItsDisplay()
     QCOMPARE(model.m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     QCOMPARE(model.m_pImage->constBits(), ZVImgCore::s_curImg.data);
     QVERIFY(model.m_matFileSamples.empty());
 
@@ -437,6 +440,77 @@ void tst_ZVImgCore::loadMissingFile()
     QVERIFY(!model.IsImageValid());
 }
 
+void tst_ZVImgCore::backupSharedUntilFirstEdit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("edit");
+    const QList<QPair<int, const char*>> types = {
+        {CV_8UC1, "8-bit grey"}, {CV_8UC3, "8-bit colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
+    const QStringList edits = {"brightness", "contrast", "gamma", "saturation", "sharpening", "dye",
+                               "levels",     "smoothing", "threshold", "colour channels"};
+    for (const auto& type : types) {
+        for (const QString& edit : edits)
+            QTest::addRow("%s, %s", type.second, qPrintable(edit)) << type.first << edit;
+    }
+}
+
+// After an open the backup and the working image share one buffer; the first edit gives the
+// working image memory of its own and leaves the backup's pixels as they were, and Cancel and a
+// reset restore exactly the backup, as often as they are repeated.
+void tst_ZVImgCore::backupSharedUntilFirstEdit()
+{
+    QFETCH(int, type);
+    QFETCH(QString, edit);
+    const cv::Mat pixels = image(type, 11);
+    const QString path = writeFile(QStringLiteral("edited.png"), pixels);
+    const cv::Mat original = readBack(path);
+    QVERIFY(!original.empty());
+
+    ZVImgCore model;
+    QVERIFY(model.SetImage(path, new QImage(32, 24, QImage::Format_RGB888), nullptr));
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
+    QVERIFY(model.ConvertCvToQImage());
+
+    const std::function<void()> edits[] = {
+        [&] { model.Bright(60); },
+        [&] { model.Contrast(40); },
+        [&] { model.Gamma(1.6f); },
+        [&] { model.Saturate(90); },
+        [&] { model.Sharpen(20); },
+        [&] { model.Dye(255, 120, 0, false, false); },
+        [&] { model.AdjustLevels(0, 30, 200); },
+        [&] { model.Smooth(1, 2); },
+        [&] { model.Threshold(100, 255, 0); },
+        [&] { model.ColorDecomposition(2, 0); },
+    };
+    const QStringList names = {"brightness", "contrast", "gamma", "saturation", "sharpening", "dye",
+                               "levels",     "smoothing", "threshold", "colour channels"};
+    const std::function<void()>& run = edits[names.indexOf(edit)];
+    for (int round = 0; round < 2; ++round) {
+        run();
+        QVERIFY(!ZVImgCore::s_curImg.empty());
+        QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+        model.ConvertCvToQImage();
+        if (round == 0)
+            model.MatBakCloneToCur();
+        else
+            model.ResetCurImage();
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, original, 0);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+    }
+    // A Cancel with nothing changed since copies nothing.
+    ZVImgCore::s_curImg = ZVImgCore::s_bakImg;
+    const uchar* shared = ZVImgCore::s_bakImg.data;
+    model.MatBakCloneToCur();
+    model.ResetCurImage();
+    model.MatCurCloneToBak();
+    QCOMPARE(ZVImgCore::s_curImg.data, shared);
+    QCOMPARE(ZVImgCore::s_bakImg.data, shared);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, original, 0);
+}
+
 void tst_ZVImgCore::twoModelsTakeTurns()
 {
     const cv::Mat pixelsA = image(CV_8UC3, 11);
@@ -445,7 +519,7 @@ void tst_ZVImgCore::twoModelsTakeTurns()
     QVERIFY(a);
     cv::Mat editedA = pixelsA.clone();
     editedA.row(3).setTo(cv::Scalar::all(200));
-    editedA.copyTo(ZVImgCore::s_curImg);
+    ZVImgCore::s_curImg = editedA.clone();
 
     // Leaving A parks it in pair 0.
     a->ActivateTempImage(1);
@@ -651,7 +725,7 @@ void tst_ZVImgCore::activateLoaded()
 
     cv::Mat edited = pixels.clone();
     edited.setTo(cv::Scalar(1, 2, 3));
-    edited.copyTo(ZVImgCore::s_curImg);
+    ZVImgCore::s_curImg = edited.clone();
     model->ActivateTempImage(0);
     QCOMPARE(model->m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, readsPair ? pixels : edited, 0);
@@ -721,7 +795,7 @@ void tst_ZVImgCore::pixelsSurviveUnwritablePair()
     } else {
         a->SetImage(writeFile(QStringLiteral("a.tif"), original), nullptr, nullptr);
         QVERIFY(a->BeforeDealing());
-        edited.copyTo(ZVImgCore::s_curImg);
+        ZVImgCore::s_curImg = edited.clone();
         a->ActivateTempImage(1);
         QCOMPARE(a->m_nTempState, 2);
     }
