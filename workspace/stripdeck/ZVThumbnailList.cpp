@@ -286,8 +286,9 @@ QImage* ZVThumbnailList::loadFile(const QString& path, std::optional<ZVBusyGuard
         else
             result = readOpenedFile(path, reader, mat);
         if (result == ReadResult::Read) {
-            // 8-bit images are shown through the decoded samples themselves.
-            image.reset(ZVImgCore::DisplayImage(mat, nullptr));
+            // 8-bit images are shown through the decoded samples themselves; a 16-bit image's
+            // display keeps its samples beside: the view's first load takes them, undecoded.
+            image.reset(ZVImgCore::FileDisplayImage(mat));
             if (!image || image->isNull())
                 result = ReadResult::Failed;
         }

@@ -313,7 +313,8 @@ void tst_ZVThumbnailListWorkspace::openDecodesOnce_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("reads");
-    const QList<QPair<int, const char*>> kinds = {{CV_8UC1, "grey"}, {CV_8UC3, "colour"}};
+    const QList<QPair<int, const char*>> kinds = {
+        {CV_8UC1, "grey"}, {CV_8UC3, "colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
     for (const auto& kind : kinds) {
         QTest::addRow("%s, folder double-click, later a click", kind.second) << kind.first << "double-click" << 1;
         QTest::addRow("%s, opened at once (Open Images, command line)", kind.second) << kind.first << "at once" << 1;
@@ -333,8 +334,9 @@ void tst_ZVThumbnailListWorkspace::openDecodesOnce()
     QFETCH(QString, path);
     QFETCH(int, reads);
     const QString file = m_dir->filePath(QStringLiteral("large.png"));
-    cv::Mat pixels(2048, 2048, type, cv::Scalar::all(70));
-    pixels(cv::Rect(100, 200, 300, 40)).setTo(cv::Scalar(10, 200, 140));
+    const double scale = CV_MAT_DEPTH(type) == CV_16U ? 257.0 : 1.0;
+    cv::Mat pixels(2048, 2048, type, cv::Scalar::all(70 * scale));
+    pixels(cv::Rect(100, 200, 300, 40)).setTo(cv::Scalar(10, 200, 140) * scale);
     QVERIFY(cv::imwrite(file.toStdString(), pixels));
     ZVFileOpens opens(file);
     QVERIFY(opens.isValid());

@@ -133,6 +133,11 @@ public:
     // copy, which the image keeps alive; 16-bit grey by an 8-bit copy of its high bytes; other
     // types as ZVImageConvert::ConvertCvToQImage shows them.
     static QImage* DisplayImage(const cv::Mat& pixels, QImage* old);
+    // Returns the display image of the decoded file @p decoded, as DisplayImage shows it, that
+    // also keeps the decoded samples for the first load of a model given this display image:
+    // 16-bit grey and colour images are shown by an 8-bit copy of their high bytes and keep
+    // their own samples beside it. Returns null when it cannot be shown.
+    static QImage* FileDisplayImage(const cv::Mat& decoded);
     // Does nothing.
     void mouseMoveEvent(QPoint point);
 
