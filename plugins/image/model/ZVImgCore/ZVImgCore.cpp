@@ -153,6 +153,18 @@ void readPair(const ZVImgCore& core, cv::Mat& cur, cv::Mat& bak)
     bak = readBak;
 }
 
+bool ownsWholeBuffer(const cv::Mat& pixels)
+{
+    return pixels.u && pixels.isContinuous() && pixels.data == pixels.datastart && pixels.dataend == pixels.datalimit;
+}
+
+// Whether both files of the temporary pair of @p core hold pixels (a failed write empties them).
+bool pairWritten(const ZVImgCore& core)
+{
+    return !core.m_strTempCurPath.isEmpty() && QFileInfo(core.m_strTempCurPath).size() > 0
+        && QFileInfo(core.m_strTempBakPath).size() > 0;
+}
+
 bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
 {
     if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
@@ -444,6 +456,13 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
         picmodel_p::removePair(*this);
         picmodel_p::parkPixels(*this, *pixels, *pixels);
         m_nTempState = 3;
+        // The first load takes the given pixels themselves, shared, rather than reading the pair
+        // back: a merge result or a new view is decoded nowhere. Pixels of the working pair, or
+        // a part of a larger buffer, which would keep the whole buffer, are not kept.
+        if (!hasHeldPixels(*this) && ownsWholeBuffer(*pixels) && pixels->u != s_curImg.u && pixels->u != s_bakImg.u) {
+            m_matHeldCur = *pixels;
+            m_matHeldBak = *pixels;
+        }
     } catch (const std::exception&) {
     }
     return true;
@@ -493,6 +512,10 @@ void ZVImgCore::ActivateTempImage(int park)
                     picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
+            } else if (m_nTempState == 3 && hasHeldPixels(*this) && pairWritten(*this)) {
+                // Pixels kept for a first load that did not come: the pair holds them, and only
+                // the active image occupies memory as pixels.
+                releaseHeldPixels(*this);
             } else if (m_nTempState == 2 && !s_curImg.empty() && !s_bakImg.empty()) {
                 // An emptied working pair (the views that held it were closed) holds nothing of
                 // this image: the pixels parked before stay.

@@ -1,3 +1,4 @@
+#include "zvfileopens.h"
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
 #include "zvwritefailure.h"
@@ -139,6 +140,8 @@ private slots:
     void openedFileLoadsFromItsDisplay();
     void backupSharedUntilFirstEdit_data();
     void backupSharedUntilFirstEdit();
+    void pixelsGivenLoadWithoutReadingPair_data();
+    void pixelsGivenLoadWithoutReadingPair();
     void twoModelsTakeTurns();
     void newImagePairs();
     void firstPairNumber_data();
@@ -509,6 +512,45 @@ void tst_ZVImgCore::backupSharedUntilFirstEdit()
     QCOMPARE(ZVImgCore::s_curImg.data, shared);
     QCOMPARE(ZVImgCore::s_bakImg.data, shared);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, original, 0);
+}
+
+void tst_ZVImgCore::pixelsGivenLoadWithoutReadingPair_data()
+{
+    QTest::addColumn<bool>("parkedFirst");
+    QTest::newRow("loaded at once") << false;
+    QTest::newRow("parked before its load") << true;
+}
+
+// An image given as pixels (a merge result, a new view) is written into its pair, and its first
+// load takes the pixels themselves, shared by the working image and the backup, without reading
+// the pair back; parked before that load, it leaves them to the pair and is read from there.
+void tst_ZVImgCore::pixelsGivenLoadWithoutReadingPair()
+{
+    QFETCH(bool, parkedFirst);
+    const cv::Mat pixels = image(CV_8UC3, 4);
+    ZVImgCore model;
+    QVERIFY(model.SetImage(QString(), new QImage(32, 24, QImage::Format_RGB888), const_cast<cv::Mat*>(&pixels)));
+    QCOMPARE(model.m_nTempState, 3);
+    ZV_COMPARE_MAT(readBack(model.m_strTempCurPath), pixels, 0);
+    ZV_COMPARE_MAT(readBack(model.m_strTempBakPath), pixels, 0);
+    ZVFileOpens curOpens(model.m_strTempCurPath);
+    ZVFileOpens bakOpens(model.m_strTempBakPath);
+    QVERIFY(curOpens.isValid() && bakOpens.isValid());
+
+    if (parkedFirst) {
+        model.ActivateTempImage(1);
+        QCOMPARE(model.m_nTempState, 3);
+        QVERIFY(model.m_matHeldCur.empty() && model.m_matHeldBak.empty());
+    }
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(model.m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+    QCOMPARE(curOpens.take(), parkedFirst ? 1 : 0);
+    QCOMPARE(bakOpens.take(), parkedFirst ? 1 : 0);
+    QCOMPARE(ZVImgCore::s_curImg.data == pixels.data, !parkedFirst);
+    QCOMPARE(ZVImgCore::s_bakImg.data == pixels.data, !parkedFirst);
+    QVERIFY(model.m_matHeldCur.empty() && model.m_matHeldBak.empty());
 }
 
 void tst_ZVImgCore::twoModelsTakeTurns()
