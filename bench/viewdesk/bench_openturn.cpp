@@ -1,3 +1,4 @@
+#include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
@@ -23,7 +24,8 @@
 // the same picture; and the resident memory's peak while one is opened, and while one is opened
 // and turned once, in sizes of the image. Two ways of opening: the folder browser's double-click
 // adds the tile and a click at a later turn of the event loop opens it ("Folder"), or both at
-// once, as Open Images and the command line do ("Open"). ZV_BENCH_SIDES (default
+// once, as Open Images and the command line do ("Open"); the reading gate's decode alone
+// ("Gate") shows what of an open's time is the gate's own. ZV_BENCH_SIDES (default
 // "4000,12000,16000") chooses the sizes and ZV_BENCH_FORMATS (default "png") the formats among
 // png, jpg and tif; the files are written once below ZV_BENCH_DIR (or the temporary folder) and
 // kept.
@@ -131,6 +133,16 @@ void imread(benchmark::State& state, const Case& c)
     }
 }
 
+// The reading gate's decode of the file alone, which every open makes once.
+void gate(benchmark::State& state, const Case& c)
+{
+    const QString path = fileOf(c);
+    for (auto _ : state) {
+        cv::Mat image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED);
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+
 void open(benchmark::State& state, const Case& c, bool later)
 {
     const QString path = fileOf(c);
@@ -143,27 +155,6 @@ void open(benchmark::State& state, const Case& c, bool later)
             state.SkipWithError("the image did not open");
     }
     w.closeAll();
-}
-
-// The peak of the resident memory above its level before the image was opened, while it is
-// opened, in sizes of the image; the goal is 2.
-void openPeak(benchmark::State& state, const Case& c, bool later)
-{
-    const QString path = fileOf(c);
-    Window& w = window();
-    double growth = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.closeAll();
-        state.ResumeTiming();
-        growth = BenchGui::peakResidentGrowth([&] {
-            if (!w.open(path, later))
-                state.SkipWithError("the image did not open");
-        });
-    }
-    w.closeAll();
-    state.counters["peak_images"] = growth / c.imageBytes();
-    state.counters["goal_images"] = 2.0;
 }
 
 // OpenCV's turn (@p mode 0) or mirror into a new picture, as the model makes one.
@@ -196,8 +187,8 @@ void turn(benchmark::State& state, const Case& c, int mode)
 }
 
 // The peak of the resident memory above its level before the image was opened, while it is
-// opened and turned once, in sizes of the image; the goal is 4.
-void peak(benchmark::State& state, const Case& c)
+// opened (the goal is 2), or opened and turned once (the goal is 4), in sizes of the image.
+void peak(benchmark::State& state, const Case& c, bool later, bool turned)
 {
     const QString path = fileOf(c);
     Window& w = window();
@@ -207,14 +198,15 @@ void peak(benchmark::State& state, const Case& c)
         w.closeAll();
         state.ResumeTiming();
         growth = BenchGui::peakResidentGrowth([&] {
-            if (!w.open(path))
+            if (!w.open(path, later))
                 state.SkipWithError("the image did not open");
-            w.turn(0);
+            if (turned)
+                w.turn(0);
         });
     }
     w.closeAll();
     state.counters["peak_images"] = growth / c.imageBytes();
-    state.counters["goal_images"] = 4.0;
+    state.counters["goal_images"] = turned ? 4.0 : 2.0;
 }
 
 std::vector<Case> cases()
@@ -254,15 +246,17 @@ int main(int argc, char** argv)
             })->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
         };
         add("BM_Imread/" + n, [c](benchmark::State& s) { imread(s, c); });
+        add("BM_Gate/" + n, [c](benchmark::State& s) { gate(s, c); });
         add("BM_Open/" + n, [c](benchmark::State& s) { open(s, c, false); });
         add("BM_Folder/" + n, [c](benchmark::State& s) { open(s, c, true); });
-        add("BM_OpenPeak/" + n, [c](benchmark::State& s) { openPeak(s, c, false); });
-        add("BM_FolderPeak/" + n, [c](benchmark::State& s) { openPeak(s, c, true); });
+        add("BM_OpenPeak/" + n, [c](benchmark::State& s) { peak(s, c, false, false); });
+        add("BM_FolderPeak/" + n, [c](benchmark::State& s) { peak(s, c, true, false); });
         add("BM_CvRotate/" + n, [c](benchmark::State& s) { opencv(s, c, 0); });
         add("BM_Turn/" + n, [c](benchmark::State& s) { turn(s, c, 0); });
         add("BM_CvFlip/" + n, [c](benchmark::State& s) { opencv(s, c, 1); });
         add("BM_Mirror/" + n, [c](benchmark::State& s) { turn(s, c, 1); });
-        add("BM_Peak/" + n, [c](benchmark::State& s) { peak(s, c); });
+        add("BM_Peak/" + n, [c](benchmark::State& s) { peak(s, c, false, true); });
+        pairs.push_back({"BM_Gate/" + n, "BM_Imread/" + n, 1.2});
         pairs.push_back({"BM_Open/" + n, "BM_Imread/" + n, 1.2});
         pairs.push_back({"BM_Folder/" + n, "BM_Imread/" + n, 1.2});
         limits.push_back({"BM_OpenPeak/" + n, "peak_images", "goal_images"});

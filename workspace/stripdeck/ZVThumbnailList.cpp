@@ -74,14 +74,16 @@ enum class ReadResult
     NoMemory
 };
 
-// Reads the image file @p path as stored through the strip's reader into @p mat.
-ReadResult readImageFile(const QString& path, cv::Mat& mat)
+// Reads into @p mat what @p read gives, handed the strip's recording allocator, and tells a lack
+// of memory from other failures.
+template <typename Read>
+ReadResult readWithAllocator(cv::Mat& mat, Read read)
 {
     mat.release();
     RecordingAllocator& allocator = readAllocator();
     allocator.reset();
     try {
-        mat = ZVThumbnailList::s_pfnReadImageFile(path, cv::IMREAD_UNCHANGED, &allocator);
+        mat = read(&allocator);
     } catch (const std::bad_alloc&) {
         mat.release();
         return ReadResult::NoMemory;
@@ -100,6 +102,14 @@ ReadResult readImageFile(const QString& path, cv::Mat& mat)
     return allocator.failed() ? ReadResult::NoMemory : ReadResult::Failed;
 }
 
+// Reads the image file @p path as stored through the strip's reader into @p mat.
+ReadResult readImageFile(const QString& path, cv::Mat& mat)
+{
+    return readWithAllocator(mat, [&path](cv::MatAllocator* allocator) {
+        return ZVThumbnailList::s_pfnReadImageFile(path, cv::IMREAD_UNCHANGED, allocator);
+    });
+}
+
 // Files whose header declares this many pixels and more take long enough to decode to show the
 // busy state and to be decoded aside; their decode is kept for the open of their tile. A file
 // whose header declares no size (DICOM, videos, kinds the gate does not know) goes by its bytes.
@@ -114,24 +124,10 @@ ReadResult readOpenedFile(const QString& path, ZVImageFileReader& reader, cv::Ma
     const ZVThumbnailList::ReadImageFileFunction gate = &ZVImageConvert::ReadImageFile;
     if (ZVThumbnailList::s_pfnReadImageFile != gate)
         return readImageFile(path, mat);
-    mat.release();
-    RecordingAllocator& allocator = readAllocator();
-    allocator.reset();
-    try {
-        mat = reader.Read(cv::IMREAD_UNCHANGED, &allocator);
-    } catch (const std::bad_alloc&) {
-        mat.release();
-        return ReadResult::NoMemory;
-    } catch (const std::exception&) {
-        mat.release();
-        return ReadResult::Failed;
-    }
-    mat.allocator = nullptr;
-    if (!mat.empty() && mat.total() > 0)
-        return ReadResult::Read;
-    mat.release();
-    return allocator.failed() || reader.GetFailure() == ZVImageConvert::ReadOutOfMemory ? ReadResult::NoMemory
-                                                                                          : ReadResult::Failed;
+    const ReadResult result =
+        readWithAllocator(mat, [&reader](cv::MatAllocator* allocator) { return reader.Read(cv::IMREAD_UNCHANGED, allocator); });
+    return result == ReadResult::Failed && reader.GetFailure() == ZVImageConvert::ReadOutOfMemory ? ReadResult::NoMemory
+                                                                                                   : result;
 }
 } // namespace
 
