@@ -88,6 +88,24 @@ cv::Mat readBack(const QString& path)
     return m;
 }
 
+// The edits the panels make, by name, each one from the backup into the working image.
+const QList<QPair<QString, std::function<void(ZVImgCore&)>>>& panelEdits()
+{
+    static const QList<QPair<QString, std::function<void(ZVImgCore&)>>> edits = {
+        {"brightness", [](ZVImgCore& m) { m.Bright(60); }},
+        {"contrast", [](ZVImgCore& m) { m.Contrast(40); }},
+        {"gamma", [](ZVImgCore& m) { m.Gamma(1.6f); }},
+        {"saturation", [](ZVImgCore& m) { m.Saturate(90); }},
+        {"sharpening", [](ZVImgCore& m) { m.Sharpen(20); }},
+        {"dye", [](ZVImgCore& m) { m.Dye(255, 120, 0, false, false); }},
+        {"levels", [](ZVImgCore& m) { m.AdjustLevels(0, 30, 200); }},
+        {"smoothing", [](ZVImgCore& m) { m.Smooth(1, 2); }},
+        {"threshold", [](ZVImgCore& m) { m.Threshold(100, 255, 0); }},
+        {"colour channels", [](ZVImgCore& m) { m.ColorDecomposition(2, 0); }},
+    };
+    return edits;
+}
+
 QString tempFolder()
 {
     return ZVPicModelFixture::tempFolder();
@@ -446,14 +464,12 @@ void tst_ZVImgCore::loadMissingFile()
 void tst_ZVImgCore::backupSharedUntilFirstEdit_data()
 {
     QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("edit");
     const QList<QPair<int, const char*>> types = {
         {CV_8UC1, "8-bit grey"}, {CV_8UC3, "8-bit colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
-    const QStringList edits = {"brightness", "contrast", "gamma", "saturation", "sharpening", "dye",
-                               "levels",     "smoothing", "threshold", "colour channels"};
     for (const auto& type : types) {
-        for (const QString& edit : edits)
-            QTest::addRow("%s, %s", type.second, qPrintable(edit)) << type.first << edit;
+        for (int i = 0; i < panelEdits().size(); ++i)
+            QTest::addRow("%s, %s", type.second, qPrintable(panelEdits().at(i).first)) << type.first << i;
     }
 }
 
@@ -463,7 +479,7 @@ void tst_ZVImgCore::backupSharedUntilFirstEdit_data()
 void tst_ZVImgCore::backupSharedUntilFirstEdit()
 {
     QFETCH(int, type);
-    QFETCH(QString, edit);
+    QFETCH(int, edit);
     const cv::Mat pixels = image(type, 11);
     const QString path = writeFile(QStringLiteral("edited.png"), pixels);
     const cv::Mat original = readBack(path);
@@ -475,23 +491,9 @@ void tst_ZVImgCore::backupSharedUntilFirstEdit()
     QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     QVERIFY(model.ConvertCvToQImage());
 
-    const std::function<void()> edits[] = {
-        [&] { model.Bright(60); },
-        [&] { model.Contrast(40); },
-        [&] { model.Gamma(1.6f); },
-        [&] { model.Saturate(90); },
-        [&] { model.Sharpen(20); },
-        [&] { model.Dye(255, 120, 0, false, false); },
-        [&] { model.AdjustLevels(0, 30, 200); },
-        [&] { model.Smooth(1, 2); },
-        [&] { model.Threshold(100, 255, 0); },
-        [&] { model.ColorDecomposition(2, 0); },
-    };
-    const QStringList names = {"brightness", "contrast", "gamma", "saturation", "sharpening", "dye",
-                               "levels",     "smoothing", "threshold", "colour channels"};
-    const std::function<void()>& run = edits[names.indexOf(edit)];
+    const std::function<void(ZVImgCore&)>& run = panelEdits().at(edit).second;
     for (int round = 0; round < 2; ++round) {
-        run();
+        run(model);
         QVERIFY(!ZVImgCore::s_curImg.empty());
         QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
         ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
