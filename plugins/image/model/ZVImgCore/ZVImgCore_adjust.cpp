@@ -88,8 +88,11 @@ bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stor
         core.m_nRunContrast = stored;
     else if (kind == KindSharpen)
         reduceSixteenBitBase(core.m_matAdjust);
-    if (baseMatchesWorkingImage(core.m_matAdjust))
+    if (baseMatchesWorkingImage(core.m_matAdjust)) {
+        // The kernels write into the working image's own memory.
+        picmodel_p::separateWorkingImage();
         kernel(core.m_matAdjust);
+    }
     finishAdjustment(core);
     return true;
 }
@@ -163,8 +166,10 @@ void ZVImgCore::CalculateAdjustMat()
 void ZVImgCore::MatCurCloneToBak()
 {
     try {
-        // Into the memory of the backup it replaces, where nothing else holds it.
-        picmodel_p::assignCopy(s_bakImg, s_curImg);
+        // Into the memory of the backup it replaces, where nothing else holds it; a working
+        // image that shares the backup's pixels is the backup already.
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_bakImg, s_curImg);
     } catch (const std::exception&) {
     }
     m_nLastAdjustMode = 0;
@@ -174,7 +179,8 @@ void ZVImgCore::MatBakCloneToCur()
 {
     resetValues(*this);
     try {
-        picmodel_p::assignCopy(s_curImg, s_bakImg);
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
 }
@@ -202,6 +208,7 @@ void ZVImgCore::Dye(int r, int g, int b, bool optimize, bool brightestAsGrey)
                 ZVImageDye::Dye(source, to, r, g, b, optimize, brightestAsGrey);
             });
         } else {
+            picmodel_p::separateWorkingImage();
             ZVImageDye::Dye(s_bakImg, s_curImg, r, g, b, optimize, brightestAsGrey);
         }
     } catch (const std::exception&) {
