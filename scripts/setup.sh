@@ -8,7 +8,7 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libopencv-stitching-dev
   libxlsxwriter-dev libdcmtk-dev libbenchmark-dev libjpeg-dev libpng-dev libtiff-dev
-  libdeflate-dev
+  libdeflate-dev libopenexr-dev
   mold
   clang libclang-rt-dev
   fonts-dejavu-core

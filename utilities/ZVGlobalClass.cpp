@@ -81,6 +81,35 @@ bool isCopyableFile(const QString& source)
     return info.isFile() && info.isReadable();
 }
 
+// Copies the file @p source to @p target through ZVAtomicFile, so that a copy that fails (a full
+// disk) leaves an earlier target whole; without @p overwrite an existing target fails the copy,
+// as QFile::copy does. A link at the target is replaced, never written through, and the copy gets
+// the source's permissions, as removing the target and QFile::copy would leave them.
+bool copyFile(const QString& source, const QString& target, bool overwrite)
+{
+    const QFileInfo existing(target);
+    if (!overwrite && (existing.exists() || existing.isSymLink()))
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    ZVAtomicFile out(target, false);
+    if (!out.Open())
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), chunk.size());
+        if (got < 0)
+            out.Fail(in.errorString());
+        if (got <= 0 || !out.Write(chunk.constData(), got))
+            break;
+    }
+    if (!out.Commit())
+        return false;
+    QFile::setPermissions(target, in.permissions());
+    return true;
+}
+
 // Copies the folder tree @p fromFolder into @p toFolder. @p chain holds the canonical paths of
 // the folders being copied on the way down, so that a link back to one of them ends the copy.
 bool copyTree(const QString& fromFolder, const QString& toFolder, bool overwrite, QStringList& chain)
@@ -109,11 +138,7 @@ bool copyTree(const QString& fromFolder, const QString& toFolder, bool overwrite
             if (!copyTree(entry.filePath(), targetPath, overwrite, chain))
                 return false;
         } else {
-            if (!isCopyableFile(entry.filePath()))
-                return false;
-            if (overwrite && target.exists(name))
-                target.remove(name);
-            if (!QFile::copy(entry.filePath(), targetPath))
+            if (!isCopyableFile(entry.filePath()) || !copyFile(entry.filePath(), targetPath, overwrite))
                 return false;
         }
     }
@@ -367,13 +392,10 @@ bool ZVGlobalClass::CopyFileTo(QString& source, QString& target, bool overwrite)
     target.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!QFile::exists(source))
         return false;
-    // Removing the target first would destroy the only copy when both name the same file, and
-    // would lose the target for a source that cannot be read.
+    // Writing the target would destroy the only copy when both name the same file.
     if (isSameEntry(source, target) || !isCopyableFile(source))
         return false;
-    if (QDir().exists(target) && overwrite)
-        QDir().remove(target);
-    return QFile::copy(source, target);
+    return copyFile(source, target, overwrite);
 }
 
 bool ZVGlobalClass::CopyDirectoryFiles(const QString& fromFolder, const QString& toFolder, bool overwrite)

@@ -129,6 +129,27 @@ const Files& files()
     return f;
 }
 
+// A progressive 16384 x 16384 grey JPEG whose last scan, a refinement of every AC coefficient,
+// is repeated 400 times: each repeat makes the decoder walk every coefficient again, a minute in
+// all, before libjpeg reports the progression as broken.
+const QString& repeatedScans()
+{
+    static const QString path = [] {
+        const QString name = files().dir->filePath("repeated_scans.jpg");
+        cv::Mat picture(16384, 16384, CV_8UC1);
+        for (int y = 0; y < picture.rows; ++y)
+            picture.row(y).setTo(cv::Scalar(64 + y / 128));
+        std::vector<uchar> encoded;
+        cv::imencode(".jpg", picture, encoded, {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+        const QByteArray bytes(reinterpret_cast<const char*>(encoded.data()), int(encoded.size()));
+        const int lastScan = bytes.lastIndexOf("\xFF\xDA");
+        const QByteArray scan = bytes.mid(lastScan, bytes.size() - 2 - lastScan);
+        writeAll(name, bytes.left(bytes.size() - 2) + scan.repeated(400) + bytes.right(2));
+        return name;
+    }();
+    return path;
+}
+
 // The stitching job's former reader: OpenCV's decoder over a read-only mapping of the file.
 cv::Mat mappedDecode(const QString& path, int flags)
 {
@@ -170,5 +191,14 @@ int main(int argc, char** argv)
     addPair(pairs, "photo pgm", files().photoPgm, "1600x1200 8U C1");
     addPair(pairs, "photo jpeg turned by exif", files().turnedJpeg, "1600x1200 8U C3", cv::IMREAD_COLOR);
     addPair(pairs, "jpeg with zeros before its end", files().zeroPadded);
+    // Refused by the walk of its scan headers; the reference decodes every repeat first.
+    const std::string repeated = "progressive jpeg, a refinement scan repeated 400 times";
+    const std::string repeatedLabel = repeated + " 16384x16384 8U C1";
+    const QString repeatedPath = repeatedScans();
+    BenchRatio::add("gate/" + repeated, repeatedLabel,
+                    [repeatedPath] { benchmark::DoNotOptimize(ZVImageConvert::ReadImageFile(repeatedPath, kColour)); });
+    BenchRatio::add("imread/" + repeated, repeatedLabel,
+                    [name = repeatedPath.toStdString()] { benchmark::DoNotOptimize(cv::imread(name, kColour)); });
+    pairs.push_back({"gate/" + repeated, "imread/" + repeated, 0.02});
     return BenchRatio::run(argc, argv, pairs);
 }

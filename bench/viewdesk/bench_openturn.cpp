@@ -1,3 +1,4 @@
+#include "ZVImageConvert.h"
 #include "ZVImgCore.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
@@ -18,10 +19,16 @@
 #include <vector>
 
 // A large image opened in the window (the strip adds its tile, the stack shows it, fitted and
-// painted) and turned or mirrored there, beside OpenCV's decode of the same file and its turn
-// and mirror of the same picture; and the resident memory's peak while one is opened and turned
-// once, in sizes of the image. ZV_BENCH_SIDES (default "4000,12000,16000") chooses the sizes;
-// the PNG files are written once below ZV_BENCH_DIR (or the temporary folder) and kept.
+// painted, and the histogram panel's refresh loads it and resets its levels, as in the host) and
+// turned or mirrored there, beside OpenCV's decode of the same file and its turn and mirror of
+// the same picture; and the resident memory's peak while one is opened, and while one is opened
+// and turned once, in sizes of the image. Two ways of opening: the folder browser's double-click
+// adds the tile and a click at a later turn of the event loop opens it ("Folder"), or both at
+// once, as Open Images and the command line do ("Open"); the reading gate's decode alone
+// ("Gate") shows what of an open's time is the gate's own. ZV_BENCH_SIDES (default
+// "4000,12000,16000") chooses the sizes and ZV_BENCH_FORMATS (default "png") the formats among
+// png, jpg and tif; the files are written once below ZV_BENCH_DIR (or the temporary folder) and
+// kept.
 namespace
 {
 
@@ -29,8 +36,9 @@ struct Case
 {
     int side;
     bool colour;
+    std::string format;
 
-    std::string name() const { return std::to_string(side) + (colour ? "/colour" : "/grey"); }
+    std::string name() const { return std::to_string(side) + (colour ? "/colour/" : "/grey/") + format; }
     double imageBytes() const { return double(side) * double(side) * (colour ? 3.0 : 1.0); }
 };
 
@@ -38,7 +46,11 @@ QString fileOf(const Case& c)
 {
     const QString base = qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
     const QString folder = base + QStringLiteral("/zvbench-viewdesk-open");
-    const QString path = QStringLiteral("%1/scan%2%3.png").arg(folder).arg(c.side).arg(c.colour ? "c" : "g");
+    const QString path = QStringLiteral("%1/scan%2%3.%4")
+                             .arg(folder)
+                             .arg(c.side)
+                             .arg(c.colour ? "c" : "g")
+                             .arg(QString::fromStdString(c.format));
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(folder);
         std::fprintf(stderr, "writing %s\n", qPrintable(path));
@@ -74,15 +86,26 @@ struct Window
         malloc_trim(0);
     }
 
-    // Opens @p path as a user does: its tile joins the strip, then it opens in the window.
-    bool open(const QString& path)
+    // Opens @p path as a user does: its tile joins the strip, then it opens in the window; with
+    // @p later, the click comes at a later turn of the event loop, as after a double-click in
+    // the folder browser. The histogram panel's refresh then loads the image into the working
+    // pair and resets its levels to 0..255.
+    bool open(const QString& path, bool later = false)
     {
-        strip->AddThumbnail(path, 0);
+        strip->slotAddToThumbnailList(path);
         if (strip->GetImageThumbnails().isEmpty())
             return false;
+        if (later)
+            QCoreApplication::processEvents();
         strip->slotSetCurrentView(strip->GetImageThumbnails().last());
+        ZVImgMgr* mgr = stack->GetCurImgMgr();
+        ZVImgCore* core = mgr ? mgr->GetImgCore() : nullptr;
+        if (!core || !core->BeforeDealing())
+            return false;
+        core->AdjustLevels(0, 0, 255);
+        mgr->DrawImage();
         stack->repaint();
-        return stack->GetCurImgMgr() != nullptr;
+        return true;
     }
 
     void turn(int mode)
@@ -110,7 +133,17 @@ void imread(benchmark::State& state, const Case& c)
     }
 }
 
-void open(benchmark::State& state, const Case& c)
+// The reading gate's decode of the file alone, which every open makes once.
+void gate(benchmark::State& state, const Case& c)
+{
+    const QString path = fileOf(c);
+    for (auto _ : state) {
+        cv::Mat image = ZVImageConvert::ReadImageFile(path, cv::IMREAD_UNCHANGED);
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+
+void open(benchmark::State& state, const Case& c, bool later)
 {
     const QString path = fileOf(c);
     Window& w = window();
@@ -118,7 +151,7 @@ void open(benchmark::State& state, const Case& c)
         state.PauseTiming();
         w.closeAll();
         state.ResumeTiming();
-        if (!w.open(path))
+        if (!w.open(path, later))
             state.SkipWithError("the image did not open");
     }
     w.closeAll();
@@ -154,8 +187,8 @@ void turn(benchmark::State& state, const Case& c, int mode)
 }
 
 // The peak of the resident memory above its level before the image was opened, while it is
-// opened and turned once, in sizes of the image; the goal is 4.
-void peak(benchmark::State& state, const Case& c)
+// opened (the goal is 2), or opened and turned once (the goal is 4), in sizes of the image.
+void peak(benchmark::State& state, const Case& c, bool later, bool turned)
 {
     const QString path = fileOf(c);
     Window& w = window();
@@ -165,24 +198,28 @@ void peak(benchmark::State& state, const Case& c)
         w.closeAll();
         state.ResumeTiming();
         growth = BenchGui::peakResidentGrowth([&] {
-            if (!w.open(path))
+            if (!w.open(path, later))
                 state.SkipWithError("the image did not open");
-            w.turn(0);
+            if (turned)
+                w.turn(0);
         });
     }
     w.closeAll();
     state.counters["peak_images"] = growth / c.imageBytes();
-    state.counters["goal_images"] = 4.0;
+    state.counters["goal_images"] = turned ? 4.0 : 2.0;
 }
 
 std::vector<Case> cases()
 {
     const QByteArray sides = qEnvironmentVariableIsSet("ZV_BENCH_SIDES") ? qgetenv("ZV_BENCH_SIDES") : QByteArray("4000,12000,16000");
+    const QByteArray formats = qEnvironmentVariableIsSet("ZV_BENCH_FORMATS") ? qgetenv("ZV_BENCH_FORMATS") : QByteArray("png");
     std::vector<Case> list;
     for (const QByteArray& side : sides.split(',')) {
-        if (side.toInt() > 0) {
-            list.push_back({side.toInt(), false});
-            list.push_back({side.toInt(), true});
+        for (const QByteArray& format : formats.split(',')) {
+            if (side.toInt() > 0 && (format == "png" || format == "jpg" || format == "tif")) {
+                list.push_back({side.toInt(), false, format.toStdString()});
+                list.push_back({side.toInt(), true, format.toStdString()});
+            }
         }
     }
     return list;
@@ -197,7 +234,9 @@ int main(int argc, char** argv)
     std::vector<BenchRatio::Limit> limits;
     for (const Case& c : cases()) {
         const std::string n = c.name();
-        const std::string label = std::to_string(c.side) + "x" + std::to_string(c.side) + (c.colour ? " 8U C3 PNG" : " 8U C1 PNG");
+        const QString format = QString::fromStdString(c.format).toUpper();
+        const std::string label = std::to_string(c.side) + "x" + std::to_string(c.side) + (c.colour ? " 8U C3 " : " 8U C1 ")
+            + format.toStdString();
         // Large pictures take seconds a run: few runs, the fastest counts.
         const int repetitions = c.side > 8000 ? 2 : 3;
         auto add = [&](const std::string& name, auto fn) {
@@ -207,13 +246,21 @@ int main(int argc, char** argv)
             })->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
         };
         add("BM_Imread/" + n, [c](benchmark::State& s) { imread(s, c); });
-        add("BM_Open/" + n, [c](benchmark::State& s) { open(s, c); });
+        add("BM_Gate/" + n, [c](benchmark::State& s) { gate(s, c); });
+        add("BM_Open/" + n, [c](benchmark::State& s) { open(s, c, false); });
+        add("BM_Folder/" + n, [c](benchmark::State& s) { open(s, c, true); });
+        add("BM_OpenPeak/" + n, [c](benchmark::State& s) { peak(s, c, false, false); });
+        add("BM_FolderPeak/" + n, [c](benchmark::State& s) { peak(s, c, true, false); });
         add("BM_CvRotate/" + n, [c](benchmark::State& s) { opencv(s, c, 0); });
         add("BM_Turn/" + n, [c](benchmark::State& s) { turn(s, c, 0); });
         add("BM_CvFlip/" + n, [c](benchmark::State& s) { opencv(s, c, 1); });
         add("BM_Mirror/" + n, [c](benchmark::State& s) { turn(s, c, 1); });
-        add("BM_Peak/" + n, [c](benchmark::State& s) { peak(s, c); });
-        pairs.push_back({"BM_Open/" + n, "BM_Imread/" + n, 2.0});
+        add("BM_Peak/" + n, [c](benchmark::State& s) { peak(s, c, false, true); });
+        pairs.push_back({"BM_Gate/" + n, "BM_Imread/" + n, 1.2});
+        pairs.push_back({"BM_Open/" + n, "BM_Imread/" + n, 1.2});
+        pairs.push_back({"BM_Folder/" + n, "BM_Imread/" + n, 1.2});
+        limits.push_back({"BM_OpenPeak/" + n, "peak_images", "goal_images"});
+        limits.push_back({"BM_FolderPeak/" + n, "peak_images", "goal_images"});
         pairs.push_back({"BM_Turn/" + n, "BM_CvRotate/" + n, 1.5});
         pairs.push_back({"BM_Mirror/" + n, "BM_CvFlip/" + n, 1.5});
         limits.push_back({"BM_Peak/" + n, "peak_images", "goal_images"});

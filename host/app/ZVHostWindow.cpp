@@ -1,5 +1,6 @@
 #include "ZVHostWindow.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVControlInterface.h"
 #include "ZVCtrlUIMgr.h"
 #include "ZVBusyGuard.h"
@@ -1144,11 +1145,22 @@ void ZVHostWindow::slotActiveViewChanged(ZVImgMgr* imgMgr)
 
 void ZVHostWindow::slotAddFavoritesItem(const QString& path)
 {
-    m_lstFavorites.removeAll(path);
-    m_lstFavorites.prepend(path);
-    while (m_lstFavorites.size() > c_maxFavorites)
-        m_lstFavorites.removeLast();
-    QSettings().setValue(QLatin1String(c_favoritesKey), m_lstFavorites);
+    QStringList favorites = m_lstFavorites;
+    favorites.removeAll(path);
+    favorites.prepend(path);
+    while (favorites.size() > c_maxFavorites)
+        favorites.removeLast();
+    // A favourite is listed only once the settings file holds it, so the next start finds it.
+    const QString file = QSettings().fileName();
+    QString reason;
+    const bool stored = ZVAtomicFile::UpdateSettings(file, [&favorites](QSettings& settings) {
+        settings.setValue(QLatin1String(c_favoritesKey), favorites);
+    }, &reason);
+    if (!stored) {
+        ZVMessageBox::about(this, tr("Warning"), ZVAtomicFile::FailureText(tr("Add to favorites failed."), file, reason));
+        return;
+    }
+    m_lstFavorites = favorites;
     rebuildFavorites();
     statusBar()->showMessage(tr("Added to favorites: %1").arg(path), 4000);
 }

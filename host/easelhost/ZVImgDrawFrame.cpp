@@ -20,7 +20,8 @@ ZVImgDrawFrame::ZVImgDrawFrame(const QString& path, void* image, void* source, Q
     auto* core = new ZVImgCore();
     core->SetImage(path, image, path.isEmpty() ? source : nullptr);
     // The pixels now lie in the model's own temporary pair, as a parked image's do: when the view
-    // becomes active, they are read once, by the first operation, not also by the activation.
+    // becomes active, the first operation loads them (the model keeps the pixels given for that
+    // load), not also the activation.
     if (path.isEmpty() && core->m_nTempState == 3)
         core->m_nTempState = 2;
     m_pImgMgr = new ZVImgMgr(core);

@@ -217,6 +217,20 @@ cv::Mat ZVImageFileReader::Private::decode(int flags, cv::MatAllocator* allocato
         failure = ZVImageFile::decodeJpeg(bytes->data(), bytes->size(), flags, allocator, image, bytes->sealedFd());
         return failure == Failure::ReadSucceeded ? image : cv::Mat();
     }
+    if (header.kind == Kind::Pam && !ZVImageFile::pamDecodesWhole(header.pam, header.width, flags)) {
+        // OpenCV's reader would leave part of this picture unwritten: it is decoded with the
+        // file's own channels, which the reader copies whole, and converted here.
+        if (flags == cv::IMREAD_UNCHANGED) {
+            failure = Failure::ReadUnsupported;
+            return cv::Mat();
+        }
+        cv::Mat own;
+        if (!bytes->sealedName().isEmpty())
+            own = cv::imread(bytes->sealedName().toStdString(), cv::IMREAD_UNCHANGED);
+        else
+            own = cv::imdecode(cv::Mat(1, int(bytes->size()), CV_8UC1, const_cast<uint8_t*>(bytes->data())), cv::IMREAD_UNCHANGED);
+        return own.empty() ? own : ZVImageFile::pamWithReadFlags(own, header.pam, flags, allocator);
+    }
     if (header.kind == Kind::Exr) {
         failure = ZVImageFile::exrChunksFailure(bytes->data(), bytes->size());
         if (failure != Failure::ReadSucceeded)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <utility>
@@ -165,6 +166,11 @@ struct JpegLayout
     uint32_t height = 0;
     uint32_t h1 = 1, v1 = 1, hMax = 1, vMax = 1;
     uint32_t components = 0;
+    // The frame's component identifiers, in its order.
+    std::vector<uint8_t> componentIds;
+    // For each component of a progressive frame, the successive approximation bit each of its
+    // 64 coefficients was last coded to (-1: not coded yet).
+    std::vector<std::array<int8_t, 64>> coded;
     // Components of the first scan: fewer than the frame's make the decoder hold every
     // coefficient, as progressive coding does.
     uint32_t firstScanComponents = 0;
@@ -190,6 +196,9 @@ void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
     layout.height = be16(f + 3);
     layout.width = be16(f + 5);
     layout.components = components;
+    layout.componentIds.clear();
+    for (uint32_t i = 0; i < components; ++i)
+        layout.componentIds.push_back(f[8 + 3 * i]);
     layout.hMax = layout.vMax = 1;
     for (uint32_t i = 0; i < components; ++i) {
         const uint32_t h = f[8 + 3 * i + 1] >> 4;
@@ -214,6 +223,54 @@ void readFrameHeader(const uint8_t* f, size_t length, JpegLayout& layout)
         layout.blocks += ceilDiv(cols, h) * h * ceilDiv(rows, v) * v;
     }
     layout.frameValid = true;
+}
+
+bool isProgressive(uint8_t code)
+{
+    return code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+}
+
+// Returns false when the scan header of @p length bytes whose length field is at @p s codes, in
+// a progressive frame, coefficients of a component that an earlier scan coded to the same bit or
+// past it (a repeated scan), or refines them from another bit than the last one coded, as
+// libjpeg's check of the progression does. Each such scan walks every coefficient of its
+// component in the decoder, so a file of repeated refinement scans costs minutes to refuse after
+// decoding. Scans the decoder refuses on their own (an unknown component, a band out of order)
+// are left to it.
+bool progressionHolds(const uint8_t* s, size_t length, JpegLayout& layout)
+{
+    if (!layout.frameValid || !isProgressive(layout.frameCode) || length < 3)
+        return true;
+    const size_t count = s[2];
+    if (length < 6 + 2 * count)
+        return true;
+    const uint8_t* tail = s + 3 + 2 * count;
+    const int first = tail[0];
+    const int last = tail[1];
+    const int high = tail[2] >> 4;
+    const int low = tail[2] & 0x0F;
+    if (first > last || last > 63 || (first == 0 && last != 0) || (first > 0 && count != 1)
+        || (high != 0 && low != high - 1) || low > 13)
+        return true;
+    if (layout.coded.size() != layout.components) {
+        std::array<int8_t, 64> none;
+        none.fill(-1);
+        layout.coded.assign(layout.components, none);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const auto id = std::find(layout.componentIds.begin(), layout.componentIds.end(), s[3 + 2 * i]);
+        if (id == layout.componentIds.end())
+            return true;
+        std::array<int8_t, 64>& bits = layout.coded[size_t(id - layout.componentIds.begin())];
+        if (first > 0 && bits[0] < 0)
+            return false;
+        for (int k = first; k <= last; ++k) {
+            if (high == 0 ? bits[size_t(k)] >= 0 : bits[size_t(k)] != high)
+                return false;
+            bits[size_t(k)] = int8_t(low);
+        }
+    }
+    return true;
 }
 
 // Is told of each marker segment before the first end-of-image marker: where its marker code
@@ -305,6 +362,13 @@ JpegLayout jpegLayout(Source& src, JpegVisitor* visitor = nullptr)
             layout.damaged = true;
             return layout;
         }
+        if (code == 0xDA) {
+            const uint8_t* scan = src.at(p, length);
+            if (scan && !progressionHolds(scan, length, layout)) {
+                layout.damaged = true;
+                return layout;
+            }
+        }
         if (code == 0xDA && layout.scanStart == 0 && length >= 3) {
             const uint8_t* s = src.at(p + 2, 1);
             layout.firstScanComponents = s ? *s : 0;
@@ -349,23 +413,18 @@ Header inspectJpeg(Source& src)
     // The decoder gives at most three bytes a pixel. Progressive coding, and a first scan without
     // every component, make it hold every coefficient of the image: 2 bytes each, 64 a block.
     const uint8_t code = layout.frameCode;
-    const bool progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+    const bool progressive = isProgressive(code);
     header.working = header.width * header.height * 3;
     if (progressive || layout.firstScanComponents < layout.components)
         header.working += layout.blocks * 128;
     const uint64_t entropyBits = (layout.end - layout.scanStart) * 8;
     // Huffman coding spends at least one bit on each 8 x 8 block of the first component (its DC
-    // difference), or on each sample in lossless coding. Arithmetic coding can spend far less; a
-    // bit on each block of every component is asked of it, which real pictures exceed a
-    // hundredfold and a flat one may not reach.
+    // difference), or on each sample in lossless coding. Arithmetic coding gives no such bound:
+    // its decisions on flat content cost a small fraction of a bit each, and the encoder drops the
+    // zero bytes that end its data, which the decoder supplies (a flat 512 x 512 picture takes
+    // two bytes, or none).
     const bool dct = code == 0xC0 || code == 0xC1 || code == 0xC2;
     const bool lossless = code == 0xC3;
-    const bool arithmetic = code >= 0xC9 && code <= 0xCF && code != 0xCC;
-    if (arithmetic) {
-        if (layout.blocks > entropyBits)
-            header.failure = Failure::ReadTruncated;
-        return header;
-    }
     if (!dct && !lossless)
         return header;
     const uint64_t cols = ceilDiv(uint64_t(layout.width) * layout.h1, layout.hMax);

@@ -179,6 +179,16 @@ struct DicomPixels
     uint64_t framesLength = 0;
 };
 
+// What a PAM header states of its samples: their number a pixel, their largest value, and the
+// tuple type as OpenCV's reader takes it (after its defaults for a file without one).
+struct PamSamples
+{
+    enum Tuple { None, BlackAndWhite, Grey, GreyAlpha, Rgb, RgbAlpha };
+    uint64_t channels = 0;
+    uint64_t maxval = 0;
+    Tuple tuple = None;
+};
+
 // What the gate's look at a file's content found: the failure it refuses the file for
 // (ReadSucceeded when none), the size its header declares (0 x 0 when unknown) and whether it
 // may hold an alpha channel.
@@ -197,6 +207,7 @@ struct Header
     uint64_t working = 0;
     // What a DICOM data set states of its pixels, for cutting it after its first frame.
     DicomPixels dicom;
+    PamSamples pam;
 };
 
 // Checks the content of a file of the kind the leading bytes show: its structure (a JPEG or PNG
@@ -219,6 +230,15 @@ Header inspectExr(Source& src);
 // give exactly the lines of the data window they stand for.
 Failure exrChunksFailure(const uint8_t* data, size_t size);
 Header inspectRadiance(Source& src);
+// Whether OpenCV's PAM reader writes every sample of the picture @p flags ask for of a file with
+// @p pam samples and @p width pixels a row. It converts some channel counts into rows it fills
+// only in part (or past their end): a 4-channel file read in colour, say.
+bool pamDecodesWhole(const PamSamples& pam, uint64_t width, int flags);
+// Returns @p own, a PAM picture decoded with the file's own channels and depth, as the picture
+// @p flags ask for: colour tuples (three or four channels, not of a grey tuple type) in BGR order
+// or weighed into grey, grey tuples their first channel, alpha dropped, 16-bit samples brought to
+// 8 bits by their high byte as the reader does, reduced as cv::imdecode reduces.
+cv::Mat pamWithReadFlags(const cv::Mat& own, const PamSamples& pam, int flags, cv::MatAllocator* allocator);
 // Whether the zlib stream of @p size bytes gives at least @p expected bytes and ends a literal, a
 // match or a stored block right at the last of them: what a decoder that writes only whole ones
 // into a buffer of that size writes whole. They are counted through @p window, so that no buffer

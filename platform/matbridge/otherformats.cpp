@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <zlib.h>
 
 namespace ZVImageFile
@@ -14,7 +16,7 @@ namespace ZVImageFile
 namespace
 {
 
-// The most header bytes the text headers (PNM, PAM, PFM, Radiance) and the EXR attributes may take.
+// The most header bytes the text headers (PNM, PAM, PFM, Radiance) may take.
 constexpr size_t kTextHeader = size_t(64) << 10;
 // The least bytes of a JPEG 2000 tile: a start-of-tile segment (12 bytes) and a start of data.
 constexpr uint64_t kJpeg2000TilePartBytes = 14;
@@ -158,6 +160,30 @@ uint64_t readUnsigned(const std::string& s, bool& ok)
     return v;
 }
 
+// Reads the value of a TUPLTYPE line as OpenCV's PAM reader does, from the byte after the
+// keyword to the end of the line, and returns the tuple type it names (None for an empty value),
+// or -1 for another name, which leaves the one named before.
+int tupleOf(Text& text)
+{
+    std::string value;
+    const bool ended = text.at > 0 && (text.data[text.at - 1] == '\n' || text.data[text.at - 1] == '\r');
+    if (!ended) {
+        while (!text.atEnd() && isSpace(text.data[text.at]))
+            ++text.at;
+        while (!text.atEnd() && text.data[text.at] != '\n' && text.data[text.at] != '\r' && value.size() < 255)
+            value += char(text.data[text.at++]);
+        while (!value.empty() && isSpace(uint8_t(value.back())))
+            value.pop_back();
+    }
+    while (!text.atEnd() && text.data[text.at] != '\n')
+        ++text.at;
+    static const char* const kNames[] = {"", "BLACKANDWHITE", "GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
+    for (size_t i = 0; i < sizeof kNames / sizeof *kNames; ++i)
+        if (value == kNames[i])
+            return int(i);
+    return value.empty() ? int(PamSamples::None) : -1;
+}
+
 } // namespace
 
 Header inspectPnm(Source& src)
@@ -198,6 +224,7 @@ Header inspectPam(Source& src)
     text.at = 3;
     uint64_t depth = 0;
     uint64_t maxval = 0;
+    PamSamples::Tuple tuple = PamSamples::None;
     bool ended = false;
     while (!ended && !text.atEnd()) {
         const std::string word = text.token();
@@ -211,8 +238,9 @@ Header inspectPam(Source& src)
         if (word == "ENDHDR") {
             ended = true;
         } else if (word == "TUPLTYPE") {
-            while (!text.atEnd() && text.data[text.at] != '\n')
-                ++text.at;
+            const int named = tupleOf(text);
+            if (named >= 0)
+                tuple = PamSamples::Tuple(named);
         } else if (word == "WIDTH" || word == "HEIGHT" || word == "DEPTH" || word == "MAXVAL") {
             bool ok = false;
             const uint64_t value = readUnsigned(text.token(), ok);
@@ -235,11 +263,89 @@ Header inspectPam(Source& src)
     if (overPixelCap(header))
         return header;
     header.alpha = depth == 2 || depth == 4;
+    if (tuple == PamSamples::None && maxval < 256)
+        tuple = depth == 1 ? (maxval == 1 ? PamSamples::BlackAndWhite : PamSamples::Grey) : depth == 3 ? PamSamples::Rgb : tuple;
+    header.pam = {depth, maxval, tuple};
     const uint64_t bytes = maxval > 255 ? 2 : 1;
     const uint64_t pixels = header.width * header.height;
-    header.working = largestPicture(pixels, depth, bytes);
+    // Besides the picture asked for, the picture as stored, where the gate converts it itself.
+    header.working = largestPicture(pixels, depth, bytes) + pixels * depth * bytes;
     needBytes(header, src.size(), text.at, pixels * depth * bytes);
     return header;
+}
+
+namespace
+{
+
+// The channels of the picture cv::imread makes of a file of @p channels for @p flags.
+uint64_t readChannels(uint64_t channels, int flags)
+{
+    if (flags == cv::IMREAD_UNCHANGED)
+        return channels;
+    return (flags & cv::IMREAD_COLOR) || ((flags & cv::IMREAD_ANYCOLOR) && channels > 1) ? 3 : 1;
+}
+
+} // namespace
+
+bool pamDecodesWhole(const PamSamples& pam, uint64_t width, int flags)
+{
+    const uint64_t channels = pam.channels;
+    const uint64_t target = readChannels(channels, flags);
+    // Samples of one bit are spread to grey or colour only.
+    if (pam.maxval == 1)
+        return target == 1 || target == 3;
+    if (target == channels)
+        return true;
+    // The RGB conversion takes three samples a pixel of the row read.
+    if (pam.tuple == PamSamples::Rgb)
+        return channels >= 3;
+    // The other conversions step through the first width samples of a row (not its pixels), a
+    // pixel at a time, and write three samples for each: only a row they fill exactly is whole.
+    return 3 * ((width + channels - 1) / channels) == width * target;
+}
+
+cv::Mat pamWithReadFlags(const cv::Mat& own, const PamSamples& pam, int flags, cv::MatAllocator* allocator)
+{
+    cv::Mat samples = own;
+    if (own.depth() == CV_16U && !(flags & cv::IMREAD_ANYDEPTH)) {
+        samples.create(own.size(), CV_MAKETYPE(CV_8U, own.channels()));
+        const int count = own.cols * own.channels();
+        for (int y = 0; y < own.rows; ++y) {
+            const uint16_t* in = own.ptr<uint16_t>(y);
+            uint8_t* out = samples.ptr<uint8_t>(y);
+            for (int x = 0; x < count; ++x)
+                out[x] = uint8_t(in[x] >> 8);
+        }
+    }
+    const int channels = samples.channels();
+    const bool colour = channels >= 3 && pam.tuple != PamSamples::BlackAndWhite && pam.tuple != PamSamples::Grey
+                        && pam.tuple != PamSamples::GreyAlpha;
+    // Tuples of a colour type hold R, G, B; without one, the reader takes the first three as B, G, R.
+    const bool rgb = pam.tuple == PamSamples::Rgb || pam.tuple == PamSamples::RgbAlpha;
+    cv::Mat picture;
+    if (!colour) {
+        cv::extractChannel(samples, picture, 0);
+        if (readChannels(uint64_t(channels), flags) == 3)
+            cv::cvtColor(picture, picture, cv::COLOR_GRAY2BGR);
+    } else if (readChannels(uint64_t(channels), flags) == 3) {
+        const int code = channels == 4 ? (rgb ? cv::COLOR_RGBA2BGR : cv::COLOR_BGRA2BGR) : (rgb ? cv::COLOR_RGB2BGR : -1);
+        if (code < 0)
+            picture = samples;
+        else
+            cv::cvtColor(samples, picture, code);
+    } else {
+        const int code = channels == 4 ? (rgb ? cv::COLOR_RGBA2GRAY : cv::COLOR_BGRA2GRAY) : (rgb ? cv::COLOR_RGB2GRAY : cv::COLOR_BGR2GRAY);
+        cv::cvtColor(samples, picture, code);
+    }
+    // Reduced pictures are decoded whole and then made smaller, as cv::imdecode does.
+    const int denominator = flags & cv::IMREAD_REDUCED_GRAYSCALE_2 ? 2 : flags & cv::IMREAD_REDUCED_GRAYSCALE_4 ? 4
+                          : flags & cv::IMREAD_REDUCED_GRAYSCALE_8 ? 8 : 1;
+    if (denominator > 1)
+        cv::resize(picture, picture, cv::Size(picture.cols / denominator, picture.rows / denominator), 0, 0, cv::INTER_LINEAR_EXACT);
+    cv::Mat out;
+    out.allocator = allocator;
+    picture.copyTo(out);
+    return out;
 }
 
 Header inspectPfm(Source& src)
@@ -376,6 +482,11 @@ Header inspectJpeg2000(Source& src)
 namespace
 {
 
+// Attributes an OpenEXR header may hold; more are refused as damaged.
+constexpr int kExrMaxAttributes = 4096;
+// The longest attribute name or type, with its terminating zero (long names allowed).
+constexpr size_t kExrMaxName = 256;
+
 // The attributes of an OpenEXR header the gate needs, as walked from its start to its end.
 struct ExrLayout
 {
@@ -388,73 +499,150 @@ struct ExrLayout
     int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool haveWindow = false;
     int compression = -1;
+    // A tiled file's tile size, level mode (one level, mipmaps, ripmaps) and rounding of level
+    // sizes (down or up).
+    bool tiled = false;
+    uint64_t tileWidth = 0, tileHeight = 0;
+    int levelMode = -1;
+    int rounding = 0;
     bool ended = false;
+    // Where the header ends: the offset table follows.
+    uint64_t end = 0;
     Failure failure = Failure::ReadSucceeded;
 };
 
-// Walks the attributes from text.at on, leaving text.at after the header.
-ExrLayout readExrLayout(Text& text)
+// Returns the length OpenEXR reads for a value of the attribute type @p type whatever the
+// length the attribute states, or 0 for a type it reads by that length.
+uint64_t exrFixedLength(const std::string& type)
+{
+    static const std::pair<const char*, uint64_t> kFixed[] = {
+        {"box2i", 16},  {"box2f", 16},  {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+        {"envmap", 1},  {"float", 4},   {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+        {"m33f", 36},   {"m33d", 72},   {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+        {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},           {"v2f", 8},         {"v2d", 16},
+        {"v3i", 12},    {"v3f", 12},    {"v3d", 24},            {"deepImageState", 1},
+    };
+    for (const auto& fixed : kFixed)
+        if (type == fixed.first)
+            return fixed.second;
+    return 0;
+}
+
+// Reads the zero-terminated string at @p at into @p out and moves @p at past it; false when it
+// runs past the file or is longer than a name may be.
+bool exrString(Source& src, uint64_t& at, std::string& out)
+{
+    const size_t length = size_t(std::min<uint64_t>(kExrMaxName, src.size() - std::min(src.size(), at)));
+    const uint8_t* p = length ? src.at(at, length) : nullptr;
+    const void* zero = p ? std::memchr(p, 0, length) : nullptr;
+    if (!zero)
+        return false;
+    out.assign(reinterpret_cast<const char*>(p), size_t(static_cast<const uint8_t*>(zero) - p));
+    at += out.size() + 1;
+    return true;
+}
+
+// Walks the attributes of the header of a single-part file, however large (a preview image or a
+// long comment), reading only the values the gate uses. OpenEXR reads a value of a fixed-size
+// type, a channel list (to its empty name) and a preview (by its size) by their content, whatever
+// length the attribute states: one whose length differs is damaged, so that both walks meet the
+// same attributes.
+ExrLayout readExrLayout(Source& src)
 {
     ExrLayout exr;
-    for (int attributes = 0; attributes < 1024 && !text.atEnd(); ++attributes) {
-        const uint8_t* start = text.data + text.at;
-        const void* nameEnd = std::memchr(start, 0, text.size - text.at);
-        if (!nameEnd)
-            break;
-        const std::string name(reinterpret_cast<const char*>(start));
-        text.at += name.size() + 1;
+    const uint8_t* version = src.at(4, 4);
+    exr.tiled = version && (version[1] & 0x02);
+    const uint64_t size = src.size();
+    uint64_t at = 8;
+    // A header that stops inside the file is damaged, one that runs past its end truncated.
+    const auto stop = [&](Failure failure) {
+        exr.failure = failure;
+        return exr;
+    };
+    for (int attributes = 0;; ++attributes) {
+        std::string name;
+        if (!exrString(src, at, name))
+            return stop(size - std::min(size, at) < kExrMaxName ? Failure::ReadTruncated : Failure::ReadDamaged);
         if (name.empty()) {
             exr.ended = true;
-            break;
+            exr.end = at;
+            return exr;
         }
-        const void* typeEnd = std::memchr(text.data + text.at, 0, text.size - text.at);
-        if (!typeEnd)
-            break;
-        const std::string type(reinterpret_cast<const char*>(text.data + text.at));
-        text.at += type.size() + 1;
-        if (text.size - text.at < 4)
-            break;
-        const uint64_t length = readLe32(text.data + text.at);
-        text.at += 4;
-        if (length > text.size - text.at)
-            break;
-        const uint8_t* value = text.data + text.at;
-        if (name == "dataWindow" && type == "box2i" && length == 16) {
+        if (attributes >= kExrMaxAttributes)
+            return stop(Failure::ReadDamaged);
+        std::string type;
+        if (!exrString(src, at, type))
+            return stop(size - std::min(size, at) < kExrMaxName ? Failure::ReadTruncated : Failure::ReadDamaged);
+        const uint8_t* lengthField = src.at(at, 4);
+        if (!lengthField)
+            return stop(Failure::ReadTruncated);
+        const uint64_t length = readLe32(lengthField);
+        at += 4;
+        if (length > size - at)
+            return stop(Failure::ReadTruncated);
+        const uint64_t fixed = exrFixedLength(type);
+        if (fixed != 0 && length != fixed)
+            return stop(Failure::ReadDamaged);
+        if (type == "preview") {
+            const uint8_t* extent = length >= 8 ? src.at(at, 8) : nullptr;
+            const uint64_t across = extent ? readLe32(extent) : 0;
+            const uint64_t down = extent ? readLe32(extent + 4) : 0;
+            if (!extent || (down != 0 && across > (length - 8) / 4 / down) || across * down * 4 != length - 8)
+                return stop(Failure::ReadDamaged);
+        }
+        const bool used = (name == "dataWindow" && type == "box2i") || type == "chlist" || (name == "compression" && type == "compression")
+                          || (name == "tiles" && type == "tiledesc");
+        const uint8_t* value = used ? src.at(at, size_t(length)) : nullptr;
+        if (used && !value)
+            return stop(Failure::ReadDamaged);
+        if (type == "chlist") {
+            // The list ends with an empty name: the byte after it ends the value.
+            size_t p = 0;
+            int entries = 0;
+            while (p < length && value[p] != 0 && entries++ <= 1024) {
+                const void* nameEnd = std::memchr(value + p, 0, size_t(length) - p);
+                p = nameEnd ? size_t(static_cast<const uint8_t*>(nameEnd) - value) + 1 + 16 : size_t(length) + 1;
+            }
+            if (p + 1 != length)
+                return stop(Failure::ReadDamaged);
+        }
+        if (name == "dataWindow" && value) {
             exr.x0 = int32_t(readLe32(value));
             exr.y0 = int32_t(readLe32(value + 4));
             exr.x1 = int32_t(readLe32(value + 8));
             exr.y1 = int32_t(readLe32(value + 12));
-            if (exr.x1 < exr.x0 || exr.y1 < exr.y0) {
-                exr.failure = Failure::ReadDamaged;
-                return exr;
-            }
+            if (exr.x1 < exr.x0 || exr.y1 < exr.y0)
+                return stop(Failure::ReadDamaged);
             exr.haveWindow = true;
         } else if (name == "channels" && type == "chlist") {
             // Each channel: its name, then pixel type, linearity, reserved bytes and sampling.
-            size_t at = 0;
-            while (at < length && value[at] != 0 && exr.channels.size() < 1024) {
-                const void* end = std::memchr(value + at, 0, length - at);
-                if (!end)
+            exr.channels.clear();
+            size_t p = 0;
+            while (p < length && value[p] != 0 && exr.channels.size() < 1024) {
+                const void* nameEnd = std::memchr(value + p, 0, size_t(length) - p);
+                if (!nameEnd)
                     break;
-                at = size_t(static_cast<const uint8_t*>(end) - value) + 1;
-                if (length - at < 16)
+                p = size_t(static_cast<const uint8_t*>(nameEnd) - value) + 1;
+                if (length - p < 16)
                     break;
-                const uint32_t pixelType = readLe32(value + at);
-                const int32_t across = int32_t(readLe32(value + at + 8));
-                const int32_t down = int32_t(readLe32(value + at + 12));
-                if (across < 1 || down < 1) {
-                    exr.failure = Failure::ReadDamaged;
-                    return exr;
-                }
+                const uint32_t pixelType = readLe32(value + p);
+                const int32_t across = int32_t(readLe32(value + p + 8));
+                const int32_t down = int32_t(readLe32(value + p + 12));
+                if (across < 1 || down < 1)
+                    return stop(Failure::ReadDamaged);
                 exr.channels.push_back({uint64_t(pixelType == 1 ? 2 : 4), uint64_t(across), uint64_t(down)});
-                at += 16;
+                p += 16;
             }
-        } else if (name == "compression" && type == "compression" && length == 1) {
+        } else if (name == "compression" && value) {
             exr.compression = value[0];
+        } else if (name == "tiles" && value) {
+            exr.tileWidth = readLe32(value);
+            exr.tileHeight = readLe32(value + 4);
+            exr.levelMode = value[8] & 0x0F;
+            exr.rounding = value[8] >> 4;
         }
-        text.at += size_t(length);
+        at += length;
     }
-    return exr;
 }
 
 // Samples of sampling @p step in the coordinates first to last: the multiples of step among them.
@@ -520,9 +708,7 @@ Header inspectExr(Source& src)
         header.failure = Failure::ReadUnsupported;
         return header;
     }
-    Text text(src);
-    text.at = 8;
-    const ExrLayout exr = readExrLayout(text);
+    const ExrLayout exr = readExrLayout(src);
     if (exr.failure != Failure::ReadSucceeded) {
         header.failure = exr.failure;
         return header;
@@ -534,8 +720,11 @@ Header inspectExr(Source& src)
         header.width = uint64_t(exr.x1 - exr.x0 + 1);
         header.height = uint64_t(exr.y1 - exr.y0 + 1);
     }
-    if (!exr.ended || !exr.haveWindow || channels == 0 || compression < 0)
-        return unparsed(header, text);
+    if (!exr.haveWindow || channels == 0 || compression < 0
+        || (exr.tiled && (exr.tileWidth == 0 || exr.tileHeight == 0 || exr.levelMode > 2 || exr.rounding > 1))) {
+        header.failure = Failure::ReadDamaged;
+        return header;
+    }
     if (overPixelCap(header))
         return header;
     const uint64_t pixels = header.width * header.height;
@@ -546,7 +735,7 @@ Header inspectExr(Source& src)
     for (const ExrLayout::Channel& c : layout)
         stored += (header.width + c.across - 1) / c.across * ((header.height + c.down - 1) / c.down) * c.bytes;
     if (compression == 0)
-        needBytes(header, src.size(), text.at, stored);
+        needBytes(header, src.size(), exr.end, stored);
     else if (pixels > kExrMaxCompressedPixels)
         header.failure = Failure::ReadTooLarge;
     return header;
@@ -595,19 +784,119 @@ Header inspectRadiance(Source& src)
     return header;
 }
 
+namespace
+{
+
+// Returns the bytes the channels of @p exr hold for the pixels of columns x0 to x1 and rows y0 to
+// y1 of the data window.
+uint64_t exrPixelBytes(const ExrLayout& exr, int64_t x0, int64_t x1, int64_t y0, int64_t y1)
+{
+    uint64_t bytes = 0;
+    for (const ExrLayout::Channel& c : exr.channels)
+        bytes += uint64_t(samplesIn(y0, y1, int64_t(c.down))) * uint64_t(samplesIn(x0, x1, int64_t(c.across))) * c.bytes;
+    return bytes;
+}
+
+// Whether the chunk data of @p packed bytes at @p data gives at least @p expected bytes: data at
+// least as long is stored as it is, shorter data is zlib-coded. The decoder does not check the
+// coded length, and leaves the rest of its buffer (memory it never wrote) in the picture.
+bool exrChunkHolds(const uint8_t* data, uint64_t packed, uint64_t expected, std::vector<uint8_t>& window)
+{
+    return packed >= expected || inflatesTo(data, packed, expected, window);
+}
+
+// The number of levels of a side of @p size pixels in a mipmapped or ripmapped file: one more
+// than its base-2 logarithm, rounded down or up.
+int exrLevels(uint64_t size, int rounding)
+{
+    int log = 0;
+    while ((uint64_t(1) << (log + 1)) <= size)
+        ++log;
+    if (rounding == 1 && (uint64_t(1) << log) < size)
+        ++log;
+    return log + 1;
+}
+
+// The size of a side of @p size pixels at level @p level.
+uint64_t exrLevelSize(uint64_t size, int level, int rounding)
+{
+    const uint64_t levelSize = rounding == 1 ? (size + (uint64_t(1) << level) - 1) >> level : size >> level;
+    return std::max<uint64_t>(levelSize, 1);
+}
+
+// The entries of a tiled file's offset table: the tiles of every level.
+uint64_t exrTileCount(const ExrLayout& exr, uint64_t width, uint64_t height)
+{
+    const auto tiles = [&](int lx, int ly) {
+        return ((exrLevelSize(width, lx, exr.rounding) + exr.tileWidth - 1) / exr.tileWidth)
+               * ((exrLevelSize(height, ly, exr.rounding) + exr.tileHeight - 1) / exr.tileHeight);
+    };
+    uint64_t count = 0;
+    if (exr.levelMode == 0) {
+        count = tiles(0, 0);
+    } else if (exr.levelMode == 1) {
+        for (int l = 0, n = exrLevels(std::max(width, height), exr.rounding); l < n; ++l)
+            count += tiles(l, l);
+    } else {
+        for (int ly = 0, ny = exrLevels(height, exr.rounding); ly < ny; ++ly)
+            for (int lx = 0, nx = exrLevels(width, exr.rounding); lx < nx; ++lx)
+                count += tiles(lx, ly);
+    }
+    return count;
+}
+
+// Checks the tiles of the full-resolution level of a tiled zlib-coded file, which the decoder
+// reads (the first entries of the offset table, row by row): each must stand where the table
+// puts it, for the tile it is read as, and give the pixels of its part of the data window.
+Failure exrTilesFailure(const uint8_t* data, size_t size, const ExrLayout& exr)
+{
+    const uint64_t width = uint64_t(exr.x1 - exr.x0 + 1);
+    const uint64_t height = uint64_t(exr.y1 - exr.y0 + 1);
+    const uint64_t across = (width + exr.tileWidth - 1) / exr.tileWidth;
+    const uint64_t down = (height + exr.tileHeight - 1) / exr.tileHeight;
+    const uint64_t table = exr.end;
+    if (exrTileCount(exr, width, height) > (size - table) / 8)
+        return Failure::ReadTruncated;
+    std::vector<uint8_t> window(size_t(64) << 10);
+    for (uint64_t i = 0; i < across * down; ++i) {
+        const uint64_t offset = readLe32(data + table + 8 * i) | uint64_t(readLe32(data + table + 8 * i + 4)) << 32;
+        // A tile holds its column, row and levels, then its data's length.
+        if (offset < table || offset > size || size - offset < 20)
+            return Failure::ReadTruncated;
+        const uint64_t column = i % across;
+        const uint64_t row = i / across;
+        if (readLe32(data + offset) != column || readLe32(data + offset + 4) != row || readLe32(data + offset + 8) != 0
+            || readLe32(data + offset + 12) != 0)
+            return Failure::ReadDamaged;
+        const uint64_t packed = readLe32(data + offset + 16);
+        if (packed > size - offset - 20)
+            return Failure::ReadTruncated;
+        const int64_t left = exr.x0 + int64_t(column * exr.tileWidth);
+        const int64_t top = exr.y0 + int64_t(row * exr.tileHeight);
+        const uint64_t expected = exrPixelBytes(exr, left, std::min(exr.x1, left + int64_t(exr.tileWidth) - 1), top,
+                                                std::min(exr.y1, top + int64_t(exr.tileHeight) - 1));
+        if (!exrChunkHolds(data + offset + 20, packed, expected, window))
+            return Failure::ReadDamaged;
+    }
+    return Failure::ReadSucceeded;
+}
+
+} // namespace
+
 Failure exrChunksFailure(const uint8_t* data, size_t size)
 {
     Source src(data, size);
-    Text text(src);
-    text.at = 8;
-    const ExrLayout exr = readExrLayout(text);
-    // Zlib coding, one line a chunk or sixteen, is the one checked here.
+    const ExrLayout exr = readExrLayout(src);
+    // Zlib coding, one line a chunk or sixteen (a tile a chunk in a tiled file), is the one
+    // checked here.
     if (exr.failure != Failure::ReadSucceeded || !exr.ended || !exr.haveWindow
         || (exr.compression != 2 && exr.compression != 3))
         return exr.failure;
+    if (exr.tiled)
+        return exrTilesFailure(data, size, exr);
     const int64_t lines = exr.compression == 2 ? 1 : 16;
     const int64_t chunks = (exr.y1 - exr.y0) / lines + 1;
-    const size_t table = text.at;
+    const uint64_t table = exr.end;
     if (uint64_t(chunks) > (size - table) / 8)
         return Failure::ReadTruncated;
     std::vector<uint8_t> window(size_t(64) << 10);
@@ -624,16 +913,7 @@ Failure exrChunksFailure(const uint8_t* data, size_t size)
         const uint64_t packed = readLe32(data + offset + 4);
         if (packed > size - offset - 8)
             return Failure::ReadTruncated;
-        uint64_t expected = 0;
-        for (const ExrLayout::Channel& c : exr.channels)
-            expected += uint64_t(samplesIn(first, last, int64_t(c.down)))
-                        * uint64_t(samplesIn(exr.x0, exr.x1, int64_t(c.across))) * c.bytes;
-        // Data at least as long as the lines are stored as they are.
-        if (packed >= expected)
-            continue;
-        // Coded data must give at least the lines: the decoder does not check, and leaves the
-        // rest of its buffer (memory it never wrote) in the picture.
-        if (!inflatesTo(data + offset + 8, packed, expected, window))
+        if (!exrChunkHolds(data + offset + 8, packed, exrPixelBytes(exr, exr.x0, exr.x1, first, last), window))
             return Failure::ReadDamaged;
     }
     return Failure::ReadSucceeded;

@@ -1,7 +1,9 @@
 #include "ZVCtrlUIMgr.h"
 
+#include "ZVAtomicFile.h"
 #include "ZVControlInterface.h"
 #include "ZVGlobalClass.h"
+#include "ZVMessageBox.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -59,11 +61,18 @@ bool ZVCtrlUIMgr::saveConfig()
 {
     if (m_strConfigFileName.isEmpty())
         return false;
-    QSettings settings(GetConfigFilePath(), QSettings::IniFormat);
-    for (ZVControlInterface* plugin : qAsConst(m_lstControlPlugins))
-        plugin->SaveProfiles(settings);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    // The profiles of plug-ins not loaded this time stay in the file; one that does not parse is
+    // written anew rather than stopping every later save.
+    const QString path = GetConfigFilePath();
+    QString reason;
+    const bool written = ZVAtomicFile::UpdateSettings(path, [this](QSettings& settings) {
+        for (ZVControlInterface* plugin : qAsConst(m_lstControlPlugins))
+            plugin->SaveProfiles(settings);
+    }, &reason);
+    if (!written)
+        ZVMessageBox::about(m_pLeftPanel ? m_pLeftPanel->window() : nullptr, tr("Warning"),
+                            ZVAtomicFile::FailureText(tr("Save panel settings failed."), path, reason));
+    return written;
 }
 
 QScrollArea* ZVCtrlUIMgr::leftPanel()

@@ -37,7 +37,8 @@ public:
     // Reads every plug-in's profile from the configuration file; a missing file, one that is not
     // a regular file or one that does not parse leaves every plug-in with its defaults.
     void loadConfig();
-    // Writes every plug-in's profile into the configuration file; returns whether it was written.
+    // Writes every plug-in's profile into the configuration file, keeping the other profiles it
+    // holds; returns whether it was written, and tells a failure with the file and the reason.
     bool saveConfig();
     // Creates the panels of the plug-ins in list order: table panels (panel area 1) go to the
     // bottom tab widget when there is one, every other into the left panel column.

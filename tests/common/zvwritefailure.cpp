@@ -5,13 +5,62 @@
 #include <QtTest>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace
+{
+// The capabilities that let the superuser pass permission bits.
+const int c_passCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+bool threadCapabilities(__user_cap_data_struct* data, bool set)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+} // namespace
+
+ZVTest::PermissionsHold::PermissionsHold()
+{
+    if (::geteuid() != 0) {
+        m_bHolds = true;
+        return;
+    }
+    __user_cap_data_struct data[2] = {};
+    if (!threadCapabilities(data, false))
+        return;
+    m_aEffective[0] = data[0].effective;
+    m_aEffective[1] = data[1].effective;
+    for (const int capability : c_passCapabilities)
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    m_bLowered = m_bHolds = threadCapabilities(data, true);
+}
+
+ZVTest::PermissionsHold::~PermissionsHold()
+{
+    end();
+}
+
+void ZVTest::PermissionsHold::end()
+{
+    if (!m_bLowered)
+        return;
+    m_bLowered = false;
+    __user_cap_data_struct data[2] = {};
+    if (threadCapabilities(data, false)) {
+        data[0].effective = m_aEffective[0];
+        data[1].effective = m_aEffective[1];
+        threadCapabilities(data, true);
+    }
+}
 
 QList<QPair<QString, ZVTest::WriteFailure>> ZVTest::writeFailures()
 {
     return {{QStringLiteral("file size limit"), WriteFailure::FileSizeLimit},
-            {QStringLiteral("read-only folder"), WriteFailure::ReadOnlyFolder}};
+            {QStringLiteral("read-only folder"), WriteFailure::ReadOnlyFolder},
+            {QStringLiteral("full disk, file written in place"), WriteFailure::InPlaceDiskFull}};
 }
 
 void ZVTest::addWriteFailureRows()
@@ -25,12 +74,16 @@ ZVTest::WriteFailureScope::WriteFailureScope(WriteFailure failure, const QString
     : m_eFailure(failure)
     , m_strFolder(folder)
 {
-    if (failure == WriteFailure::ReadOnlyFolder) {
-        if (::geteuid() == 0) {
-            m_strSkip = QStringLiteral("permissions do not hold the superuser");
+    m_bActive = true;
+    if (failure != WriteFailure::FileSizeLimit) {
+        m_pHold = new PermissionsHold;
+        if (!m_pHold->holds()) {
+            m_strSkip = QStringLiteral("permissions cannot be made to hold the superuser");
             return;
         }
-        m_bActive = ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    }
+    if (failure == WriteFailure::ReadOnlyFolder) {
         // A writable file in a read-only folder is written in place: its files are read-only too.
         const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
         for (const QFileInfo& file : files) {
@@ -46,7 +99,7 @@ ZVTest::WriteFailureScope::WriteFailureScope(WriteFailure failure, const QString
     ::getrlimit(RLIMIT_FSIZE, &m_tLimit);
     struct rlimit small = m_tLimit;
     small.rlim_cur = limit;
-    m_bActive = true;
+    m_bLimited = true;
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
         m_strSkip = QStringLiteral("the file size limit cannot be set");
 }
@@ -61,20 +114,24 @@ void ZVTest::WriteFailureScope::end()
     if (!m_bActive)
         return;
     m_bActive = false;
-    if (m_eFailure == WriteFailure::FileSizeLimit) {
+    if (m_bLimited) {
+        m_bLimited = false;
         ::setrlimit(RLIMIT_FSIZE, &m_tLimit);
         std::signal(SIGXFSZ, m_pfnSignal);
-    } else {
+    }
+    if (m_pHold) {
         ::chmod(QFile::encodeName(m_strFolder).constData(), 0755);
         for (const auto& file : qAsConst(m_lstFileModes))
             ::chmod(QFile::encodeName(file.first).constData(), file.second);
         m_lstFileModes.clear();
+        delete m_pHold;
+        m_pHold = nullptr;
     }
 }
 
 QString ZVTest::WriteFailureScope::reason() const
 {
-    return qt_error_string(m_eFailure == WriteFailure::FileSizeLimit ? EFBIG : EACCES);
+    return qt_error_string(m_eFailure == WriteFailure::ReadOnlyFolder ? EACCES : EFBIG);
 }
 
 QByteArray ZVTest::fileBytes(const QString& path)

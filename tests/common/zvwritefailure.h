@@ -19,9 +19,33 @@ enum class WriteFailure
     // disk that fills up: the file is cut short and the system answers "File too large".
     FileSizeLimit,
     // The destination folder takes no new file and its files are read-only ("Permission
-    // denied"); the superuser is not held by permissions, so this row is skipped when the tests
-    // run as root.
+    // denied"); the superuser is held by permissions meanwhile (PermissionsHold).
     ReadOnlyFolder,
+    // The destination folder takes no new file but its files stay writable, so an earlier file
+    // is written in place, and the disk is full (the file-size limit): the write is refused
+    // before the earlier file is touched ("File too large").
+    InPlaceDiskFull,
+};
+
+// Holds the calling thread to permission bits while it lives, also when it runs as the
+// superuser (whose capabilities that pass them are lowered and then given back).
+class PermissionsHold
+{
+public:
+    PermissionsHold();
+    ~PermissionsHold();
+    PermissionsHold(const PermissionsHold&) = delete;
+    PermissionsHold& operator=(const PermissionsHold&) = delete;
+
+    // Gives the capabilities back now (the destructor does it otherwise).
+    void end();
+    // Returns whether permissions hold for this thread.
+    bool holds() const { return m_bHolds; }
+
+private:
+    bool m_bHolds = false;
+    bool m_bLowered = false;
+    quint32 m_aEffective[2] = {};
 };
 
 // Returns every WriteFailure with the name of its table row.
@@ -31,8 +55,8 @@ QList<QPair<QString, WriteFailure>> writeFailures();
 void addWriteFailureRows();
 
 // Makes writes fail as @p failure says while it lives: the file-size limit of the process is
-// @p limit bytes, or @p folder and the files in it are read-only. Everything is put back by its
-// destructor.
+// @p limit bytes, or @p folder (and with ReadOnlyFolder the files in it) is read-only, or both.
+// Everything is put back by its destructor.
 class WriteFailureScope
 {
 public:
@@ -43,7 +67,7 @@ public:
 
     // Puts everything back now (the destructor does it otherwise).
     void end();
-    // Returns why this failure cannot be made here (a read-only folder for root), or empty.
+    // Returns why this failure cannot be made here, or empty.
     QString skipReason() const { return m_strSkip; }
     // Returns the reason the system gives for the failure.
     QString reason() const;
@@ -53,6 +77,8 @@ private:
     QString m_strFolder;
     QString m_strSkip;
     bool m_bActive = false;
+    bool m_bLimited = false;
+    PermissionsHold* m_pHold = nullptr;
     QList<QPair<QString, uint>> m_lstFileModes; // the folder's files made read-only, with their modes
     struct rlimit m_tLimit = {};
     void (*m_pfnSignal)(int) = nullptr;

@@ -5,12 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <ctime>
+#include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The writing of a file for the user: a complete file replaces the earlier one in one step, a
@@ -36,10 +44,34 @@ private slots:
     void keepsOwner_data();
     void keepsOwner();
     void hardLinkKeepsEarlierContent();
+    void hardLinkInPlace();
+    void inPlaceReservation_data();
+    void inPlaceReservation();
+    void inPlaceFullTmpfs();
+    void linksAsTheKernelResolves_data();
+    void linksAsTheKernelResolves();
+    void killedWriteLeavesNothing();
+    void staleTemporariesRemoved();
+    void settingsScratchBesideFile();
     void failureText();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
+};
+
+// Holds the reservation of in-place writes replaced while it lives.
+class ReserveSeam
+{
+public:
+    explicit ReserveSeam(int (*reserve)(int, qint64))
+        : m_pfnSaved(ZVAtomicFile::s_pfnReserve)
+    {
+        ZVAtomicFile::s_pfnReserve = reserve;
+    }
+    ~ReserveSeam() { ZVAtomicFile::s_pfnReserve = m_pfnSaved; }
+
+private:
+    int (*m_pfnSaved)(int, qint64);
 };
 
 namespace
@@ -47,7 +79,70 @@ namespace
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+// Returns @p size bytes that no pattern repeats in, as an image file's are.
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = char(seed >> 24);
+    }
+    return bytes;
+}
+
+// Runs @p body in a child process and returns what it answered: empty when all went as expected,
+// "skip: ..." when it could not be tried, else what went wrong. The child has its own mounts
+// and capabilities, and whatever it mounts goes with it, even when it dies.
+QString inChild(const std::function<QString()>& body)
+{
+    int answer[2] = {-1, -1};
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        const QByteArray text = body().toUtf8();
+        (void)::write(answer[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray text;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(answer[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(chunk, int(got));
+    }
+    ::close(answer[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status))
+        return QStringLiteral("the child process failed");
+    return QString::fromUtf8(text);
+}
+
+void setModified(const QString& path, time_t when)
+{
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+int refuseSpace(int, qint64)
+{
+    return ENOSPC;
+}
+
+// A reservation that is granted but holds nothing, as on a file system whose space goes to
+// another writer meanwhile.
+int grantNothing(int, qint64)
+{
+    return 0;
 }
 } // namespace
 
@@ -141,8 +236,9 @@ void tst_ZVAtomicFile::refused()
 // A file the user may not write is not replaced through its folder.
 void tst_ZVAtomicFile::writeProtectedFile()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not hold the superuser");
+    ZVTest::PermissionsHold hold;
+    if (!hold.holds())
+        QSKIP("permissions cannot be made to hold the superuser");
     const QString path = m_dir->filePath(QStringLiteral("kept.txt"));
     QVERIFY(writeFile(path, "earlier"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
@@ -162,8 +258,9 @@ void tst_ZVAtomicFile::writerByName()
     {
         ZVAtomicFile file(path);
         QVERIFY(file.Open());
-        QVERIFY(QFileInfo(file.TemporaryPath()).absolutePath() == m_dir->path());
         QVERIFY(writeFile(file.TemporaryPath(), "half"));
+        // Nameless until it is complete, where the file system allows.
+        QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("book.bin")}), QStringList());
         file.Fail(QStringLiteral("the writer gave up"));
         QVERIFY(!file.Commit());
         QCOMPARE(file.Reason(), QStringLiteral("the writer gave up"));
@@ -230,9 +327,11 @@ void tst_ZVAtomicFile::readOnlyFolder_data()
     QTest::newRow("writable file") << true << false << rlim_t(RLIM_INFINITY) << later << QString();
     QTest::newRow("writable file, writer by name") << true << true << rlim_t(RLIM_INFINITY) << later << QString();
     QTest::newRow("no file") << false << false << rlim_t(RLIM_INFINITY) << QByteArray() << QStringLiteral("Permission denied");
-    // Written in place, a failed write leaves the file changed: cut at the limit.
-    QTest::newRow("writable file, write cut short") << true << false << rlim_t(2048) << QByteArray(2048, 'l')
-                                                    << QStringLiteral("File too large");
+    // Written in place only once its space is certain: refused, the file stays as it was.
+    QTest::newRow("writable file, no space") << true << false << rlim_t(2048) << QByteArray(5000, 'e')
+                                             << QStringLiteral("File too large");
+    QTest::newRow("writable file, writer by name, no space") << true << true << rlim_t(2048) << QByteArray(5000, 'e')
+                                                             << QStringLiteral("File too large");
 }
 
 // A folder that takes no new file: a file in it that the user may write is written in place,
@@ -244,8 +343,9 @@ void tst_ZVAtomicFile::readOnlyFolder()
     QFETCH(rlim_t, limit);
     QFETCH(QByteArray, expected);
     QFETCH(QString, reason);
-    if (::geteuid() == 0)
-        QSKIP("permissions do not hold the superuser");
+    ZVTest::PermissionsHold hold;
+    if (!hold.holds())
+        QSKIP("permissions cannot be made to hold the superuser");
     const QString path = m_dir->filePath(QStringLiteral("table.txt"));
     struct stat before = {};
     if (existing) {
@@ -264,8 +364,11 @@ void tst_ZVAtomicFile::readOnlyFolder()
         if (file.Open()) {
             QCOMPARE(file.IsInPlace(), existing);
             if (byName) {
-                QCOMPARE(file.TemporaryPath(), path);
-                QVERIFY(writeFile(file.TemporaryPath(), QByteArray(3000, 'l')));
+                // Gathered elsewhere: the file is not touched before the content is complete.
+                QVERIFY(file.TemporaryPath() != path);
+                if (!writeFile(file.TemporaryPath(), QByteArray(3000, 'l')))
+                    file.Fail();
+                QCOMPARE(ZVTest::fileBytes(path), QByteArray(5000, 'e'));
             } else {
                 file.Write(QByteArray(3000, 'l'));
             }
@@ -274,6 +377,7 @@ void tst_ZVAtomicFile::readOnlyFolder()
         why = file.Reason();
     }
     ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+    hold.end();
     QCOMPARE(written, reason.isEmpty());
     QCOMPARE(why, reason);
     QCOMPARE(ZVTest::fileBytes(path), expected);
@@ -333,6 +437,281 @@ void tst_ZVAtomicFile::hardLinkKeepsEarlierContent()
     QVERIFY(ZVAtomicFile::WriteBytes(path, "later"));
     QCOMPARE(ZVTest::fileBytes(path), QByteArray("later"));
     QCOMPARE(ZVTest::fileBytes(other), QByteArray("earlier"));
+}
+
+// Written in place, the file itself gets the new content: every hard link of it shows it.
+void tst_ZVAtomicFile::hardLinkInPlace()
+{
+    ZVTest::PermissionsHold hold;
+    if (!hold.holds())
+        QSKIP("permissions cannot be made to hold the superuser");
+    const QString path = m_dir->filePath(QStringLiteral("named.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(path, "earlier"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0555), 0);
+    QString reason;
+    const bool written = ZVAtomicFile::WriteBytes(path, "later", &reason);
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+    QVERIFY2(written, qPrintable(reason));
+    QCOMPARE(ZVTest::fileBytes(path), QByteArray("later"));
+    QCOMPARE(ZVTest::fileBytes(other), QByteArray("later"));
+}
+
+void tst_ZVAtomicFile::inPlaceReservation_data()
+{
+    QTest::addColumn<int>("reservation"); // 0: refused, 1: granted without holding anything, 2: real
+    QTest::addColumn<int>("later");
+    QTest::addColumn<rlim_t>("limit");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("reason");
+    const rlim_t none = RLIM_INFINITY;
+    QTest::newRow("no space for a longer file") << 0 << 130000 << none << true << QStringLiteral("No space left on device");
+    QTest::newRow("no space for a shorter file") << 0 << 60000 << none << true << QStringLiteral("No space left on device");
+    QTest::newRow("over the file-size limit") << 2 << 130000 << rlim_t(122880) << true << QStringLiteral("File too large");
+    // The space went while the file was written: the message says the file was changed.
+    QTest::newRow("space gone midway") << 1 << 130000 << rlim_t(122880) << false
+                                       << QStringLiteral("File too large; the earlier file has been changed");
+}
+
+// A writable file in a folder that takes no new file is overwritten only once the space of the
+// new content is reserved; refused, it stays byte for byte as it was.
+void tst_ZVAtomicFile::inPlaceReservation()
+{
+    QFETCH(int, reservation);
+    QFETCH(int, later);
+    QFETCH(rlim_t, limit);
+    QFETCH(bool, kept);
+    QFETCH(QString, reason);
+    ZVTest::PermissionsHold hold;
+    if (!hold.holds())
+        QSKIP("permissions cannot be made to hold the superuser");
+    const QString path = m_dir->filePath(QStringLiteral("target2.png"));
+    const QByteArray earlier = noise(119583, 7);
+    QVERIFY(writeFile(path, earlier));
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0555), 0);
+    QString why;
+    bool written = true;
+    {
+        ZVAtomicFile file(path);
+        if (file.Open() && file.IsInPlace() && file.Write(noise(later, 8))) {
+            int (*const reservations[])(int, qint64) = {refuseSpace, grantNothing, ZVAtomicFile::s_pfnReserve};
+            ReserveSeam seam(reservations[reservation]);
+            std::unique_ptr<ZVTest::WriteFailureScope> cut;
+            if (limit != RLIM_INFINITY)
+                cut = std::make_unique<ZVTest::WriteFailureScope>(ZVTest::WriteFailure::FileSizeLimit, m_dir->path(), limit);
+            written = file.Commit();
+        }
+        why = file.Reason();
+    }
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+    hold.end();
+    QVERIFY(!written);
+    QCOMPARE(why, reason);
+    const QByteArray after = ZVTest::fileBytes(path);
+    if (kept) {
+        QVERIFY(after == earlier);
+        struct stat now = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QCOMPARE(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    } else {
+        QVERIFY(after != earlier);
+    }
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("target2.png")}), QStringList());
+}
+
+// The same on a real full disk: a small file system mounted for the test, in a child process
+// with a mount table of its own, so that the mount ends with it.
+void tst_ZVAtomicFile::inPlaceFullTmpfs()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system takes the superuser");
+    const QString mount = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("disk")));
+    const QString answer = inChild([&mount]() -> QString {
+        const QByteArray point = QFile::encodeName(mount);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no mount table of its own: ") + qt_error_string(errno);
+        if (::mount("zvtest", point.constData(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            return QStringLiteral("skip: tmpfs cannot be mounted: ") + qt_error_string(errno);
+        const QString folder = mount + QStringLiteral("/shots");
+        const QString path = folder + QStringLiteral("/target2.png");
+        const QByteArray earlier = noise(119583, 7);
+        if (!QDir(mount).mkdir(QStringLiteral("shots")) || !writeFile(path, earlier))
+            return QStringLiteral("the earlier file could not be made");
+        // The disk is filled up.
+        QFile filler(mount + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return QStringLiteral("no filler");
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        ZVTest::PermissionsHold hold;
+        if (!hold.holds())
+            return QStringLiteral("skip: permissions cannot be made to hold the superuser");
+        QString reason;
+        if (ZVAtomicFile::WriteBytes(path, noise(130000, 8), &reason))
+            return QStringLiteral("a longer file was written on a full disk");
+        if (reason != qt_error_string(ENOSPC))
+            return QStringLiteral("reason: ") + reason;
+        if (ZVTest::fileBytes(path) != earlier)
+            return QStringLiteral("the earlier file was changed");
+        {
+            // Granted without reserving: the disk is full midway, and the message says so.
+            ReserveSeam seam(grantNothing);
+            if (ZVAtomicFile::WriteBytes(path, noise(130000, 8), &reason))
+                return QStringLiteral("a longer file was written on a full disk without a reservation");
+            if (reason != qt_error_string(ENOSPC) + QStringLiteral("; the earlier file has been changed"))
+                return QStringLiteral("reason after the file was changed: ") + reason;
+        }
+        // A shorter file needs no space the earlier one did not have.
+        const QByteArray shorter = noise(60000, 9);
+        if (!ZVAtomicFile::WriteBytes(path, shorter, &reason))
+            return QStringLiteral("a shorter file was refused: ") + reason;
+        if (ZVTest::fileBytes(path) != shorter)
+            return QStringLiteral("the shorter file was not written whole");
+        const QStringList stray = ZVTest::strayFiles(folder, {QStringLiteral("target2.png")});
+        return stray.isEmpty() ? QString() : QStringLiteral("left behind: ") + stray.join(QLatin1Char(' '));
+    });
+    if (answer.startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(answer.mid(6)));
+    QVERIFY2(answer.isEmpty(), qPrintable(answer));
+    QCOMPARE(ZVTest::strayFiles(mount, {}), QStringList());
+}
+
+void tst_ZVAtomicFile::linksAsTheKernelResolves_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("links"); // "name -> target"
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("untouched");
+    // Every row also has the files real/shared/f, shared/f, a/f and b/f.
+    const QStringList folders{QStringLiteral("real/sub"), QStringLiteral("real/shared"), QStringLiteral("real/x"),
+                              QStringLiteral("shared"), QStringLiteral("a"), QStringLiteral("b/c")};
+    QTest::newRow("link with .. in a folder reached through a link")
+        << folders << QStringList{QStringLiteral("view -> real/sub"), QStringLiteral("real/sub/l -> ../shared/f")}
+        << "view/l" << "real/shared/f" << "shared/f";
+    QTest::newRow("link through a linked sub-folder and ..")
+        << folders << QStringList{QStringLiteral("a/s -> ../b/c"), QStringLiteral("a/l -> s/../f")} << "a/l"
+        << "b/f" << "a/f";
+    QTest::newRow("folder spelled through a link and ..")
+        << folders << QStringList{QStringLiteral("view -> real/sub")} << "view/../x/f" << "real/x/f" << "shared/f";
+    QTest::newRow("chain of links in other folders")
+        << folders
+        << QStringList{QStringLiteral("a/one -> ../view/two"), QStringLiteral("view -> real/sub"),
+                       QStringLiteral("real/sub/two -> ../shared/f")}
+        << "a/one" << "real/shared/f" << "shared/f";
+    QTest::newRow("absolute link to a relative chain")
+        << folders << QStringList{QStringLiteral("b/c/abs -> @/view/l"), QStringLiteral("view -> real/sub"),
+                                  QStringLiteral("real/sub/l -> ../shared/f")}
+        << "b/c/abs" << "real/shared/f" << "b/f";
+}
+
+// The file a link names is found from the link's real folder, as the kernel does; the links stay
+// links, and a file the spelled path would name by text is not touched.
+void tst_ZVAtomicFile::linksAsTheKernelResolves()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
+    QFETCH(QString, path);
+    QFETCH(QString, written);
+    QFETCH(QString, untouched);
+    const QDir dir(m_dir->path());
+    for (const QString& folder : qAsConst(folders))
+        QVERIFY(dir.mkpath(folder));
+    for (const QString& file : {QStringLiteral("real/shared/f"), QStringLiteral("shared/f"), QStringLiteral("a/f"),
+                                QStringLiteral("b/f"), QStringLiteral("real/x/f")})
+        QVERIFY(writeFile(dir.filePath(file), file.toUtf8()));
+    for (const QString& link : qAsConst(links)) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        QString target = parts.at(1);
+        target.replace(QLatin1Char('@'), m_dir->path());
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.filePath(parts.at(0))).constData()), 0);
+    }
+    QString reason;
+    QVERIFY2(ZVAtomicFile::WriteBytes(dir.filePath(path), "new content", &reason), qPrintable(reason));
+    QCOMPARE(ZVTest::fileBytes(dir.filePath(written)), QByteArray("new content"));
+    QCOMPARE(ZVTest::fileBytes(dir.filePath(untouched)), untouched.toUtf8());
+    for (const QString& link : qAsConst(links))
+        QVERIFY(QFileInfo(dir.filePath(link.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
+}
+
+// A write that is killed before it ends leaves no temporary file behind.
+void tst_ZVAtomicFile::killedWriteLeavesNothing()
+{
+    const QString path = m_dir->filePath(QStringLiteral("scan.tif"));
+    QVERIFY(writeFile(path, "earlier"));
+    const QString answer = inChild([&path]() -> QString {
+        ZVAtomicFile file(path);
+        if (!file.Open() || !file.Write(QByteArray(1 << 20, 'n')))
+            return QStringLiteral("the write did not start: ") + file.Reason();
+        ::kill(::getpid(), SIGKILL);
+        return QStringLiteral("still alive");
+    });
+    QCOMPARE(answer, QStringLiteral("the child process failed"));
+    QCOMPARE(ZVTest::fileBytes(path), QByteArray("earlier"));
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("scan.tif")}), QStringList());
+}
+
+// A temporary file a killed write left under a name (where files cannot be made nameless) is
+// removed by the next write into that folder once it is old; a recent one may be a write under
+// way, and another user's is not the user's to remove.
+void tst_ZVAtomicFile::staleTemporariesRemoved()
+{
+    const QString old = m_dir->filePath(QStringLiteral(".zvsave-Ab12Cd"));
+    const QString recent = m_dir->filePath(QStringLiteral(".zvsave-Ef34Gh"));
+    const QString otherName = m_dir->filePath(QStringLiteral(".zvsave-longer-name"));
+    const QString others = m_dir->filePath(QStringLiteral(".zvsave-Ij56Kl"));
+    for (const QString& file : {old, recent, otherName, others})
+        QVERIFY(writeFile(file, QByteArray(4096, 'x')));
+    const time_t longAgo = ::time(nullptr) - 20 * 60;
+    setModified(old, longAgo);
+    setModified(otherName, longAgo);
+    setModified(others, longAgo);
+    const bool giveAway = ::geteuid() == 0;
+    if (giveAway)
+        QCOMPARE(::chown(QFile::encodeName(others).constData(), 1234, 1234), 0);
+    QVERIFY(ZVAtomicFile::WriteBytes(m_dir->filePath(QStringLiteral("scan.tif")), "content"));
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(recent));
+    QVERIFY(QFileInfo::exists(otherName));
+    QCOMPARE(QFileInfo::exists(others), giveAway);
+}
+
+// An ini file's scratch file lies beside it: a full temporary folder does not stop the write.
+void tst_ZVAtomicFile::settingsScratchBesideFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("panel.ini"));
+    QTemporaryDir full;
+    QVERIFY(full.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(full.path()).constData(), 0555), 0);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(full.path()));
+    QString reason;
+    bool written = false;
+    {
+        ZVTest::PermissionsHold hold;
+        if (!hold.holds()) {
+            qputenv("TMPDIR", savedTemp);
+            QSKIP("permissions cannot be made to hold the superuser");
+        }
+        const auto fill = [](QSettings& settings) { settings.setValue(QStringLiteral("Group/Key"), 5); };
+        written = ZVAtomicFile::WriteSettings(path, fill, &reason);
+    }
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
+    ::chmod(QFile::encodeName(full.path()).constData(), 0755);
+    QVERIFY2(written, qPrintable(reason));
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Group/Key")).toInt(), 5);
+    QCOMPARE(ZVTest::strayFiles(m_dir->path(), {QStringLiteral("panel.ini")}), QStringList());
 }
 
 void tst_ZVAtomicFile::failureText()

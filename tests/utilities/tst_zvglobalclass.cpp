@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Tree = QMap<QString, QByteArray>;
@@ -137,6 +139,10 @@ private slots:
     void copyDirectoryFilesRefused();
     void copyDirectoryFilesLinkLoop_data();
     void copyDirectoryFilesLinkLoop();
+    void copyFailedWrite_data();
+    void copyFailedWrite();
+    void copyReplacesLinkAtTarget_data();
+    void copyReplacesLinkAtTarget();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -764,6 +770,74 @@ void tst_ZVGlobalClass::copyDirectoryFilesLinkLoop()
     QVERIFY(!ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), false));
     const Tree copied{{QStringLiteral("a.txt"), "a"}};
     QCOMPARE(snapshot(dir.filePath(QStringLiteral("target"))), copied);
+}
+
+void tst_ZVGlobalClass::copyFailedWrite_data()
+{
+    QTest::addColumn<ZVTest::WriteFailure>("failure");
+    QTest::addColumn<bool>("tree");
+    for (const auto& failure : ZVTest::writeFailures()) {
+        QTest::addRow("file, %s", qPrintable(failure.first)) << failure.second << false;
+        QTest::addRow("tree, %s", qPrintable(failure.first)) << failure.second << true;
+    }
+}
+
+// A copy over an existing file that cannot be written whole leaves that file as it was.
+void tst_ZVGlobalClass::copyFailedWrite()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    QFETCH(bool, tree);
+    const QDir dir(m_dir->path());
+    const QByteArray later(4096, 'n');
+    const QByteArray earlier(3000, 'o');
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.tif")), later));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("target/a.tif")), earlier));
+    QString source = dir.filePath(QStringLiteral("source/a.tif"));
+    QString target = dir.filePath(QStringLiteral("target/a.tif"));
+    const auto copy = [&]() {
+        return tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                    : ZVGlobalClass::CopyFileTo(source, target, true);
+    };
+    bool copied = true;
+    {
+        ZV_WRITE_FAILURE(scope, failure, dir.filePath(QStringLiteral("target")), 2048);
+        copied = copy();
+    }
+    QVERIFY(!copied);
+    QCOMPARE(readFile(target), earlier);
+    QCOMPARE(ZVTest::strayFiles(dir.filePath(QStringLiteral("target")), {QStringLiteral("a.tif")}), QStringList());
+    // Without the failure the copy replaces it, with the source's permissions.
+    QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    QVERIFY(copy());
+    QCOMPARE(readFile(target), later);
+    QCOMPARE(QFile::permissions(target), QFile::permissions(source));
+}
+
+void tst_ZVGlobalClass::copyReplacesLinkAtTarget_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::addRow("file") << false;
+    QTest::addRow("tree") << true;
+}
+
+// A link at the target is replaced by the copy, as removing it first did: the file it names,
+// perhaps outside the target folder, is never written through it.
+void tst_ZVGlobalClass::copyReplacesLinkAtTarget()
+{
+    QFETCH(bool, tree);
+    const QDir dir(m_dir->path());
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("source/a.tif")), "new"));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("elsewhere/kept.tif")), "kept"));
+    QVERIFY(dir.mkdir(QStringLiteral("target")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/kept.tif")), dir.filePath(QStringLiteral("target/a.tif"))));
+    QString source = dir.filePath(QStringLiteral("source/a.tif"));
+    QString target = dir.filePath(QStringLiteral("target/a.tif"));
+    QVERIFY(tree ? ZVGlobalClass::CopyDirectoryFiles(dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("target")), true)
+                 : ZVGlobalClass::CopyFileTo(source, target, true));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("elsewhere/kept.tif"))), QByteArray("kept"));
+    QCOMPARE(ZVTest::strayFiles(dir.filePath(QStringLiteral("target")), {QStringLiteral("a.tif")}), QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVGlobalClass)

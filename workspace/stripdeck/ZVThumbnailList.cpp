@@ -1,14 +1,15 @@
 #include "ZVThumbnailList.h"
 
 #include "ZVBusyGuard.h"
+#include "ZVFileStamp.h"
 #include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
+#include "ZVImageFileReader.h"
 #include "ZVImgCore.h"
 #include "ZVMessageBox.h"
 #include "ZVThumbnailFrame.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -16,7 +17,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <opencv2/imgcodecs.hpp>
@@ -74,14 +74,16 @@ enum class ReadResult
     NoMemory
 };
 
-// Reads the image file @p path as stored through the strip's reader into @p mat.
-ReadResult readImageFile(const QString& path, cv::Mat& mat)
+// Reads into @p mat what @p read gives, handed the strip's recording allocator, and tells a lack
+// of memory from other failures.
+template <typename Read>
+ReadResult readWithAllocator(cv::Mat& mat, Read read)
 {
     mat.release();
     RecordingAllocator& allocator = readAllocator();
     allocator.reset();
     try {
-        mat = ZVThumbnailList::s_pfnReadImageFile(path, cv::IMREAD_UNCHANGED, &allocator);
+        mat = read(&allocator);
     } catch (const std::bad_alloc&) {
         mat.release();
         return ReadResult::NoMemory;
@@ -100,43 +102,41 @@ ReadResult readImageFile(const QString& path, cv::Mat& mat)
     return allocator.failed() ? ReadResult::NoMemory : ReadResult::Failed;
 }
 
-// Files from this size on take long enough to decode to show the busy state.
-constexpr qint64 c_busyFileBytes = 4 << 20;
-
-// Decodes of this many pixels and more are kept for an open that follows at once.
-constexpr qint64 c_keptDecodePixels = 1 << 22;
-
-// The display image of the file decoded last for a new tile, kept until control is back in the
-// event loop: opening the image right after (a file opened directly) shows it without a second
-// decode. It shares the decoded samples with the view that takes it.
-struct RecentDecode
+// Reads the image file @p path as stored through the strip's reader into @p mat.
+ReadResult readImageFile(const QString& path, cv::Mat& mat)
 {
-    QString path;
-    qint64 size = -1;
-    QDateTime modified;
-    QImage image;
-};
-
-RecentDecode& recentDecode()
-{
-    static RecentDecode recent;
-    return recent;
+    return readWithAllocator(mat, [&path](cv::MatAllocator* allocator) {
+        return ZVThumbnailList::s_pfnReadImageFile(path, cv::IMREAD_UNCHANGED, allocator);
+    });
 }
 
-// Returns the image kept for @p path when the file is still as it was decoded, and forgets it.
-QImage takeRecentDecode(const QString& path)
+// Files whose header declares this many pixels and more take long enough to decode to show the
+// busy state and to be decoded aside; their decode is kept for the open of their tile. A file
+// whose header declares no size (DICOM, videos, kinds the gate does not know) goes by its bytes.
+constexpr qint64 c_largePixels = qint64(1) << 22;
+constexpr qint64 c_largeFileBytes = qint64(4) << 20;
+
+// Reads @p path as stored through @p reader, which has opened and checked it already, when the
+// strip's reader is the reading gate itself: the file is opened once for its header and its
+// decode. A replaced reader is called as it is.
+ReadResult readOpenedFile(const QString& path, ZVImageFileReader& reader, cv::Mat& mat)
 {
-    RecentDecode& recent = recentDecode();
-    QImage image;
-    if (!recent.image.isNull() && recent.path == path) {
-        const QFileInfo info(path);
-        if (info.size() == recent.size && info.lastModified() == recent.modified)
-            image = recent.image;
-    }
-    recent = RecentDecode();
-    return image;
+    const ZVThumbnailList::ReadImageFileFunction gate = &ZVImageConvert::ReadImageFile;
+    if (ZVThumbnailList::s_pfnReadImageFile != gate)
+        return readImageFile(path, mat);
+    const ReadResult result =
+        readWithAllocator(mat, [&reader](cv::MatAllocator* allocator) { return reader.Read(cv::IMREAD_UNCHANGED, allocator); });
+    return result == ReadResult::Failed && reader.GetFailure() == ZVImageConvert::ReadOutOfMemory ? ReadResult::NoMemory
+                                                                                                   : result;
 }
 } // namespace
+
+struct ZVThumbnailList::KeptDecode
+{
+    QString path;
+    ZVFileStamp stamp;
+    QImage image;
+};
 
 ZVThumbnailList* ZVThumbnailList::GetInstance()
 {
@@ -194,17 +194,14 @@ void ZVThumbnailList::AddThumbnail(const QString& path, int count)
     const std::unique_ptr<QImage> image(loadQImage(path));
     if (!image)
         return;
-    if (qint64(image->width()) * image->height() >= c_keptDecodePixels) {
-        const QFileInfo info(path);
-        recentDecode() = RecentDecode{path, info.size(), info.lastModified(), *image};
-        QTimer::singleShot(0, this, [] { recentDecode() = RecentDecode(); });
-    }
     int type = ZVThumbnailFrame::ImageThumbnail;
     if (QFileInfo(path).suffix() == QLatin1String("avi"))
         type = ZVThumbnailFrame::VideoThumbnail;
     else if (count > 0)
         type = ZVThumbnailFrame::CaptureThumbnail;
-    addTile(*image, path, count, type);
+    if (addTile(*image, path, count, type) && type == ZVThumbnailFrame::ImageThumbnail
+        && qint64(image->width()) * image->height() >= c_largePixels)
+        keepDecode(path, *image);
 }
 
 void ZVThumbnailList::AddThumbnail(QImage image, const QString& path, int count, int type)
@@ -243,34 +240,51 @@ ZVThumbnailFrame* ZVThumbnailList::addTile(const QImage& image, const QString& p
 
 QImage* ZVThumbnailList::loadQImage(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix();
+    std::optional<ZVBusyGuard> busy;
+    return loadFile(path, busy);
+}
+
+QImage* ZVThumbnailList::loadFile(const QString& path, std::optional<ZVBusyGuard>& busy)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
     if (suffix == QLatin1String("mov"))
         return nullptr;
 
+    const QString text = tr("Opening %1...").arg(info.fileName());
     std::unique_ptr<QImage> image;
     ReadResult result = ReadResult::Failed;
-    if (suffix == QLatin1String("avi") || suffix == QLatin1String("dcm")) {
+    if (QImage kept = takeKeptDecode(path); !kept.isNull()) {
+        busy.emplace(text, qint64(kept.width()) * kept.height() >= c_largePixels);
+        image.reset(new QImage(kept));
+        result = ReadResult::Read;
+    } else if (suffix == QLatin1String("avi") || suffix == QLatin1String("dcm")) {
+        busy.emplace(text, info.size() >= c_largeFileBytes);
         image.reset(suffix == QLatin1String("avi") ? ZVImageConvert::GetVideoFrame(path)
                                                    : ZVImageConvert::GetDicomImage(path));
         if (image && !image->isNull())
             result = ReadResult::Read;
-    } else if (QImage recent = takeRecentDecode(path); !recent.isNull()) {
-        image.reset(new QImage(recent));
-        result = ReadResult::Read;
     } else {
-        const QFileInfo info(path);
-        const bool large = info.size() >= c_busyFileBytes;
-        const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), large);
+        // The decode kept for another tile gives its memory to this one.
+        dropKeptDecode();
+        // The header's pixel count decides, not the file's bytes: a flat 12000 x 12000 PNG of a
+        // few megabytes decodes as long as a photograph of that size.
+        ZVImageFileReader reader(path);
+        const QSize declared = reader.GetDeclaredSize();
+        const bool large = declared.isValid() ? qint64(declared.width()) * declared.height() >= c_largePixels
+                                              : info.size() >= c_largeFileBytes;
+        busy.emplace(text, large);
         cv::Mat mat;
         // A large file is decoded aside, the window repainting meanwhile; the decode touches
         // nothing of the strip.
         if (large)
-            ZVBusyGuard::RunAside([&] { result = readImageFile(path, mat); });
+            ZVBusyGuard::RunAside([&] { result = readOpenedFile(path, reader, mat); });
         else
-            result = readImageFile(path, mat);
+            result = readOpenedFile(path, reader, mat);
         if (result == ReadResult::Read) {
-            // 8-bit images are shown through the decoded samples themselves.
-            image.reset(ZVImgCore::DisplayImage(mat, nullptr));
+            // 8-bit images are shown through the decoded samples themselves; a 16-bit image's
+            // display keeps its samples beside: the view's first load takes them, undecoded.
+            image.reset(ZVImgCore::FileDisplayImage(mat));
             if (!image || image->isNull())
                 result = ReadResult::Failed;
         }
@@ -278,8 +292,32 @@ QImage* ZVThumbnailList::loadQImage(const QString& path)
     if (result == ReadResult::Read)
         return image.release();
     image.reset();
+    busy.reset();
     readFailed(path, result == ReadResult::NoMemory);
     return nullptr;
+}
+
+void ZVThumbnailList::keepDecode(const QString& path, const QImage& image)
+{
+    m_pKeptDecode.reset(new KeptDecode{path, ZVFileStamp::Of(path), image});
+}
+
+QImage ZVThumbnailList::takeKeptDecode(const QString& path)
+{
+    if (!m_pKeptDecode || m_pKeptDecode->path != path)
+        return QImage();
+    QImage image;
+    // A file written since it was decoded is decoded again.
+    if (ZVFileStamp::Of(path) == m_pKeptDecode->stamp)
+        image = m_pKeptDecode->image;
+    m_pKeptDecode.reset();
+    return image;
+}
+
+void ZVThumbnailList::dropKeptDecode(const QString& path)
+{
+    if (m_pKeptDecode && (path.isEmpty() || path == m_pKeptDecode->path))
+        m_pKeptDecode.reset();
 }
 
 bool ZVThumbnailList::loadImage(const QString& path, cv::Mat& mat)
@@ -379,9 +417,8 @@ void ZVThumbnailList::openForView(ZVThumbnailFrame* tile)
     const QPointer<ZVThumbnailFrame> kept = tile;
     // The busy state covers the whole open: the decode, and the view, for which the image shown
     // before is parked (written aside when it is large).
-    const QFileInfo info(tile->GetImagePath());
-    const ZVBusyGuard busy(tr("Opening %1...").arg(info.fileName()), info.size() >= c_busyFileBytes);
-    QImage* image = loadQImage(tile->GetImagePath());
+    std::optional<ZVBusyGuard> busy;
+    QImage* image = loadFile(tile->GetImagePath(), busy);
     if (!image)
         return;
     // The load's message may have run an event loop: the tile must still be an unopened one.

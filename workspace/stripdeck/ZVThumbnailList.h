@@ -11,7 +11,11 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
+#include <optional>
+
 class QAction;
+class ZVBusyGuard;
 class QMenu;
 class QVBoxLayout;
 class ZVThumbnailFrame;
@@ -165,6 +169,10 @@ private:
 
     ZVThumbnailFrame* addTile(const QImage& image, const QString& path, int count, int type);
     bool requestView(ViewRequest request, const QString& path, QImage* image, int key);
+    QImage* loadFile(const QString& path, std::optional<ZVBusyGuard>& busy);
+    void keepDecode(const QString& path, const QImage& image);
+    QImage takeKeptDecode(const QString& path);
+    void dropKeptDecode(const QString& path = QString());
     void openForView(ZVThumbnailFrame* tile);
     void leaveStrip(ZVThumbnailFrame* tile);
     void releaseTile(ZVThumbnailFrame* tile);
@@ -194,6 +202,9 @@ private:
     int m_iSameHeightCount = 0;
     QPointer<QWidget> m_pStack;
     ZVThumbnailFrame* m_pClosingThumbnail = nullptr;
+    // The display image of the file decoded last for a new tile, kept for that tile's open.
+    struct KeptDecode;
+    std::unique_ptr<KeptDecode> m_pKeptDecode;
 
     static ZVThumbnailList* m_pInstance;
 };

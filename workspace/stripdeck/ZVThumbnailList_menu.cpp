@@ -80,6 +80,8 @@ void ZVThumbnailList::leaveStrip(ZVThumbnailFrame* tile)
 
 void ZVThumbnailList::releaseTile(ZVThumbnailFrame* tile)
 {
+    // A tile that leaves the strip is never opened: the decode kept for it goes.
+    dropKeptDecode(tile->GetImagePath());
     // Close and Delete run inside the tile's own mouse handler (through its menu), so the tile
     // goes with its background frame once control is back in the event loop.
     QWidget* frame = tile->parentWidget() ? tile->parentWidget() : tile;

@@ -118,9 +118,10 @@ void ZVDyeUI::loadCustomDyeTypes()
     loadUsable(customDyeTypeMap, customDyeTypeFilePath);
     // The file is rewritten from the usable entries at once; what that would lose is kept beside it.
     if (loadLosesEntries(customDyeTypeFilePath, customDyeTypeMap)) {
-        const QString backup = customDyeTypeFilePath + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (!QFile::copy(customDyeTypeFilePath, backup))
+        // The copy replaces an older backup only once it is whole.
+        QString source = customDyeTypeFilePath;
+        QString backup = customDyeTypeFilePath + QStringLiteral(".bak");
+        if (!ZVGlobalClass::CopyFileTo(source, backup, true))
             qWarning("ZVDyeUI: the custom dye types could not be kept in %s", qPrintable(backup));
     }
 }

@@ -150,6 +150,10 @@ void tst_ZVHostMerge::mergeSelection()
     QVERIFY(result);
     QCOMPARE(result, m_host.window()->GetCurrentFrame()->GetImageManager());
     ZV_COMPARE_MAT(m_host.activePixels(), expected, 0);
+    // The view's first load took the result's pixels, shared by the working image and the
+    // backup, without reading back the pair written for them (which gives two buffers).
+    QCOMPARE(result->GetImgCore()->m_nTempState, 1);
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     if (series == QLatin1String("tile")) {
         // The six tiles, cut from one scene, give that scene back.
         ZV_COMPARE_MAT(expected, ZVHostSample::Scene(), 0);

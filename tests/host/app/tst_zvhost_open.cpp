@@ -16,6 +16,7 @@
 #include "ZVThumbnailList.h"
 #include "ZVThumbnailScrollArea.h"
 #include "zvbadfiles.h"
+#include "zvfileopens.h"
 #include "zvhostfixture.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
@@ -52,6 +53,8 @@ private slots:
     void threeTilesGiveThreeViews();
     void switchingViewsKeepsEveryImage();
     void strangeFilesNeverEndTheProgram();
+    void openDecodesOnce_data();
+    void openDecodesOnce();
 
 private:
     ZVHostFixture m_host;
@@ -265,6 +268,56 @@ void tst_ZVHostOpen::strangeFilesNeverEndTheProgram()
     ZV_COMPARE_MAT(m_host.activePixels(), ZVHostFixture::readImage(good), 0);
     QFile::setPermissions(QDir(folder).filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                                  | QFileDevice::ExeOwner);
+}
+
+void tst_ZVHostOpen::openDecodesOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("fromFolder");
+    const QList<QPair<int, const char*>> kinds = {{CV_8UC1, "grey"}, {CV_8UC3, "colour"}, {CV_16UC3, "16-bit colour"}};
+    for (const auto& kind : kinds) {
+        QTest::addRow("%s, folder double-click, later a click", kind.second) << kind.first << true;
+        QTest::addRow("%s, Open Images and the command line", kind.second) << kind.first << false;
+    }
+}
+
+// A large image opened in the window is read once through the reading gate, from the folder's
+// tile (whose own picture was made before) or from Open Images, until its view shows with the
+// image panels refreshed: the view's working image and backup are that decode.
+void tst_ZVHostOpen::openDecodesOnce()
+{
+    QFETCH(int, type);
+    QFETCH(bool, fromFolder);
+    const QString folder = m_host.scratch(QStringLiteral("once%1%2").arg(type).arg(fromFolder));
+    const QString path = QDir(folder).filePath(QStringLiteral("large.png"));
+    const double scale = CV_MAT_DEPTH(type) == CV_16U ? 257.0 : 1.0;
+    cv::Mat pixels(2048, 2048, type, cv::Scalar::all(60 * scale));
+    pixels(cv::Rect(300, 100, 500, 80)).setTo(cv::Scalar(200, 30, 120) * scale);
+    QVERIFY(cv::imwrite(path.toStdString(), pixels));
+    ZVFileOpens opens(path);
+    QVERIFY(opens.isValid());
+
+    if (fromFolder) {
+        QString why;
+        QVERIFY2(m_host.openFolder(folder, 1, &why), qPrintable(why));
+        // The folder's own picture of the file is made first, aside.
+        int tileReads = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((tileReads += opens.take()) > 0, 60000);
+        QTest::qWait(200);
+        opens.take();
+        ZVThumbnail* tile = m_host.browserTile(QStringLiteral("large.png"));
+        QVERIFY(tile);
+        QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(m_host.stripTile(path));
+        QTest::qWait(50);
+        QVERIFY(m_host.clickStripTile(path));
+    } else {
+        QCOMPARE(m_host.window()->OpenImages({path}), 1);
+    }
+    QVERIFY(m_host.frameOf(path));
+    ZV_COMPARE_MAT(m_host.activePixels(), pixels, 0);
+    QCOMPARE(ZVImgCore::s_bakImg.data, ZVImgCore::s_curImg.data);
+    QCOMPARE(opens.take(), 1);
 }
 
 ZV_TEST_MAIN(tst_ZVHostOpen)

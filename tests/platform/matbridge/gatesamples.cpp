@@ -11,7 +11,16 @@
 #include <functional>
 #include <vector>
 
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
+#include <ImfPreviewImage.h>
+#include <ImfStandardAttributes.h>
+#include <ImfTiledOutputFile.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -368,13 +377,203 @@ TIFF* openTiff(TiffStream& stream, const char* mode)
 namespace ZVGateSamples
 {
 
-cv::Mat decoded(const QByteArray& bytes, int flags)
+cv::UMatData* FillingAllocator::allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                                         cv::UMatUsageFlags usage) const
 {
-    try {
-        return cv::imdecode(cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData())), flags);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
+    if (data || dims < 1)
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+    std::vector<int> guarded(sizes, sizes + dims);
+    ++guarded[0];
+    cv::UMatData* u = cv::Mat::getStdAllocator()->allocate(dims, guarded.data(), type, data, step, flags, usage);
+    if (u) {
+        std::memset(u->data, m_fill, u->size);
+        // Where the row past the picture starts, checked when the buffer is freed.
+        u->userdata = reinterpret_cast<void*>(u->size - step[0]);
+        u->currAllocator = this;
     }
+    return u;
+}
+
+bool FillingAllocator::allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const
+{
+    return cv::Mat::getStdAllocator()->allocate(u, flags, usage);
+}
+
+void FillingAllocator::deallocate(cv::UMatData* u) const
+{
+    if (u && u->userdata) {
+        for (size_t i = reinterpret_cast<size_t>(u->userdata); i < u->size; ++i)
+            m_overran = m_overran || u->data[i] != m_fill;
+        u->userdata = nullptr;
+    }
+    cv::Mat::getStdAllocator()->deallocate(u);
+}
+
+namespace
+{
+
+// Holds what OpenEXR writes in memory.
+class ExrMemoryStream : public Imf::OStream
+{
+public:
+    ExrMemoryStream()
+        : Imf::OStream("memory")
+    {
+    }
+    void write(const char c[], int n) override
+    {
+        if (m_at + uint64_t(n) > uint64_t(bytes.size()))
+            bytes.resize(int(m_at) + n);
+        std::memcpy(bytes.data() + m_at, c, size_t(n));
+        m_at += uint64_t(n);
+    }
+    uint64_t tellp() override { return m_at; }
+    void seekp(uint64_t pos) override { m_at = pos; }
+
+    QByteArray bytes;
+
+private:
+    uint64_t m_at = 0;
+};
+
+// Points @p frame at the samples of @p image (float, BGR or grey) as the pixels of @p window.
+void exrSlices(Imf::FrameBuffer& frame, const cv::Mat& image, const Imath::Box2i& window)
+{
+    static const char* const kColour[] = {"B", "G", "R"};
+    const size_t pixel = image.elemSize();
+    char* base = reinterpret_cast<char*>(image.data) - ptrdiff_t(window.min.x) * ptrdiff_t(pixel) - ptrdiff_t(window.min.y) * ptrdiff_t(image.step);
+    for (int c = 0; c < image.channels(); ++c)
+        frame.insert(image.channels() == 1 ? "Y" : kColour[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float), pixel, image.step));
+}
+
+} // namespace
+
+QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options)
+{
+    if (image.empty() || image.depth() != CV_32F || (image.channels() != 1 && image.channels() != 3))
+        return QByteArray();
+    try {
+        const Imath::Box2i window(Imath::V2i(options.left, options.top),
+                                  Imath::V2i(options.left + image.cols - 1, options.top + image.rows - 1));
+        Imf::Header header(window, window);
+        header.compression() = Imf::Compression(options.compression);
+        for (const char* name : image.channels() == 1 ? std::vector<const char*>{"Y"} : std::vector<const char*>{"B", "G", "R"})
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        if (options.previewWidth > 0) {
+            Imf::PreviewImage preview(unsigned(options.previewWidth), unsigned(options.previewHeight));
+            for (unsigned i = 0; i < preview.width() * preview.height(); ++i)
+                preview.pixels()[i] = Imf::PreviewRgba(uchar(i * 7), uchar(i * 13), uchar(i * 29), 255);
+            header.setPreviewImage(preview);
+        }
+        if (options.commentBytes > 0)
+            Imf::addComments(header, std::string(size_t(options.commentBytes), 'c'));
+        ExrMemoryStream stream;
+        if (options.tileWidth <= 0) {
+            Imf::OutputFile file(stream, header, 1);
+            Imf::FrameBuffer frame;
+            exrSlices(frame, image, window);
+            file.setFrameBuffer(frame);
+            file.writePixels(image.rows);
+        } else {
+            header.setTileDescription(Imf::TileDescription(unsigned(options.tileWidth), unsigned(options.tileHeight),
+                                                           Imf::LevelMode(options.levelMode),
+                                                           options.roundUp ? Imf::ROUND_UP : Imf::ROUND_DOWN));
+            Imf::TiledOutputFile file(stream, header, 1);
+            for (int ly = 0; ly < file.numYLevels(); ++ly) {
+                for (int lx = 0; lx < file.numXLevels(); ++lx) {
+                    if (!file.isValidLevel(lx, ly))
+                        continue;
+                    const Imath::Box2i level = file.dataWindowForLevel(lx, ly);
+                    const cv::Mat corner = image(cv::Rect(0, 0, level.max.x - level.min.x + 1, level.max.y - level.min.y + 1)).clone();
+                    Imf::FrameBuffer frame;
+                    exrSlices(frame, corner, level);
+                    file.setFrameBuffer(frame);
+                    file.writeTiles(0, file.numXTiles(lx) - 1, 0, file.numYTiles(ly) - 1, lx, ly);
+                }
+            }
+        }
+        return stream.bytes;
+    } catch (const std::exception&) {
+        return QByteArray();
+    }
+}
+
+namespace
+{
+
+QByteArray littleEndian(int bytes, quint32 value)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char(value >> (8 * i));
+    return b;
+}
+
+} // namespace
+
+QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs)
+{
+    const auto le = littleEndian;
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    const QByteArray info = le(4, 40) + le(4, quint32(width)) + le(4, quint32(height)) + le(2, 1) + le(2, 8) + le(4, 1)
+        + le(4, quint32(runs.size())) + le(4, 2835) + le(4, 2835) + le(4, 256) + le(4, 0);
+    return "BM" + le(4, offset + quint32(runs.size())) + le(4, 0) + le(4, offset) + info + palette + runs;
+}
+
+QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple)
+{
+    QByteArray b = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL %4\n")
+                       .arg(samples.cols)
+                       .arg(samples.rows)
+                       .arg(samples.channels())
+                       .arg(maxval)
+                       .toLatin1();
+    if (tuple)
+        b += QByteArray("TUPLTYPE ") + tuple + '\n';
+    b += "ENDHDR\n";
+    for (int y = 0; y < samples.rows; ++y) {
+        for (int x = 0; x < samples.cols * samples.channels(); ++x) {
+            if (samples.depth() == CV_16U)
+                b += char(samples.ptr<quint16>(y)[x] >> 8);
+            b += char(samples.depth() == CV_16U ? samples.ptr<quint16>(y)[x] & 0xFF : samples.ptr<uchar>(y)[x]);
+        }
+    }
+    return b;
+}
+
+cv::Mat decoded(const QByteArray& bytes, int flags, bool* whole)
+{
+    const cv::Mat encoded(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
+    const auto decode = [&](const cv::MatAllocator* allocator) {
+        cv::Mat image;
+        image.allocator = const_cast<cv::MatAllocator*>(allocator);
+        try {
+            return cv::imdecode(encoded, flags, &image);
+        } catch (const cv::Exception&) {
+            return cv::Mat();
+        }
+    };
+    if (!whole)
+        return decode(nullptr);
+    const FillingAllocator zeros(0x00);
+    const FillingAllocator ones(0xFF);
+    // glibc fills each block it hands out with the complement of the value set.
+    mallopt(M_PERTURB, 0x5A);
+    cv::Mat first = decode(&zeros);
+    mallopt(M_PERTURB, 0xC3);
+    cv::Mat second = decode(&ones);
+    mallopt(M_PERTURB, 0);
+    const bool same = first.type() == second.type() && first.size() == second.size()
+                      && (first.empty() || cv::norm(first, second, cv::NORM_INF) == 0);
+    // The picture given keeps no tie to the allocators, whose buffers are checked as they are freed.
+    const cv::Mat picture = first.clone();
+    first.release();
+    second.release();
+    *whole = same && !zeros.overran() && !ones.overran();
+    return picture;
 }
 
 bool samePixels(const cv::Mat& actual, const cv::Mat& expected, QString* why)

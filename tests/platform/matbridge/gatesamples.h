@@ -25,9 +25,34 @@ inline constexpr int kReadFlags[] = {
     cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
 };
 
+// Hands out OpenCV's own buffers with every byte set to one value, so that two decodes into
+// buffers of different fillings show any sample the decoder did not write; each buffer holds one
+// row more, also filled, that shows any sample written past the picture's end.
+class FillingAllocator : public cv::MatAllocator
+{
+public:
+    explicit FillingAllocator(uchar fill)
+        : m_fill(fill)
+    {
+    }
+    // Whether a buffer handed out here and freed since had a sample written past its picture.
+    bool overran() const { return m_overran; }
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override;
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override;
+    void deallocate(cv::UMatData* u) const override;
+
+private:
+    uchar m_fill;
+    mutable bool m_overran = false;
+};
+
 // The reference decoder's picture of @p bytes for @p flags: cv::imdecode's, empty where it gives
-// none or throws.
-cv::Mat decoded(const QByteArray& bytes, int flags);
+// none or throws. With @p whole given, it decodes twice, into buffers filled with zeros and with
+// 0xFF (and, where glibc's malloc serves the decoder, its own buffers filled with two other
+// values), and tells whether both gave the same picture and wrote nothing past its end: false
+// where the decoder left samples unwritten or wrote past them, which are then no picture at all.
+cv::Mat decoded(const QByteArray& bytes, int flags, bool* whole = nullptr);
 
 struct JpegOptions
 {
@@ -87,6 +112,37 @@ struct TiffOptions
 // Returns @p image (8 or 16 bits, grey or BGR) written by libtiff as @p options say, or an empty
 // array.
 QByteArray libtiffFile(const cv::Mat& image, const TiffOptions& options = TiffOptions());
+
+struct ExrOptions
+{
+    // Imf::Compression: 0 none, 1 RLE, 2 ZIPS, 3 ZIP, 4 PIZ ...
+    int compression = 3;
+    // Tiles of this size instead of scan lines (0: scan lines).
+    int tileWidth = 0;
+    int tileHeight = 0;
+    // Levels of a tiled file: 0 one, 1 mipmaps, 2 ripmaps; their sizes rounded down or up.
+    int levelMode = 0;
+    bool roundUp = false;
+    // Where the data window starts.
+    int left = 0;
+    int top = 0;
+    // A preview image of this size in the header (0: none), and a comment of this many bytes.
+    int previewWidth = 0;
+    int previewHeight = 0;
+    int commentBytes = 0;
+};
+
+// Returns @p image (32-bit float, one or three channels in BGR order) written by OpenEXR as
+// @p options say, or an empty array. Levels below the first hold the picture's top left corner.
+QByteArray openExrFile(const cv::Mat& image, const ExrOptions& options = ExrOptions());
+
+// Returns a PAM file of @p samples (8 or 16 bits, its channels the file's depth) with @p maxval,
+// and a TUPLTYPE line where @p tuple is given.
+QByteArray pamFile(const cv::Mat& samples, int maxval, const char* tuple);
+
+// Returns an 8-bit BMP of @p width x @p height with a grey palette whose pixels are @p runs,
+// run-length coded (RLE8).
+QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs);
 
 // Whether libjpeg decodes @p bytes to the end of the picture without any warning or error.
 bool jpegClean(const QByteArray& bytes);

@@ -605,6 +605,24 @@ void tst_ReadingGate::craftedFile_data()
         QTest::addRow("progressive jpeg, its last scan repeated 5,000 times")
             << file("scans.jpg", progressive.left(progressive.size() - 2) + repeated(scan, 5000) + progressive.right(2))
             << ZVImageConvert::ReadDamaged << cv::Mat();
+        // Fewer scans than the limit, each one refining coefficients that the scan before it
+        // already refined to the last bit, or coding again what the first scan coded: refused
+        // by the walk of the scan headers, before any decode.
+        QTest::addRow("progressive jpeg, its last refinement scan twice")
+            << file("refined_twice.jpg", progressive.left(progressive.size() - 2) + scan + progressive.right(2))
+            << ZVImageConvert::ReadDamaged << cv::Mat();
+        const int firstScan = progressive.indexOf("\xFF\xDA");
+        const int secondScan = progressive.indexOf("\xFF\xDA", firstScan + 2);
+        QByteArray first = progressive;
+        first.insert(secondScan, progressive.mid(firstScan, secondScan - firstScan));
+        QTest::addRow("progressive jpeg, its first scan twice") << file("first_twice.jpg", first) << ZVImageConvert::ReadDamaged << cv::Mat();
+        // The last scan refines from bit 1 to bit 0; read as refining from bit 2, it refines past
+        // what was coded.
+        QByteArray past = progressive;
+        const int successive = lastScan + 4 + 1 + 2 * uchar(progressive[lastScan + 4]) + 2;
+        QCOMPARE(uchar(past[successive]), uchar(0x10));
+        past[successive] = char(0x21);
+        QTest::addRow("progressive jpeg, a scan refining past the bits coded") << file("past.jpg", past) << ZVImageConvert::ReadDamaged << cv::Mat();
     }
     // BMP headers of 36 to 39 bytes, which OpenCV reads as it reads the longer ones: a 32000 x
     // 32000 palette picture holding 4 bytes of its rows.
@@ -622,13 +640,15 @@ void tst_ReadingGate::craftedFile_data()
     QTest::addRow("jpeg declaring 2048 x 2048, a good jpeg appended")
         << file("appended.jpg", ZVBadFiles::withJpegSize(jpeg, 2048, 2048) + good) << ZVImageConvert::ReadTruncated << cv::Mat();
 
-    // A 16384 x 16384 colour progressive JPEG in arithmetic coding, of a few hundred bytes.
+    // A 512 x 512 colour progressive JPEG in arithmetic coding, of a few hundred bytes: its
+    // coding takes so little for flat content that its size bounds nothing; it reads as the
+    // reference reads it.
     const QByteArray components = QByteArray("\1\x11\0\2\x11\0\3\x11\0", 9);
     const QByteArray arithmetic = QByteArray("\xFF\xD8", 2) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'))
-        + jpegSegment(0xCA, QByteArray("\x08\x40\x00\x40\x00\x03", 6) + components)
+        + jpegSegment(0xCA, QByteArray("\x08\x02\x00\x02\x00\x03", 6) + components)
         + jpegSegment(0xDA, QByteArray("\x03\1\0\2\0\3\0\0\0\0", 10)) + QByteArray(300, '\0') + QByteArray("\xFF\xD9", 2);
-    QTest::addRow("jpeg, arithmetic progressive 16384 x 16384 colour in 400 bytes")
-        << file("arithmetic.jpg", arithmetic) << ZVImageConvert::ReadTruncated << cv::Mat();
+    QTest::addRow("jpeg, arithmetic progressive 512 x 512 colour in 400 bytes")
+        << file("arithmetic.jpg", arithmetic) << ZVImageConvert::ReadSucceeded << decoded(arithmetic);
 
     // A flat grey deflate TIFF in 16 strips of 64 rows, one of them cut to 30 % (its byte count
     // with it): the others hold more than the whole picture needs.

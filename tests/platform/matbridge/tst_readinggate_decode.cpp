@@ -9,9 +9,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -58,18 +60,6 @@ QByteArray le16(quint32 v)
 QByteArray le32(quint32 v)
 {
     return le16(v & 0xffff) + le16(v >> 16);
-}
-
-// A 8-bit BMP with a grey palette whose pixels are @p runs, run-length coded (RLE8).
-QByteArray runLengthBmp(qint32 width, qint32 height, const QByteArray& runs)
-{
-    QByteArray palette;
-    for (int i = 0; i < 256; ++i)
-        palette += QByteArray(3, char(i)) + '\0';
-    const quint32 offset = 14 + 40 + quint32(palette.size());
-    const QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(8) + le32(1)
-        + le32(quint32(runs.size())) + le32(2835) + le32(2835) + le32(256) + le32(0);
-    return "BM" + le32(offset + quint32(runs.size())) + le32(0) + le32(offset) + info + palette + runs;
 }
 
 // A Sun raster header of @p type (2: byte-encoded) for 8-bit grey pixels, followed by @p data.
@@ -345,8 +335,12 @@ private slots:
     void jpegDecodedOnSeveralThreads();
     void otherFormatsReadAsOpenCvDoes_data();
     void otherFormatsReadAsOpenCvDoes();
+    void pamReadWhole_data();
+    void pamReadWhole();
     void exrShortChunkRefused_data();
     void exrShortChunkRefused();
+    void exrTilesAndLargeHeaders_data();
+    void exrTilesAndLargeHeaders();
     void writtenByTheSystemReadBack_data();
     void writtenByTheSystemReadBack();
 
@@ -459,7 +453,7 @@ void tst_ReadingGateDecode::craftedFile_data()
         << write(QStringLiteral("runs.ras"), sunRaster(16384, 16384, 2, QByteArray(1024 / 3 * 3, '\x80'))) << ZVImageConvert::ReadTruncated
         << slack;
     QTest::addRow("RLE8 BMP declaring 16384 x 16384, 1 KB")
-        << write(QStringLiteral("runs.bmp"), runLengthBmp(16384, 16384, QByteArray("\0\1", 2))) << ZVImageConvert::ReadTooLarge << slack;
+        << write(QStringLiteral("runs.bmp"), ZVGateSamples::runLengthBmp(16384, 16384, QByteArray("\0\1", 2))) << ZVImageConvert::ReadTooLarge << slack;
     QTest::addRow("Radiance declaring 8192 x 8192, 1 KB")
         << write(QStringLiteral("short.hdr"), "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n" + kilobyte)
         << ZVImageConvert::ReadTruncated << slack;
@@ -769,6 +763,18 @@ void tst_ReadingGateDecode::jpegReadAsOpenCvDoes_data()
     for (int dht = noTables.indexOf("\xFF\xC4"); dht > 0; dht = noTables.indexOf("\xFF\xC4"))
         noTables.remove(dht, 2 + (uchar(noTables[dht + 2]) << 8 | uchar(noTables[dht + 3])));
     add("colour without Huffman tables", noTables);
+    // Arithmetic coding takes a few bytes for a flat picture, or none: its encoder drops the zeros
+    // that end its data, which the decoder supplies.
+    ZVGateSamples::JpegOptions arithmetic;
+    arithmetic.arithmetic = true;
+    add("flat black colour 512 x 512, arithmetic", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(0)), arithmetic));
+    add("flat grey 512 x 384, arithmetic", ZVGateSamples::libjpegFile(cv::Mat(384, 512, CV_8UC1, cv::Scalar::all(77)), arithmetic));
+    cv::Mat nearlyFlat(512, 512, CV_8UC3, cv::Scalar(20, 200, 90));
+    nearlyFlat(cv::Rect(100, 300, 8, 8)).setTo(cv::Scalar(21, 201, 91));
+    add("near-flat colour 512 x 512, arithmetic", ZVGateSamples::libjpegFile(nearlyFlat, arithmetic));
+    arithmetic.progressive = true;
+    add("flat white colour 512 x 512, arithmetic progressive", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(255)), arithmetic));
+    add("flat grey 512 x 512, arithmetic progressive", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC1, cv::Scalar::all(0)), arithmetic));
 }
 
 // A JPEG is read bit for bit as cv::imdecode reads it, for every flag, into a picture of the
@@ -853,7 +859,7 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes_data()
     for (int y = 0; y < 48; ++y)
         runs += QByteArray(1, char(64)) + char(y * 5) + QByteArray(2, '\0');
     runs += QByteArray("\0\1", 2);
-    QTest::addRow("RLE8 BMP") << write(QStringLiteral("good_runs.bmp"), runLengthBmp(64, 48, runs));
+    QTest::addRow("RLE8 BMP") << write(QStringLiteral("good_runs.bmp"), ZVGateSamples::runLengthBmp(64, 48, runs));
     Q_UNUSED(grey16);
 }
 
@@ -870,6 +876,98 @@ void tst_ReadingGateDecode::otherFormatsReadAsOpenCvDoes()
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         QCOMPARE(failure, ZVImageConvert::ReadSucceeded);
         ZV_COMPARE_MAT(read, cv::imread(path.toStdString(), flags), 0);
+    }
+}
+
+void tst_ReadingGateDecode::pamReadWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    // The pictures the colour and the grey flag must give (empty: the reference's).
+    QTest::addColumn<cv::Mat>("colour");
+    QTest::addColumn<cv::Mat>("grey");
+    // Why the file is refused as stored (ReadSucceeded: it reads).
+    QTest::addColumn<ZVImageConvert::ReadFailure>("unchangedFailure");
+    // Whether the reference's picture, where the same in two decodes, is the file's: its RGB
+    // conversion of a one-channel file reads its own row buffer past the samples read, which
+    // filling the buffers it allocates does not show.
+    QTest::addColumn<bool>("referenceSound");
+
+    // 37 pixels a row: a count no channel count divides.
+    const cv::Mat rgba = ZVTest::texture(23, 37, CV_8UC4, 71u);
+    const cv::Mat greyAlpha = ZVTest::texture(23, 37, CV_8UC2, 72u);
+    const cv::Mat single = ZVTest::texture(23, 37, CV_8UC1, 75u);
+    cv::Mat rgba16;
+    rgba.convertTo(rgba16, CV_16U, 257);
+    cv::Mat rgbaColour, rgbaGrey, greyOfAlpha, greyOfAlphaColour, singleColour;
+    cv::cvtColor(rgba, rgbaColour, cv::COLOR_RGBA2BGR);
+    cv::cvtColor(rgba, rgbaGrey, cv::COLOR_RGBA2GRAY);
+    cv::extractChannel(greyAlpha, greyOfAlpha, 0);
+    cv::cvtColor(greyOfAlpha, greyOfAlphaColour, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(single, singleColour, cv::COLOR_GRAY2BGR);
+    const auto add = [&](const char* name, const QByteArray& bytes, const cv::Mat& colour, const cv::Mat& grey,
+                         ZVImageConvert::ReadFailure unchanged = ZVImageConvert::ReadSucceeded, bool referenceSound = true) {
+        QTest::addRow("%s", name) << write(QStringLiteral("%1.pam").arg(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'))), bytes)
+                                  << colour << grey << unchanged << referenceSound;
+    };
+    add("RGB_ALPHA", ZVGateSamples::pamFile(rgba, 255, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("RGB_ALPHA 16-bit", ZVGateSamples::pamFile(rgba16, 65535, "RGB_ALPHA"), rgbaColour, rgbaGrey);
+    add("GRAYSCALE_ALPHA", ZVGateSamples::pamFile(greyAlpha, 255, "GRAYSCALE_ALPHA"), greyOfAlphaColour, greyOfAlpha);
+    add("GRAYSCALE_ALPHA 16-bit", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_16UC2, 73u), 65535, "GRAYSCALE_ALPHA"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE on three channels", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 74u), 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    // The RGB conversion would read three samples a pixel from a row of one.
+    add("RGB on one channel", ZVGateSamples::pamFile(single, 255, "RGB"), singleColour, single, ZVImageConvert::ReadSucceeded, false);
+    add("RGB", ZVGateSamples::pamFile(ZVTest::texture(23, 37, CV_8UC3, 76u), 255, "RGB"), cv::Mat(), cv::Mat());
+    add("GRAYSCALE", ZVGateSamples::pamFile(single, 255, "GRAYSCALE"), cv::Mat(), cv::Mat());
+    // Samples of one bit are spread to grey or colour only: as stored, the decoder writes nothing.
+    const cv::Mat bits = ZVTest::texture(23, 37, CV_8UC2, 77u) & cv::Scalar::all(1);
+    add("BLACKANDWHITE on two channels", ZVGateSamples::pamFile(bits, 1, "BLACKANDWHITE"), cv::Mat(), cv::Mat(), ZVImageConvert::ReadUnsupported);
+}
+
+// OpenCV's PAM reader converts some channel layouts into rows it fills only in part, or past
+// their end: two reads of the same file differ. The gate never gives such a picture: every flag
+// reads into a picture whose every sample is written (decoded twice, into buffers of zeros and of
+// 0xFF, it gives the same), the reference's where the reference writes it all; alpha is dropped
+// and colour weighed into grey as OpenCV's other readers do; what it cannot convert is refused.
+void tst_ReadingGateDecode::pamReadWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(cv::Mat, colour);
+    QFETCH(cv::Mat, grey);
+    QFETCH(ZVImageConvert::ReadFailure, unchangedFailure);
+    QFETCH(bool, referenceSound);
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int flags[] = {cv::IMREAD_UNCHANGED, cv::IMREAD_GRAYSCALE, cv::IMREAD_COLOR, cv::IMREAD_ANYDEPTH, cv::IMREAD_ANYCOLOR,
+                         cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION,
+                         cv::IMREAD_REDUCED_GRAYSCALE_2, cv::IMREAD_REDUCED_COLOR_2};
+    for (const int flag : flags) {
+        const QString row = QStringLiteral("flags %1").arg(flag);
+        ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
+        ZVImageConvert::ReadFailure again = ZVImageConvert::ReadFailed;
+        ZVGateSamples::FillingAllocator zeros(0x00);
+        ZVGateSamples::FillingAllocator ones(0xFF);
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flag, &zeros, &failure).clone();
+        const cv::Mat readAgain = ZVImageConvert::ReadImageFile(path, flag, &ones, &again).clone();
+        QCOMPARE(again, failure);
+        QString why;
+        QVERIFY2(ZVGateSamples::samePixels(readAgain, read, &why), qPrintable(row + QStringLiteral(": ") + why));
+        QVERIFY2(!zeros.overran() && !ones.overran(), qPrintable(row + QStringLiteral(": written past the picture")));
+        if (flag == cv::IMREAD_UNCHANGED && unchangedFailure != ZVImageConvert::ReadSucceeded) {
+            QCOMPARE(failure, unchangedFailure);
+            QVERIFY(read.empty());
+            continue;
+        }
+        QVERIFY2(failure == ZVImageConvert::ReadSucceeded, qPrintable(row));
+        bool whole = false;
+        const cv::Mat reference = ZVGateSamples::decoded(bytes, flag, &whole);
+        QCOMPARE(read.type(), reference.type());
+        QCOMPARE(read.size(), reference.size());
+        const bool colourFlag = flag == cv::IMREAD_COLOR || flag == (cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        const cv::Mat& expected = colourFlag && !colour.empty() ? colour : flag == cv::IMREAD_GRAYSCALE && !grey.empty() ? grey : reference;
+        if (&expected != &reference || (whole && referenceSound))
+            QVERIFY2(ZVGateSamples::samePixels(read, expected, &why), qPrintable(row + QStringLiteral(": ") + why));
     }
 }
 
@@ -931,6 +1029,126 @@ void tst_ReadingGateDecode::exrShortChunkRefused()
         QVERIFY(reference.empty());
         QVERIFY(read.empty());
         QVERIFY(failure != ZVImageConvert::ReadSucceeded);
+    }
+}
+
+void tst_ReadingGateDecode::exrTilesAndLargeHeaders_data()
+{
+    QTest::addColumn<QString>("path");
+    // ReadSucceeded: read as cv::imread reads it.
+    QTest::addColumn<ZVImageConvert::ReadFailure>("failure");
+    // Whether the check of the header finds it (the chunks are checked when the file is read).
+    QTest::addColumn<bool>("byHeader");
+
+    cv::Mat picture(24, 40, CV_32FC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3f>(y, x) = cv::Vec3f(float(x) / 40, float(y) / 24, float((x * y) % 7) / 7);
+    cv::Mat grey;
+    cv::extractChannel(picture, grey, 0);
+    const auto add = [&](const char* name, const QByteArray& bytes, ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadSucceeded,
+                         bool byHeader = true) {
+        QVERIFY(!bytes.isEmpty());
+        QTest::addRow("%s", name) << write(QStringLiteral("%1.exr").arg(QString::fromLatin1(name).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"))), bytes)
+                                  << failure << byHeader;
+    };
+    // Tiles of 16 x 16: the last column and row of them end inside the picture.
+    const struct
+    {
+        const char* name;
+        int compression;
+        int levels;
+        bool roundUp;
+    } tiled[] = {
+        {"ZIP", 3, 0, false},  {"ZIPS", 2, 0, false},     {"ZIP, mipmaps", 3, 1, false}, {"ZIPS, mipmaps rounded up", 2, 1, true},
+        {"ZIP, ripmaps", 3, 2, false}, {"ZIPS, ripmaps rounded up", 2, 2, true}, {"uncompressed, mipmaps", 0, 1, false},
+        {"RLE, ripmaps", 1, 2, false}, {"PIZ, mipmaps", 4, 1, false},
+    };
+    ZVGateSamples::ExrOptions options;
+    options.tileWidth = options.tileHeight = 16;
+    for (const auto& t : tiled) {
+        options.compression = t.compression;
+        options.levelMode = t.levels;
+        options.roundUp = t.roundUp;
+        add(qPrintable(QStringLiteral("tiled %1").arg(QLatin1String(t.name))), ZVGateSamples::openExrFile(picture, options));
+    }
+    options.compression = 3;
+    options.levelMode = 1;
+    options.left = -5;
+    options.top = 7;
+    add("tiled ZIP, mipmaps, the data window away from the origin", ZVGateSamples::openExrFile(picture, options));
+    options.left = options.top = 0;
+    options.tileWidth = 7;
+    options.tileHeight = 5;
+    add("tiled ZIP grey, tiles of 7 x 5", ZVGateSamples::openExrFile(grey, options));
+
+    // A tile's data cut short, and two tiles whose places in the offset table are swapped.
+    options = ZVGateSamples::ExrOptions();
+    options.tileWidth = options.tileHeight = 16;
+    const QByteArray zip = ZVGateSamples::openExrFile(picture, options);
+    int at = 8;
+    while (at < zip.size() && zip[at] != '\0') {
+        at = zip.indexOf('\0', at) + 1;
+        at = zip.indexOf('\0', at) + 1;
+        at += 4 + int(uchar(zip[at]) | uchar(zip[at + 1]) << 8 | uchar(zip[at + 2]) << 16);
+    }
+    const int offsets = at + 1;
+    const int firstTile = int(uchar(zip[offsets]) | uchar(zip[offsets + 1]) << 8);
+    const int length = int(uchar(zip[firstTile + 16]) | uchar(zip[firstTile + 17]) << 8);
+    QVERIFY(length > 16 && length < 16 * 16 * 12);
+    add("tiled ZIP, its first tile's data cut to 2 bytes", patched32(zip, firstTile + 16, 2, false), ZVImageConvert::ReadDamaged, false);
+    QByteArray swapped = zip;
+    swapped.replace(offsets, 8, zip.mid(offsets + 8, 8));
+    swapped.replace(offsets + 8, 8, zip.mid(offsets, 8));
+    add("tiled ZIP, two tiles swapped in the offset table", swapped, ZVImageConvert::ReadDamaged, false);
+
+    // OpenEXR reads a value of a fixed-size type, a channel list and a preview by their content,
+    // whatever length the attribute states: another length would make the two walks part.
+    const QByteArray scanLines = ZVGateSamples::openExrFile(picture);
+    const int ratio = scanLines.indexOf(QByteArray("pixelAspectRatio\0float\0", 23)) + 23;
+    add("a float attribute stating 74 bytes", patched32(scanLines, ratio, 74, false), ZVImageConvert::ReadDamaged);
+    const int channels = scanLines.indexOf(QByteArray("channels\0chlist\0", 16)) + 16;
+    add("a channel list stating 2 bytes more", patched32(scanLines, channels, quint32(uchar(scanLines[channels])) + 2, false),
+        ZVImageConvert::ReadDamaged);
+
+    // Headers beyond 64 KB: a preview of 200 x 150 (120 KB), a comment of 70 KB.
+    options = ZVGateSamples::ExrOptions();
+    options.previewWidth = 200;
+    options.previewHeight = 150;
+    add("a preview of 120 KB", ZVGateSamples::openExrFile(picture, options));
+    options.compression = 2;
+    options.tileWidth = options.tileHeight = 16;
+    add("tiled ZIPS, a preview of 120 KB", ZVGateSamples::openExrFile(picture, options));
+    options = ZVGateSamples::ExrOptions();
+    options.commentBytes = 70 << 10;
+    add("a comment of 70 KB", ZVGateSamples::openExrFile(picture, options));
+    options.compression = 0;
+    const QByteArray plain = ZVGateSamples::openExrFile(picture, options);
+    add("uncompressed, a comment of 70 KB, cut inside the comment", plain.left(40 << 10), ZVImageConvert::ReadTruncated);
+    add("uncompressed, a comment of 70 KB, cut in its pixels", plain.left(plain.size() - 1000), ZVImageConvert::ReadTruncated);
+}
+
+// Tiled OpenEXR files of every coding and level mode, and headers of any size, are read as
+// cv::imread reads them; tiles that do not stand where the offset table puts them, or whose
+// data give fewer bytes than their pixels, are refused before the decode.
+void tst_ReadingGateDecode::exrTilesAndLargeHeaders()
+{
+    QFETCH(QString, path);
+    QFETCH(ZVImageConvert::ReadFailure, failure);
+    QVERIFY(!path.isEmpty());
+    QFETCH(bool, byHeader);
+    QCOMPARE(ZVImageConvert::CheckImageFile(path), byHeader ? failure : ZVImageConvert::ReadSucceeded);
+    for (int flags : {int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR), int(cv::IMREAD_GRAYSCALE), int(cv::IMREAD_REDUCED_COLOR_2)}) {
+        ZVImageConvert::ReadFailure got = ZVImageConvert::ReadFailed;
+        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &got);
+        QCOMPARE(got, failure);
+        if (failure != ZVImageConvert::ReadSucceeded) {
+            QVERIFY(read.empty());
+            continue;
+        }
+        const cv::Mat expected = cv::imread(path.toStdString(), flags);
+        QVERIFY(!expected.empty());
+        ZV_COMPARE_MAT(read, expected, 0);
     }
 }
 

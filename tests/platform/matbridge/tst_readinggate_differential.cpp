@@ -9,11 +9,13 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,10 +29,13 @@
 // length edits, truncation, duplicated or dropped segments and chunks, junk between them) and
 // checks three rules:
 //   1. the gate refuses the file, or gives the pixels cv::imdecode gives for the same bytes and
-//      flags;
+//      flags; each is decoded twice, into buffers filled with zeros and with 0xFF: two reads of
+//      the gate that differ, or write past the picture, break the rule, and a reference that does
+//      gives no picture to compare with (the gate may read it or refuse it);
 //   2. a file that the reference decodes without any warning and with every pixel present (libjpeg,
-//      libpng and libtiff with handlers that record every warning; for PNM, PAM, PFM and plain
-//      BMP, whose decoders have no warnings and refuse any short file, OpenCV's success) is read;
+//      libpng and libtiff with handlers that record every warning; for PNM, PAM, PFM, OpenEXR and
+//      plain BMP, whose decoders have no warnings and refuse any short file, OpenCV's success),
+//      its picture whole, is read;
 //   3. the resident peak of the read stays within the bytes read, 8 MB and what the decoder of
 //      the largest picture involved may hold (not measured under a sanitizer, whose shadow
 //      memory counts in it).
@@ -497,24 +502,25 @@ private:
     std::mt19937_64 m_rng;
 };
 
+// The runs of a grey picture of 29 x 17 pixels in RLE8: runs, a literal stretch, a skip to the
+// next row and the end of the picture, as writers of that coding leave them.
+QByteArray bmpRuns()
+{
+    QByteArray runs;
+    for (int y = 0; y < 16; ++y) {
+        runs += QByteArray(1, char(20)) + char(y * 15);
+        runs += QByteArray("\0\x05", 2) + QByteArray("\x10\x30\x50\x70\x90", 5) + '\0';
+        runs += QByteArray(1, char(4)) + char(200 - y);
+        runs += QByteArray("\0\0", 2);
+    }
+    return runs + QByteArray("\0\1", 2);
+}
+
 // A DICOM file: the gate decodes it with DCMTK, which OpenCV does not read, so only the memory
 // rule and a clean outcome apply.
 bool comparedWithOpenCv(Format format)
 {
     return format != Format::Dicom;
-}
-
-// Whether the frame of a JPEG is Huffman coded. libjpeg's arithmetic decoder takes a marker met
-// early, or any damage, for zeros without a warning, so its silence does not say that every
-// pixel is present.
-bool huffmanCoded(const QByteArray& bytes)
-{
-    for (const Unit& unit : jpegUnits(bytes)) {
-        const int marker = uchar(bytes[unit.begin + 1]);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker < 0xC8;
-    }
-    return false;
 }
 
 bool isSpace(char c)
@@ -580,11 +586,102 @@ bool headerParses(Format format, const QByteArray& b)
     return pos < b.size() && isSpace(b[pos]);
 }
 
-// Whether the reference reads @p bytes without any warning and with every pixel present.
-bool referenceClean(Format format, const QByteArray& bytes)
+quint32 readLe32(const QByteArray& b, int at)
+{
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 | quint32(uchar(b[at + 3])) << 24;
+}
+
+// Whether the header of an OpenEXR file is well formed: each attribute's value of the length its
+// type has (OpenEXR reads values of fixed-size types, channel lists and previews by their content,
+// whatever length the attribute states, and takes defaults for attributes missing), the channel
+// list, compression and data window present under their names, and the tile description in a
+// tiled file. Returns where the header ends, or -1.
+int exrHeaderEnd(const QByteArray& b)
+{
+    static const QMap<QByteArray, int> kFixed = {
+        {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"double", 8}, {"envmap", 1},
+        {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1}, {"m33f", 36}, {"m33d", 72}, {"m44f", 64},
+        {"m44d", 128}, {"rational", 8}, {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8}, {"v2f", 8}, {"v2d", 16},
+        {"v3i", 12}, {"v3f", 12}, {"v3d", 24}, {"deepImageState", 1}};
+    if (b.size() < 8)
+        return -1;
+    QByteArrayList required = {"channels chlist", "compression compression", "dataWindow box2i"};
+    if (uchar(b[5]) & 0x02)
+        required << "tiles tiledesc";
+    int at = 8;
+    for (;;) {
+        const int nameEnd = b.indexOf('\0', at);
+        if (nameEnd < 0)
+            return -1;
+        if (nameEnd == at)
+            return required.isEmpty() ? at + 1 : -1;
+        const int typeEnd = b.indexOf('\0', nameEnd + 1);
+        if (typeEnd < 0 || typeEnd + 5 > b.size())
+            return -1;
+        const QByteArray name = b.mid(at, nameEnd - at);
+        const QByteArray type = b.mid(nameEnd + 1, typeEnd - nameEnd - 1);
+        const qint64 length = readLe32(b, typeEnd + 1);
+        const int value = typeEnd + 5;
+        if (length > b.size() - value || (kFixed.contains(type) && length != kFixed.value(type)))
+            return -1;
+        if (type == "preview" && (length < 8 || qint64(readLe32(b, value)) * readLe32(b, value + 4) * 4 != length - 8))
+            return -1;
+        if (type == "chlist") {
+            int p = value;
+            while (p < value + length && b[p] != '\0') {
+                const int end = b.indexOf('\0', p);
+                if (end < 0)
+                    return -1;
+                p = end + 1 + 16;
+            }
+            if (p + 1 != value + length)
+                return -1;
+        }
+        required.removeAll(name + ' ' + type);
+        at = value + int(length);
+    }
+}
+
+// Whether an OpenEXR file is well formed: its header parses, and the entries of its offset table
+// (up to where the first chunk starts) point at chunks that follow one another to the file's end,
+// as the seeds' writers store them. OpenEXR rebuilds a table with an entry out of place by
+// walking the chunks, without a word.
+bool exrParses(const QByteArray& b)
+{
+    const int table = exrHeaderEnd(b);
+    if (table < 0 || table + 8 > b.size() || readLe32(b, table + 4) != 0)
+        return false;
+    const qint64 first = readLe32(b, table);
+    if (first < table + 8 || first > b.size() || (first - table) % 8 != 0)
+        return false;
+    // A chunk starts with its line (a tile with its column, row and levels), then its data's length.
+    const int chunkHeader = uchar(b[5]) & 0x02 ? 20 : 8;
+    qint64 next = first;
+    for (qint64 at = table; at < first; at += 8) {
+        const qint64 offset = readLe32(b, int(at));
+        if (readLe32(b, int(at) + 4) != 0 || offset != next || offset + chunkHeader > b.size())
+            return false;
+        next = offset + chunkHeader + readLe32(b, int(offset) + chunkHeader - 4);
+    }
+    return next == b.size();
+}
+
+// Whether the reference reads @p bytes, mutated from @p seed, without any warning and with every
+// pixel present, as far as its own reports tell; its picture must also be whole (the same when
+// decoded twice).
+bool referenceClean(Format format, const QByteArray& bytes, const QByteArray& seed)
 {
     switch (format) {
-    case Format::Jpeg: return huffmanCoded(bytes) && ZVGateSamples::jpegClean(bytes);
+    // libjpeg's arithmetic decoder takes the zeros of data that ended early for coded ones, as
+    // its encoder drops them: what it reads without a warning is the file's picture.
+    case Format::Jpeg: return ZVGateSamples::jpegClean(bytes);
+    // OpenEXR has no warnings and does not check that a chunk's data hold its lines (it gives
+    // what its buffer held): a file that parses, its header the seed's, whose chunks the
+    // mutation left in place.
+    case Format::Exr: {
+        const int header = exrHeaderEnd(bytes);
+        return header > 0 && exrParses(bytes) && seed.left(header) == bytes.left(header);
+    }
     case Format::Png: return ZVGateSamples::pngClean(bytes);
     case Format::Tiff: return ZVGateSamples::tiffClean(bytes);
     // Their decoders stop with a failure at the first byte missing and have nothing to warn of;
@@ -639,10 +736,38 @@ private slots:
 
 private:
     std::vector<Seed> makeSeeds();
+    // Reads @p path through the gate twice, into buffers filled with zeros and with 0xFF; sets
+    // @p why where the two reads differ or wrote past their picture, and m_firstPeak to what
+    // @p peak tells right after the first read.
+    cv::Mat readTwice(const QString& path, int flags, ZVImageConvert::ReadFailure& failure, QString& why,
+                      const std::function<qint64()>& peak = {});
 
     QTemporaryDir m_dir;
     std::vector<Seed> m_seeds;
+    qint64 m_firstPeak = 0;
 };
+
+cv::Mat tst_ReadingGateDifferential::readTwice(const QString& path, int flags, ZVImageConvert::ReadFailure& failure, QString& why,
+                                               const std::function<qint64()>& peak)
+{
+    ZVGateSamples::FillingAllocator zeros(0x00);
+    ZVGateSamples::FillingAllocator ones(0xFF);
+    cv::Mat first = ZVImageConvert::ReadImageFile(path, flags, &zeros, &failure);
+    m_firstPeak = peak ? peak() : 0;
+    ZVImageConvert::ReadFailure again = ZVImageConvert::ReadFailed;
+    cv::Mat second = ZVImageConvert::ReadImageFile(path, flags, &ones, &again);
+    const cv::Mat picture = first.clone();
+    QString differs;
+    if (again != failure)
+        why = QStringLiteral("two reads: \"%1\", then \"%2\"").arg(outcomeText(failure), outcomeText(again));
+    else if (!ZVGateSamples::samePixels(second, first, &differs))
+        why = QStringLiteral("two reads differ: %1").arg(differs);
+    first.release();
+    second.release();
+    if (why.isEmpty() && (zeros.overran() || ones.overran()))
+        why = QStringLiteral("a read wrote past its picture");
+    return picture;
+}
 
 std::vector<Seed> tst_ReadingGateDifferential::makeSeeds()
 {
@@ -659,6 +784,7 @@ std::vector<Seed> tst_ReadingGateDifferential::makeSeeds()
     const cv::Mat grey16 = ZVTest::texture(27, 19, CV_16UC1, 4204u);
     const cv::Mat cmyk = ZVTest::texture(21, 35, CV_8UC4, 4205u);
     cv::Mat alpha = ZVTest::texture(25, 33, CV_8UC4, 4206u);
+    cv::Mat grey2;
     const cv::Mat floats(19, 23, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75));
     using ZVBadFiles::encoded;
 
@@ -683,6 +809,9 @@ std::vector<Seed> tst_ReadingGateDifferential::makeSeeds()
     jpeg = ZVGateSamples::JpegOptions();
     jpeg.arithmetic = true;
     add("JPEG arithmetic coding", Format::Jpeg, ZVGateSamples::libjpegFile(colour, jpeg), ".jpg");
+    add("JPEG arithmetic coding, flat grey", Format::Jpeg, ZVGateSamples::libjpegFile(cv::Mat(40, 56, CV_8UC1, cv::Scalar(0)), jpeg), ".jpg");
+    jpeg.progressive = true;
+    add("JPEG arithmetic coding, progressive", Format::Jpeg, ZVGateSamples::libjpegFile(colour, jpeg), ".jpg");
     jpeg = ZVGateSamples::JpegOptions();
     jpeg.markers = {{0xE2, QByteArray("ICC_PROFILE\0\1\2", 14) + QByteArray(40, 'i')},
                     {0xE2, QByteArray("ICC_PROFILE\0\2\2", 14) + QByteArray(40, 'j')},
@@ -755,14 +884,34 @@ std::vector<Seed> tst_ReadingGateDifferential::makeSeeds()
     add("PPM 16-bit", Format::Pnm, encoded(".ppm", colour16), ".ppm");
     add("PBM", Format::Pnm, encoded(".pbm", grey), ".pbm");
     add("PAM colour", Format::Pam, encoded(".pam", colour), ".pam");
+    add("PAM RGB_ALPHA", Format::Pam, ZVGateSamples::pamFile(alpha, 255, "RGB_ALPHA"), ".pam");
+    cv::Mat greyAlpha;
+    cv::extractChannel(alpha, grey2, 0);
+    cv::merge(std::vector<cv::Mat>{grey2, grey2}, greyAlpha);
+    add("PAM GRAYSCALE_ALPHA", Format::Pam, ZVGateSamples::pamFile(greyAlpha, 255, "GRAYSCALE_ALPHA"), ".pam");
     add("PFM", Format::Pfm, encoded(".pfm", floats), ".pfm");
     add("Sun raster", Format::SunRaster, encoded(".ras", colour), ".ras");
+    add("BMP run-length coded", Format::Bmp, ZVGateSamples::runLengthBmp(29, 17, bmpRuns()), ".bmp");
     if (cv::haveImageWriter(".jp2"))
         add("JPEG 2000", Format::Jpeg2000, encoded(".jp2", colour), ".jp2");
     if (cv::haveImageWriter(".webp"))
         add("WebP lossless", Format::WebP, encoded(".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 101}), ".webp");
-    if (cv::haveImageWriter(".exr"))
+    if (cv::haveImageWriter(".exr")) {
         add("OpenEXR", Format::Exr, encoded(".exr", floats), ".exr");
+        ZVGateSamples::ExrOptions exr;
+        exr.tileWidth = exr.tileHeight = 8;
+        exr.levelMode = 1;
+        add("OpenEXR tiled ZIP, mipmaps", Format::Exr, ZVGateSamples::openExrFile(floats, exr), ".exr");
+        exr.compression = 2;
+        exr.levelMode = 2;
+        exr.roundUp = true;
+        add("OpenEXR tiled ZIPS, ripmaps", Format::Exr, ZVGateSamples::openExrFile(floats, exr), ".exr");
+        exr = ZVGateSamples::ExrOptions();
+        exr.compression = 2;
+        exr.previewWidth = 20;
+        exr.previewHeight = 10;
+        add("OpenEXR ZIPS with a preview", Format::Exr, ZVGateSamples::openExrFile(floats, exr), ".exr");
+    }
     add("Radiance", Format::Radiance, encoded(".hdr", floats), ".hdr");
     add("DICOM grey", Format::Dicom, ZVBadFiles::dicom(grey), ".dcm");
     add("DICOM colour", Format::Dicom, ZVBadFiles::dicom(colour), ".dcm");
@@ -795,14 +944,20 @@ void tst_ReadingGateDifferential::seedsReadAsTheReference()
             QVERIFY2(headerParses(seed.format, seed.bytes), qPrintable(seed.name));
         for (int flags : ZVGateSamples::kReadFlags) {
             ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
-            const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
+            QString why;
+            const cv::Mat read = readTwice(path, flags, failure, why);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1, flags %2: %3").arg(seed.name).arg(flags).arg(why)));
             QVERIFY2(failure == ZVImageConvert::ReadSucceeded,
                      qPrintable(QStringLiteral("%1, flags %2: %3").arg(seed.name).arg(flags).arg(ZVImageConvert::ReadFailureText(failure))));
             if (!comparedWithOpenCv(seed.format))
                 continue;
-            QString why;
-            QVERIFY2(ZVGateSamples::samePixels(read, ZVGateSamples::decoded(seed.bytes, flags), &why),
-                     qPrintable(QStringLiteral("%1, flags %2: %3").arg(seed.name).arg(flags).arg(why)));
+            // The reference leaves part of some PAM pictures unwritten: the gate converts those.
+            bool whole = false;
+            const cv::Mat expected = ZVGateSamples::decoded(seed.bytes, flags, &whole);
+            QVERIFY2(whole || seed.format == Format::Pam, qPrintable(QStringLiteral("%1, flags %2: not whole").arg(seed.name).arg(flags)));
+            if (whole)
+                QVERIFY2(ZVGateSamples::samePixels(read, expected, &why),
+                         qPrintable(QStringLiteral("%1, flags %2: %3").arg(seed.name).arg(flags).arg(why)));
         }
     }
 }
@@ -835,16 +990,20 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
         const bool peakKept = measure && ZVTest::resetMemoryPeak();
         const qint64 before = ZVTest::memoryField("VmRSS:");
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
-        const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
-        const qint64 peak = ZVTest::memoryField("VmHWM:") - before;
+        QString unstable;
+        const cv::Mat read = readTwice(path, flags, failure, unstable, [&] { return ZVTest::memoryField("VmHWM:") - before; });
+        const qint64 peak = m_firstPeak;
         const QSize declared = ZVImageFileReader(path).GetDeclaredSize();
 
-        const cv::Mat expected = comparedWithOpenCv(seed.format) ? ZVGateSamples::decoded(bytes, flags) : cv::Mat();
-        const bool clean = referenceClean(seed.format, bytes) && !expected.empty();
+        bool whole = false;
+        const cv::Mat expected = comparedWithOpenCv(seed.format) ? ZVGateSamples::decoded(bytes, flags, &whole) : cv::Mat();
+        const bool clean = referenceClean(seed.format, bytes, seed.bytes) && !expected.empty() && whole;
         outcomes[QString::fromLatin1(formatName(seed.format))][outcomeText(failure)]++;
 
         QString rule;
-        if (failure == ZVImageConvert::ReadSucceeded && read.empty()) {
+        if (!unstable.isEmpty()) {
+            rule = QStringLiteral("rule 1: %1").arg(unstable);
+        } else if (failure == ZVImageConvert::ReadSucceeded && read.empty()) {
             rule = QStringLiteral("rule 1: success without a picture");
         } else if (failure != ZVImageConvert::ReadSucceeded && !read.empty()) {
             rule = QStringLiteral("rule 1: a picture with the failure \"%1\"").arg(outcomeText(failure));
@@ -852,7 +1011,7 @@ void tst_ReadingGateDifferential::mutatedFilesKeepTheRules()
             QString why;
             if (expected.empty())
                 rule = QStringLiteral("rule 1: read, where the reference gives no picture");
-            else if (!ZVGateSamples::samePixels(read, expected, &why))
+            else if (whole && !ZVGateSamples::samePixels(read, expected, &why))
                 rule = QStringLiteral("rule 1: read with other pixels than the reference's: %1").arg(why);
         } else if (clean) {
             rule = QStringLiteral("rule 2: \"%1\", where the reference reads it without a warning").arg(outcomeText(failure));

@@ -195,6 +195,14 @@ void tst_ReadingGateWriters::soundFileReadAsTheReference_data()
     jpeg = ZVGateSamples::JpegOptions();
     jpeg.arithmetic = true;
     row("JPEG arithmetic coding", ZVGateSamples::libjpegFile(colour, jpeg), ".jpg", Library::Jpeg);
+    // Flat content takes arithmetic coding almost nothing: a few bytes of data, or none.
+    row("JPEG arithmetic coding, flat black colour 512 x 512", ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(0)), jpeg),
+        ".jpg", Library::Jpeg);
+    row("JPEG arithmetic coding, flat grey 300 x 200", ZVGateSamples::libjpegFile(cv::Mat(200, 300, CV_8UC1, cv::Scalar::all(140)), jpeg),
+        ".jpg", Library::Jpeg);
+    jpeg.progressive = true;
+    row("JPEG arithmetic coding, progressive flat colour 512 x 512",
+        ZVGateSamples::libjpegFile(cv::Mat(512, 512, CV_8UC3, cv::Scalar(10, 120, 230)), jpeg), ".jpg", Library::Jpeg);
     jpeg = ZVGateSamples::JpegOptions();
     const cv::Mat cmyk = ZVTest::texture(33, 47, CV_8UC4, 4215u);
     row("JPEG CMYK", ZVGateSamples::libjpegFile(cmyk, jpeg), ".jpg", Library::Jpeg);
@@ -246,6 +254,28 @@ void tst_ReadingGateWriters::soundFileReadAsTheReference_data()
     png.colour = ZVGateSamples::PngColour::Alpha;
     png.text = true;
     row("PNG with alpha and text chunks", ZVGateSamples::libpngFile(ZVTest::texture(29, 31, CV_8UC4, 4218u), png), ".png", Library::Png);
+
+    // OpenEXR by its own writer: tiles of every level mode, and headers larger than 64 KB.
+    cv::Mat floats;
+    colour.convertTo(floats, CV_32F, 1.0 / 255);
+    ZVGateSamples::ExrOptions exr;
+    exr.tileWidth = exr.tileHeight = 16;
+    row("OpenEXR tiled ZIP", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
+    exr.levelMode = 1;
+    row("OpenEXR tiled ZIP, mipmaps", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
+    exr.compression = 2;
+    exr.levelMode = 2;
+    exr.roundUp = true;
+    row("OpenEXR tiled ZIPS, ripmaps rounded up", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
+    exr.compression = 4;
+    row("OpenEXR tiled PIZ, ripmaps rounded up", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
+    exr = ZVGateSamples::ExrOptions();
+    exr.previewWidth = 200;
+    exr.previewHeight = 150;
+    row("OpenEXR with a preview of 120 KB", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
+    exr = ZVGateSamples::ExrOptions();
+    exr.commentBytes = 70 << 10;
+    row("OpenEXR with a comment of 70 KB", ZVGateSamples::openExrFile(floats, exr), ".exr", Library::None);
 }
 
 // A sound file from any of these writers is read, with cv::imdecode's pixels for every flag.
@@ -265,8 +295,10 @@ void tst_ReadingGateWriters::soundFileReadAsTheReference()
     QVERIFY(!path.isEmpty());
     QCOMPARE(ZVImageConvert::ReadFailureText(ZVImageConvert::CheckImageFile(path)), QString());
     for (int flags : ZVGateSamples::kReadFlags) {
-        const cv::Mat expected = ZVGateSamples::decoded(bytes, flags);
+        bool whole = false;
+        const cv::Mat expected = ZVGateSamples::decoded(bytes, flags, &whole);
         QVERIFY(!expected.empty());
+        QVERIFY2(whole, qPrintable(QStringLiteral("flags %1: the reference's picture differs between two decodes").arg(flags)));
         ZVImageConvert::ReadFailure failure = ZVImageConvert::ReadFailed;
         const cv::Mat read = ZVImageConvert::ReadImageFile(path, flags, nullptr, &failure);
         QVERIFY2(failure == ZVImageConvert::ReadSucceeded,

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -182,6 +183,8 @@ private slots:
     void largeFileOpenedAtOnceDecodedOnce_data();
     void largeFileOpenedAtOnceDecodedOnce();
     void busyWhileDecodingLargeFile();
+    void largeByDeclaredPixels_data();
+    void largeByDeclaredPixels();
 
 private:
     QString image(const QString& name, const cv::Scalar& colour = cv::Scalar(40, 140, 220));
@@ -1346,8 +1349,9 @@ void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce_data()
     QTest::newRow("file rewritten between") << true;
 }
 
-// A large file opened as soon as its tile is made (as the host opens files given to it) is
-// decoded once, unless the file changed in between; the view shows the file as it is.
+// A large file opened as soon as its tile is made (as the host opens files given to it), or at a
+// later click, is decoded once, unless the file changed in between; the view shows the file as
+// it is.
 void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
 {
     QFETCH(bool, changed);
@@ -1372,12 +1376,13 @@ void tst_ZVThumbnailList::largeFileOpenedAtOnceDecodedOnce()
     QCOMPARE(qGray(shown.pixel(10, 10)), changed ? 200 : 90);
     QCOMPARE(qGray(shown.pixel(1000, 1000)), changed ? 30 : 90);
 
-    // Kept only until control is back in the event loop: a later open reads the file again.
+    // Kept past later turns of the event loop until the tile's open: a click later on reads
+    // nothing again.
     rig.strip.AddThumbnail(path, 0);
-    QCoreApplication::processEvents();
     const int before = g_reads;
+    QCoreApplication::processEvents();
     rig.strip.slotSetCurrentView(rig.strip.GetImageThumbnails().last());
-    QCOMPARE(g_reads, before + 1);
+    QCOMPARE(g_reads, before);
 }
 
 // Decoding a large file shows the busy cursor and names the file in the status text meanwhile;
@@ -1424,6 +1429,48 @@ void tst_ZVThumbnailList::busyWhileDecodingLargeFile()
     QCOMPARE(shown, (QStringList{QStringLiteral("Opening scan.png..."), QString()}));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(rig.strip.GetImageThumbnails().size(), 1);
+}
+
+void tst_ZVThumbnailList::largeByDeclaredPixels_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("noise");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("flat 2100 x 2100 PNG of a few KB") << 2100 << false << true;
+    QTest::newRow("noisy 1200 x 1200 PNG of 4 MB") << 1200 << true << false;
+}
+
+// Whether a file is decoded aside with the busy state follows the pixels its header declares,
+// not its bytes: a flat picture of many pixels compresses to a few kilobytes and still takes
+// long to decode, a noisy one of few pixels takes many bytes and decodes quickly.
+void tst_ZVThumbnailList::largeByDeclaredPixels()
+{
+    QFETCH(int, side);
+    QFETCH(bool, noise);
+    QFETCH(bool, large);
+    Rig rig;
+    const QString path = m_dir->filePath(QStringLiteral("scan.png"));
+    cv::Mat pixels(side, side, CV_8UC3, cv::Scalar(30, 60, 90));
+    if (noise)
+        cv::randu(pixels, cv::Scalar::all(0), cv::Scalar::all(256));
+    QVERIFY(cv::imwrite(path.toStdString(), pixels));
+    QCOMPARE(QFileInfo(path).size() >= (4 << 20), noise);
+
+    static const QThread* s_gui;
+    static std::atomic<bool> s_aside;
+    s_gui = QThread::currentThread();
+    s_aside = false;
+    QStringList shown;
+    ZVBusyGuard::s_fnShowStatus = [&shown](const QString& text) { shown.append(text); };
+    ZVThumbnailList::s_pfnReadImageFile = [](const QString& file, int flags, cv::MatAllocator* allocator) {
+        s_aside = QThread::currentThread() != s_gui;
+        return ZVImageConvert::ReadImageFile(file, flags, allocator);
+    };
+    rig.strip.AddThumbnail(path, 0);
+    ZVBusyGuard::s_fnShowStatus = nullptr;
+    QCOMPARE(rig.strip.GetImageThumbnails().size(), 1);
+    QCOMPARE(bool(s_aside), large);
+    QCOMPARE(shown, large ? (QStringList{QStringLiteral("Opening scan.png..."), QString()}) : QStringList());
 }
 
 ZV_TEST_MAIN(tst_ZVThumbnailList)

@@ -14,6 +14,7 @@
 #include "ZVThumbnailScrollArea.h"
 #include "dirbrowsefixtures.h"
 #include "stripfakes.h"
+#include "zvfileopens.h"
 #include "zvtest.h"
 #include "zvwidgettest.h"
 
@@ -25,6 +26,7 @@
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 #include <vector>
@@ -80,6 +82,8 @@ private slots:
     void keysFollowImagesThroughCompare();
     void eventTwoTileSharesKey();
     void failedReadKeepsViews();
+    void openDecodesOnce_data();
+    void openDecodesOnce();
     void mergeComesBackOnce_data();
     void mergeComesBackOnce();
     void closeAllAsksForUnsavedViews_data();
@@ -302,6 +306,68 @@ void tst_ZVThumbnailListWorkspace::failedReadKeepsViews()
     QVERIFY(m_stack->GetCurImgMgr()->GetImgCore()->m_bModified);
     verifyKeys();
     m_stack->GetCurImgMgr()->GetImgCore()->m_bModified = false;
+}
+
+void tst_ZVThumbnailListWorkspace::openDecodesOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("reads");
+    const QList<QPair<int, const char*>> kinds = {
+        {CV_8UC1, "grey"}, {CV_8UC3, "colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
+    for (const auto& kind : kinds) {
+        QTest::addRow("%s, folder double-click, later a click", kind.second) << kind.first << "double-click" << 1;
+        QTest::addRow("%s, opened at once (Open Images, command line)", kind.second) << kind.first << "at once" << 1;
+        // The kept decode gives its memory to the next file decoded: the open decodes again.
+        QTest::addRow("%s, another file decoded between", kind.second) << kind.first << "another between" << 2;
+        // Counted from the write: the open decodes the file as it is now.
+        QTest::addRow("%s, file written between", kind.second) << kind.first << "written between" << 1;
+    }
+}
+
+// A large image opened from the strip is decoded once, from the file to the view's working
+// image and its backup, whichever way it is opened, unless another file's decode took the
+// memory or the file was written in between; the view holds the file's pixels as they are.
+void tst_ZVThumbnailListWorkspace::openDecodesOnce()
+{
+    QFETCH(int, type);
+    QFETCH(QString, path);
+    QFETCH(int, reads);
+    const QString file = m_dir->filePath(QStringLiteral("large.png"));
+    const double scale = CV_MAT_DEPTH(type) == CV_16U ? 257.0 : 1.0;
+    cv::Mat pixels(2048, 2048, type, cv::Scalar::all(70 * scale));
+    pixels(cv::Rect(100, 200, 300, 40)).setTo(cv::Scalar(10, 200, 140) * scale);
+    QVERIFY(cv::imwrite(file.toStdString(), pixels));
+    ZVFileOpens opens(file);
+    QVERIFY(opens.isValid());
+
+    if (path == QLatin1String("at once")) {
+        m_strip->AddThumbnail(file, 0);
+        m_strip->slotSetCurrentView(tile(QStringLiteral("large.png")));
+    } else {
+        // The folder browser's double-click adds the tile; the click comes at a later turn of
+        // the event loop.
+        m_strip->slotAddToThumbnailList(file);
+        QVERIFY(tile(QStringLiteral("large.png")));
+        if (path == QLatin1String("another between")) {
+            m_strip->AddThumbnail(image(QStringLiteral("other.png"), 2048, 2048, cv::Scalar(1, 2, 3)), 0);
+        } else if (path == QLatin1String("written between")) {
+            pixels(cv::Rect(0, 0, 64, 64)).setTo(cv::Scalar::all(250));
+            QVERIFY(cv::imwrite(file.toStdString(), pixels));
+            opens.take();
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QTest::mouseClick(tile(QStringLiteral("large.png")), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    }
+    QVERIFY(m_stack->GetCurImgMgr());
+    ZVImgCore* core = m_stack->GetCurImgMgr()->GetImgCore();
+    QCOMPARE(core->m_strFilePath, file);
+    QVERIFY(core->BeforeDealing());
+    QCOMPARE(opens.take(), reads);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    QCOMPARE(ZVImgCore::s_bakImg.data, ZVImgCore::s_curImg.data);
+    verifyKeys();
 }
 
 void tst_ZVThumbnailListWorkspace::mergeComesBackOnce_data()

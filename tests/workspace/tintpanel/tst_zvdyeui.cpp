@@ -128,6 +128,8 @@ private slots:
     void windowGoneWhileDialogOpen();
     void brokenCustomFile_data();
     void brokenCustomFile();
+    void failedBackupKeepsOlder_data();
+    void failedBackupKeepsOlder();
     void failedSaveIsToldAndNotListed_data();
     void failedSaveIsToldAndNotListed();
     void panelsListThemselves();
@@ -493,6 +495,30 @@ void tst_ZVDyeUI::brokenCustomFile()
     ZVImageDye::LoadCustomDyeType(reread, m_path);
     QCOMPARE(reread, ZVDyeUI::customDyeTypeMap);
     QVERIFY(panel.calls.isEmpty());
+}
+
+void tst_ZVDyeUI::failedBackupKeepsOlder_data()
+{
+    ZVTest::addWriteFailureRows();
+}
+
+// A backup that cannot be made whole leaves the older one as it was.
+void tst_ZVDyeUI::failedBackupKeepsOlder()
+{
+    QFETCH(ZVTest::WriteFailure, failure);
+    const QByteArray content = "[General]\nNumber=two\n[DyeType1]\nName=Alpha\nColor=#ff0000\n";
+    const QByteArray older = "[General]\nNumber=1\n[DyeType1]\nName=Older\nColor=#00ff00\n";
+    const QString backup = m_path + QStringLiteral(".bak");
+    QVERIFY(writeAll(m_path, content));
+    QVERIFY(writeAll(backup, older));
+    {
+        ZV_WRITE_FAILURE(scope, failure, QFileInfo(m_path).absolutePath(), 8);
+        RecordingDyeUI panel(m_window.get());
+    }
+    QCOMPARE(readAll(backup), older);
+    QCOMPARE(readAll(m_path), content);
+    QCOMPARE(ZVTest::strayFiles(QFileInfo(m_path).absolutePath(), {QFileInfo(m_path).fileName(), QFileInfo(backup).fileName()}),
+             QStringList());
 }
 
 void tst_ZVDyeUI::failedSaveIsToldAndNotListed_data()

@@ -208,7 +208,9 @@ void tst_ZVImgStackedWidgetLarge::newViewOfWorkingImage()
     m_fix.open(QStringLiteral("A"), original);
     ZVImgCore* source = coreOf(frameAt(m_fix.stack.get(), 0));
     QVERIFY(source && source->BeforeDealing());
-    // An edit in place, as the panels' previews make.
+    // An edit in place, as the panels' previews make: the working image shares the backup's
+    // memory until its first edit, which gives it memory of its own.
+    ZVImgCore::s_curImg = ZVImgCore::s_curImg.clone();
     cv::bitwise_not(ZVImgCore::s_curImg, ZVImgCore::s_curImg);
     cv::Mat edited;
     cv::bitwise_not(original, edited);

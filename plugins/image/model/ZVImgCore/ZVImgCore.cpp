@@ -154,6 +154,18 @@ void readPair(const ZVImgCore& core, cv::Mat& cur, cv::Mat& bak)
     bak = readBak;
 }
 
+bool ownsWholeBuffer(const cv::Mat& pixels)
+{
+    return pixels.u && pixels.isContinuous() && pixels.data == pixels.datastart && pixels.dataend == pixels.datalimit;
+}
+
+// Whether both files of the temporary pair of @p core hold pixels (a failed write empties them).
+bool pairWritten(const ZVImgCore& core)
+{
+    return !core.m_strTempCurPath.isEmpty() && QFileInfo(core.m_strTempCurPath).size() > 0
+        && QFileInfo(core.m_strTempBakPath).size() > 0;
+}
+
 bool bothRead(const QString& curPath, const QString& bakPath, cv::Mat& cur, cv::Mat& bak)
 {
     if (curPath.isEmpty() || bakPath.isEmpty() || !QFileInfo::exists(curPath) || !QFileInfo::exists(bakPath))
@@ -337,6 +349,23 @@ void picmodel_p::assignMade(cv::Mat& target, const cv::Mat& source, int type,
     target = made;
 }
 
+bool picmodel_p::workingIsBackup()
+{
+    const cv::Mat& cur = ZVImgCore::s_curImg;
+    const cv::Mat& bak = ZVImgCore::s_bakImg;
+    return !cur.empty() && cur.u && cur.u == bak.u && cur.data == bak.data && cur.size == bak.size
+        && cur.type() == bak.type() && cur.step == bak.step;
+}
+
+void picmodel_p::separateWorkingImage()
+{
+    cv::Mat& cur = ZVImgCore::s_curImg;
+    if (cur.empty() || !cur.u || cur.u != ZVImgCore::s_bakImg.u)
+        return;
+    // The copy goes into new memory: bufferOf refuses memory that two headers hold.
+    assignCopy(cur, ZVImgCore::s_bakImg);
+}
+
 void picmodel_p::assignCopy(cv::Mat& target, const cv::Mat& source)
 {
     assignMade(target, source, source.type(), [](const cv::Mat& from, cv::Mat& to) {
@@ -430,6 +459,13 @@ bool ZVImgCore::SetImage(const QString& path, void* qimage, void* mat)
         picmodel_p::removePair(*this);
         picmodel_p::parkPixels(*this, *pixels, *pixels);
         m_nTempState = 3;
+        // The first load takes the given pixels themselves, shared, rather than reading the pair
+        // back: a merge result or a new view is decoded nowhere. Pixels of the working pair, or
+        // a part of a larger buffer, which would keep the whole buffer, are not kept.
+        if (!hasHeldPixels(*this) && ownsWholeBuffer(*pixels) && pixels->u != s_curImg.u && pixels->u != s_bakImg.u) {
+            m_matHeldCur = *pixels;
+            m_matHeldBak = *pixels;
+        }
     } catch (const std::exception&) {
     }
     return true;
@@ -452,14 +488,9 @@ bool ZVImgCore::BeforeDealing()
                 s_curImg = m_matFileSamples;
             else
                 ZVImageConvert::ReadImage(m_strFilePath, s_curImg);
-            // The backup of a large image is copied aside, the window repainting meanwhile. Its
-            // memory is taken here: a block taken on the thread aside would come from that
-            // thread's arena, whose free top glibc neither gives back nor trims, and a closed
-            // image's backup below 32 MB would stay resident.
-            const cv::Mat cur = s_curImg;
-            cv::Mat bak(cur.size(), cur.type());
-            ZVBusyGuard::RunAsideFrom(qint64(cur.total()), ZVBusyGuard::CopyAsidePixels, [&] { cur.copyTo(bak); });
-            s_bakImg = bak;
+            // The backup shares the working image's pixels until the first edit, which gives the
+            // working image memory of its own (separateWorkingImage): opening copies nothing.
+            s_bakImg = s_curImg;
             m_matFileSamples.release();
         }
         if (!s_curImg.empty() && !s_bakImg.empty()) {
@@ -484,6 +515,10 @@ void ZVImgCore::ActivateTempImage(int park)
                     picmodel_p::parkPixels(*this, s_curImg, s_bakImg);
                     m_nTempState = 2;
                 }
+            } else if (m_nTempState == 3 && hasHeldPixels(*this) && pairWritten(*this)) {
+                // Pixels kept for a first load that did not come: the pair holds them, and only
+                // the active image occupies memory as pixels.
+                releaseHeldPixels(*this);
             } else if (m_nTempState == 2 && !s_curImg.empty() && !s_bakImg.empty()) {
                 // An emptied working pair (the views that held it were closed) holds nothing of
                 // this image: the pixels parked before stay.
@@ -600,7 +635,8 @@ bool ZVImgCore::SaveImageEx(const QString& path, QString* reason)
 void ZVImgCore::ResetCurImage()
 {
     try {
-        picmodel_p::assignCopy(s_curImg, s_bakImg);
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
     Notify(ZVIMG_NOTIFY_IMAGE_RESET, nullptr);

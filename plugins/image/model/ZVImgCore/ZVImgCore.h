@@ -133,6 +133,11 @@ public:
     // copy, which the image keeps alive; 16-bit grey by an 8-bit copy of its high bytes; other
     // types as ZVImageConvert::ConvertCvToQImage shows them.
     static QImage* DisplayImage(const cv::Mat& pixels, QImage* old);
+    // Returns the display image of the decoded file @p decoded, as DisplayImage shows it, that
+    // also keeps the decoded samples for the first load of a model given this display image:
+    // 16-bit grey and colour images are shown by an 8-bit copy of their high bytes and keep
+    // their own samples beside it. Returns null when it cannot be shown.
+    static QImage* FileDisplayImage(const cv::Mat& decoded);
     // Does nothing.
     void mouseMoveEvent(QPoint point);
 
@@ -191,7 +196,7 @@ public:
     // percentage below 0 or not a number, and copies @p src when no range is left to stretch.
     void BrightnessAndContrastAuto(const cv::Mat& src, cv::Mat& dst, float clipHistPercent);
     // Sets the working image to the levels of the backup on @p channel between @p low and @p high;
-    // levels that change no value give a copy of the backup of its own type.
+    // levels that change no value give the backup itself, shared until the next edit.
     void AdjustLevels(int channel, int low, int high);
     // Sets the working image to the thresholded grey of the backup; returns the threshold used,
     // or 0 with the working image unchanged when the backup is empty or the arguments are refused.

@@ -93,6 +93,8 @@ bool runAdjustment(ZVImgCore& core, int kind, _tagZVPARAM_RANGE& param, int stor
     else if (kind == KindSharpen)
         reduceSixteenBitBase(core.m_matAdjust);
     if (baseMatchesWorkingImage(core.m_matAdjust)) {
+        // The kernels write into the working image's own memory.
+        picmodel_p::separateWorkingImage();
         cv::Mat base = core.m_matAdjust;
         cv::Mat made = ZVImgCore::s_curImg;
         ZVBusyGuard::RunLong(QCoreApplication::translate("ZVImgCore", "Adjusting..."), qint64(base.total()),
@@ -177,8 +179,10 @@ void ZVImgCore::CalculateAdjustMat()
 void ZVImgCore::MatCurCloneToBak()
 {
     try {
-        // Into the memory of the backup it replaces, where nothing else holds it.
-        picmodel_p::assignCopy(s_bakImg, s_curImg);
+        // Into the memory of the backup it replaces, where nothing else holds it; a working
+        // image that shares the backup's pixels is the backup already.
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_bakImg, s_curImg);
     } catch (const std::exception&) {
     }
     m_nLastAdjustMode = 0;
@@ -188,7 +192,8 @@ void ZVImgCore::MatBakCloneToCur()
 {
     resetValues(*this);
     try {
-        picmodel_p::assignCopy(s_curImg, s_bakImg);
+        if (!picmodel_p::workingIsBackup())
+            picmodel_p::assignCopy(s_curImg, s_bakImg);
     } catch (const std::exception&) {
     }
 }
@@ -216,6 +221,7 @@ void ZVImgCore::Dye(int r, int g, int b, bool optimize, bool brightestAsGrey)
                 ZVImageDye::Dye(source, to, r, g, b, optimize, brightestAsGrey);
             });
         } else {
+            picmodel_p::separateWorkingImage();
             ZVImageDye::Dye(s_bakImg, s_curImg, r, g, b, optimize, brightestAsGrey);
         }
     } catch (const std::exception&) {

@@ -16,23 +16,30 @@
 namespace
 {
 
-// The samples behind every display image that shows them without a copy. A display image keeps
-// its samples alive through one of these entries, removed again when Qt frees the image.
+// The samples behind every display image that shows them without a copy, and the decoded file
+// whose 8-bit rendering they are where they are not its own samples. A display image keeps them
+// alive through one of these entries, removed again when Qt frees the image.
+struct Shown
+{
+    cv::Mat samples;
+    cv::Mat decoded;
+};
+
 QMutex& registryLock()
 {
     static QMutex lock;
     return lock;
 }
 
-QVector<cv::Mat*>& registry()
+QVector<Shown*>& registry()
 {
-    static QVector<cv::Mat*> samples;
+    static QVector<Shown*> samples;
     return samples;
 }
 
 void releaseSamples(void* info)
 {
-    auto* samples = static_cast<cv::Mat*>(info);
+    auto* samples = static_cast<Shown*>(info);
     {
         QMutexLocker locker(&registryLock());
         registry().removeOne(samples);
@@ -65,9 +72,9 @@ bool showsSamples(const QImage& image, const cv::Mat& pixels, QImage::Format for
         && image.height() == pixels.rows && size_t(image.bytesPerLine()) == pixels.step[0];
 }
 
-QImage* sharedImage(const cv::Mat& pixels, QImage::Format format)
+QImage* sharedImage(const cv::Mat& pixels, QImage::Format format, const cv::Mat& decoded = cv::Mat())
 {
-    auto* samples = new cv::Mat(pixels);
+    auto* samples = new Shown{pixels, decoded};
     {
         QMutexLocker locker(&registryLock());
         registry().append(samples);
@@ -114,12 +121,29 @@ cv::Mat picmodel_p::sharedSamples(const QImage* image)
     if (!image || image->isNull())
         return cv::Mat();
     QMutexLocker locker(&registryLock());
-    for (const cv::Mat* samples : registry()) {
-        const QImage::Format format = sharedFormat(*samples);
-        if (format != QImage::Format_Invalid && showsSamples(*image, *samples, format))
-            return *samples;
+    for (const Shown* shown : registry()) {
+        const QImage::Format format = sharedFormat(shown->samples);
+        if (format != QImage::Format_Invalid && showsSamples(*image, shown->samples, format))
+            return shown->decoded.empty() ? shown->samples : shown->decoded;
     }
     return cv::Mat();
+}
+
+QImage* ZVImgCore::FileDisplayImage(const cv::Mat& decoded)
+{
+    if (sharedFormat(decoded) != QImage::Format_Invalid || decoded.dims != 2
+        || (decoded.type() != CV_16UC1 && decoded.type() != CV_16UC3))
+        return DisplayImage(decoded, nullptr);
+    try {
+        // The high bytes, as the converter shows 16-bit samples, in samples of their own.
+        cv::Mat shown;
+        ZVImageConvert::ConvertColorMode(decoded, shown, CV_MAKETYPE(CV_8U, decoded.channels()));
+        const QImage::Format format = sharedFormat(shown);
+        if (format != QImage::Format_Invalid)
+            return sharedImage(shown, format, decoded);
+    } catch (const std::exception&) {
+    }
+    return DisplayImage(decoded, nullptr);
 }
 
 QImage* ZVImgCore::DisplayImage(const cv::Mat& pixels, QImage* old)

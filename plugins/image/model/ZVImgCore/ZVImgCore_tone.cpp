@@ -368,33 +368,24 @@ void ZVImgCore::AdjustLevels(int channel, int low, int high)
         unsigned char tables[3][256];
         if (!levels.createColorTables(tables))
             return;
-        // Levels that change no value give the backup itself, type kept: the round trip through
-        // 8-bit colour would drop the low byte of 16-bit samples with no edit made.
-        const bool identity = isIdentity(tables);
+        // Levels that change no value (the panels' reset to 0..255 after each open) give the
+        // backup itself, shared, type kept: no copy, and no round trip through 8-bit colour that
+        // would drop the low byte of 16-bit samples.
+        if (isIdentity(tables)) {
+            s_curImg = s_bakImg;
+            return;
+        }
         const cv::Mat bak = s_bakImg;
-        const int outType = identity || bak.type() == CV_16UC3 ? bak.type() : CV_8UC3;
-        // The copy of a large image (the panels' reset to 0..255 after each open) is made aside,
-        // the window repainting meanwhile, from a header copy of the backup and into a buffer of
-        // its own: the working image stays whole until the result replaces it here. Real levels
-        // run on OpenCV's threads, a fraction of that time, and stay here.
-        const bool aside = identity && qint64(bak.total()) >= ZVBusyGuard::CopyAsidePixels;
-        cv::Mat out = aside ? cv::Mat() : reusableWorkingImage(outType);
+        const int outType = bak.type() == CV_16UC3 ? bak.type() : CV_8UC3;
+        // Levels run on OpenCV's threads, a fraction of a copy's time, and stay here.
+        cv::Mat out = reusableWorkingImage(outType);
         cv::Mat result;
-        auto adjust = [&] {
-            if (identity) {
-                bak.copyTo(out);
-                result = out;
-            } else if (bak.type() == CV_16UC3) {
-                result = levels16(bak, tables, out);
-            } else {
-                result = onColour8(bak, bak.type(),
-                                   [&](const cv::Mat& work) { return levels.adjust(work, out) == 0 ? out : cv::Mat(); });
-            }
-        };
-        if (aside)
-            ZVBusyGuard::RunAside(adjust);
-        else
-            adjust();
+        if (bak.type() == CV_16UC3) {
+            result = levels16(bak, tables, out);
+        } else {
+            result = onColour8(bak, bak.type(),
+                               [&](const cv::Mat& work) { return levels.adjust(work, out) == 0 ? out : cv::Mat(); });
+        }
         if (!result.empty())
             s_curImg = result;
     } catch (const std::exception&) {

@@ -68,6 +68,15 @@ cv::Mat bufferOf(const cv::Mat& buffer, cv::Size size, int type);
 void assignMade(cv::Mat& target, const cv::Mat& source, int type,
                 const std::function<void(const cv::Mat& from, cv::Mat& to)>& fill);
 
+// Returns whether the working image is the backup's own pixels, shared: restoring or committing
+// one into the other then changes nothing.
+bool workingIsBackup();
+
+// Gives the working image memory of its own, holding the same pixels, when it shares the
+// backup's: the backup shares the working image's pixels until the first edit, and everything
+// that writes into the working image's memory calls this first.
+void separateWorkingImage();
+
 // Sets @p target to a copy of @p source, as assignMade makes it.
 void assignCopy(cv::Mat& target, const cv::Mat& source);
 }

@@ -612,15 +612,17 @@ void tst_ZVImageDye::customDyeTypesSaveInTightPlaces()
     const QFileDevice::Permissions permissions = folderFile.permissions();
     QFile file(path);
     const QFileDevice::Permissions filePermissions = file.permissions();
+    ZVTest::PermissionsHold hold;
     if (folder == QLatin1String("locked")) {
-        if (geteuid() == 0)
-            QSKIP("Folder permissions do not bind the superuser");
+        if (!hold.holds())
+            QSKIP("permissions cannot be made to hold the superuser");
         QVERIFY(folderFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         if (!fileWritable)
             QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     }
     QMap<QString, QColor> other{{"New", Qt::green}, {"Newer", Qt::red}};
     ZVImageDye::SaveCustomDyeType(other, path);
+    hold.end();
     folderFile.setPermissions(permissions);
     file.setPermissions(filePermissions);
 

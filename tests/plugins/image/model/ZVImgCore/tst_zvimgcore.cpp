@@ -1,3 +1,4 @@
+#include "zvfileopens.h"
 #include "zvpicmodelfixture.h"
 #include "zvtest.h"
 #include "zvwritefailure.h"
@@ -87,6 +88,24 @@ cv::Mat readBack(const QString& path)
     return m;
 }
 
+// The edits the panels make, by name, each one from the backup into the working image.
+const QList<QPair<QString, std::function<void(ZVImgCore&)>>>& panelEdits()
+{
+    static const QList<QPair<QString, std::function<void(ZVImgCore&)>>> edits = {
+        {"brightness", [](ZVImgCore& m) { m.Bright(60); }},
+        {"contrast", [](ZVImgCore& m) { m.Contrast(40); }},
+        {"gamma", [](ZVImgCore& m) { m.Gamma(1.6f); }},
+        {"saturation", [](ZVImgCore& m) { m.Saturate(90); }},
+        {"sharpening", [](ZVImgCore& m) { m.Sharpen(20); }},
+        {"dye", [](ZVImgCore& m) { m.Dye(255, 120, 0, false, false); }},
+        {"levels", [](ZVImgCore& m) { m.AdjustLevels(0, 30, 200); }},
+        {"smoothing", [](ZVImgCore& m) { m.Smooth(1, 2); }},
+        {"threshold", [](ZVImgCore& m) { m.Threshold(100, 255, 0); }},
+        {"colour channels", [](ZVImgCore& m) { m.ColorDecomposition(2, 0); }},
+    };
+    return edits;
+}
+
 QString tempFolder()
 {
     return ZVPicModelFixture::tempFolder();
@@ -137,6 +156,10 @@ private slots:
     void displayKeepsSamplesReadOnly();
     void openedFileLoadsFromItsDisplay_data();
     void openedFileLoadsFromItsDisplay();
+    void backupSharedUntilFirstEdit_data();
+    void backupSharedUntilFirstEdit();
+    void pixelsGivenLoadWithoutReadingPair_data();
+    void pixelsGivenLoadWithoutReadingPair();
     void twoModelsTakeTurns();
     void newImagePairs();
     void firstPairNumber_data();
@@ -296,7 +319,8 @@ void tst_ZVImgCore::loadFromFile()
     QCOMPARE(model.m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    // The backup shares the working image's pixels until the first edit.
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     QVERIFY(model.IsImageValid());
     QVERIFY(model.ConvertCvToQImage());
     // 8-bit images are shown through their own samples, 16-bit grey by its high bytes; either
@@ -381,7 +405,7 @@ void tst_ZVImgCore::openedFileLoadsFromItsDisplay_data()
 }
 
 // A file opened with a display image that shows its decoded samples is loaded from them, not
-// decoded again: the working image is those samples, the backup a copy of its own.
+// decoded again: the working image is those samples, and the backup shares them.
 void tst_ZVImgCore::openedFileLoadsFromItsDisplay()
 {
     QFETCH(int, type);
@@ -404,7 +428,7 @@ void tst_ZVImgCore::openedFileLoadsFromItsDisplay()
     QCOMPARE(model.m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
     ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     QCOMPARE(model.m_pImage->constBits(), ZVImgCore::s_curImg.data);
     QVERIFY(model.m_matFileSamples.empty());
 
@@ -437,6 +461,100 @@ void tst_ZVImgCore::loadMissingFile()
     QVERIFY(!model.IsImageValid());
 }
 
+void tst_ZVImgCore::backupSharedUntilFirstEdit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("edit");
+    const QList<QPair<int, const char*>> types = {
+        {CV_8UC1, "8-bit grey"}, {CV_8UC3, "8-bit colour"}, {CV_16UC1, "16-bit grey"}, {CV_16UC3, "16-bit colour"}};
+    for (const auto& type : types) {
+        for (int i = 0; i < panelEdits().size(); ++i)
+            QTest::addRow("%s, %s", type.second, qPrintable(panelEdits().at(i).first)) << type.first << i;
+    }
+}
+
+// After an open the backup and the working image share one buffer; the first edit gives the
+// working image memory of its own and leaves the backup's pixels as they were, and Cancel and a
+// reset restore exactly the backup, as often as they are repeated.
+void tst_ZVImgCore::backupSharedUntilFirstEdit()
+{
+    QFETCH(int, type);
+    QFETCH(int, edit);
+    const cv::Mat pixels = image(type, 11);
+    const QString path = writeFile(QStringLiteral("edited.png"), pixels);
+    const cv::Mat original = readBack(path);
+    QVERIFY(!original.empty());
+
+    ZVImgCore model;
+    QVERIFY(model.SetImage(path, new QImage(32, 24, QImage::Format_RGB888), nullptr));
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
+    QVERIFY(model.ConvertCvToQImage());
+
+    const std::function<void(ZVImgCore&)>& run = panelEdits().at(edit).second;
+    for (int round = 0; round < 2; ++round) {
+        run(model);
+        QVERIFY(!ZVImgCore::s_curImg.empty());
+        QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+        model.ConvertCvToQImage();
+        if (round == 0)
+            model.MatBakCloneToCur();
+        else
+            model.ResetCurImage();
+        ZV_COMPARE_MAT(ZVImgCore::s_curImg, original, 0);
+        ZV_COMPARE_MAT(ZVImgCore::s_bakImg, original, 0);
+    }
+    // A Cancel with nothing changed since copies nothing.
+    ZVImgCore::s_curImg = ZVImgCore::s_bakImg;
+    const uchar* shared = ZVImgCore::s_bakImg.data;
+    model.MatBakCloneToCur();
+    model.ResetCurImage();
+    model.MatCurCloneToBak();
+    QCOMPARE(ZVImgCore::s_curImg.data, shared);
+    QCOMPARE(ZVImgCore::s_bakImg.data, shared);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, original, 0);
+}
+
+void tst_ZVImgCore::pixelsGivenLoadWithoutReadingPair_data()
+{
+    QTest::addColumn<bool>("parkedFirst");
+    QTest::newRow("loaded at once") << false;
+    QTest::newRow("parked before its load") << true;
+}
+
+// An image given as pixels (a merge result, a new view) is written into its pair, and its first
+// load takes the pixels themselves, shared by the working image and the backup, without reading
+// the pair back; parked before that load, it leaves them to the pair and is read from there.
+void tst_ZVImgCore::pixelsGivenLoadWithoutReadingPair()
+{
+    QFETCH(bool, parkedFirst);
+    const cv::Mat pixels = image(CV_8UC3, 4);
+    ZVImgCore model;
+    QVERIFY(model.SetImage(QString(), new QImage(32, 24, QImage::Format_RGB888), const_cast<cv::Mat*>(&pixels)));
+    QCOMPARE(model.m_nTempState, 3);
+    ZV_COMPARE_MAT(readBack(model.m_strTempCurPath), pixels, 0);
+    ZV_COMPARE_MAT(readBack(model.m_strTempBakPath), pixels, 0);
+    ZVFileOpens curOpens(model.m_strTempCurPath);
+    ZVFileOpens bakOpens(model.m_strTempBakPath);
+    QVERIFY(curOpens.isValid() && bakOpens.isValid());
+
+    if (parkedFirst) {
+        model.ActivateTempImage(1);
+        QCOMPARE(model.m_nTempState, 3);
+        QVERIFY(model.m_matHeldCur.empty() && model.m_matHeldBak.empty());
+    }
+    QVERIFY(model.BeforeDealing());
+    QCOMPARE(model.m_nTempState, 1);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
+    ZV_COMPARE_MAT(ZVImgCore::s_bakImg, pixels, 0);
+    QCOMPARE(curOpens.take(), parkedFirst ? 1 : 0);
+    QCOMPARE(bakOpens.take(), parkedFirst ? 1 : 0);
+    QCOMPARE(ZVImgCore::s_curImg.data == pixels.data, !parkedFirst);
+    QCOMPARE(ZVImgCore::s_bakImg.data == pixels.data, !parkedFirst);
+    QVERIFY(model.m_matHeldCur.empty() && model.m_matHeldBak.empty());
+}
+
 void tst_ZVImgCore::twoModelsTakeTurns()
 {
     const cv::Mat pixelsA = image(CV_8UC3, 11);
@@ -445,7 +563,7 @@ void tst_ZVImgCore::twoModelsTakeTurns()
     QVERIFY(a);
     cv::Mat editedA = pixelsA.clone();
     editedA.row(3).setTo(cv::Scalar::all(200));
-    editedA.copyTo(ZVImgCore::s_curImg);
+    ZVImgCore::s_curImg = editedA.clone();
 
     // Leaving A parks it in pair 0.
     a->ActivateTempImage(1);
@@ -651,7 +769,7 @@ void tst_ZVImgCore::activateLoaded()
 
     cv::Mat edited = pixels.clone();
     edited.setTo(cv::Scalar(1, 2, 3));
-    edited.copyTo(ZVImgCore::s_curImg);
+    ZVImgCore::s_curImg = edited.clone();
     model->ActivateTempImage(0);
     QCOMPARE(model->m_nTempState, 1);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, readsPair ? pixels : edited, 0);
@@ -721,7 +839,7 @@ void tst_ZVImgCore::pixelsSurviveUnwritablePair()
     } else {
         a->SetImage(writeFile(QStringLiteral("a.tif"), original), nullptr, nullptr);
         QVERIFY(a->BeforeDealing());
-        edited.copyTo(ZVImgCore::s_curImg);
+        ZVImgCore::s_curImg = edited.clone();
         a->ActivateTempImage(1);
         QCOMPARE(a->m_nTempState, 2);
     }

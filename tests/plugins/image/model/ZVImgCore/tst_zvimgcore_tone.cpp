@@ -344,7 +344,7 @@ void tst_ZVImgCoreTone::levels_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("low");
     QTest::addColumn<int>("high");
-    // Whether the image is large enough to be adjusted aside.
+    // Whether the image is large (2^23 pixels and more).
     QTest::addColumn<bool>("large");
 
     const struct
@@ -386,16 +386,16 @@ void tst_ZVImgCoreTone::levels()
     loadPair(backup);
     ZVImgCore::s_curImg = sentinel();
 
-    // A timer runs meanwhile only when the copy of a large image is made aside: levels that
-    // change no value.
+    // Levels that change no value copy nothing, large or not: the working image is the backup
+    // itself, and nothing runs aside. Other levels make an image of their own.
     const bool identity = (low == 0 && high == 255) || (channel != 0 && high - low < 2);
     bool aside = false;
     QTimer::singleShot(0, [&aside] { aside = ZVBusyGuard::IsWorkingAside(); });
     ZVImgCore core;
     core.AdjustLevels(channel, low, high);
     QCoreApplication::processEvents();
-    QCOMPARE(aside, large && identity);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    QVERIFY(!aside);
+    QCOMPARE(ZVImgCore::s_curImg.data == ZVImgCore::s_bakImg.data, identity);
     if (large) {
         // Exact equality, without the per-sample report of a small image's comparison.
         for (const auto& pair : {std::make_pair(ZVImgCore::s_curImg, expected), std::make_pair(ZVImgCore::s_bakImg, backup)}) {

@@ -98,6 +98,8 @@ private slots:
     void edgeCases();
     void refreshKeepsSixteenBits_data();
     void refreshKeepsSixteenBits();
+    void resetAfterOpenCopiesNothing_data();
+    void resetAfterOpenCopiesNothing();
     void autoWithoutImage();
     void refreshBeforeInitialised();
     void noOrDeadManager();
@@ -304,11 +306,44 @@ void tst_ZVImgHistogramUI::refreshKeepsSixteenBits()
 
     QVERIFY(mgr->m_iDrawCount > 0);
     ZV_COMPARE_MAT(ZVImgCore::s_curImg, backup, 0);
-    QVERIFY(ZVImgCore::s_curImg.data != ZVImgCore::s_bakImg.data);
+    // The reset to 0..255 changes no value: the working image is the backup itself.
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
     const QString path = QDir::temp().filePath(QStringLiteral("refreshed.tif"));
     QVERIFY(mgr->SaveImage(path));
     const cv::Mat readBack = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
     ZV_COMPARE_MAT(readBack, backup, 0);
+}
+
+void tst_ZVImgHistogramUI::resetAfterOpenCopiesNothing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addRow("8-bit grey") << int(CV_8UC1);
+    QTest::addRow("8-bit colour") << int(CV_8UC3);
+    QTest::addRow("16-bit colour") << int(CV_16UC3);
+}
+
+// The panel's reset of the levels after an open, as the view of a file decoded by the strip
+// gets it: the working image and the backup stay the decoded samples themselves, no copy made.
+void tst_ZVImgHistogramUI::resetAfterOpenCopiesNothing()
+{
+    QFETCH(int, type);
+    const cv::Mat pixels = ZVTest::texture(30, 41, type, 5);
+    const QString path = writeImage(QDir::temp().filePath(QStringLiteral("opened.png")), pixels);
+    QVERIFY(!path.isEmpty());
+    cv::Mat decoded;
+    QVERIFY(ZVImageConvert::ReadImage(path, decoded));
+    auto* core = new ZVImgCore();
+    core->SetImage(path, ZVImgCore::DisplayImage(decoded, nullptr), nullptr);
+    auto mgr = std::make_unique<ZVImgMgr>(core);
+
+    m_panel->ActivateControlUI(mgr.get());
+
+    QCOMPARE(core->m_nTempState, 1);
+    QVERIFY(mgr->m_iDrawCount > 0);
+    QCOMPARE(ZVImgCore::s_curImg.data, ZVImgCore::s_bakImg.data);
+    if (CV_MAT_DEPTH(type) == CV_8U)
+        QCOMPARE(ZVImgCore::s_curImg.data, decoded.data);
+    ZV_COMPARE_MAT(ZVImgCore::s_curImg, pixels, 0);
 }
 
 void tst_ZVImgHistogramUI::autoWithoutImage()
