@@ -107,11 +107,14 @@ void ZVThumbnail::SetPicture(const QImage* image)
     auto* control = qobject_cast<ZVImageControl*>(m_pPictureWidget);
     if (!control)
         return;
+    // Painted with the next update of the grid, not at once: a batch of pictures is drawn once.
+    control->setUpdatesEnabled(false);
     control->SetWaiting(false);
     if (image && !image->isNull()) {
         QImage copy(*image);
         control->setImage(copy, 1.0);
     }
+    control->setUpdatesEnabled(true);
 }
 
 void ZVThumbnail::centreText()
