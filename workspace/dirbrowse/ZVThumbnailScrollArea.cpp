@@ -4,6 +4,7 @@
 #include "ZVLoadFolder.h"
 #include "ZVScrollAreaWidgetContents.h"
 #include "ZVThumbnail.h"
+#include "ZVTileGridLayout_p.h"
 
 #include "ZVGlobalClass.h"
 #include "ZVMessageBox.h"
@@ -78,7 +79,7 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     auto* column = new QVBoxLayout(m_pContents);
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
-    m_pGridLayout = new QGridLayout;
+    m_pGridLayout = new ZVTileGridLayout;
     m_pGridLayout->setContentsMargins(0, 0, 0, 0);
     m_pGridLayout->setSpacing(5);
     row->addLayout(m_pGridLayout);
@@ -142,7 +143,7 @@ ZVThumbnail* ZVThumbnailScrollArea::GetPendingThumbnail() const
 
 bool ZVThumbnailScrollArea::IsLoadFinished() const
 {
-    return !m_pLoadFolder || (m_bLoaderDone && m_iIncomingNext >= m_vecIncoming.size() && m_iLaterNext >= m_vecLater.size());
+    return !m_pLoadFolder || (m_bLoaderDone && m_iIncomingNext >= m_vecIncoming.size() && m_hashPictures.isEmpty());
 }
 
 void ZVThumbnailScrollArea::stopLoader()
@@ -151,8 +152,7 @@ void ZVThumbnailScrollArea::stopLoader()
     // load of the same folder lists those files again.
     m_vecIncoming.clear();
     m_iIncomingNext = 0;
-    m_vecLater.clear();
-    m_iLaterNext = 0;
+    m_hashPictures.clear();
     m_lstListed.clear();
     m_setListed.clear();
     m_bLoaderDone = false;
@@ -238,7 +238,13 @@ void ZVThumbnailScrollArea::receiveEntries(ZVLoadFolder* loader)
         m_vecIncoming.clear();
         m_iIncomingNext = 0;
     }
-    m_vecIncoming += loader->TakeEntries();
+    const QVector<ZVLoadFolder::Entry> entries = loader->TakeEntries();
+    for (const ZVLoadFolder::Entry& entry : entries) {
+        if (entry.kind == ZVLoadFolder::Entry::Picture)
+            m_hashPictures.insert(entry.path, entry);
+        else
+            m_vecIncoming.append(entry);
+    }
     if (!m_pSliceTimer->isActive())
         m_pSliceTimer->start();
 }
@@ -246,9 +252,11 @@ void ZVThumbnailScrollArea::receiveEntries(ZVLoadFolder* loader)
 void ZVThumbnailScrollArea::processSlice()
 {
     // The grid takes entries for a bounded time and then lets the event loop paint and answer
-    // the user; the pictures of tiles in sight go first, the others once every entry is taken.
+    // the user: first the pictures of the tiles in sight, then new tiles in grid order, then the
+    // other pictures.
     QElapsedTimer clock;
     clock.start();
+    takePicturesInSight();
     while (m_iIncomingNext < m_vecIncoming.size() && clock.elapsed() < c_sliceMilliseconds) {
         const ZVLoadFolder::Entry& entry = m_vecIncoming.at(m_iIncomingNext++);
         switch (entry.kind) {
@@ -260,8 +268,6 @@ void ZVThumbnailScrollArea::processSlice()
                 finishReload();
             break;
         case ZVLoadFolder::Entry::Picture:
-            if (!takePicture(entry, true))
-                m_vecLater.append(entry);
             break;
         case ZVLoadFolder::Entry::Done:
             m_bLoaderDone = true;
@@ -271,19 +277,41 @@ void ZVThumbnailScrollArea::processSlice()
     if (m_iIncomingNext >= m_vecIncoming.size()) {
         m_vecIncoming.clear();
         m_iIncomingNext = 0;
-        while (m_iLaterNext < m_vecLater.size() && clock.elapsed() < c_sliceMilliseconds)
-            takePicture(m_vecLater.at(m_iLaterNext++), false);
-        if (m_iLaterNext >= m_vecLater.size()) {
-            m_vecLater.clear();
-            m_iLaterNext = 0;
+        // Every tile of the load is made: a picture without its tile is of a file gone since.
+        while (!m_hashPictures.isEmpty() && clock.elapsed() < c_sliceMilliseconds) {
+            const auto next = m_hashPictures.begin();
+            takePicture(next.value());
+            m_hashPictures.erase(next);
         }
     }
-    if (m_iIncomingNext < m_vecIncoming.size() || m_iLaterNext < m_vecLater.size()) {
+    if (m_iIncomingNext < m_vecIncoming.size() || !m_hashPictures.isEmpty()) {
         m_pSliceTimer->start();
         return;
     }
     if (m_bRefreshPending && IsLoadFinished())
         LoadFolder(m_strCurrentFolder);
+}
+
+void ZVThumbnailScrollArea::takePicturesInSight()
+{
+    if (m_hashPictures.isEmpty() || m_lstThumbnail.isEmpty())
+        return;
+    // Rows are of about one height: the first tile's gives the rows in sight.
+    const int rowHeight = std::max(1, m_lstThumbnail.first()->height() + m_pGridLayout->spacing());
+    const int top = std::max(0, -m_pContents->y());
+    const int first = top / rowHeight * m_iColumnCount;
+    const int end = std::min(m_lstThumbnail.size(), (top + viewport()->height()) / rowHeight * m_iColumnCount + 2 * m_iColumnCount);
+    for (int i = std::max(0, first - m_iColumnCount); i < end && !m_hashPictures.isEmpty(); ++i) {
+        const ZVThumbnail* tile = m_lstThumbnail.at(i);
+        // A reload's tile gets its new picture once the reload has listed it.
+        if (m_bReloading && !m_setListed.contains(tile))
+            continue;
+        const auto picture = m_hashPictures.find(tile->GetPath());
+        if (picture == m_hashPictures.end() || picture->type != tile->GetType())
+            continue;
+        takePicture(picture.value());
+        m_hashPictures.erase(picture);
+    }
 }
 
 void ZVThumbnailScrollArea::takeListed(const ZVLoadFolder::Entry& entry)
@@ -296,6 +324,7 @@ void ZVThumbnailScrollArea::takeListed(const ZVLoadFolder::Entry& entry)
         tile = addTile(entry.path, nullptr, entry.type);
         if (file)
             setWaiting(entry.path, tile, entry.stamp);
+        takeArrivedPicture(entry);
         return;
     }
     if (!tile) {
@@ -310,6 +339,18 @@ void ZVThumbnailScrollArea::takeListed(const ZVLoadFolder::Entry& entry)
         m_setListed.insert(tile);
         m_lstListed.append(tile);
     }
+    takeArrivedPicture(entry);
+}
+
+void ZVThumbnailScrollArea::takeArrivedPicture(const ZVLoadFolder::Entry& listed)
+{
+    if (listed.type == ZVThumbnail::FolderThumbnail)
+        return;
+    const auto picture = m_hashPictures.find(listed.path);
+    if (picture == m_hashPictures.end())
+        return;
+    takePicture(picture.value());
+    m_hashPictures.erase(picture);
 }
 
 void ZVThumbnailScrollArea::finishReload()
@@ -349,13 +390,11 @@ void ZVThumbnailScrollArea::finishReload()
     layoutThumbnail();
 }
 
-bool ZVThumbnailScrollArea::takePicture(const ZVLoadFolder::Entry& entry, bool visibleOnly)
+void ZVThumbnailScrollArea::takePicture(const ZVLoadFolder::Entry& entry)
 {
     const auto file = m_hashFiles.find(entry.path);
     if (file == m_hashFiles.end() || file->tile->GetType() != entry.type || file->made)
-        return true;
-    if (visibleOnly && !isInSight(file->tile))
-        return false;
+        return;
     if (entry.incomplete) {
         // The file is still being written, or was written while it was read: it keeps its empty
         // frame, and is read again or settled once it has been left alone for a moment.
@@ -363,10 +402,9 @@ bool ZVThumbnailScrollArea::takePicture(const ZVLoadFolder::Entry& entry, bool v
         file->stamp = entry.stamp;
         if (!m_pRecheckTimer->isActive())
             m_pRecheckTimer->start();
-        return true;
+        return;
     }
     setMade(entry.path, *file, entry.stamp, &entry.picture);
-    return true;
 }
 
 void ZVThumbnailScrollArea::recheckFiles()
@@ -627,8 +665,16 @@ void ZVThumbnailScrollArea::resizeRow(int row)
     for (int i = first; i < end; ++i)
         text = std::max(text, m_lstThumbnail.at(i)->GetTextHeight());
     const int height = m_lstThumbnail.at(first)->GetHeightExceptText() + text;
-    for (int i = first; i < end; ++i)
-        m_lstThumbnail.at(i)->setFixedHeight(height);
+    bool changed = false;
+    for (int i = first; i < end; ++i) {
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
+        if (tile->minimumHeight() != height || tile->maximumHeight() != height) {
+            tile->setFixedHeight(height);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_pGridLayout->MarkDirty(row);
 }
 
 void ZVThumbnailScrollArea::resizeThumbnailHeight()

@@ -13,13 +13,13 @@
 #include <QString>
 
 class QAction;
-class QGridLayout;
 class QImage;
 class QMenu;
 class QThread;
 class QTimer;
 class ZVScrollAreaWidgetContents;
 class ZVThumbnail;
+class ZVTileGridLayout;
 
 // The grid of the folder browser: the tiles of one folder, loaded on a thread of their own,
 // with selection by clicks, Ctrl- and Shift-clicks and a rubber band, and a context menu.
@@ -160,7 +160,9 @@ private:
     void processSlice();
     void takeListed(const ZVLoadFolder::Entry& entry);
     void finishReload();
-    bool takePicture(const ZVLoadFolder::Entry& entry, bool visibleOnly);
+    void takePicturesInSight();
+    void takePicture(const ZVLoadFolder::Entry& entry);
+    void takeArrivedPicture(const ZVLoadFolder::Entry& listed);
     void recheckFiles();
     bool acceptsResult(const QString& path) const;
     ZVThumbnail* makeTile(const QString& path, QImage* image, int type);
@@ -189,8 +191,7 @@ private:
     int m_iWaiting = 0;                              // image and video tiles without their picture
     QVector<ZVLoadFolder::Entry> m_vecIncoming;      // taken from the loader, not yet into tiles
     int m_iIncomingNext = 0;
-    QVector<ZVLoadFolder::Entry> m_vecLater;         // pictures of tiles out of sight
-    int m_iLaterNext = 0;
+    QHash<QString, ZVLoadFolder::Entry> m_hashPictures; // pictures taken from the loader, by path
     bool m_bLoaderDone = false;                      // the current loader's last entry arrived
     bool m_bReloading = false;                       // the current load lists the folder shown
     QList<ZVThumbnail*> m_lstListed;                 // a reload's tiles in the new order
@@ -201,7 +202,7 @@ private:
     QTimer* m_pRecheckTimer = nullptr;
     QPointer<ZVThumbnail> m_pPendingThumbnail;
     ZVScrollAreaWidgetContents* m_pContents = nullptr;
-    QGridLayout* m_pGridLayout = nullptr;
+    ZVTileGridLayout* m_pGridLayout = nullptr; // a QGridLayout that places only the rows that changed
     int m_iColumnCount = 1;
     QMenu* m_pMenu = nullptr;
     QAction* m_pActionSelectAll = nullptr;
