@@ -52,6 +52,8 @@ QString tileKey(const QString& path, int type)
 
 // The grid takes the loader's entries for at most this long before the event loop runs again.
 constexpr int c_sliceMilliseconds = 12;
+// Tiles out of sight join the grid together at most this long after they are made.
+constexpr int c_holdMilliseconds = 250;
 
 QString parentFolder(const QString& path)
 {
@@ -110,6 +112,9 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     m_pRecheckTimer->setSingleShot(true);
     m_pRecheckTimer->setInterval(1000);
     connect(m_pRecheckTimer, &QTimer::timeout, this, [this] { recheckFiles(); });
+    m_pHoldTimer = new QTimer(this);
+    m_pHoldTimer->setSingleShot(true);
+    connect(m_pHoldTimer, &QTimer::timeout, this, [this] { placeHeldTiles(); });
 
     calculateColumnCount(gridWidth());
 }
@@ -143,7 +148,9 @@ ZVThumbnail* ZVThumbnailScrollArea::GetPendingThumbnail() const
 
 bool ZVThumbnailScrollArea::IsLoadFinished() const
 {
-    return !m_pLoadFolder || (m_bLoaderDone && m_iIncomingNext >= m_vecIncoming.size() && m_hashPictures.isEmpty());
+    return !m_pLoadFolder
+           || (m_bLoaderDone && m_iIncomingNext >= m_vecIncoming.size() && m_hashPictures.isEmpty()
+               && m_iInLayout == m_lstThumbnail.size());
 }
 
 void ZVThumbnailScrollArea::stopLoader()
@@ -288,6 +295,7 @@ void ZVThumbnailScrollArea::processSlice()
         m_pSliceTimer->start();
         return;
     }
+    placeHeldTiles();
     if (m_bRefreshPending && IsLoadFinished())
         LoadFolder(m_strCurrentFolder);
 }
@@ -452,12 +460,49 @@ ZVThumbnail* ZVThumbnailScrollArea::addTile(const QString& path, QImage* image, 
 
 void ZVThumbnailScrollArea::appendTile(ZVThumbnail* tile)
 {
-    // Only the new tile is placed and only its row measured, so a folder fills in linear time.
     const int index = m_lstThumbnail.size();
     m_lstThumbnail.append(tile);
     m_hashIndex.insert(tile, index);
-    m_pGridLayout->addWidget(tile, index / m_iColumnCount, index % m_iColumnCount);
-    resizeRow(index / m_iColumnCount);
+    // A tile in sight is placed at once; the others join the grid together a little later, since
+    // every layout of the grid still visits every tile (QLayout's activation).
+    if (m_iInLayout == index && isRowInSight(index / m_iColumnCount)) {
+        placeHeldTiles();
+    } else if (!m_pHoldTimer->isActive()) {
+        m_pHoldTimer->start(c_holdMilliseconds);
+    }
+}
+
+void ZVThumbnailScrollArea::placeHeldTiles()
+{
+    m_pHoldTimer->stop();
+    const int first = m_iInLayout;
+    if (first >= m_lstThumbnail.size())
+        return;
+    // Showing a tile (polishing its widgets) is most of its cost: the tiles are shown here, for a
+    // bounded time, rather than all together in the layout's deferred show.
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = m_pContents->isVisible();
+    while (m_iInLayout < m_lstThumbnail.size() && (m_iInLayout == first || clock.elapsed() < c_sliceMilliseconds)) {
+        ZVThumbnail* tile = m_lstThumbnail.at(m_iInLayout);
+        m_pGridLayout->addWidget(tile, m_iInLayout / m_iColumnCount, m_iInLayout % m_iColumnCount);
+        if (shown)
+            tile->show();
+        ++m_iInLayout;
+    }
+    // Only the new tiles' rows are measured, so a folder fills in linear time.
+    for (int row = first / m_iColumnCount; row <= (m_iInLayout - 1) / m_iColumnCount; ++row)
+        resizeRow(row);
+    if (m_iInLayout < m_lstThumbnail.size())
+        m_pHoldTimer->start(0);
+}
+
+bool ZVThumbnailScrollArea::isRowInSight(int row) const
+{
+    if (m_iInLayout == 0)
+        return true;
+    const int rowHeight = std::max(1, m_lstThumbnail.first()->height() + m_pGridLayout->spacing());
+    return row * rowHeight < -m_pContents->y() + viewport()->height() + rowHeight;
 }
 
 void ZVThumbnailScrollArea::setWaiting(const QString& path, ZVThumbnail* tile, const ZVFileStamp& stamp)
@@ -535,6 +580,7 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     m_hashMade.clear();
     m_hashRecheck.clear();
     m_iWaiting = 0;
+    m_iInLayout = 0;
     // Emptied first, so that each deleted tile finds no layout item left to remove.
     while (m_pGridLayout->count() > 0)
         delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
@@ -650,9 +696,16 @@ void ZVThumbnailScrollArea::placeAllTiles()
     m_hashIndex.clear();
     m_hashIndex.reserve(m_lstThumbnail.size());
     for (int i = 0; i < m_lstThumbnail.size(); ++i) {
-        m_hashIndex.insert(m_lstThumbnail.at(i), i);
-        m_pGridLayout->addItem(new QWidgetItem(m_lstThumbnail.at(i)), i / m_iColumnCount, i % m_iColumnCount);
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
+        m_hashIndex.insert(tile, i);
+        // A tile new to the grid becomes the content widget's child (and is shown).
+        if (tile->parentWidget() == m_pContents)
+            m_pGridLayout->addItem(new QWidgetItem(tile), i / m_iColumnCount, i % m_iColumnCount);
+        else
+            m_pGridLayout->addWidget(tile, i / m_iColumnCount, i % m_iColumnCount);
     }
+    m_iInLayout = m_lstThumbnail.size();
+    m_pHoldTimer->stop();
 }
 
 void ZVThumbnailScrollArea::resizeRow(int row)
@@ -814,7 +867,9 @@ void ZVThumbnailScrollArea::thumbnailClickedWhenShiftKeyPressed(QObject* object)
 void ZVThumbnailScrollArea::slotSelectArea(const QRect& rect)
 {
     QList<ZVThumbnail*> hit;
-    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+    // Tiles not in the grid yet have no place to be hit at.
+    for (int i = 0; i < m_iInLayout; ++i) {
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
         if (tile->geometry().intersects(rect))
             hit.append(tile);
     }

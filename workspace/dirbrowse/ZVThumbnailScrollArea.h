@@ -168,6 +168,8 @@ private:
     ZVThumbnail* makeTile(const QString& path, QImage* image, int type);
     ZVThumbnail* addTile(const QString& path, QImage* image, int type);
     void appendTile(ZVThumbnail* tile);
+    void placeHeldTiles();
+    bool isRowInSight(int row) const;
     void setWaiting(const QString& path, ZVThumbnail* tile, const ZVFileStamp& stamp);
     void setMade(const QString& path, FileTile& file, const ZVFileStamp& stamp, const QImage* picture);
     void forgetTile(const ZVThumbnail* tile);
@@ -200,6 +202,8 @@ private:
     QHash<QString, Recheck> m_hashRecheck;
     QTimer* m_pSliceTimer = nullptr;
     QTimer* m_pRecheckTimer = nullptr;
+    QTimer* m_pHoldTimer = nullptr;
+    int m_iInLayout = 0; // the tiles from the first on that are in the grid layout
     QPointer<ZVThumbnail> m_pPendingThumbnail;
     ZVScrollAreaWidgetContents* m_pContents = nullptr;
     ZVTileGridLayout* m_pGridLayout = nullptr; // a QGridLayout that places only the rows that changed

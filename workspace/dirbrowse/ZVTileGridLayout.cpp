@@ -44,8 +44,13 @@ void ZVTileGridLayout::measure() const
     if (m_iDirtyRow == INT_MAX)
         return;
     // The tiles are in grid order: the first tile of a row is found from the row's full width,
-    // and checked; anything else is measured from the start.
+    // and checked; anything else is measured from the start. A row past the last tile has
+    // nothing to measure.
     int first = int(std::min<qint64>(INT_MAX, qint64(m_iDirtyRow) * std::max(1, m_iColumns)));
+    if (m_iDirtyRow > 0 && first >= n && n == m_iMeasured) {
+        m_iDirtyRow = INT_MAX;
+        return;
+    }
     if (m_iDirtyRow > 0 && first < n) {
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         getItemPosition(first, &row, &column, &rowSpan, &columnSpan);

@@ -1110,6 +1110,7 @@ void tst_ZVLoadFolder::reloadKeepsOtherTiles()
     if (!made.isEmpty()) {
         const ZVThumbnail* fresh = area.GetThumbnailList().at(expected.indexOf(made));
         QVERIFY(!fresh->IsPictureWaiting());
+        QTRY_VERIFY(fresh->isVisible());
         QCOMPARE(pictureOf(fresh).pixelColor(50, 10), QColor(0, 200, 0));
     }
     QCOMPARE(area.GetSelectedThumbnailList(), (QList<ZVThumbnail*>{before.at(3), before.at(30)}));
