@@ -102,19 +102,11 @@ bool ZVThumbnail::IsPictureWaiting() const
     return control && control->IsWaiting();
 }
 
-void ZVThumbnail::SetPicture(const QImage* image)
+void ZVThumbnail::SetPicture(const QImage* image, bool paint)
 {
     auto* control = qobject_cast<ZVImageControl*>(m_pPictureWidget);
-    if (!control)
-        return;
-    // Painted with the next update of the grid, not at once: a batch of pictures is drawn once.
-    control->setUpdatesEnabled(false);
-    control->SetWaiting(false);
-    if (image && !image->isNull()) {
-        QImage copy(*image);
-        control->setImage(copy, 1.0);
-    }
-    control->setUpdatesEnabled(true);
+    if (control)
+        control->SetPicture(image ? *image : QImage(), paint);
 }
 
 void ZVThumbnail::centreText()

@@ -525,7 +525,9 @@ void ZVThumbnailScrollArea::setMade(const QString& path, FileTile& file, const Z
     file.made = true;
     file.stamp = stamp;
     m_hashMade.insert(path, stamp);
-    file.tile->SetPicture(picture);
+    // A picture out of sight is not painted: painting thousands of tiles that nobody sees would
+    // hold the interface thread for as long as it takes the repaint to visit them.
+    file.tile->SetPicture(picture, isInSight(file.tile));
 }
 
 void ZVThumbnailScrollArea::forgetTile(const ZVThumbnail* tile)
