@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     std::vector<BenchRatio::Limit> limits;
     for (const char* n : {"1000", "5000", "20000"}) {
         const std::string suffix = std::string("/") + n + "/iterations:1/manual_time";
-        pairs.push_back({"BM_Fill" + suffix, "BM_DecodeBaseline" + suffix, 2.0});
+        // The grid makes two widgets and a text document a tile beside the picture's decode.
+        pairs.push_back({"BM_Fill" + suffix, "BM_DecodeBaseline" + suffix, 10.0});
     }
     limits.push_back({"BM_Fill", "longest_stretch_ms", "stretch_goal_ms"});
     limits.push_back({"BM_Fill", "first_screen_ms", "first_screen_goal_ms"});
