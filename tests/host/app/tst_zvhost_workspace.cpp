@@ -36,6 +36,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace
+{
+// Returns the colour at the centre of the picture that the browser's tile @p tile shows; none
+// while it waits for its picture, or without a tile.
+QColor pictureCentre(const ZVThumbnail* tile)
+{
+    const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
+    if (!control || tile->IsPictureWaiting())
+        return QColor();
+    const QImage picture = control->GetPixmap().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+} // namespace
+
 // The workspace as a user arranges it: docks that keep their shape when the window is made
 // small and large again.
 class tst_ZVHostWorkspace : public QObject
@@ -246,14 +260,7 @@ void tst_ZVHostWorkspace::fileSavedOverShowsItsNewPicture()
         m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &ignored);
     });
     QVERIFY2(m_host.openFolder(folder, 2, &why), qPrintable(why));
-    const auto centre = [this](const QString& name) {
-        const ZVThumbnail* tile = m_host.browserTile(name);
-        const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
-        if (!control || tile->IsPictureWaiting())
-            return QColor();
-        const QImage picture = control->GetPixmap().toImage();
-        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    };
+    const auto centre = [this](const QString& name) { return pictureCentre(m_host.browserTile(name)); };
     QTRY_COMPARE(centre(QStringLiteral("a.png")), QColor(128, 128, 128));
 
     QVERIFY2(m_host.openView(QStringLiteral("b.png"), &why), qPrintable(why));
@@ -285,14 +292,7 @@ void tst_ZVHostWorkspace::cameraFilesShowAsTheyAreWritten()
         QFile file(QDir(folder).filePath(name));
         return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     };
-    const auto centre = [this](const QString& name) {
-        const ZVThumbnail* tile = m_host.browserTile(name);
-        const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
-        if (!control || tile->IsPictureWaiting())
-            return QColor();
-        const QImage picture = control->GetPixmap().toImage();
-        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    };
+    const auto centre = [this](const QString& name) { return pictureCentre(m_host.browserTile(name)); };
     QVERIFY(writeInPlace(QStringLiteral("preview.bmp"), encoded(cv::Scalar(128, 128, 128))));
     QString why;
     const auto back = qScopeGuard([this] {
