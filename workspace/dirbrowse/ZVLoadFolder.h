@@ -55,7 +55,7 @@ public:
     // its picture is not made again. Call before the loader starts.
     void SetKnownFiles(const QHash<QString, ZVFileStamp>& files) { m_hashKnown = files; }
 
-    // One result of the loader as the grid takes it, in batches.
+    // One result of the loader as the grid takes it (TakeEntries).
     struct Entry
     {
         enum Kind
@@ -136,7 +136,5 @@ private:
     std::atomic_int m_iSentCount{0};
     std::atomic_int m_iAnnouncedCount{0};
 };
-
-Q_DECLARE_METATYPE(ZVLoadFolder::Entry)
 
 #endif // ZVLOADFOLDER_H

@@ -6,6 +6,7 @@
 #include "ZVThumbnail.h"
 #include "ZVTileGridLayout_p.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVMessageBox.h"
 
@@ -227,6 +228,9 @@ void ZVThumbnailScrollArea::LoadFolder(const QString& path)
 
 void ZVThumbnailScrollArea::RefreshFolder()
 {
+    // A change seen while work runs aside is looked at once the work has ended.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { RefreshFolder(); }))
+        return;
     if (m_strCurrentFolder.isEmpty())
         return;
     if (IsLoadFinished())
@@ -296,8 +300,10 @@ void ZVThumbnailScrollArea::processSlice()
         return;
     }
     placeHeldTiles();
-    if (m_bRefreshPending && IsLoadFinished())
-        LoadFolder(m_strCurrentFolder);
+    if (m_bRefreshPending && IsLoadFinished()) {
+        m_bRefreshPending = false;
+        RefreshFolder();
+    }
 }
 
 void ZVThumbnailScrollArea::takePicturesInSight()

@@ -38,8 +38,8 @@ public:
     // opened again, keeps the tiles of its unchanged files (their widgets, pictures, selection
     // and the scroll position); only new, changed and removed files change the grid.
     void LoadFolder(const QString& path);
-    // Opens the folder shown again as LoadFolder does, once its current load has ended; nothing
-    // when no folder is shown.
+    // Opens the folder shown again as LoadFolder does, once its current load has ended and no
+    // work runs aside; nothing when no folder is shown.
     void RefreshFolder();
     // Sets the tile size type (0 Small, 1 Medium, 2 Large; others keep the width) and lays the
     // tiles out again.
