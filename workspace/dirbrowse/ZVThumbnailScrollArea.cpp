@@ -115,7 +115,10 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     connect(m_pRecheckTimer, &QTimer::timeout, this, [this] { recheckFiles(); });
     m_pHoldTimer = new QTimer(this);
     m_pHoldTimer->setSingleShot(true);
-    connect(m_pHoldTimer, &QTimer::timeout, this, [this] { placeHeldTiles(); });
+    connect(m_pHoldTimer, &QTimer::timeout, this, [this] {
+        placeHeldTiles();
+        refreshIfPending();
+    });
 
     calculateColumnCount(gridWidth());
 }
@@ -300,6 +303,11 @@ void ZVThumbnailScrollArea::processSlice()
         return;
     }
     placeHeldTiles();
+    refreshIfPending();
+}
+
+void ZVThumbnailScrollArea::refreshIfPending()
+{
     if (m_bRefreshPending && IsLoadFinished()) {
         m_bRefreshPending = false;
         RefreshFolder();

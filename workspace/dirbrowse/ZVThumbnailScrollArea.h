@@ -158,6 +158,7 @@ private:
     void loaderThreadFinished(QThread* thread);
     void receiveEntries(ZVLoadFolder* loader);
     void processSlice();
+    void refreshIfPending();
     void takeListed(const ZVLoadFolder::Entry& entry);
     void finishReload();
     void takePicturesInSight();

@@ -270,6 +270,7 @@ private slots:
     void fillCostPerTileDoesNotGrow();
     void reloadKeepsOtherTiles_data();
     void reloadKeepsOtherTiles();
+    void refreshWaitsForTheLoad();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -1124,6 +1125,36 @@ void tst_ZVLoadFolder::reloadKeepsOtherTiles()
         grid->getItemPosition(grid->indexOf(area.GetThumbnailList().at(i)), &row, &column, &rowSpan, &columnSpan);
         QCOMPARE(row * area.GetColumnCount() + column, i);
     }
+}
+
+// A refresh asked for while the folder loads waits until the load has ended, then shows the file
+// written meanwhile; one asked for with no folder shown does nothing.
+void tst_ZVLoadFolder::refreshWaitsForTheLoad()
+{
+    const QString a = fill(m_dir->filePath(QStringLiteral("A")), 3, QStringLiteral("a"));
+    ZVLoadFolder::s_pfnMakeImagePicture = &Slow::make;
+    Slow::released = false;
+    struct Release
+    {
+        ~Release() { Slow::released = true; }
+    } release;
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.RefreshFolder();
+    QCOMPARE(area.GetCurrentFolder(), QString());
+    QVERIFY(area.IsLoadFinished());
+
+    area.LoadFolder(a);
+    QTRY_COMPARE(Slow::inside.load(), 1);
+    QVERIFY(!writeImage(a + QStringLiteral("/a100.jpg"), 64, 48).isEmpty());
+    area.RefreshFolder();
+    QTRY_COMPARE(area.GetThumbnailList().size(), 3);
+    QVERIFY(!area.IsLoadFinished());
+    QCOMPARE(area.GetStoppingLoaderCount(), 0);
+
+    Slow::released = true;
+    QTRY_COMPARE(tileNames(area), QStringList({"a000.jpg", "a001.jpg", "a002.jpg", "a100.jpg"}));
+    QTRY_VERIFY(area.IsLoadFinished() && area.GetWaitingTileCount() == 0);
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)
