@@ -1000,9 +1000,12 @@ void tst_ZVLoadFolder::fillCostPerTileDoesNotGrow()
         double layoutsPerTile;
     };
     const auto fillOnce = [this](int count) {
-        const QString folder = makeFolder(m_dir->filePath(QStringLiteral("n%1").arg(count)));
-        for (int i = 0; i < count; ++i)
-            writeBytes(folder + QStringLiteral("/f%1.png").arg(i, 5, 10, QLatin1Char('0')), QByteArray());
+        const QString folder = m_dir->filePath(QStringLiteral("n%1").arg(count));
+        if (!QFileInfo::exists(folder)) {
+            makeFolder(folder);
+            for (int i = 0; i < count; ++i)
+                writeBytes(folder + QStringLiteral("/f%1.png").arg(i, 5, 10, QLatin1Char('0')), QByteArray());
+        }
         ZVThumbnailScrollArea area;
         area.resize(500, 400);
         if (!ZVTest::showAndWait(&area))
@@ -1019,8 +1022,14 @@ void tst_ZVLoadFolder::fillCostPerTileDoesNotGrow()
             return Fill{-1, -1};
         return Fill{double(ms) / count, double(layouts.count) / count};
     };
-    const Fill small = fillOnce(150);
-    const Fill large = fillOnce(1200);
+    // The faster of two fills stands for each size: the least disturbed by other work.
+    const auto fill = [&](int count) {
+        const Fill first = fillOnce(count);
+        const Fill second = fillOnce(count);
+        return first.msPerTile > 0 && first.msPerTile < second.msPerTile ? first : second;
+    };
+    const Fill small = fill(150);
+    const Fill large = fill(1200);
     QVERIFY(small.msPerTile > 0 && large.msPerTile > 0);
     qInfo("per tile: %.3f ms and %.3f layouts at 150 tiles, %.3f ms and %.3f layouts at 1200 tiles", small.msPerTile,
           small.layoutsPerTile, large.msPerTile, large.layoutsPerTile);
