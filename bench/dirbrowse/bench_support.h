@@ -23,13 +23,19 @@
 namespace ZVBench
 {
 
+// Returns the folder below which the benchmarks keep their files: ZV_BENCH_DIR, or the temporary
+// folder.
+inline QString benchBase()
+{
+    return qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
+}
+
 // Returns a folder of @p count JPEG files of @p cols x @p rows (quality 90), made once and
 // kept below ZV_BENCH_DIR (or the temporary folder) for later runs: 20 different pictures,
 // each written as several files.
 inline QString jpegFolder(int count, int cols, int rows)
 {
-    const QString base = qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
-    const QString folder = QStringLiteral("%1/zvbench-dirbrowse/%2x%3-%4").arg(base).arg(cols).arg(rows).arg(count);
+    const QString folder = QStringLiteral("%1/zvbench-dirbrowse/%2x%3-%4").arg(benchBase()).arg(cols).arg(rows).arg(count);
     if (QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == count)
         return folder;
     QDir().mkpath(folder);
@@ -50,8 +56,7 @@ inline QString jpegFolder(int count, int cols, int rows)
 // Returns an empty folder below the benchmark folder.
 inline QString emptyFolder()
 {
-    const QString base = qEnvironmentVariableIsSet("ZV_BENCH_DIR") ? qEnvironmentVariable("ZV_BENCH_DIR") : QDir::tempPath();
-    const QString folder = base + QStringLiteral("/zvbench-dirbrowse/empty");
+    const QString folder = benchBase() + QStringLiteral("/zvbench-dirbrowse/empty");
     QDir().mkpath(folder);
     return folder;
 }
@@ -65,17 +70,25 @@ inline void waitLoaded(ZVThumbnailScrollArea& area, int tiles)
 }
 
 // Makes the GUI application the grid needs (headless unless a platform is chosen), runs the
-// benchmarks, prints the ratios, and calls @p cleanup while the application still exists.
-inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanup = {})
+// benchmarks, prints the ratios and the limited figures, and calls @p cleanup while the
+// application still exists.
+inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, std::vector<BenchRatio::Limit> limits,
+               const std::function<void()>& cleanup = {})
 {
     BenchGui::useOffscreenPlatform();
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);
-    const int rc = BenchRatio::run(argc, argv, std::move(pairs));
+    const int rc = BenchRatio::run(argc, argv, std::move(pairs), std::move(limits));
     if (cleanup)
         cleanup();
     return rc;
+}
+
+// As run, without limited figures.
+inline int run(int argc, char** argv, std::vector<BenchRatio::Pair> pairs, const std::function<void()>& cleanup = {})
+{
+    return run(argc, argv, std::move(pairs), {}, cleanup);
 }
 
 } // namespace ZVBench

@@ -5,6 +5,7 @@
 #include "ZVCtrlUIMgr.h"
 #include "ZVBusyGuard.h"
 #include "ZVFileThumbnail.h"
+#include "ZVFolderWatch.h"
 #include "ZVGlobalClass.h"
 #include "ZVHostAdjustUI.h"
 #include "ZVHostCentralWidget.h"
@@ -20,7 +21,6 @@
 #include "ZVMeaActivateControlUI.h"
 #include "ZVMeaPluginsMgr.h"
 #include "ZVMessageBox.h"
-#include "ZVThumbnail.h"
 #include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
 #include "ZVThumbnailScrollArea.h"
@@ -36,7 +36,6 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,7 +51,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -220,14 +218,10 @@ void ZVHostWindow::wireWorkspace()
     connect(m_pCentralWidget, SIGNAL(sglCompareChanged(bool)), this, SLOT(slotCompareChanged(bool)));
     connect(m_pFileThumbnail, SIGNAL(sglAddFavoritesItem(QString)), this, SLOT(slotAddFavoritesItem(QString)));
     connect(m_pFileThumbnail, SIGNAL(sglMergeImages(QList<QString>)), this, SLOT(slotMergeRequested(QList<QString>)));
-    // Files written into the folder shown (saved images among them) join its grid, and a file
-    // saved over one shown gets its new picture.
-    m_pFolderWatcher = new QFileSystemWatcher(this);
-    m_pFolderTimer = new QTimer(this);
-    m_pFolderTimer->setSingleShot(true);
-    m_pFolderTimer->setInterval(300);
-    connect(m_pFolderWatcher, SIGNAL(directoryChanged(QString)), m_pFolderTimer, SLOT(start()));
-    connect(m_pFolderTimer, SIGNAL(timeout()), this, SLOT(slotFolderChanged()));
+    // Files written into the folder shown (saved images and a camera's among them) join its
+    // grid, and a file written over one shown gets its new picture.
+    m_pFolderWatch = new ZVFolderWatch(this);
+    connect(m_pFolderWatch, SIGNAL(sglFolderChanged()), this, SLOT(slotFolderChanged()));
     connect(m_pFileThumbnail, SIGNAL(sglFolderOpened(QString)), this, SLOT(slotFolderOpened(QString)));
     connect(workspace, SIGNAL(sglMergeFinished()), this, SLOT(slotMergeFinished()));
     if (QAction* compare = stripCompareAction())
@@ -704,43 +698,14 @@ void ZVHostWindow::slotFolderOpened(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         ZVGlobalClass::s_globalDirectory = info.absoluteFilePath();
-    m_pFolderTimer->stop();
-    const QStringList watched = m_pFolderWatcher->directories();
-    if (!watched.isEmpty())
-        m_pFolderWatcher->removePaths(watched);
-    if (info.isDir())
-        m_pFolderWatcher->addPath(info.absoluteFilePath());
+    m_pFolderWatch->SetFolder(info.isDir() ? info.absoluteFilePath() : QString());
 }
 
 void ZVHostWindow::slotFolderChanged()
 {
-    ZVThumbnailScrollArea* grid = m_pFileThumbnail->GetThumbnailScrollArea();
-    const QString folder = grid->GetCurrentFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    // The grid is compared once its folder has loaded.
-    if (!grid->IsLoadFinished()) {
-        m_pFolderTimer->start();
-        return;
-    }
-    // The entries the folder loader makes tiles of: folders, and files of the picture, video
-    // and DICOM suffixes.
-    const QDir dir(folder);
-    QSet<QString> listed;
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.suffix() != QLatin1String("lnk"))
-            listed.insert(QDir::cleanPath(entry.absoluteFilePath()));
-    }
-    const QStringList patterns{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.tif", "*.tiff", "*.avi", "*.dcm"};
-    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        listed.insert(QDir::cleanPath(entry.absoluteFilePath()));
-    QSet<QString> shown;
-    for (const ZVThumbnail* tile : grid->GetThumbnailList())
-        shown.insert(QDir::cleanPath(tile->GetPath()));
-    // A file saved over one shown (renamed into place or written again) keeps the set of names:
-    // the grid tells that its file changed, and the load keeps every other picture.
-    if (listed != shown || grid->HasChangedFiles())
-        m_pFileThumbnail->slotOpenFileDirectory(folder);
+    // The grid lists the folder on its loader's thread and changes only the tiles of the files
+    // that changed; a change during a load is looked at once the load has ended.
+    m_pFileThumbnail->GetThumbnailScrollArea()->RefreshFolder();
 }
 
 int ZVHostWindow::OpenImages(const QStringList& paths)

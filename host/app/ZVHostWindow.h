@@ -17,7 +17,7 @@
 class QAction;
 class QActionGroup;
 class QDockWidget;
-class QFileSystemWatcher;
+class ZVFolderWatch;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
@@ -185,8 +185,7 @@ private:
     QActionGroup* m_pMergeGroup = nullptr;
     QActionGroup* m_pColorGroup = nullptr;
     QMenu* m_pFavoritesMenu = nullptr;
-    QFileSystemWatcher* m_pFolderWatcher = nullptr; // watches the folder the browser shows
-    QTimer* m_pFolderTimer = nullptr;               // lets a burst of changes settle first
+    ZVFolderWatch* m_pFolderWatch = nullptr; // follows the folder the browser shows
     QStringList m_lstFavorites;
     QLabel* m_pStatusImage = nullptr;
     QLabel* m_pStatusZoom = nullptr;

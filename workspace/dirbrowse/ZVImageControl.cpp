@@ -32,6 +32,19 @@ bool ZVImageControl::setImage(QImage& image, double scale)
     return true;
 }
 
+void ZVImageControl::SetPicture(const QImage& image, bool paint)
+{
+    m_bWaiting = false;
+    if (!image.isNull()) {
+        m_pixmap = QPixmap::fromImage(image);
+        m_dScale = 1.0;
+        if (m_eShowMode == ShowFixedSize)
+            fixSizeToPixmap();
+    }
+    if (paint)
+        update();
+}
+
 void ZVImageControl::setBackground(QBrush brush)
 {
     m_brush = brush;

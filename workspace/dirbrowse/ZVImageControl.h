@@ -42,6 +42,10 @@ public:
     void SetWaiting(bool waiting);
     // Returns true while the empty frame is shown.
     bool IsWaiting() const { return m_bWaiting; }
+    // Ends the wait and shows @p image at scale 1 (a null image keeps the pixmap), as setImage
+    // does, but paints it only when @p paint is true; a picture out of sight needs no painting,
+    // and the next one that brings it into sight paints it.
+    void SetPicture(const QImage& image, bool paint);
 
 public slots:
     // Shows @p image at @p scale (clamped to [0.01, 100]) and returns true; a null image changes

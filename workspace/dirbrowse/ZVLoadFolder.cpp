@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMetaMethod>
 #include <QPair>
 
 #include <opencv2/imgcodecs.hpp>
@@ -218,11 +219,42 @@ void ZVLoadFolder::slotLoadThumbnails()
         loadVideoThumbnail();
     if (m_bRunning)
         loadDicomThumbnail();
-    if (m_bRunning)
+    if (m_bRunning) {
+        Entry end;
+        end.kind = Entry::ListEnd;
+        queue(end);
         sendPictures();
+    }
+    if (m_bRunning) {
+        Entry done;
+        done.kind = Entry::Done;
+        queue(done);
+    }
     m_lstFiles.clear();
     m_hashKnown.clear();
     m_bFinished.store(true, std::memory_order_release);
+}
+
+QVector<ZVLoadFolder::Entry> ZVLoadFolder::TakeEntries()
+{
+    QVector<Entry> entries;
+    std::lock_guard<std::mutex> lock(m_outboxMutex);
+    entries.swap(m_vecOutbox);
+    m_bSignalled = false;
+    return entries;
+}
+
+void ZVLoadFolder::queue(Entry entry)
+{
+    bool signal = false;
+    {
+        std::lock_guard<std::mutex> lock(m_outboxMutex);
+        m_vecOutbox.append(std::move(entry));
+        signal = !m_bSignalled;
+        m_bSignalled = true;
+    }
+    if (signal)
+        emit sglEntriesReady();
 }
 
 namespace
@@ -281,35 +313,44 @@ void ZVLoadFolder::loadFolderThumbnail()
         const QString name = info.fileName();
         if (!info.isDir() || name == QLatin1String(".") || name == QLatin1String("..") || info.suffix() == QLatin1String("lnk"))
             continue;
+        const QString path = QDir::cleanPath(info.absoluteFilePath());
+        Entry entry;
+        entry.path = path;
+        entry.type = 0;
+        queue(entry);
         m_iSentCount.fetch_add(1, std::memory_order_release);
-        emit sglAddThumbnail(QDir::cleanPath(info.absoluteFilePath()), nullptr, 0);
+        emit sglAddThumbnail(path, nullptr, 0);
     }
 }
 
 void ZVLoadFolder::announceFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&))
 {
+    const bool announce = isSignalConnected(QMetaMethod::fromSignal(&ZVLoadFolder::sglAddPlaceholder))
+                          || isSignalConnected(QMetaMethod::fromSignal(&ZVLoadFolder::sglAddPlaceholderStamp));
     for (const QFileInfo& info : listFolder(m_strFolderPath, patterns)) {
         if (!m_bRunning)
             return;
         const QString path = QDir::cleanPath(info.absoluteFilePath());
         // Taken before the file's decode, so that a file changed meanwhile is not taken as known
         // at the next load.
-        const qint64 size = info.size();
-        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
         const ZVFileStamp stamp = ZVFileStamp::Of(path);
-        File file{path, type, makePicture, false, QImage()};
+        Entry entry;
+        entry.path = path;
+        entry.type = type;
+        entry.stamp = stamp;
         // Only the same file is taken as known: one replaced by another of the same size, its
         // modification time put back, differs in its number or its change time.
         const auto known = m_hashKnown.constFind(path);
-        if (known != m_hashKnown.constEnd() && stamp.exists && known->stamp == stamp) {
-            file.known = true;
-            file.picture = known->picture;
-        }
-        m_lstFiles.append(file);
+        entry.unchanged = known != m_hashKnown.constEnd() && stamp.exists && *known == stamp;
+        if (!entry.unchanged)
+            m_lstFiles.append({path, type, makePicture, stamp});
+        queue(entry);
         // Counted before it is sent: a receiver that reads the count is ordered after the path.
         m_iAnnouncedCount.fetch_add(1, std::memory_order_release);
-        emit sglAddPlaceholder(path, type, size, modified);
-        emit sglAddPlaceholderStamp(path, type, stamp);
+        if (announce) {
+            emit sglAddPlaceholder(path, type, info.size(), info.lastModified().toMSecsSinceEpoch());
+            emit sglAddPlaceholderStamp(path, type, stamp);
+        }
     }
 }
 
@@ -317,18 +358,11 @@ void ZVLoadFolder::sendPictures()
 {
     // The pictures of ordinary files come in grid order; a large file's decode would hold them
     // all back, so the large ones wait until the others are sent, and go smallest first.
-    // Known pictures come first: they cost no decode.
-    for (const File& file : qAsConst(m_lstFiles)) {
-        if (file.known && !sendPicture(file))
-            return;
-    }
     QList<QPair<qint64, int>> large;
     for (int i = 0; i < m_lstFiles.size(); ++i) {
         if (!m_bRunning)
             return;
         const File& file = m_lstFiles.at(i);
-        if (file.known)
-            continue;
         const qint64 cost = pictureCost(file.path, file.type);
         if (cost > LargePixels)
             large.append({cost, i});
@@ -347,22 +381,34 @@ bool ZVLoadFolder::sendPicture(const File& file)
     // Read before each decode, so that a stop request waits for one picture at most.
     if (!m_bRunning)
         return false;
-    QImage* picture = nullptr;
-    if (file.known) {
-        picture = new QImage(file.picture);
-    } else {
+    Entry entry;
+    entry.kind = Entry::Picture;
+    entry.path = file.path;
+    entry.type = file.type;
+    {
         const PictureSlot slot(m_bRunning);
         if (!slot.isTaken())
             return false;
-        picture = new QImage(file.makePicture(file.path));
+        entry.picture = file.makePicture(file.path);
     }
-    if (!m_bRunning) {
-        delete picture;
+    if (!m_bRunning)
         return false;
+    // A file written meanwhile may have been read half old, half new: its picture is not kept,
+    // and the grid reads it again. One that cannot be read and was written just now may still be
+    // being written.
+    entry.stamp = ZVFileStamp::Of(file.path);
+    if (entry.stamp != file.stamp) {
+        entry.picture = QImage();
+        entry.incomplete = true;
+    } else if (entry.picture.isNull()) {
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - entry.stamp.modified / 1000000;
+        entry.incomplete = entry.stamp.exists && age < 1000;
     }
     // Counted before it is sent: a receiver that reads the count is ordered after the picture.
     m_iSentCount.fetch_add(1, std::memory_order_release);
-    emit sglAddThumbnail(file.path, picture, file.type);
+    if (isSignalConnected(QMetaMethod::fromSignal(&ZVLoadFolder::sglAddThumbnail)))
+        emit sglAddThumbnail(file.path, new QImage(entry.picture), file.type);
+    queue(std::move(entry));
     return true;
 }
 

@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
+#include <mutex>
 
 
 // Scans one folder on a thread of its own and hands each entry over with a small picture:
@@ -47,20 +49,34 @@ public:
     // The size above which a file counts as large (a picture of 5000 x 5000 pixels).
     static constexpr qint64 LargePixels = 25000000;
 
-    // A picture of a file as a loader made it, with the size and modification time (in ms since
-    // the epoch) the file had when it was listed, and its whole stamp then; a null picture for a
-    // file it could not read.
-    struct KnownPicture
+    // Gives the loader the files of an earlier load of its folder whose pictures the grid shows,
+    // by path, with the stamp of the file each picture was made from: a file listed with the same
+    // stamp (the same file, its size and its times to the nanosecond) is listed as unchanged and
+    // its picture is not made again. Call before the loader starts.
+    void SetKnownFiles(const QHash<QString, ZVFileStamp>& files) { m_hashKnown = files; }
+
+    // One result of the loader as the grid takes it (TakeEntries).
+    struct Entry
     {
-        qint64 size;
-        qint64 modified;
-        QImage picture;
-        ZVFileStamp stamp;
+        enum Kind
+        {
+            Listed,  // an entry of the folder, in grid order
+            ListEnd, // every entry is listed; the pictures follow
+            Picture, // the picture of a file listed before
+            Done     // the last result of the loader
+        };
+        Kind kind = Listed;
+        QString path;
+        int type = 0;
+        ZVFileStamp stamp;       // Listed: the file as listed; Picture: as it was read
+        bool unchanged = false;  // Listed: the same file as the known one, whose picture is not made
+        QImage picture;          // Picture: null when the file cannot be read
+        bool incomplete = false; // Picture: the file changed while it was read, or could not be read
+                                 // and was written within the last second: it may be still written
     };
-    // Gives the loader the pictures of an earlier load of its folder, by path: a file listed with
-    // the same stamp (the same file, its size and its times to the nanosecond) is sent with its
-    // known picture, before every decode and without one. Call before the loader starts.
-    void SetKnownPictures(const QHash<QString, KnownPicture>& pictures) { m_hashKnown = pictures; }
+    // Returns the entries made since the last call, in the order they were made, and lets the
+    // next entry signal sglEntriesReady again. Thread-safe.
+    QVector<Entry> TakeEntries();
 
     // Returns the picture of the image file @p path as the loader sends it: the size that
     // scaledToWidth(100, Qt::FastTransformation) gives the whole image, with its alpha channel
@@ -81,6 +97,9 @@ signals:
     void sglAddPlaceholder(const QString& path, int type, qint64 size, qint64 modified);
     // The same file with its whole stamp when it was listed, sent right after sglAddPlaceholder.
     void sglAddPlaceholderStamp(const QString& path, int type, const ZVFileStamp& stamp);
+    // Entries are ready for TakeEntries; sent once until they are taken, so that a folder of
+    // many files crosses the threads in as many events as the receiver has time for.
+    void sglEntriesReady();
 
 public slots:
     // Runs the four passes: folders, images, videos, DICOM files; the files are announced, then
@@ -94,8 +113,7 @@ private:
         QString path;
         int type;
         QImage (*makePicture)(const QString&);
-        bool known;    // its picture is known from an earlier load
-        QImage picture; // the known picture
+        ZVFileStamp stamp; // as listed
     };
 
     void loadFolderThumbnail();
@@ -105,10 +123,14 @@ private:
     void announceFiles(const QStringList& patterns, int type, QImage (*makePicture)(const QString&));
     void sendPictures();
     bool sendPicture(const File& file);
+    void queue(ZVLoadFolder::Entry entry);
 
     QString m_strFolderPath;
     QList<File> m_lstFiles; // the files announced, in grid order; the loader's thread only
-    QHash<QString, KnownPicture> m_hashKnown;
+    QHash<QString, ZVFileStamp> m_hashKnown;
+    std::mutex m_outboxMutex;
+    QVector<Entry> m_vecOutbox; // entries not taken yet
+    bool m_bSignalled = false;  // sglEntriesReady is on its way
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bFinished{false};
     std::atomic_int m_iSentCount{0};

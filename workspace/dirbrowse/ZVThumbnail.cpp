@@ -102,16 +102,11 @@ bool ZVThumbnail::IsPictureWaiting() const
     return control && control->IsWaiting();
 }
 
-void ZVThumbnail::SetPicture(const QImage* image)
+void ZVThumbnail::SetPicture(const QImage* image, bool paint)
 {
     auto* control = qobject_cast<ZVImageControl*>(m_pPictureWidget);
-    if (!control)
-        return;
-    control->SetWaiting(false);
-    if (image && !image->isNull()) {
-        QImage copy(*image);
-        control->setImage(copy, 1.0);
-    }
+    if (control)
+        control->SetPicture(image ? *image : QImage(), paint);
 }
 
 void ZVThumbnail::centreText()

@@ -53,8 +53,9 @@ public:
     // Returns true while the tile waits for its picture.
     bool IsPictureWaiting() const;
     // Shows a copy of @p image and ends the wait; a null pointer or a null image leaves the
-    // white default of an unreadable file. Folder tiles ignore it.
-    void SetPicture(const QImage* image);
+    // white default of an unreadable file. Folder tiles ignore it. The picture is painted with the
+    // next update when @p paint is true; a tile out of sight needs none.
+    void SetPicture(const QImage* image, bool paint = true);
 
     // Stores @p select and applies the selected or the normal style.
     void SetThumbnailSelect(bool select);

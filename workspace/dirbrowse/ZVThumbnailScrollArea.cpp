@@ -4,7 +4,9 @@
 #include "ZVLoadFolder.h"
 #include "ZVScrollAreaWidgetContents.h"
 #include "ZVThumbnail.h"
+#include "ZVTileGridLayout_p.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVMessageBox.h"
 
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,9 +26,11 @@
 #include <QSet>
 #include <QSpacerItem>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -38,6 +43,18 @@ QString cleanFolder(const QString& path)
         return QString();
     return QDir::cleanPath(QDir(path).absolutePath());
 }
+
+// Returns the key of the tile of @p path of tile type @p type: a folder named like a picture has
+// a folder tile and an image tile.
+QString tileKey(const QString& path, int type)
+{
+    return (type == ZVThumbnail::FolderThumbnail ? QLatin1Char('d') : QLatin1Char('f')) + path;
+}
+
+// The grid takes the loader's entries for at most this long before the event loop runs again.
+constexpr int c_sliceMilliseconds = 12;
+// Tiles out of sight join the grid together at most this long after they are made.
+constexpr int c_holdMilliseconds = 250;
 
 QString parentFolder(const QString& path)
 {
@@ -65,7 +82,7 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     auto* column = new QVBoxLayout(m_pContents);
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
-    m_pGridLayout = new QGridLayout;
+    m_pGridLayout = new ZVTileGridLayout;
     m_pGridLayout->setContentsMargins(0, 0, 0, 0);
     m_pGridLayout->setSpacing(5);
     row->addLayout(m_pGridLayout);
@@ -87,6 +104,22 @@ ZVThumbnailScrollArea::ZVThumbnailScrollArea(QWidget* parent)
     connect(m_pActionDeselectAll, SIGNAL(triggered()), this, SLOT(slotDeselectAll()));
     connect(m_pActionOpen, SIGNAL(triggered()), this, SLOT(slotOpen()));
 
+    m_pSliceTimer = new QTimer(this);
+    m_pSliceTimer->setSingleShot(true);
+    m_pSliceTimer->setInterval(0);
+    connect(m_pSliceTimer, &QTimer::timeout, this, [this] { processSlice(); });
+    // A file is left alone this long before it counts as written.
+    m_pRecheckTimer = new QTimer(this);
+    m_pRecheckTimer->setSingleShot(true);
+    m_pRecheckTimer->setInterval(1000);
+    connect(m_pRecheckTimer, &QTimer::timeout, this, [this] { recheckFiles(); });
+    m_pHoldTimer = new QTimer(this);
+    m_pHoldTimer->setSingleShot(true);
+    connect(m_pHoldTimer, &QTimer::timeout, this, [this] {
+        placeHeldTiles();
+        refreshIfPending();
+    });
+
     calculateColumnCount(gridWidth());
 }
 
@@ -101,7 +134,7 @@ void ZVThumbnailScrollArea::StopLoaders()
     for (const Loader& l : qAsConst(m_lstStoppingLoaders))
         l.thread->wait();
     // Results and end notices still queued for the grid are delivered now: the results come
-    // from stopped loaders, so their images are deleted, and each notice deletes its loader.
+    // from stopped loaders, so they are dropped, and each notice deletes its loader.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     const QList<Loader> ended = m_lstStoppingLoaders;
     m_lstStoppingLoaders.clear();
@@ -119,16 +152,27 @@ ZVThumbnail* ZVThumbnailScrollArea::GetPendingThumbnail() const
 
 bool ZVThumbnailScrollArea::IsLoadFinished() const
 {
-    return !m_pLoadFolder || m_pLoadFolder->IsFinished();
+    return !m_pLoadFolder
+           || (m_bLoaderDone && m_iIncomingNext >= m_vecIncoming.size() && m_hashPictures.isEmpty()
+               && m_iInLayout == m_lstThumbnail.size());
 }
 
 void ZVThumbnailScrollArea::stopLoader()
 {
+    // What the grid took from the loader and has not put into tiles yet is dropped with it: a
+    // load of the same folder lists those files again.
+    m_vecIncoming.clear();
+    m_iIncomingNext = 0;
+    m_hashPictures.clear();
+    m_lstListed.clear();
+    m_setListed.clear();
+    m_bLoaderDone = false;
+    m_bReloading = false;
     if (!m_pLoadFolder)
         return;
     // The loader stops at its next entry; the grid does not wait for the picture it is making.
     // Its thread and the loader are deleted once the thread has ended and the grid has received
-    // everything the loader sent before it (slotLoaderThreadFinished).
+    // everything the loader sent before it (loaderThreadFinished).
     m_pLoadFolder->SetRunning(false);
     m_pLoadThread->quit();
     m_lstStoppingLoaders.append({m_pLoadThread, m_pLoadFolder});
@@ -136,26 +180,13 @@ void ZVThumbnailScrollArea::stopLoader()
     m_pLoadFolder = nullptr;
 }
 
-ZVLoadFolder* ZVThumbnailScrollArea::loaderOf(const QObject* object) const
-{
-    if (!object)
-        return nullptr;
-    if (object == m_pLoadFolder)
-        return m_pLoadFolder;
-    for (const Loader& l : m_lstStoppingLoaders) {
-        if (l.loader == object)
-            return l.loader;
-    }
-    return nullptr;
-}
-
-void ZVThumbnailScrollArea::slotLoaderThreadFinished()
+void ZVThumbnailScrollArea::loaderThreadFinished(QThread* thread)
 {
     // Queued from the loader's thread after everything the loader emitted, so no result of it is
     // still on its way and its address cannot be mistaken for a later loader's.
     for (int i = 0; i < m_lstStoppingLoaders.size(); ++i) {
         const Loader l = m_lstStoppingLoaders.at(i);
-        if (l.thread != sender())
+        if (l.thread != thread)
             continue;
         m_lstStoppingLoaders.removeAt(i);
         l.thread->wait();
@@ -170,50 +201,388 @@ void ZVThumbnailScrollArea::slotLoaderThreadFinished()
 
 void ZVThumbnailScrollArea::LoadFolder(const QString& path)
 {
-    // The folder shown loaded again (after a change in it, say) keeps the pictures of the files
-    // that have not changed since they were listed.
-    QHash<QString, ZVLoadFolder::KnownPicture> known;
-    if (!m_strCleanFolder.isEmpty() && cleanFolder(path) == m_strCleanFolder)
-        known = knownPictures();
+    const bool same = !m_strCleanFolder.isEmpty() && cleanFolder(path) == m_strCleanFolder;
     m_strCurrentFolder = path;
     m_strCleanFolder = cleanFolder(path);
     stopLoader();
-
-    deleteAllTiles();
+    m_bRefreshPending = false;
+    if (!same)
+        deleteAllTiles();
+    // The folder shown, loaded again (after a change in it, say), keeps the tiles of the files
+    // that have not changed since their pictures were made; its new tiles are placed once the
+    // listing is complete, so that they take their places in the grid order.
+    m_bReloading = same && !m_lstThumbnail.isEmpty();
 
     qRegisterMetaType<QImage*>("QImage*");
     qRegisterMetaType<ZVFileStamp>();
-    m_pLoadThread = new QThread;
-    m_pLoadFolder = new ZVLoadFolder(path);
-    m_pLoadFolder->SetKnownPictures(known);
-    connect(m_pLoadFolder, SIGNAL(sglAddThumbnail(QString,QImage*,int)), this, SLOT(slotAddThumbnail(QString,QImage*,int)));
-    connect(m_pLoadFolder, &ZVLoadFolder::sglAddPlaceholderStamp, this, &ZVThumbnailScrollArea::slotAddPlaceholderStamp);
-    connect(m_pLoadThread, SIGNAL(started()), m_pLoadFolder, SLOT(slotLoadThumbnails()));
-    connect(m_pLoadThread, SIGNAL(finished()), this, SLOT(slotLoaderThreadFinished()));
-    m_pLoadFolder->moveToThread(m_pLoadThread);
-    m_pLoadThread->start(QThread::InheritPriority);
+    auto* thread = new QThread;
+    auto* loader = new ZVLoadFolder(path);
+    m_pLoadThread = thread;
+    m_pLoadFolder = loader;
+    loader->SetKnownFiles(m_hashMade);
+    // Entries are taken in batches, the notice queued for the grid with its loader known, so the
+    // grid never asks who sent it (a search through every connection to it, one per tile).
+    connect(loader, &ZVLoadFolder::sglEntriesReady, this, [this, loader] { receiveEntries(loader); });
+    connect(thread, SIGNAL(started()), loader, SLOT(slotLoadThumbnails()));
+    connect(thread, &QThread::finished, this, [this, thread] { loaderThreadFinished(thread); });
+    loader->moveToThread(thread);
+    thread->start(QThread::InheritPriority);
 }
 
-void ZVThumbnailScrollArea::removeTiles(const QList<ZVThumbnail*>& tiles)
+void ZVThumbnailScrollArea::RefreshFolder()
 {
-    for (int i = tiles.size() - 1; i >= 0; --i) {
-        ZVThumbnail* tile = tiles.at(i);
-        m_lstThumbnail.removeOne(tile);
+    // A change seen while work runs aside is looked at once the work has ended.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { RefreshFolder(); }))
+        return;
+    if (m_strCurrentFolder.isEmpty())
+        return;
+    if (IsLoadFinished())
+        LoadFolder(m_strCurrentFolder);
+    else
+        m_bRefreshPending = true;
+}
+
+void ZVThumbnailScrollArea::receiveEntries(ZVLoadFolder* loader)
+{
+    // A replaced loader may still signal, also for the folder that is open again: it is
+    // recognised by its loader, not by its folder.
+    if (loader != m_pLoadFolder)
+        return;
+    if (m_iIncomingNext >= m_vecIncoming.size()) {
+        m_vecIncoming.clear();
+        m_iIncomingNext = 0;
+    }
+    const QVector<ZVLoadFolder::Entry> entries = loader->TakeEntries();
+    for (const ZVLoadFolder::Entry& entry : entries) {
+        if (entry.kind == ZVLoadFolder::Entry::Picture)
+            m_hashPictures.insert(entry.path, entry);
+        else
+            m_vecIncoming.append(entry);
+    }
+    if (!m_pSliceTimer->isActive())
+        m_pSliceTimer->start();
+}
+
+void ZVThumbnailScrollArea::processSlice()
+{
+    // The grid takes entries for a bounded time and then lets the event loop paint and answer
+    // the user: first the pictures of the tiles in sight, then new tiles in grid order, then the
+    // other pictures.
+    QElapsedTimer clock;
+    clock.start();
+    takePicturesInSight();
+    while (m_iIncomingNext < m_vecIncoming.size() && clock.elapsed() < c_sliceMilliseconds) {
+        const ZVLoadFolder::Entry& entry = m_vecIncoming.at(m_iIncomingNext++);
+        switch (entry.kind) {
+        case ZVLoadFolder::Entry::Listed:
+            takeListed(entry);
+            break;
+        case ZVLoadFolder::Entry::ListEnd:
+            if (m_bReloading)
+                finishReload();
+            break;
+        case ZVLoadFolder::Entry::Picture:
+            break;
+        case ZVLoadFolder::Entry::Done:
+            m_bLoaderDone = true;
+            break;
+        }
+    }
+    if (m_iIncomingNext >= m_vecIncoming.size()) {
+        m_vecIncoming.clear();
+        m_iIncomingNext = 0;
+        // Every tile of the load is made: a picture without its tile is of a file gone since.
+        while (!m_hashPictures.isEmpty() && clock.elapsed() < c_sliceMilliseconds) {
+            const auto next = m_hashPictures.begin();
+            takePicture(next.value());
+            m_hashPictures.erase(next);
+        }
+    }
+    if (m_iIncomingNext < m_vecIncoming.size() || !m_hashPictures.isEmpty()) {
+        m_pSliceTimer->start();
+        return;
+    }
+    placeHeldTiles();
+    refreshIfPending();
+}
+
+void ZVThumbnailScrollArea::refreshIfPending()
+{
+    if (m_bRefreshPending && IsLoadFinished()) {
+        m_bRefreshPending = false;
+        RefreshFolder();
+    }
+}
+
+void ZVThumbnailScrollArea::takePicturesInSight()
+{
+    if (m_hashPictures.isEmpty() || m_lstThumbnail.isEmpty())
+        return;
+    // Rows are of about one height: the first tile's gives the rows in sight.
+    const int rowHeight = std::max(1, m_lstThumbnail.first()->height() + m_pGridLayout->spacing());
+    const int top = std::max(0, -m_pContents->y());
+    const int first = top / rowHeight * m_iColumnCount;
+    const int end = std::min(m_lstThumbnail.size(), (top + viewport()->height()) / rowHeight * m_iColumnCount + 2 * m_iColumnCount);
+    for (int i = std::max(0, first - m_iColumnCount); i < end && !m_hashPictures.isEmpty(); ++i) {
+        const ZVThumbnail* tile = m_lstThumbnail.at(i);
+        // A reload's tile gets its new picture once the reload has listed it.
+        if (m_bReloading && !m_setListed.contains(tile))
+            continue;
+        const auto picture = m_hashPictures.find(tile->GetPath());
+        if (picture == m_hashPictures.end() || picture->type != tile->GetType())
+            continue;
+        takePicture(picture.value());
+        m_hashPictures.erase(picture);
+    }
+}
+
+void ZVThumbnailScrollArea::takeListed(const ZVLoadFolder::Entry& entry)
+{
+    const bool file = entry.type != ZVThumbnail::FolderThumbnail;
+    ZVThumbnail* tile = m_hashTiles.value(tileKey(entry.path, entry.type));
+    if (!m_bReloading) {
+        if (tile)
+            return;
+        tile = addTile(entry.path, nullptr, entry.type);
+        if (file)
+            setWaiting(entry.path, tile, entry.stamp);
+        takeArrivedPicture(entry);
+        return;
+    }
+    if (!tile) {
+        tile = makeTile(entry.path, nullptr, entry.type);
+        if (file)
+            setWaiting(entry.path, tile, entry.stamp);
+    } else if (file && !entry.unchanged) {
+        // A changed file shows the empty frame until its new picture arrives.
+        setWaiting(entry.path, tile, entry.stamp);
+    }
+    if (!m_setListed.contains(tile)) {
+        m_setListed.insert(tile);
+        m_lstListed.append(tile);
+    }
+    takeArrivedPicture(entry);
+}
+
+void ZVThumbnailScrollArea::takeArrivedPicture(const ZVLoadFolder::Entry& listed)
+{
+    if (listed.type == ZVThumbnail::FolderThumbnail)
+        return;
+    const auto picture = m_hashPictures.find(listed.path);
+    if (picture == m_hashPictures.end())
+        return;
+    takePicture(picture.value());
+    m_hashPictures.erase(picture);
+}
+
+void ZVThumbnailScrollArea::finishReload()
+{
+    m_bReloading = false;
+    QList<ZVThumbnail*> removed;
+    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+        if (!m_setListed.contains(tile))
+            removed.append(tile);
+    }
+    const QList<ZVThumbnail*> listed = m_lstListed;
+    m_lstListed.clear();
+    m_setListed.clear();
+    const bool appended = removed.isEmpty() && listed.size() >= m_lstThumbnail.size()
+                          && std::equal(m_lstThumbnail.cbegin(), m_lstThumbnail.cend(), listed.cbegin());
+    if (appended) {
+        // New files after the last shown (a camera's next images): only they are placed.
+        for (int i = m_lstThumbnail.size(); i < listed.size(); ++i)
+            appendTile(listed.at(i));
+        return;
+    }
+    // Taken out of the grid first, so that each deleted tile finds no layout item left to remove.
+    while (m_pGridLayout->count() > 0)
+        delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
+    for (ZVThumbnail* tile : qAsConst(removed)) {
         m_lstSelectedThumbnail.removeOne(tile);
         forgetTile(tile);
         if (tile != m_pPendingThumbnail)
             delete tile;
     }
+    m_lstThumbnail = listed;
+    const int w = tileWidth();
+    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+        if (tile->minimumWidth() != w || tile->maximumWidth() != w)
+            tile->setFixedWidth(w);
+    }
+    layoutThumbnail();
+}
+
+void ZVThumbnailScrollArea::takePicture(const ZVLoadFolder::Entry& entry)
+{
+    const auto file = m_hashFiles.find(entry.path);
+    if (file == m_hashFiles.end() || file->tile->GetType() != entry.type || file->made)
+        return;
+    if (entry.incomplete) {
+        // The file is still being written, or was written while it was read: it keeps its empty
+        // frame, and is read again or settled once it has been left alone for a moment.
+        m_hashRecheck.insert(entry.path, {entry.stamp, entry.stamp != file->stamp});
+        file->stamp = entry.stamp;
+        if (!m_pRecheckTimer->isActive())
+            m_pRecheckTimer->start();
+        return;
+    }
+    setMade(entry.path, *file, entry.stamp, &entry.picture);
+}
+
+void ZVThumbnailScrollArea::recheckFiles()
+{
+    bool reread = false;
+    const QHash<QString, Recheck> files = m_hashRecheck;
+    m_hashRecheck.clear();
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        const auto file = m_hashFiles.find(it.key());
+        if (file == m_hashFiles.end() || file->made)
+            continue;
+        if (it->changed || ZVFileStamp::Of(it.key()) != it->stamp)
+            reread = true;
+        else
+            setMade(it.key(), *file, it->stamp, nullptr); // left alone and still unreadable
+    }
+    if (reread)
+        RefreshFolder();
+}
+
+bool ZVThumbnailScrollArea::acceptsResult(const QString& path) const
+{
+    return !m_strCleanFolder.isEmpty() && parentFolder(path) == m_strCleanFolder;
+}
+
+ZVThumbnail* ZVThumbnailScrollArea::makeTile(const QString& path, QImage* image, int type)
+{
+    auto* tile = new ZVThumbnail(path, image, type, nullptr);
+    tile->setFixedWidth(tileWidth());
+    m_hashTiles.insert(tileKey(path, type), tile);
+    connect(tile, SIGNAL(sglDoubleClickThumbnail(QObject*,QString)), this, SLOT(slotDoubleClickThumbnail(QObject*,QString)));
+    connect(tile, SIGNAL(sglShowMenu(QPoint)), this, SLOT(slotShowMenu(QPoint)));
+    connect(tile, SIGNAL(sglThumbnailClicked(QObject*,QPoint)), this, SLOT(slotThumbnailClicked(QObject*,QPoint)));
+    // The tile is known to the connection: only its own row is measured again.
+    connect(tile, &ZVThumbnail::sglResizeAll, this, [this, tile] { tileTextResized(tile); });
+    return tile;
+}
+
+ZVThumbnail* ZVThumbnailScrollArea::addTile(const QString& path, QImage* image, int type)
+{
+    ZVThumbnail* tile = makeTile(path, image, type);
+    appendTile(tile);
+    return tile;
+}
+
+void ZVThumbnailScrollArea::appendTile(ZVThumbnail* tile)
+{
+    const int index = m_lstThumbnail.size();
+    m_lstThumbnail.append(tile);
+    m_hashIndex.insert(tile, index);
+    // A tile in sight is placed at once; the others join the grid together a little later, since
+    // every layout of the grid still visits every tile (QLayout's activation).
+    if (m_iInLayout == index && isRowInSight(index / m_iColumnCount)) {
+        placeHeldTiles();
+    } else if (!m_pHoldTimer->isActive()) {
+        m_pHoldTimer->start(c_holdMilliseconds);
+    }
+}
+
+void ZVThumbnailScrollArea::placeHeldTiles()
+{
+    m_pHoldTimer->stop();
+    const int first = m_iInLayout;
+    if (first >= m_lstThumbnail.size())
+        return;
+    // Showing a tile (polishing its widgets) is most of its cost: the tiles are shown here, for a
+    // bounded time, rather than all together in the layout's deferred show.
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = m_pContents->isVisible();
+    while (m_iInLayout < m_lstThumbnail.size() && (m_iInLayout == first || clock.elapsed() < c_sliceMilliseconds)) {
+        ZVThumbnail* tile = m_lstThumbnail.at(m_iInLayout);
+        m_pGridLayout->addWidget(tile, m_iInLayout / m_iColumnCount, m_iInLayout % m_iColumnCount);
+        if (shown)
+            tile->show();
+        ++m_iInLayout;
+    }
+    // Only the new tiles' rows are measured, so a folder fills in linear time.
+    for (int row = first / m_iColumnCount; row <= (m_iInLayout - 1) / m_iColumnCount; ++row)
+        resizeRow(row);
+    if (m_iInLayout < m_lstThumbnail.size())
+        m_pHoldTimer->start(0);
+}
+
+bool ZVThumbnailScrollArea::isRowInSight(int row) const
+{
+    if (m_iInLayout == 0)
+        return true;
+    const int rowHeight = std::max(1, m_lstThumbnail.first()->height() + m_pGridLayout->spacing());
+    return row * rowHeight < -m_pContents->y() + viewport()->height() + rowHeight;
+}
+
+void ZVThumbnailScrollArea::setWaiting(const QString& path, ZVThumbnail* tile, const ZVFileStamp& stamp)
+{
+    FileTile& file = m_hashFiles[path];
+    if (file.tile != tile || file.made) {
+        ++m_iWaiting;
+        m_hashMade.remove(path);
+    }
+    file.tile = tile;
+    file.stamp = stamp;
+    file.made = false;
+    tile->SetPictureWaiting();
+}
+
+void ZVThumbnailScrollArea::setMade(const QString& path, FileTile& file, const ZVFileStamp& stamp, const QImage* picture)
+{
+    if (!file.made)
+        --m_iWaiting;
+    file.made = true;
+    file.stamp = stamp;
+    m_hashMade.insert(path, stamp);
+    // A picture out of sight is not painted: painting thousands of tiles that nobody sees would
+    // hold the interface thread for as long as it takes the repaint to visit them.
+    file.tile->SetPicture(picture, isInSight(file.tile));
 }
 
 void ZVThumbnailScrollArea::forgetTile(const ZVThumbnail* tile)
 {
+    m_hashIndex.remove(tile);
+    const QString path = tile->GetPath();
+    const auto key = m_hashTiles.find(tileKey(path, tile->GetType()));
+    if (key != m_hashTiles.end() && key.value() == tile)
+        m_hashTiles.erase(key);
     if (tile->GetType() == ZVThumbnail::FolderThumbnail)
         return;
-    const auto waiting = m_hashWaitingTiles.find(tile->GetPath());
-    if (waiting != m_hashWaitingTiles.end() && waiting->tile == tile)
-        m_hashWaitingTiles.erase(waiting);
-    m_hashMadePictures.remove(tile->GetPath());
+    const auto file = m_hashFiles.find(path);
+    if (file != m_hashFiles.end() && file->tile == tile) {
+        if (!file->made)
+            --m_iWaiting;
+        m_hashFiles.erase(file);
+        m_hashMade.remove(path);
+        m_hashRecheck.remove(path);
+    }
+}
+
+void ZVThumbnailScrollArea::removeTiles(const QList<ZVThumbnail*>& tiles)
+{
+    // Taken out of the grid first, so that each deleted tile finds no layout item left to remove.
+    while (m_pGridLayout->count() > 0)
+        delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
+    const QSet<ZVThumbnail*> gone(tiles.begin(), tiles.end());
+    QList<ZVThumbnail*> kept;
+    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+        if (!gone.contains(tile))
+            kept.append(tile);
+    }
+    m_lstThumbnail = kept;
+    for (int i = tiles.size() - 1; i >= 0; --i) {
+        ZVThumbnail* tile = tiles.at(i);
+        m_lstSelectedThumbnail.removeOne(tile);
+        forgetTile(tile);
+        if (tile != m_pPendingThumbnail)
+            delete tile;
+    }
+    placeAllTiles();
 }
 
 void ZVThumbnailScrollArea::deleteAllTiles()
@@ -221,8 +590,13 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     const QList<ZVThumbnail*> tiles = m_lstThumbnail;
     m_lstThumbnail.clear();
     m_lstSelectedThumbnail.clear();
-    m_hashWaitingTiles.clear();
-    m_hashMadePictures.clear();
+    m_hashTiles.clear();
+    m_hashIndex.clear();
+    m_hashFiles.clear();
+    m_hashMade.clear();
+    m_hashRecheck.clear();
+    m_iWaiting = 0;
+    m_iInLayout = 0;
     // Emptied first, so that each deleted tile finds no layout item left to remove.
     while (m_pGridLayout->count() > 0)
         delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
@@ -232,51 +606,15 @@ void ZVThumbnailScrollArea::deleteAllTiles()
     }
 }
 
-bool ZVThumbnailScrollArea::acceptsResult(const QString& path)
-{
-    ZVLoadFolder* from = loaderOf(sender());
-    // Reading the loader's counts orders this thread after the loader's work on what it sent for
-    // the thread sanitizer, which does not see the hand-over inside Qt's event queue.
-    if (from) {
-        from->GetSentCount();
-        from->GetAnnouncedCount();
-    }
-    // A loader that was replaced may still deliver results, also for the folder that is open
-    // again: they are recognised by their sender, not by their folder.
-    if (from && from != m_pLoadFolder)
-        return false;
-    return !m_strCleanFolder.isEmpty() && parentFolder(path) == m_strCleanFolder;
-}
-
-ZVThumbnail* ZVThumbnailScrollArea::addTile(const QString& path, QImage* image, int type)
-{
-    auto* tile = new ZVThumbnail(path, image, type, nullptr);
-    tile->setFixedWidth(tileWidth());
-    m_lstThumbnail.append(tile);
-    connect(tile, SIGNAL(sglDoubleClickThumbnail(QObject*,QString)), this, SLOT(slotDoubleClickThumbnail(QObject*,QString)));
-    connect(tile, SIGNAL(sglShowMenu(QPoint)), this, SLOT(slotShowMenu(QPoint)));
-    connect(tile, SIGNAL(sglThumbnailClicked(QObject*,QPoint)), this, SLOT(slotThumbnailClicked(QObject*,QPoint)));
-    connect(tile, SIGNAL(sglResizeAll()), this, SLOT(slotResizeAll()));
-
-    // Only the new tile is placed and only its row measured, so a folder fills in linear time.
-    const int index = m_lstThumbnail.size() - 1;
-    m_pGridLayout->addWidget(tile, index / m_iColumnCount, index % m_iColumnCount);
-    resizeRow(index / m_iColumnCount);
-    return tile;
-}
-
 void ZVThumbnailScrollArea::slotAddThumbnail(const QString& path, QImage* image, int type)
 {
     std::unique_ptr<QImage> owned(image);
     if (!acceptsResult(path))
         return;
     if (type != ZVThumbnail::FolderThumbnail) {
-        const auto waiting = m_hashWaitingTiles.find(path);
-        if (waiting != m_hashWaitingTiles.end() && waiting->tile->GetType() == type) {
-            ZVThumbnail* tile = waiting->tile;
-            m_hashMadePictures.insert(path, {waiting->stamp, image && !image->isNull()});
-            m_hashWaitingTiles.erase(waiting);
-            tile->SetPicture(image);
+        const auto file = m_hashFiles.find(path);
+        if (file != m_hashFiles.end() && !file->made && file->tile->GetType() == type) {
+            setMade(path, *file, file->stamp, image);
             return;
         }
     }
@@ -293,40 +631,41 @@ void ZVThumbnailScrollArea::slotAddPlaceholder(const QString& path, int type, qi
 
 void ZVThumbnailScrollArea::slotAddPlaceholderStamp(const QString& path, int type, const ZVFileStamp& stamp)
 {
-    if ((type != ZVThumbnail::ImageThumbnail && type != ZVThumbnail::VideoThumbnail) || !acceptsResult(path)
-        || m_hashWaitingTiles.contains(path))
+    if ((type != ZVThumbnail::ImageThumbnail && type != ZVThumbnail::VideoThumbnail) || !acceptsResult(path))
+        return;
+    const auto file = m_hashFiles.constFind(path);
+    if (file != m_hashFiles.constEnd() && !file->made)
         return;
     ZVThumbnail* tile = addTile(path, nullptr, type);
-    tile->SetPictureWaiting();
-    m_hashWaitingTiles.insert(path, {tile, stamp});
+    setWaiting(path, tile, stamp);
 }
 
 bool ZVThumbnailScrollArea::HasChangedFiles() const
 {
-    for (auto it = m_hashMadePictures.constBegin(); it != m_hashMadePictures.constEnd(); ++it) {
-        if (ZVFileStamp::Of(it.key()) != it->stamp)
-            return true;
-    }
-    for (auto it = m_hashWaitingTiles.constBegin(); it != m_hashWaitingTiles.constEnd(); ++it) {
+    for (auto it = m_hashFiles.constBegin(); it != m_hashFiles.constEnd(); ++it) {
         if (ZVFileStamp::Of(it.key()) != it->stamp)
             return true;
     }
     return false;
 }
 
-QHash<QString, ZVLoadFolder::KnownPicture> ZVThumbnailScrollArea::knownPictures() const
+int ZVThumbnailScrollArea::indexOf(const ZVThumbnail* tile) const
 {
-    QHash<QString, ZVLoadFolder::KnownPicture> known;
-    for (const ZVThumbnail* tile : m_lstThumbnail) {
-        const auto made = m_hashMadePictures.constFind(tile->GetPath());
-        const auto* control = qobject_cast<const ZVImageControl*>(tile->GetPictureWidget());
-        if (made == m_hashMadePictures.constEnd() || !control || tile->IsPictureWaiting())
-            continue;
-        // The pixmap holds the picture as it is drawn.
-        known.insert(tile->GetPath(), {made->stamp.size, made->stamp.modified / 1000000,
-                                       made->readable ? control->GetPixmap().toImage() : QImage(), made->stamp});
-    }
-    return known;
+    return m_hashIndex.value(tile, -1);
+}
+
+bool ZVThumbnailScrollArea::isInSight(const ZVThumbnail* tile) const
+{
+    const QRect shown(-m_pContents->pos(), viewport()->size());
+    // A tile not laid out yet has no place: it counts as in sight.
+    return !tile->testAttribute(Qt::WA_WState_Visible) || tile->geometry().intersects(shown);
+}
+
+void ZVThumbnailScrollArea::tileTextResized(ZVThumbnail* tile)
+{
+    const int index = indexOf(tile);
+    if (index >= 0)
+        resizeRow(index / m_iColumnCount);
 }
 
 void ZVThumbnailScrollArea::slotDoubleClickThumbnail(QObject* object, const QString& path)
@@ -370,8 +709,19 @@ void ZVThumbnailScrollArea::placeAllTiles()
     // of the content widget for each tile.
     while (m_pGridLayout->count() > 0)
         delete m_pGridLayout->takeAt(m_pGridLayout->count() - 1);
-    for (int i = 0; i < m_lstThumbnail.size(); ++i)
-        m_pGridLayout->addItem(new QWidgetItem(m_lstThumbnail.at(i)), i / m_iColumnCount, i % m_iColumnCount);
+    m_hashIndex.clear();
+    m_hashIndex.reserve(m_lstThumbnail.size());
+    for (int i = 0; i < m_lstThumbnail.size(); ++i) {
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
+        m_hashIndex.insert(tile, i);
+        // A tile new to the grid becomes the content widget's child (and is shown).
+        if (tile->parentWidget() == m_pContents)
+            m_pGridLayout->addItem(new QWidgetItem(tile), i / m_iColumnCount, i % m_iColumnCount);
+        else
+            m_pGridLayout->addWidget(tile, i / m_iColumnCount, i % m_iColumnCount);
+    }
+    m_iInLayout = m_lstThumbnail.size();
+    m_pHoldTimer->stop();
 }
 
 void ZVThumbnailScrollArea::resizeRow(int row)
@@ -384,8 +734,16 @@ void ZVThumbnailScrollArea::resizeRow(int row)
     for (int i = first; i < end; ++i)
         text = std::max(text, m_lstThumbnail.at(i)->GetTextHeight());
     const int height = m_lstThumbnail.at(first)->GetHeightExceptText() + text;
-    for (int i = first; i < end; ++i)
-        m_lstThumbnail.at(i)->setFixedHeight(height);
+    bool changed = false;
+    for (int i = first; i < end; ++i) {
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
+        if (tile->minimumHeight() != height || tile->maximumHeight() != height) {
+            tile->setFixedHeight(height);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_pGridLayout->MarkDirty(row);
 }
 
 void ZVThumbnailScrollArea::resizeThumbnailHeight()
@@ -403,11 +761,7 @@ void ZVThumbnailScrollArea::layoutThumbnail()
 
 void ZVThumbnailScrollArea::slotResizeAll()
 {
-    const int index = m_lstThumbnail.lastIndexOf(qobject_cast<ZVThumbnail*>(sender()));
-    if (index >= 0)
-        resizeRow(index / m_iColumnCount);
-    else
-        resizeThumbnailHeight();
+    resizeThumbnailHeight();
 }
 
 void ZVThumbnailScrollArea::resizeEvent(QResizeEvent* event)
@@ -529,7 +883,9 @@ void ZVThumbnailScrollArea::thumbnailClickedWhenShiftKeyPressed(QObject* object)
 void ZVThumbnailScrollArea::slotSelectArea(const QRect& rect)
 {
     QList<ZVThumbnail*> hit;
-    for (ZVThumbnail* tile : qAsConst(m_lstThumbnail)) {
+    // Tiles not in the grid yet have no place to be hit at.
+    for (int i = 0; i < m_iInLayout; ++i) {
+        ZVThumbnail* tile = m_lstThumbnail.at(i);
         if (tile->geometry().intersects(rect))
             hit.append(tile);
     }
@@ -601,7 +957,7 @@ void ZVThumbnailScrollArea::slotDelete()
             failed.append(QFileInfo(path).fileName());
     }
     removeTiles(removed);
-    layoutThumbnail();
+    resizeThumbnailHeight();
     if (!failed.isEmpty())
         ZVMessageBox::about(this, tr("Warning"), tr("Delete failed.") + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
 }

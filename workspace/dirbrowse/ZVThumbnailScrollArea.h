@@ -8,15 +8,18 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
+#include <QVector>
 #include <QString>
 
 class QAction;
-class QGridLayout;
 class QImage;
 class QMenu;
 class QThread;
+class QTimer;
 class ZVScrollAreaWidgetContents;
 class ZVThumbnail;
+class ZVTileGridLayout;
 
 // The grid of the folder browser: the tiles of one folder, loaded on a thread of their own,
 // with selection by clicks, Ctrl- and Shift-clicks and a rubber band, and a context menu.
@@ -31,8 +34,13 @@ public:
     ~ZVThumbnailScrollArea() override;
 
     // Opens the folder @p path: stops the running loader, removes the tiles and starts a new
-    // loader. Returns without waiting for the old loader's current picture.
+    // loader. Returns without waiting for the old loader's current picture. The folder shown,
+    // opened again, keeps the tiles of its unchanged files (their widgets, pictures, selection
+    // and the scroll position); only new, changed and removed files change the grid.
     void LoadFolder(const QString& path);
+    // Opens the folder shown again as LoadFolder does, once its current load has ended and no
+    // work runs aside; nothing when no folder is shown.
+    void RefreshFolder();
     // Sets the tile size type (0 Small, 1 Medium, 2 Large; others keep the width) and lays the
     // tiles out again.
     void SetThumbnailSizeType(int type);
@@ -68,11 +76,11 @@ public:
     ZVScrollAreaWidgetContents* GetContentWidget() const { return m_pContents; }
     // Returns the context menu.
     QMenu* GetMenu() const { return m_pMenu; }
-    // Returns true when the current folder's loader has sent its last entry (or there is none);
-    // entries it sent may still be queued for the grid.
+    // Returns true when the current folder's loader has sent its last entry and the grid has taken
+    // every entry into its tiles (or there is no loader).
     bool IsLoadFinished() const;
     // Returns the number of tiles that wait for their pictures.
-    int GetWaitingTileCount() const { return m_hashWaitingTiles.size(); }
+    int GetWaitingTileCount() const { return m_iWaiting; }
     // Returns the number of replaced loaders that have not ended yet.
     int GetStoppingLoaderCount() const { return m_lstStoppingLoaders.size(); }
     // Returns whether a file whose tile has its picture, or waits for it, is no longer the file it
@@ -88,7 +96,7 @@ signals:
     void sglAddToThumbnailList(const QString& path);
 
 public slots:
-    // Receives one loader result; @p image belongs to the grid from here on. The tile of a file
+    // Receives one result; @p image belongs to the grid from here on. The tile of a file
     // announced before gets its picture; any other result gets a new tile at the end.
     void slotAddThumbnail(const QString& path, QImage* image, int type);
     // Receives a file that the loader announced with its size and modification time: its tile is
@@ -126,50 +134,80 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
-    void slotLoaderThreadFinished();
-
 private:
     struct Loader
     {
         QThread* thread;
         ZVLoadFolder* loader;
     };
-    // What a file was when its tile was announced.
-    using Stamp = ZVFileStamp;
-    struct WaitingTile
+    // The picture state of an image or video tile.
+    struct FileTile
     {
-        ZVThumbnail* tile;
-        Stamp stamp;
+        ZVThumbnail* tile = nullptr;
+        ZVFileStamp stamp; // the file its picture was made from, or as listed while it waits
+        bool made = false; // the tile shows the picture of that file
     };
-    // A picture made for a tile of the current load.
-    struct MadePicture
+    // A file whose picture could not be kept: read again, or settled as unreadable, once quiet.
+    struct Recheck
     {
-        Stamp stamp;
-        bool readable; // false for a null picture (an unreadable file)
+        ZVFileStamp stamp;    // the file as it was read
+        bool changed = false; // it changed while it was read
     };
 
     void stopLoader();
-    ZVLoadFolder* loaderOf(const QObject* object) const;
-    bool acceptsResult(const QString& path);
+    void loaderThreadFinished(QThread* thread);
+    void receiveEntries(ZVLoadFolder* loader);
+    void processSlice();
+    void refreshIfPending();
+    void takeListed(const ZVLoadFolder::Entry& entry);
+    void finishReload();
+    void takePicturesInSight();
+    void takePicture(const ZVLoadFolder::Entry& entry);
+    void takeArrivedPicture(const ZVLoadFolder::Entry& listed);
+    void recheckFiles();
+    bool acceptsResult(const QString& path) const;
+    ZVThumbnail* makeTile(const QString& path, QImage* image, int type);
     ZVThumbnail* addTile(const QString& path, QImage* image, int type);
+    void appendTile(ZVThumbnail* tile);
+    void placeHeldTiles();
+    bool isRowInSight(int row) const;
+    void setWaiting(const QString& path, ZVThumbnail* tile, const ZVFileStamp& stamp);
+    void setMade(const QString& path, FileTile& file, const ZVFileStamp& stamp, const QImage* picture);
     void forgetTile(const ZVThumbnail* tile);
-    QHash<QString, ZVLoadFolder::KnownPicture> knownPictures() const;
     void removeTiles(const QList<ZVThumbnail*>& tiles);
     void deleteAllTiles();
     void placeAllTiles();
     void resizeRow(int row);
+    void tileTextResized(ZVThumbnail* tile);
+    int indexOf(const ZVThumbnail* tile) const;
+    bool isInSight(const ZVThumbnail* tile) const;
     int gridWidth() const;
     int tileWidth() const;
     void setSelection(const QList<ZVThumbnail*>& tiles);
 
     QList<ZVThumbnail*> m_lstThumbnail;
     QList<ZVThumbnail*> m_lstSelectedThumbnail;
-    QHash<QString, WaitingTile> m_hashWaitingTiles; // tiles waiting for their pictures, by path
-    QHash<QString, MadePicture> m_hashMadePictures; // pictures made for announced tiles, by path
+    QHash<QString, ZVThumbnail*> m_hashTiles;        // every tile, by its type and path
+    QHash<const ZVThumbnail*, int> m_hashIndex;      // every tile's position in the tile list
+    QHash<QString, FileTile> m_hashFiles;            // image and video tiles, by path
+    QHash<QString, ZVFileStamp> m_hashMade;          // the files whose pictures show, by path
+    int m_iWaiting = 0;                              // image and video tiles without their picture
+    QVector<ZVLoadFolder::Entry> m_vecIncoming;      // taken from the loader, not yet into tiles
+    int m_iIncomingNext = 0;
+    QHash<QString, ZVLoadFolder::Entry> m_hashPictures; // pictures taken from the loader, by path
+    bool m_bLoaderDone = false;                      // the current loader's last entry arrived
+    bool m_bReloading = false;                       // the current load lists the folder shown
+    QList<ZVThumbnail*> m_lstListed;                 // a reload's tiles in the new order
+    QSet<const ZVThumbnail*> m_setListed;
+    bool m_bRefreshPending = false;
+    QHash<QString, Recheck> m_hashRecheck;
+    QTimer* m_pSliceTimer = nullptr;
+    QTimer* m_pRecheckTimer = nullptr;
+    QTimer* m_pHoldTimer = nullptr;
+    int m_iInLayout = 0; // the tiles from the first on that are in the grid layout
     QPointer<ZVThumbnail> m_pPendingThumbnail;
     ZVScrollAreaWidgetContents* m_pContents = nullptr;
-    QGridLayout* m_pGridLayout = nullptr;
+    ZVTileGridLayout* m_pGridLayout = nullptr; // a QGridLayout that places only the rows that changed
     int m_iColumnCount = 1;
     QMenu* m_pMenu = nullptr;
     QAction* m_pActionSelectAll = nullptr;

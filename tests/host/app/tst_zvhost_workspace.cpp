@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +32,23 @@
 #include <QSet>
 
 #include <opencv2/imgcodecs.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+// Returns the colour at the centre of the picture that the browser's tile @p tile shows; none
+// while it waits for its picture, or without a tile.
+QColor pictureCentre(const ZVThumbnail* tile)
+{
+    const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
+    if (!control || tile->IsPictureWaiting())
+        return QColor();
+    const QImage picture = control->GetPixmap().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+} // namespace
 
 // The workspace as a user arranges it: docks that keep their shape when the window is made
 // small and large again.
@@ -47,6 +65,7 @@ private slots:
     void colourModeMenuMarksTheImagesMode();
     void typedFolderOpensAndSavedFilesJoinTheGrid();
     void fileSavedOverShowsItsNewPicture();
+    void cameraFilesShowAsTheyAreWritten();
     void stripHighlightsTheShownView_data();
     void stripHighlightsTheShownView();
     void cancelledQuestionKeepsTheView_data();
@@ -241,14 +260,7 @@ void tst_ZVHostWorkspace::fileSavedOverShowsItsNewPicture()
         m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &ignored);
     });
     QVERIFY2(m_host.openFolder(folder, 2, &why), qPrintable(why));
-    const auto centre = [this](const QString& name) {
-        const ZVThumbnail* tile = m_host.browserTile(name);
-        const auto* control = tile ? qobject_cast<const ZVImageControl*>(tile->GetPictureWidget()) : nullptr;
-        if (!control || tile->IsPictureWaiting())
-            return QColor();
-        const QImage picture = control->GetPixmap().toImage();
-        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    };
+    const auto centre = [this](const QString& name) { return pictureCentre(m_host.browserTile(name)); };
     QTRY_COMPARE(centre(QStringLiteral("a.png")), QColor(128, 128, 128));
 
     QVERIFY2(m_host.openView(QStringLiteral("b.png"), &why), qPrintable(why));
@@ -263,6 +275,50 @@ void tst_ZVHostWorkspace::fileSavedOverShowsItsNewPicture()
     QTRY_COMPARE_WITH_TIMEOUT(centre(QStringLiteral("a.png")), QColor(0, 200, 0), 10000);
     QCOMPARE(centre(QStringLiteral("b.png")), QColor(0, 200, 0));
     QCOMPARE(m_host.grid()->GetThumbnailList().size(), 2);
+}
+
+// Another program writing into the folder shown, as a camera does: new files written in place
+// one after the other, and a file written again in place with its size and modification time put
+// back; each shows its picture without the user doing anything, the other tiles stay.
+void tst_ZVHostWorkspace::cameraFilesShowAsTheyAreWritten()
+{
+    const QString folder = m_host.scratch(QStringLiteral("camera"));
+    const auto encoded = [](const cv::Scalar& colour) {
+        std::vector<uchar> bytes;
+        cv::imencode(".bmp", cv::Mat(48, 64, CV_8UC3, colour), bytes);
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    };
+    const auto writeInPlace = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(QDir(folder).filePath(name));
+        return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    const auto centre = [this](const QString& name) { return pictureCentre(m_host.browserTile(name)); };
+    QVERIFY(writeInPlace(QStringLiteral("preview.bmp"), encoded(cv::Scalar(128, 128, 128))));
+    QString why;
+    const auto back = qScopeGuard([this] {
+        QString ignored;
+        m_host.openFolder(m_host.sampleFolder(), ZVHostSample::FileNames().size(), &ignored);
+    });
+    QVERIFY2(m_host.openFolder(folder, 1, &why), qPrintable(why));
+    QTRY_COMPARE(centre(QStringLiteral("preview.bmp")), QColor(128, 128, 128));
+    const ZVThumbnail* preview = m_host.browserTile(QStringLiteral("preview.bmp"));
+
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(writeInPlace(QStringLiteral("frame%1.bmp").arg(i), encoded(cv::Scalar(0, 200, 0))));
+        QTest::qWait(100);
+    }
+    for (int i = 0; i < 10; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(centre(QStringLiteral("frame%1.bmp").arg(i)), QColor(0, 200, 0), 5000);
+
+    const QString path = QDir(folder).filePath(QStringLiteral("preview.bmp"));
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QVERIFY(writeInPlace(QStringLiteral("preview.bmp"), encoded(cv::Scalar(200, 0, 200))));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(centre(QStringLiteral("preview.bmp")), QColor(200, 0, 200), 5000);
+    QCOMPARE(m_host.browserTile(QStringLiteral("preview.bmp")), preview);
+    QCOMPARE(m_host.grid()->GetThumbnailList().size(), 11);
 }
 
 void tst_ZVHostWorkspace::stripHighlightsTheShownView_data()

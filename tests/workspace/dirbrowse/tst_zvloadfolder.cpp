@@ -1,14 +1,21 @@
 #include "ZVImageControl.h"
 #include "ZVLoadFolder.h"
 #include "ZVThumbnail.h"
+#include "ZVScrollAreaWidgetContents.h"
 #include "ZVThumbnailScrollArea.h"
 #include "dirbrowsefixtures.h"
+#include "ZVGlobalClass.h"
 #include "ZVImageConvert.h"
 #include "zvbadfiles.h"
 #include "zvreadprobe.h"
 #include "zvtest.h"
+#include "zvwidgettest.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QPointer>
+#include <QScrollBar>
 #include <QDir>
 #include <QImage>
 #include <QScopedPointer>
@@ -190,6 +197,29 @@ QStringList names(const QList<Entry>& entries)
     return list;
 }
 
+// A picture maker that reads nothing: one small picture for every file, at once.
+QImage flatPicture(const QString&)
+{
+    QImage picture(100, 75, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    return picture;
+}
+
+// Counts the layout requests that reach a widget.
+class LayoutCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QStringList tileNames(const ZVThumbnailScrollArea& area)
 {
     QStringList list;
@@ -237,6 +267,10 @@ private slots:
     void reloadKeepsUnchangedPictures();
     void reloadTellsReplacedFile_data();
     void reloadTellsReplacedFile();
+    void fillCostPerTileDoesNotGrow();
+    void reloadKeepsOtherTiles_data();
+    void reloadKeepsOtherTiles();
+    void refreshWaitsForTheLoad();
 
 private:
     QString fill(const QString& folder, int images, const QString& stem);
@@ -952,6 +986,184 @@ void tst_ZVLoadFolder::reloadTellsReplacedFile()
     QCOMPARE(Counting::take(), QStringList{"s.bmp"});
     QCOMPARE(centre(), QColor(0, 200, 0));
     QVERIFY(!area.HasChangedFiles());
+}
+
+// The grid's work per tile does not grow with the folder: filling a grid with eight times the
+// tiles takes about eight times as long, and lays the grid out about as often per tile. The files
+// are empty and their pictures made at once, so that the time is the grid's own.
+void tst_ZVLoadFolder::fillCostPerTileDoesNotGrow()
+{
+    ZVLoadFolder::s_pfnMakeImagePicture = &flatPicture;
+    struct Fill
+    {
+        double msPerTile;
+        double layoutsPerTile;
+    };
+    const auto fillOnce = [this](int count) {
+        const QString folder = m_dir->filePath(QStringLiteral("n%1").arg(count));
+        if (!QFileInfo::exists(folder)) {
+            makeFolder(folder);
+            for (int i = 0; i < count; ++i)
+                writeBytes(folder + QStringLiteral("/f%1.png").arg(i, 5, 10, QLatin1Char('0')), QByteArray());
+        }
+        ZVThumbnailScrollArea area;
+        area.resize(500, 400);
+        if (!ZVTest::showAndWait(&area))
+            return Fill{-1, -1};
+        LayoutCounter layouts;
+        area.GetContentWidget()->installEventFilter(&layouts);
+        QElapsedTimer clock;
+        clock.start();
+        area.LoadFolder(folder);
+        const bool loaded = QTest::qWaitFor(
+            [&] { return area.IsLoadFinished() && area.GetThumbnailList().size() == count && area.GetWaitingTileCount() == 0; }, 120000);
+        const qint64 ms = clock.elapsed();
+        if (!loaded)
+            return Fill{-1, -1};
+        return Fill{double(ms) / count, double(layouts.count) / count};
+    };
+    // The faster of two fills stands for each size: the least disturbed by other work.
+    const auto fill = [&](int count) {
+        const Fill first = fillOnce(count);
+        const Fill second = fillOnce(count);
+        return first.msPerTile > 0 && first.msPerTile < second.msPerTile ? first : second;
+    };
+    const Fill small = fill(150);
+    const Fill large = fill(1200);
+    QVERIFY(small.msPerTile > 0 && large.msPerTile > 0);
+    qInfo("per tile: %.3f ms and %.3f layouts at 150 tiles, %.3f ms and %.3f layouts at 1200 tiles", small.msPerTile,
+          small.layoutsPerTile, large.msPerTile, large.layoutsPerTile);
+    QVERIFY2(large.msPerTile < 3 * small.msPerTile, "the time per tile grows with the folder");
+    QVERIFY2(large.layoutsPerTile <= small.layoutsPerTile * 1.5 + 0.02, "the layouts per tile grow with the folder");
+    // Tiles are laid out in batches, not one by one.
+    QVERIFY2(large.layoutsPerTile < 0.25, "a layout per tile");
+}
+
+void tst_ZVLoadFolder::reloadKeepsOtherTiles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a file written again") << "rewrite";
+    QTest::newRow("a file added in the middle") << "add";
+    QTest::newRow("a file added at the end") << "append";
+    QTest::newRow("a file removed") << "remove";
+}
+
+// Loading the folder shown again after one file changed keeps every other tile's widget, its
+// picture, the selection and the scroll position; only the changed file's tile is made, renewed
+// or removed.
+void tst_ZVLoadFolder::reloadKeepsOtherTiles()
+{
+    QFETCH(QString, change);
+    const QString folder = makeFolder(m_dir->filePath(QStringLiteral("F")));
+    for (int i = 0; i < 40; ++i) {
+        const cv::Scalar colour(40 + 4 * i, 90, 200 - 4 * i);
+        QVERIFY(cv::imwrite(QStringLiteral("%1/p%2.bmp").arg(folder).arg(i * 2, 3, 10, QLatin1Char('0')).toStdString(),
+                            cv::Mat(30, 40, CV_8UC3, colour)));
+    }
+    ZVLoadFolder::s_pfnMakeImagePicture = &Counting::make;
+    ZVThumbnailScrollArea area;
+    area.resize(300, 200);
+    QVERIFY(ZVTest::showAndWait(&area));
+    QVERIFY(loadSettled(area, folder));
+    QCOMPARE(area.GetThumbnailList().size(), 40);
+    Counting::take();
+    const QList<ZVThumbnail*> before = area.GetThumbnailList();
+    QList<QPointer<ZVThumbnail>> guarded;
+    for (ZVThumbnail* tile : before)
+        guarded.append(tile);
+    auto pictureOf = [](const ZVThumbnail* tile) {
+        return qobject_cast<const ZVImageControl*>(tile->GetPictureWidget())->GetPixmap().toImage();
+    };
+    QList<QImage> pictures;
+    for (const ZVThumbnail* tile : before)
+        pictures.append(pictureOf(tile));
+    // Two tiles selected, and the grid scrolled half way down.
+    area.slotThumbnailClicked(before.at(3), QPoint());
+    ZVGlobalClass::s_bCtrlKeyPressed = true;
+    area.slotThumbnailClicked(before.at(30), QPoint());
+    ZVGlobalClass::s_bCtrlKeyPressed = false;
+    QTRY_VERIFY(area.verticalScrollBar()->maximum() > 0);
+    const int scrolled = area.verticalScrollBar()->maximum() / 2;
+    area.verticalScrollBar()->setValue(scrolled);
+
+    const int changed = 20;
+    const QString changedPath = before.at(changed)->GetPath();
+    QStringList expected = tileNames(area);
+    QString made;
+    if (change == QLatin1String("rewrite")) {
+        QThread::msleep(20);
+        QVERIFY(cv::imwrite(changedPath.toStdString(), cv::Mat(20, 40, CV_8UC3, cv::Scalar(0, 200, 0))));
+        made = QFileInfo(changedPath).fileName();
+    } else if (change == QLatin1String("add") || change == QLatin1String("append")) {
+        made = change == QLatin1String("add") ? QStringLiteral("p041.bmp") : QStringLiteral("z.bmp");
+        QVERIFY(cv::imwrite((folder + QLatin1Char('/') + made).toStdString(), cv::Mat(20, 40, CV_8UC3, cv::Scalar(0, 200, 0))));
+        expected.insert(change == QLatin1String("add") ? 21 : 40, made);
+    } else {
+        QVERIFY(QFile::remove(changedPath));
+        expected.removeAt(changed);
+    }
+    QVERIFY(loadSettled(area, folder));
+
+    QCOMPARE(tileNames(area), expected);
+    QCOMPARE(Counting::take(), made.isEmpty() ? QStringList() : QStringList{made});
+    for (int i = 0; i < before.size(); ++i) {
+        if (i == changed && change == QLatin1String("remove")) {
+            QVERIFY(guarded.at(i).isNull());
+            continue;
+        }
+        QVERIFY2(guarded.at(i) == before.at(i), qPrintable(QStringLiteral("tile %1 was made again").arg(i)));
+        if (i == changed && change == QLatin1String("rewrite"))
+            QCOMPARE(pictureOf(before.at(i)).size(), pictureSize(QSize(40, 20)));
+        else
+            QCOMPARE(pictureOf(before.at(i)), pictures.at(i));
+    }
+    if (!made.isEmpty()) {
+        const ZVThumbnail* fresh = area.GetThumbnailList().at(expected.indexOf(made));
+        QVERIFY(!fresh->IsPictureWaiting());
+        QTRY_VERIFY(fresh->isVisible());
+        QCOMPARE(pictureOf(fresh).pixelColor(50, 10), QColor(0, 200, 0));
+    }
+    QCOMPARE(area.GetSelectedThumbnailList(), (QList<ZVThumbnail*>{before.at(3), before.at(30)}));
+    QVERIFY(before.at(3)->IsThumbnailSelected());
+    QCOMPARE(area.verticalScrollBar()->value(), scrolled);
+    // Every tile sits where the grid rule puts it.
+    for (int i = 0; i < area.GetThumbnailList().size(); ++i) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        const QGridLayout* grid = area.GetContentWidget()->findChild<QGridLayout*>();
+        QVERIFY(grid);
+        grid->getItemPosition(grid->indexOf(area.GetThumbnailList().at(i)), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row * area.GetColumnCount() + column, i);
+    }
+}
+
+// A refresh asked for while the folder loads waits until the load has ended, then shows the file
+// written meanwhile; one asked for with no folder shown does nothing.
+void tst_ZVLoadFolder::refreshWaitsForTheLoad()
+{
+    const QString a = fill(m_dir->filePath(QStringLiteral("A")), 3, QStringLiteral("a"));
+    ZVLoadFolder::s_pfnMakeImagePicture = &Slow::make;
+    Slow::released = false;
+    struct Release
+    {
+        ~Release() { Slow::released = true; }
+    } release;
+    ZVThumbnailScrollArea area;
+    area.resize(500, 400);
+    area.RefreshFolder();
+    QCOMPARE(area.GetCurrentFolder(), QString());
+    QVERIFY(area.IsLoadFinished());
+
+    area.LoadFolder(a);
+    QTRY_COMPARE(Slow::inside.load(), 1);
+    QVERIFY(!writeImage(a + QStringLiteral("/a100.jpg"), 64, 48).isEmpty());
+    area.RefreshFolder();
+    QTRY_COMPARE(area.GetThumbnailList().size(), 3);
+    QVERIFY(!area.IsLoadFinished());
+    QCOMPARE(area.GetStoppingLoaderCount(), 0);
+
+    Slow::released = true;
+    QTRY_COMPARE(tileNames(area), QStringList({"a000.jpg", "a001.jpg", "a002.jpg", "a100.jpg"}));
+    QTRY_VERIFY(area.IsLoadFinished() && area.GetWaitingTileCount() == 0);
 }
 
 ZV_TEST_MAIN(tst_ZVLoadFolder)
