@@ -63,6 +63,9 @@ QList<HeldRequest>& heldRequests()
 
 bool s_handOutPosted = false;
 
+// Whether the hold took a timer's event during the last pass of the wait (interface thread only).
+bool s_timerHeld = false;
+
 // Hands the held requests out in the order they came, each when its object still exists. A
 // request that starts work aside again holds what comes meanwhile; what is left is handed out
 // when that work ends.
@@ -158,6 +161,7 @@ public:
             if (!inWidgetTree(watched))
                 return false;
             hold(HeldRequest::Timer, watched, static_cast<QTimerEvent*>(event)->timerId());
+            s_timerHeld = true;
             return true;
         // Input made while the busy cursor shows is dropped, as a modal progress drops it: a
         // click made because nothing seemed to happen must not act seconds later as a new
@@ -289,8 +293,14 @@ void ZVBusyGuard::runAside(const QString& text, const std::function<void()>& wor
         // Not an event loop of its own: a quit or exit called meanwhile ends the loops around
         // it, after the work, and never this wait before the work has ended. User input is read
         // and dropped by the hold, not left waiting to act after the work.
-        while (!finished.load(std::memory_order_acquire))
+        while (!finished.load(std::memory_order_acquire)) {
+            s_timerHeld = false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            // A held timer stays due (a zero timer at every pass): without a pause the wait would
+            // turn into a busy loop beside the work.
+            if (s_timerHeld && !finished.load(std::memory_order_acquire))
+                QThread::msleep(2);
+        }
     }
     worker.join();
     if (error)

@@ -348,20 +348,24 @@ void tst_ZVBusyGuard::heldQuitClosesTheWindowsFirst()
 // Timers of other objects go on.
 void tst_ZVBusyGuard::widgetTimersWaitForTheWork_data()
 {
+    QTest::addColumn<int>("interval");
     QTest::addColumn<bool>("stopMeanwhile");
     QTest::addColumn<int>("firedAfter");
-    QTest::newRow("fires once after the work") << false << 1;
-    QTest::newRow("stopped meanwhile") << true << 0;
+    QTest::newRow("fires once after the work") << 1 << false << 1;
+    // Due again at every pass of the wait.
+    QTest::newRow("zero timer fires once after the work") << 0 << false << 1;
+    QTest::newRow("stopped meanwhile") << 1 << true << 0;
 }
 
 void tst_ZVBusyGuard::widgetTimersWaitForTheWork()
 {
+    QFETCH(int, interval);
     QFETCH(bool, stopMeanwhile);
     QFETCH(int, firedAfter);
     QWidget window;
     QObject owned(&window);
     auto* timer = new QTimer(&owned);
-    timer->setInterval(1);
+    timer->setInterval(interval);
     int fired = 0;
     connect(timer, &QTimer::timeout, [&fired, timer] {
         ++fired;
