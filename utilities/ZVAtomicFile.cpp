@@ -190,9 +190,9 @@ int (*ZVAtomicFile::s_pfnReserve)(int fd, qint64 size) = reserveSpace;
 
 ZVAtomicFile::ZVAtomicFile(const QString& path, bool followLinks)
     : m_strPath(path)
-    , m_bFollowLinks(followLinks)
     , m_iFd(-1)
     , m_bFailed(false)
+    , m_bFollowLinks(followLinks)
 {
 }
 
