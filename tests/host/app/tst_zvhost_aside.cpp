@@ -7,12 +7,15 @@
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
 #include "ZVImgCore.h"
+#include "ZVHistogramDrawUI.h"
+#include "ZVImgCompareFrame.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
 #include "ZVImgUIMgrEx.h"
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
+#include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
 #include "ZVThumbnailScrollArea.h"
 #include "zvhostfixture.h"
@@ -28,9 +31,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
@@ -81,7 +86,8 @@ enum PanelWork
     ToneApply,   // the tone panel's Apply of a brightness preview
     ToneCancel,  // its Cancel
     DyePreview,  // a colour button of the dye panel
-    DyeCancel    // the dye panel's Cancel of a dye preview
+    DyeCancel,   // the dye panel's Cancel of a dye preview
+    HistogramAuto // the histogram panel's Auto
 };
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b)
@@ -118,7 +124,16 @@ enum ImageEntry
     ThresholdPosted,  // the threshold group ticked
     ColourModePosted, // Colour 8-bit, through the colour-mode group
     DyePosted,        // the dye panel's green
-    MergeModePosted   // Stitching, through the merge-mode group
+    MergeModePosted,  // Stitching, through the merge-mode group
+    LevelsPosted,           // the histogram panel's shadow level set by a posted call
+    HistogramAutoPosted,    // the histogram panel's Auto
+    HistogramApplyPosted,   // the histogram panel's Apply
+    HistogramCancelPosted,  // the histogram panel's Cancel
+    HistogramChannelPosted, // the histogram panel's green channel
+    ComparePosted,          // View > Compare Side by Side
+    StripComparePosted,     // the strip menu's Compare
+    StripTilePosted,        // another image's tile in the strip clicked
+    StripTileComparing      // the same while the view under work is compared
 };
 
 Q_DECLARE_METATYPE(Request)
@@ -164,6 +179,8 @@ private:
     void checkClosed(Outcome outcome, const cv::Mat& kept);
     QPushButton* toneButton(const char* name) const;
     QPushButton* dyeButton(const char* name) const;
+    QWidget* histogramPanel() const;
+    QPushButton* histogramButton(const char* name) const;
     QSlider* brightness() const;
 
     ZVHostFixture m_host;
@@ -219,6 +236,8 @@ void tst_ZVHostAside::cleanup()
     QTest::qWait(1);
     QFile::remove(m_strLate);
     QFile::remove(m_strSaved);
+    if (ZVImgIsComparing())
+        m_host.trigger(QStringLiteral("actionCompare"));
     m_host.trigger(QStringLiteral("actionMergeOff"));
 }
 
@@ -522,6 +541,17 @@ QPushButton* tst_ZVHostAside::dyeButton(const char* name) const
     return dye ? dye->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
+QWidget* tst_ZVHostAside::histogramPanel() const
+{
+    return m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_HISTOGRAM"));
+}
+
+QPushButton* tst_ZVHostAside::histogramButton(const char* name) const
+{
+    QWidget* panel = histogramPanel();
+    return panel ? panel->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+}
+
 QSlider* tst_ZVHostAside::brightness() const
 {
     return m_host.window()->GetAdjustUI()->findChild<QSlider*>(QStringLiteral("sliderBrightness"));
@@ -559,6 +589,11 @@ void tst_ZVHostAside::requestsDuringPanelWork_data()
         << DyePreview << ApplicationQuit << QVariant(-1) << each << WindowKept << QStringLiteral("Dyeing...");
     QTest::newRow("dye cancel, view closed by the stack") << DyeCancel << CloseViewStack << QVariant() << QString()
                                                           << ViewClosed << restoring;
+    // Auto's result is a preview that leaves the image unchanged, as levels do: no question.
+    QTest::newRow("histogram auto, view closed")
+        << HistogramAuto << CloseViewAction << QVariant() << QString() << ViewClosed << QStringLiteral("Equalizing...");
+    QTest::newRow("histogram auto, application quit")
+        << HistogramAuto << ApplicationQuit << QVariant() << QString() << WindowClosed << QStringLiteral("Equalizing...");
 }
 
 // What arrives while the tone or dye panel works aside on a large view waits until the work has
@@ -576,9 +611,10 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     QFETCH(QString, busyText);
     ZVHostWindow* window = m_host.window();
     QVERIFY(brightness() && toneButton("pushButtonApply") && dyeButton("pushButtonGreen"));
+    QVERIFY(histogramButton("pushButtonAuto"));
 
-    // What the work leaves in the view: the brightness preview, the dyed image or the image
-    // itself again.
+    // What the work leaves in the view: the brightness preview, the dyed image, the stretched
+    // image or the image itself again.
     cv::Mat original = m_matLarge.clone();
     cv::Mat expected;
     if (work == TonePreview || work == ToneApply) {
@@ -586,6 +622,9 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     } else if (work == DyePreview) {
         const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
         ZVImageDye::Dye(original, expected, 0, 255, 0, optimize && optimize->isChecked(), false);
+    } else if (work == HistogramAuto) {
+        m_host.activeManager()->GetImgCore()->BrightnessAndContrastAuto(original, expected, 1.0f);
+        QVERIFY(!samePixels(expected, original));
     } else {
         expected = original;
     }
@@ -624,6 +663,9 @@ void tst_ZVHostAside::requestsDuringPanelWork()
         break;
     case DyeCancel:
         dyeButton("pushButtonCancel")->click();
+        break;
+    case HistogramAuto:
+        histogramButton("pushButtonAuto")->click();
         break;
     }
     ZVBusyGuard::s_fnShowStatus = showStatus;
@@ -665,12 +707,20 @@ void tst_ZVHostAside::entriesDuringImageWork_data()
     } entries[] = {{"tone slider, posted", ToneSliderPosted}, {"tone slider, by a timer", ToneSliderTimer},
                    {"tone apply", ToneApplyPosted},           {"threshold", ThresholdPosted},
                    {"colour mode", ColourModePosted},         {"dye", DyePosted},
-                   {"merge mode", MergeModePosted}};
+                   {"merge mode", MergeModePosted},           {"levels", LevelsPosted},
+                   {"histogram auto", HistogramAutoPosted},   {"histogram apply", HistogramApplyPosted},
+                   {"histogram cancel", HistogramCancelPosted}, {"histogram channel", HistogramChannelPosted},
+                   {"compare", ComparePosted},                {"strip compare", StripComparePosted},
+                   {"strip tile", StripTilePosted},           {"strip tile while comparing", StripTileComparing}};
     for (const auto& work : works) {
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
+            // Turns and mirrors are refused while views are compared.
+            if (entry.entry == StripTileComparing && work.work != FirstPreviewWork)
+                continue;
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 during the %2").arg(QLatin1String(entry.name), QLatin1String(work.name))))
                 << work.work << entry.entry;
+        }
     }
 }
 
@@ -692,6 +742,35 @@ void tst_ZVHostAside::entriesDuringImageWork()
     dyeButton("pushButtonCancel")->click();
     const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
     const bool optimized = optimize && optimize->isChecked();
+    QWidget* histogram = histogramPanel();
+    QVERIFY(histogram);
+    auto* shadow = histogram->findChild<QSpinBox*>(QStringLiteral("spinBoxLeft"));
+    const auto* curve = histogram->findChild<ZVHistogramDrawUI*>(QStringLiteral("histogramDrawUI"));
+    QVERIFY(shadow && curve && histogramButton("pushButtonG"));
+    histogramButton("pushButtonRGB")->click();
+    QCOMPARE(shadow->value(), 0);
+    ZVImgMgr* manager = m_host.activeManager();
+    const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
+    ZVThumbnailFrame* tile = nullptr;
+    if (entry == StripTilePosted || entry == StripTileComparing) {
+        ZVAddThumbnail(other, 0);
+        for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
+            if (each->GetImagePath() == other)
+                tile = each;
+        }
+        QVERIFY(tile);
+    }
+    QAction* stripCompare = nullptr;
+    for (QAction* each : ZVGetThumbnailList()->GetMenu()->actions()) {
+        if (each->text() == QLatin1String("Compare"))
+            stripCompare = each;
+    }
+    QVERIFY(stripCompare);
+    // The compare starts with the view under work on the left.
+    if (entry == StripTileComparing) {
+        QVERIFY(m_host.trigger(QStringLiteral("actionCompare")));
+        QVERIFY(ZVImgIsComparing());
+    }
 
     // What the work shows and commits.
     cv::Mat shown;
@@ -744,7 +823,34 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionMergeStitching")), "trigger",
                                   Qt::QueuedConnection);
         break;
+    case LevelsPosted:
+        QMetaObject::invokeMethod(shadow, "setValue", Qt::QueuedConnection, Q_ARG(int, 40));
+        break;
+    case HistogramAutoPosted:
+        QMetaObject::invokeMethod(histogramButton("pushButtonAuto"), "click", Qt::QueuedConnection);
+        break;
+    case HistogramApplyPosted:
+        QMetaObject::invokeMethod(histogramButton("pushButtonOK"), "click", Qt::QueuedConnection);
+        break;
+    case HistogramCancelPosted:
+        QMetaObject::invokeMethod(histogramButton("pushButtonCancel"), "click", Qt::QueuedConnection);
+        break;
+    case HistogramChannelPosted:
+        QMetaObject::invokeMethod(histogramButton("pushButtonG"), "click", Qt::QueuedConnection);
+        break;
+    case ComparePosted:
+        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionCompare")), "trigger", Qt::QueuedConnection);
+        break;
+    case StripComparePosted:
+        QMetaObject::invokeMethod(stripCompare, "trigger", Qt::QueuedConnection);
+        break;
+    case StripTilePosted:
+    case StripTileComparing:
+        QMetaObject::invokeMethod(ZVGetThumbnailList(), "slotSetCurrentView", Qt::QueuedConnection,
+                                  Q_ARG(QObject*, tile));
+        break;
     }
+    const int applies = manager->m_iApplyCount;
     bool asideDuring = false;
     QTimer::singleShot(0, window, [&asideDuring] { asideDuring = ZVBusyGuard::IsWorkingAside(); });
     if (work == FirstPreviewWork)
@@ -758,6 +864,12 @@ void tst_ZVHostAside::entriesDuringImageWork()
     QVERIFY(samePixels(m_host.activePixels(), shown));
     QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
     QCOMPARE(window->GetMergeMode(), int(ZVImgUIMgrEx::MergeNone));
+    QCOMPARE(manager->m_iApplyCount, applies);
+    QCOMPARE(curve->GetHistogramColor(), QColor(Qt::black));
+    QCOMPARE(ZVImgIsComparing(), entry == StripTileComparing);
+    if (entry != StripTileComparing)
+        QCOMPARE(window->GetCurrentFrame(), m_pView.data());
+    const int draws = manager->m_iDrawCount;
 
     // Then it acts once, on what the work left.
     cv::Mat made;
@@ -804,13 +916,86 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QVERIFY(samePixels(m_host.activePixels(), shown));
         QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
         break;
+    case LevelsPosted: {
+        // Levels are made from the committed image, value by value; the preview is 8-bit colour.
+        cv::Mat table(1, 256, CV_8U);
+        for (int value = 0; value < 256; ++value)
+            table.at<uchar>(value) = cv::saturate_cast<uchar>((value - 40) * 255.0 / 215.0);
+        cv::LUT(committed, table, made);
+        QTRY_VERIFY(!samePixels(m_host.activePixels(), shown));
+        cv::Mat grey = m_host.activePixels();
+        if (grey.channels() == 3)
+            cv::cvtColor(grey, grey, cv::COLOR_BGR2GRAY);
+        QCOMPARE(grey.size(), made.size());
+        QVERIFY(cv::norm(grey, made, cv::NORM_INF) <= 1.0);
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    case HistogramAutoPosted:
+        // Auto stretches what the view shows.
+        manager->GetImgCore()->BrightnessAndContrastAuto(shown, made, 1.0f);
+        QVERIFY(!samePixels(made, shown));
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case HistogramApplyPosted:
+        // Apply commits what the view shows.
+        QTRY_COMPARE(manager->m_iApplyCount, applies + 1);
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, shown));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        break;
+    case HistogramCancelPosted:
+        // Cancel brings the committed image back.
+        QTRY_VERIFY(manager->m_iDrawCount > draws);
+        QVERIFY(samePixels(m_host.activePixels(), committed));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case HistogramChannelPosted: {
+        // The green channel's histogram is counted from what the view shows.
+        QTRY_COMPARE(curve->GetHistogramColor(), QColor(Qt::green));
+        int counted[256] = {};
+        manager->GetImgCore()->calcHistogram(2, counted);
+        QCOMPARE(std::vector<int>(curve->GetHistogramData(), curve->GetHistogramData() + 256),
+                 std::vector<int>(counted, counted + 256));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        histogramButton("pushButtonRGB")->click();
+        break;
+    }
+    case ComparePosted:
+    case StripComparePosted: {
+        // The compare starts with the view under work on the left, showing the work's result.
+        QTRY_VERIFY(ZVImgIsComparing());
+        ZVImgCompareFrame* compare = stack()->GetCompareFrame();
+        QVERIFY(compare && !compare->GetImgFrameList().isEmpty());
+        QCOMPARE(compare->GetImgFrameList().at(0), m_pView.data());
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    case StripTilePosted:
+        // The other image comes to the front; the view left keeps what the work made.
+        QTRY_COMPARE(window->GetImageFrames().size(), 2);
+        QCOMPARE(window->GetCurrentFrame(), m_host.frameOf(other));
+        QVERIFY(samePixels(manager->GetImgCore()->GetMat(), shown));
+        break;
+    case StripTileComparing: {
+        // The other image joins the compare on the right; the view under work keeps its result.
+        QTRY_COMPARE(window->GetImageFrames().size(), 2);
+        ZVImgCompareFrame* compare = stack()->GetCompareFrame();
+        QVERIFY(compare && compare->GetImgFrameList().size() == 2);
+        QCOMPARE(compare->GetImgFrameList().at(0), m_pView.data());
+        QCOMPARE(compare->GetImgFrameList().at(1), m_host.frameOf(other));
+        QVERIFY(samePixels(manager->GetImgCore()->GetMat(), shown));
+        break;
+    }
     }
     // Once.
     QTest::qWait(20);
-    QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted ? 2 : 1);
+    QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted || entry == StripTilePosted || entry == StripTileComparing ? 2 : 1);
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 
-    // The next test starts from no preview and no threshold.
+    // The next test starts from no preview, no threshold and no levels.
+    histogramButton("pushButtonCancel")->click();
     toneButton("pushButtonCancel")->click();
     dyeButton("pushButtonCancel")->click();
     threshold->setChecked(false);
