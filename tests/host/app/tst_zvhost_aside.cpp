@@ -133,7 +133,8 @@ enum ImageEntry
     ComparePosted,          // View > Compare Side by Side
     StripComparePosted,     // the strip menu's Compare
     StripTilePosted,        // another image's tile in the strip clicked
-    StripTileComparing      // the same while the view under work is compared
+    StripTileComparing,     // the same while the view under work is compared
+    SmoothPosted            // the smoothing panel ticked, which smooths at its default radius
 };
 
 Q_DECLARE_METATYPE(Request)
@@ -711,7 +712,8 @@ void tst_ZVHostAside::entriesDuringImageWork_data()
                    {"histogram auto", HistogramAutoPosted},   {"histogram apply", HistogramApplyPosted},
                    {"histogram cancel", HistogramCancelPosted}, {"histogram channel", HistogramChannelPosted},
                    {"compare", ComparePosted},                {"strip compare", StripComparePosted},
-                   {"strip tile", StripTilePosted},           {"strip tile while comparing", StripTileComparing}};
+                   {"strip tile", StripTilePosted},           {"strip tile while comparing", StripTileComparing},
+                   {"smoothing", SmoothPosted}};
     for (const auto& work : works) {
         for (const auto& entry : entries) {
             // Turns and mirrors are refused while views are compared.
@@ -747,6 +749,11 @@ void tst_ZVHostAside::entriesDuringImageWork()
     auto* shadow = histogram->findChild<QSpinBox*>(QStringLiteral("spinBoxLeft"));
     const auto* curve = histogram->findChild<ZVHistogramDrawUI*>(QStringLiteral("histogramDrawUI"));
     QVERIFY(shadow && curve && histogramButton("pushButtonG"));
+    QWidget* smoothing = m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"));
+    QVERIFY(smoothing);
+    auto* smooth = smoothing->findChild<QCheckBox*>(QStringLiteral("checkBox"));
+    const auto* filter = smoothing->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    QVERIFY(smooth && !smooth->isChecked() && filter && filter->currentIndex() == 0);
     histogramButton("pushButtonRGB")->click();
     QCOMPARE(shadow->value(), 0);
     ZVImgMgr* manager = m_host.activeManager();
@@ -843,6 +850,9 @@ void tst_ZVHostAside::entriesDuringImageWork()
         break;
     case StripComparePosted:
         QMetaObject::invokeMethod(stripCompare, "trigger", Qt::QueuedConnection);
+        break;
+    case SmoothPosted:
+        QMetaObject::invokeMethod(smooth, "click", Qt::QueuedConnection);
         break;
     case StripTilePosted:
     case StripTileComparing:
@@ -978,6 +988,12 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QCOMPARE(window->GetCurrentFrame(), m_host.frameOf(other));
         QVERIFY(samePixels(manager->GetImgCore()->GetMat(), shown));
         break;
+    case SmoothPosted:
+        // A Gaussian blur of radius 2 of the committed image.
+        cv::GaussianBlur(committed, made, cv::Size(5, 5), 0.0, 0.0, cv::BORDER_REFLECT_101);
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
     case StripTileComparing: {
         // The other image joins the compare on the right; the view under work keeps its result.
         QTRY_COMPARE(window->GetImageFrames().size(), 2);
@@ -994,7 +1010,9 @@ void tst_ZVHostAside::entriesDuringImageWork()
     QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted || entry == StripTilePosted || entry == StripTileComparing ? 2 : 1);
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 
-    // The next test starts from no preview, no threshold and no levels.
+    // The next test starts from no preview, no threshold, no levels and no smoothing.
+    if (smooth->isChecked())
+        smoothing->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->click();
     histogramButton("pushButtonCancel")->click();
     toneButton("pushButtonCancel")->click();
     dyeButton("pushButtonCancel")->click();
