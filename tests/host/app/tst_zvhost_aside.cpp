@@ -161,6 +161,8 @@ private slots:
     void requestsDuringTurn();
     void requestsDuringColourMode_data();
     void requestsDuringColourMode();
+    void requestsDuringViewSwitch_data();
+    void requestsDuringViewSwitch();
     void requestsDuringPanelWork_data();
     void requestsDuringPanelWork();
     void entriesDuringImageWork_data();
@@ -168,12 +170,12 @@ private slots:
 
 private:
     void post(Request request);
-    // Posts @p request, then triggers @p action; at the first turn of the event loop within it,
+    // Posts @p request, then runs @p start; at the first turn of the event loop within it,
     // records whether work runs aside into @p aside and the busy text into @p text (if given).
     // A Quit event is handled in the application's event loop: all of it runs there, and
     // @p check sees the state the work left before the request acts. Returns whether the Quit
     // event ended that loop.
-    bool runAfter(Request request, const QString& action, bool* aside, QString* text,
+    bool runAfter(Request request, const std::function<void()>& start, bool* aside, QString* text,
                   const std::function<void()>& check);
     // Checks that the window closed, was kept with @p kept in its view after a question, or
     // that the view closed, as @p outcome says.
@@ -312,7 +314,7 @@ void tst_ZVHostAside::post(Request request)
     }
 }
 
-bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* aside, QString* text,
+bool tst_ZVHostAside::runAfter(Request request, const std::function<void()>& start, bool* aside, QString* text,
                                const std::function<void()>& check)
 {
     ZVHostWindow* window = m_host.window();
@@ -325,7 +327,7 @@ bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* asi
             if (text)
                 *text = ZVBusyGuard::CurrentText();
         });
-        QVERIFY(m_host.trigger(action));
+        start();
         check();
     };
     if (request != ApplicationQuit) {
@@ -384,7 +386,7 @@ void tst_ZVHostAside::requestsDuringTurn()
     bool busyDuring = false;
     const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
     bool untouched = false;
-    const bool quitEnded = runAfter(request, QStringLiteral("actionRotate"), &busyDuring, nullptr, [&] {
+    const bool quitEnded = runAfter(request, [this] { QVERIFY(m_host.trigger(QStringLiteral("actionRotate"))); }, &busyDuring, nullptr, [&] {
         // Back from the work: the request has not acted yet; the view holds the turned image.
         QVERIFY(m_pView);
         QVERIFY(window->isVisible());
@@ -474,7 +476,7 @@ void tst_ZVHostAside::requestsDuringColourMode()
     cv::Mat colour;
     cv::cvtColor(m_matLarge, colour, cv::COLOR_GRAY2BGR);
     bool untouched = false;
-    runAfter(request, QStringLiteral("actionColorColor8"), &asideDuring, &textDuring, [&] {
+    runAfter(request, [this] { QVERIFY(m_host.trigger(QStringLiteral("actionColorColor8"))); }, &asideDuring, &textDuring, [&] {
         // Back from the work: the request has not acted yet; the new view shows the converted
         // image and the source view is still there.
         QVERIFY(m_pView);
@@ -529,6 +531,67 @@ void tst_ZVHostAside::checkClosed(Outcome outcome, const cv::Mat& kept)
         QVERIFY(window->isVisible());
         break;
     }
+}
+
+void tst_ZVHostAside::requestsDuringViewSwitch_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("application quit, answered No") << ApplicationQuit << QVariant(0) << WindowClosed;
+    QTest::newRow("application quit, answered Cancel") << ApplicationQuit << QVariant(-1) << WindowKept;
+    QTest::newRow("window closed by a posted event, answered Cancel") << CloseWindowEvent << QVariant(-1) << WindowKept;
+}
+
+// A switch from a turned large view to another parks the large view's pair aside: a quit or a
+// logout's close that arrives meanwhile asks about the turned image once the switch has ended.
+void tst_ZVHostAside::requestsDuringViewSwitch()
+{
+    QFETCH(Request, request);
+    QFETCH(QVariant, answer);
+    QFETCH(Outcome, outcome);
+    ZVHostWindow* window = m_host.window();
+    const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
+    ZVAddThumbnail(other, 0);
+    ZVThumbnailFrame* tile = nullptr;
+    for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
+        if (each->GetImagePath() == other)
+            tile = each;
+    }
+    QVERIFY(tile);
+    QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
+    const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
+    QVERIFY(samePixels(m_host.activePixels(), turned));
+    ZVHostFixture::clearMessages();
+    if (answer.isValid())
+        ZVMessageBox::QueueTestAnswer(answer.toInt());
+
+    bool asideDuring = false;
+    QString textDuring;
+    bool untouched = false;
+    const bool quitEnded = runAfter(request, [tile] { ZVGetThumbnailList()->slotSetCurrentView(tile); }, &asideDuring,
+                                    &textDuring, [&] {
+        // Back from the switch: the request has not acted yet; the other view is in front.
+        QVERIFY(m_pView);
+        QVERIFY(window->isVisible());
+        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+        QCOMPARE(window->GetCurrentFrame(), m_host.frameOf(other));
+        untouched = true;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(asideDuring);
+    QVERIFY(untouched);
+    QCOMPARE(textDuring, QStringLiteral("Storing the image..."));
+    if (request == ApplicationQuit)
+        QCOMPARE(quitEnded, outcome == WindowClosed);
+
+    checkClosed(outcome, ZVHostFixture::readImage(other));
+    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question),
+             QStringList{QStringLiteral("Warning / Do you want to save the changes to large.bmp?")});
+    if (outcome == WindowKept)
+        QVERIFY(samePixels(m_pView->GetImageManager()->GetImgCore()->GetMat(), turned));
 }
 
 QPushButton* tst_ZVHostAside::toneButton(const char* name) const
