@@ -104,6 +104,18 @@ ZVImgStackedWidget* stack()
 {
     return ZVImgGetImageStack();
 }
+
+// Adds an unopened tile for the file @p path to the strip and returns it.
+ZVThumbnailFrame* addStripTile(const QString& path)
+{
+    ZVAddThumbnail(path, 0);
+    ZVThumbnailFrame* tile = nullptr;
+    for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
+        if (each->GetImagePath() == path)
+            tile = each;
+    }
+    return tile;
+}
 } // namespace
 
 // Long work on the large view, started as a user starts it.
@@ -553,12 +565,7 @@ void tst_ZVHostAside::requestsDuringViewSwitch()
     QFETCH(Outcome, outcome);
     ZVHostWindow* window = m_host.window();
     const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
-    ZVAddThumbnail(other, 0);
-    ZVThumbnailFrame* tile = nullptr;
-    for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
-        if (each->GetImagePath() == other)
-            tile = each;
-    }
+    ZVThumbnailFrame* tile = addStripTile(other);
     QVERIFY(tile);
     QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
     const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
@@ -823,11 +830,7 @@ void tst_ZVHostAside::entriesDuringImageWork()
     const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
     ZVThumbnailFrame* tile = nullptr;
     if (entry == StripTilePosted || entry == StripTileComparing) {
-        ZVAddThumbnail(other, 0);
-        for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
-            if (each->GetImagePath() == other)
-                tile = each;
-        }
+        tile = addStripTile(other);
         QVERIFY(tile);
     }
     QAction* stripCompare = nullptr;
@@ -897,17 +900,16 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QMetaObject::invokeMethod(shadow, "setValue", Qt::QueuedConnection, Q_ARG(int, 40));
         break;
     case HistogramAutoPosted:
-        QMetaObject::invokeMethod(histogramButton("pushButtonAuto"), "click", Qt::QueuedConnection);
-        break;
     case HistogramApplyPosted:
-        QMetaObject::invokeMethod(histogramButton("pushButtonOK"), "click", Qt::QueuedConnection);
-        break;
     case HistogramCancelPosted:
-        QMetaObject::invokeMethod(histogramButton("pushButtonCancel"), "click", Qt::QueuedConnection);
+    case HistogramChannelPosted: {
+        const char* name = entry == HistogramAutoPosted    ? "pushButtonAuto"
+                           : entry == HistogramApplyPosted ? "pushButtonOK"
+                           : entry == HistogramCancelPosted ? "pushButtonCancel"
+                                                            : "pushButtonG";
+        QMetaObject::invokeMethod(histogramButton(name), "click", Qt::QueuedConnection);
         break;
-    case HistogramChannelPosted:
-        QMetaObject::invokeMethod(histogramButton("pushButtonG"), "click", Qt::QueuedConnection);
-        break;
+    }
     case ComparePosted:
         QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionCompare")), "trigger", Qt::QueuedConnection);
         break;
