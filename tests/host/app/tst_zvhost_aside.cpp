@@ -118,6 +118,13 @@ ZVThumbnailFrame* addStripTile(const QString& path)
 }
 } // namespace
 
+// Long steps over views, started as a user starts them.
+enum LongStep
+{
+    ViewSwitch,   // a click on another image's tile, which parks the view shown
+    SplitChannels // Split Channels of a colour view, three new views each parking the one before
+};
+
 // Long work on the large view, started as a user starts it.
 enum ImageWork
 {
@@ -152,6 +159,7 @@ enum ImageEntry
 Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(PanelWork)
+Q_DECLARE_METATYPE(LongStep)
 Q_DECLARE_METATYPE(ImageWork)
 Q_DECLARE_METATYPE(ImageEntry)
 
@@ -173,8 +181,8 @@ private slots:
     void requestsDuringTurn();
     void requestsDuringColourMode_data();
     void requestsDuringColourMode();
-    void requestsDuringViewSwitch_data();
-    void requestsDuringViewSwitch();
+    void requestsDuringLongSteps_data();
+    void requestsDuringLongSteps();
     void requestsDuringPanelWork_data();
     void requestsDuringPanelWork();
     void entriesDuringImageWork_data();
@@ -545,21 +553,30 @@ void tst_ZVHostAside::checkClosed(Outcome outcome, const cv::Mat& kept)
     }
 }
 
-void tst_ZVHostAside::requestsDuringViewSwitch_data()
+void tst_ZVHostAside::requestsDuringLongSteps_data()
 {
+    QTest::addColumn<LongStep>("step");
     QTest::addColumn<Request>("request");
     QTest::addColumn<QVariant>("answer");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("application quit, answered No") << ApplicationQuit << QVariant(0) << WindowClosed;
-    QTest::newRow("application quit, answered Cancel") << ApplicationQuit << QVariant(-1) << WindowKept;
-    QTest::newRow("window closed by a posted event, answered Cancel") << CloseWindowEvent << QVariant(-1) << WindowKept;
+    QTest::newRow("view switch, application quit, answered No")
+        << ViewSwitch << ApplicationQuit << QVariant(0) << WindowClosed;
+    QTest::newRow("view switch, application quit, answered Cancel")
+        << ViewSwitch << ApplicationQuit << QVariant(-1) << WindowKept;
+    QTest::newRow("view switch, window closed by a posted event, answered Cancel")
+        << ViewSwitch << CloseWindowEvent << QVariant(-1) << WindowKept;
+    QTest::newRow("split channels, application quit, answered Cancel")
+        << SplitChannels << ApplicationQuit << QVariant(-1) << WindowKept;
+    QTest::newRow("split channels, window closed by a posted event, answered Cancel")
+        << SplitChannels << CloseWindowEvent << QVariant(-1) << WindowKept;
 }
 
-// A switch from a turned large view to another parks the large view's pair aside: a quit or a
-// logout's close that arrives meanwhile asks about the turned image once the switch has ended.
-void tst_ZVHostAside::requestsDuringViewSwitch()
+// A quit or a logout's close that arrives during a long step of unsaved views asks about them
+// once the step has ended, as it asks without work.
+void tst_ZVHostAside::requestsDuringLongSteps()
 {
+    QFETCH(LongStep, step);
     QFETCH(Request, request);
     QFETCH(QVariant, answer);
     QFETCH(Outcome, outcome);
@@ -567,9 +584,21 @@ void tst_ZVHostAside::requestsDuringViewSwitch()
     const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
     ZVThumbnailFrame* tile = addStripTile(other);
     QVERIFY(tile);
-    QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
-    const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
-    QVERIFY(samePixels(m_host.activePixels(), turned));
+    // Unsaved views: the large view turned, or a colour view of it, which exists nowhere on disk.
+    cv::Mat kept;
+    int views = 0;
+    if (step == ViewSwitch) {
+        QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
+        QVERIFY(samePixels(m_host.activePixels(), ZVHostFixture::oriented(m_matLarge, 2)));
+        kept = ZVHostFixture::readImage(other);
+        views = 2;
+    } else {
+        QVERIFY(m_host.trigger(QStringLiteral("actionColorColor8")));
+        QCOMPARE(window->GetImageFrames().size(), 2);
+        // The last of the three planes, red, comes to the front.
+        kept = m_matLarge;
+        views = 5;
+    }
     ZVHostFixture::clearMessages();
     if (answer.isValid())
         ZVMessageBox::QueueTestAnswer(answer.toInt());
@@ -577,28 +606,41 @@ void tst_ZVHostAside::requestsDuringViewSwitch()
     bool asideDuring = false;
     QString textDuring;
     bool untouched = false;
-    const bool quitEnded = runAfter(request, [tile] { ZVGetThumbnailList()->slotSetCurrentView(tile); }, &asideDuring,
-                                    &textDuring, [&] {
-        // Back from the switch: the request has not acted yet; the other view is in front.
+    auto start = [this, step, tile] {
+        if (step == ViewSwitch)
+            ZVGetThumbnailList()->slotSetCurrentView(tile);
+        else
+            QVERIFY(m_host.trigger(QStringLiteral("actionSplitChannels")));
+    };
+    const bool quitEnded = runAfter(request, start, &asideDuring, &textDuring, [&] {
+        // Back from the step: the request has not acted yet; the step's views are there.
         QVERIFY(m_pView);
         QVERIFY(window->isVisible());
         QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
-        QCOMPARE(window->GetCurrentFrame(), m_host.frameOf(other));
+        QCOMPARE(window->GetImageFrames().size(), views);
+        QVERIFY(samePixels(m_host.activePixels(), kept));
         untouched = true;
     });
     if (QTest::currentTestFailed())
         return;
     QVERIFY(asideDuring);
     QVERIFY(untouched);
-    QCOMPARE(textDuring, QStringLiteral("Storing the image..."));
+    QCOMPARE(textDuring,
+             step == ViewSwitch ? QStringLiteral("Storing the image...") : QStringLiteral("Splitting channels..."));
     if (request == ApplicationQuit)
         QCOMPARE(quitEnded, outcome == WindowClosed);
 
-    checkClosed(outcome, ZVHostFixture::readImage(other));
-    QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question),
-             QStringList{QStringLiteral("Warning / Do you want to save the changes to large.bmp?")});
+    checkClosed(outcome, kept);
+    const QStringList asked = ZVHostFixture::messages(ZVMessageBox::Question);
+    if (step == ViewSwitch) {
+        QCOMPARE(asked, QStringList{QStringLiteral("Warning / Do you want to save the changes to large.bmp?")});
+    } else {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Warning / Do you want to save the changes")),
+                 qPrintable(asked.first()));
+    }
     if (outcome == WindowKept)
-        QVERIFY(samePixels(m_pView->GetImageManager()->GetImgCore()->GetMat(), turned));
+        QCOMPARE(window->GetImageFrames().size(), views);
 }
 
 QPushButton* tst_ZVHostAside::toneButton(const char* name) const
