@@ -435,6 +435,12 @@ void ZVThumbnailList::openForView(ZVThumbnailFrame* tile)
 
 void ZVThumbnailList::slotSetCurrentView(QObject* object)
 {
+    // A switch parks the working pair that work aside may be reading: it waits for the work.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, later = QPointer<QObject>(object)] {
+            if (later)
+                slotSetCurrentView(later);
+        }))
+        return;
     ZVThumbnailFrame* tile = stripTile(object);
     if (!tile)
         return;

@@ -221,6 +221,9 @@ void ZVThumbnailList::slotRename()
 
 void ZVThumbnailList::slotCompare()
 {
+    // A compare shows the view under work and may park its pair: it waits for the work.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { slotCompare(); }))
+        return;
     enabledMenuAction();
     if (!isCompareChecked()) {
         emit sglExitCompare();

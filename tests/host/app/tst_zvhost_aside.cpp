@@ -7,12 +7,15 @@
 #include "ZVImageConvert.h"
 #include "ZVImageDye.h"
 #include "ZVImgCore.h"
+#include "ZVHistogramDrawUI.h"
+#include "ZVImgCompareFrame.h"
 #include "ZVImgDrawFrame.h"
 #include "ZVImgMgr.h"
 #include "ZVImgStackedWidget.h"
 #include "ZVImgUIMgrEx.h"
 #include "ZVMessageBox.h"
 #include "ZVMultiImageProcess.h"
+#include "ZVThumbnailFrame.h"
 #include "ZVThumbnailList.h"
 #include "ZVThumbnailScrollArea.h"
 #include "zvhostfixture.h"
@@ -28,9 +31,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
@@ -81,7 +86,8 @@ enum PanelWork
     ToneApply,   // the tone panel's Apply of a brightness preview
     ToneCancel,  // its Cancel
     DyePreview,  // a colour button of the dye panel
-    DyeCancel    // the dye panel's Cancel of a dye preview
+    DyeCancel,   // the dye panel's Cancel of a dye preview
+    HistogramAuto // the histogram panel's Auto
 };
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b)
@@ -98,7 +104,26 @@ ZVImgStackedWidget* stack()
 {
     return ZVImgGetImageStack();
 }
+
+// Adds an unopened tile for the file @p path to the strip and returns it.
+ZVThumbnailFrame* addStripTile(const QString& path)
+{
+    ZVAddThumbnail(path, 0);
+    ZVThumbnailFrame* tile = nullptr;
+    for (ZVThumbnailFrame* each : ZVGetThumbnailList()->GetImageThumbnails()) {
+        if (each->GetImagePath() == path)
+            tile = each;
+    }
+    return tile;
+}
 } // namespace
+
+// Long steps over views, started as a user starts them.
+enum LongStep
+{
+    ViewSwitch,   // a click on another image's tile, which parks the view shown
+    SplitChannels // Split Channels of a colour view, three new views each parking the one before
+};
 
 // Long work on the large view, started as a user starts it.
 enum ImageWork
@@ -118,12 +143,23 @@ enum ImageEntry
     ThresholdPosted,  // the threshold group ticked
     ColourModePosted, // Colour 8-bit, through the colour-mode group
     DyePosted,        // the dye panel's green
-    MergeModePosted   // Stitching, through the merge-mode group
+    MergeModePosted,  // Stitching, through the merge-mode group
+    LevelsPosted,           // the histogram panel's shadow level set by a posted call
+    HistogramAutoPosted,    // the histogram panel's Auto
+    HistogramApplyPosted,   // the histogram panel's Apply
+    HistogramCancelPosted,  // the histogram panel's Cancel
+    HistogramChannelPosted, // the histogram panel's green channel
+    ComparePosted,          // View > Compare Side by Side
+    StripComparePosted,     // the strip menu's Compare
+    StripTilePosted,        // another image's tile in the strip clicked
+    StripTileComparing,     // the same while the view under work is compared
+    SmoothPosted            // the smoothing panel ticked, which smooths at its default radius
 };
 
 Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(PanelWork)
+Q_DECLARE_METATYPE(LongStep)
 Q_DECLARE_METATYPE(ImageWork)
 Q_DECLARE_METATYPE(ImageEntry)
 
@@ -145,6 +181,8 @@ private slots:
     void requestsDuringTurn();
     void requestsDuringColourMode_data();
     void requestsDuringColourMode();
+    void requestsDuringLongSteps_data();
+    void requestsDuringLongSteps();
     void requestsDuringPanelWork_data();
     void requestsDuringPanelWork();
     void entriesDuringImageWork_data();
@@ -152,18 +190,20 @@ private slots:
 
 private:
     void post(Request request);
-    // Posts @p request, then triggers @p action; at the first turn of the event loop within it,
+    // Posts @p request, then runs @p start; at the first turn of the event loop within it,
     // records whether work runs aside into @p aside and the busy text into @p text (if given).
     // A Quit event is handled in the application's event loop: all of it runs there, and
     // @p check sees the state the work left before the request acts. Returns whether the Quit
     // event ended that loop.
-    bool runAfter(Request request, const QString& action, bool* aside, QString* text,
+    bool runAfter(Request request, const std::function<void()>& start, bool* aside, QString* text,
                   const std::function<void()>& check);
     // Checks that the window closed, was kept with @p kept in its view after a question, or
     // that the view closed, as @p outcome says.
     void checkClosed(Outcome outcome, const cv::Mat& kept);
     QPushButton* toneButton(const char* name) const;
     QPushButton* dyeButton(const char* name) const;
+    QWidget* histogramPanel() const;
+    QPushButton* histogramButton(const char* name) const;
     QSlider* brightness() const;
 
     ZVHostFixture m_host;
@@ -219,6 +259,8 @@ void tst_ZVHostAside::cleanup()
     QTest::qWait(1);
     QFile::remove(m_strLate);
     QFile::remove(m_strSaved);
+    if (ZVImgIsComparing())
+        m_host.trigger(QStringLiteral("actionCompare"));
     m_host.trigger(QStringLiteral("actionMergeOff"));
 }
 
@@ -292,7 +334,7 @@ void tst_ZVHostAside::post(Request request)
     }
 }
 
-bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* aside, QString* text,
+bool tst_ZVHostAside::runAfter(Request request, const std::function<void()>& start, bool* aside, QString* text,
                                const std::function<void()>& check)
 {
     ZVHostWindow* window = m_host.window();
@@ -305,7 +347,7 @@ bool tst_ZVHostAside::runAfter(Request request, const QString& action, bool* asi
             if (text)
                 *text = ZVBusyGuard::CurrentText();
         });
-        QVERIFY(m_host.trigger(action));
+        start();
         check();
     };
     if (request != ApplicationQuit) {
@@ -364,7 +406,7 @@ void tst_ZVHostAside::requestsDuringTurn()
     bool busyDuring = false;
     const cv::Mat turned = ZVHostFixture::oriented(m_matLarge, 2);
     bool untouched = false;
-    const bool quitEnded = runAfter(request, QStringLiteral("actionRotate"), &busyDuring, nullptr, [&] {
+    const bool quitEnded = runAfter(request, [this] { QVERIFY(m_host.trigger(QStringLiteral("actionRotate"))); }, &busyDuring, nullptr, [&] {
         // Back from the work: the request has not acted yet; the view holds the turned image.
         QVERIFY(m_pView);
         QVERIFY(window->isVisible());
@@ -454,7 +496,7 @@ void tst_ZVHostAside::requestsDuringColourMode()
     cv::Mat colour;
     cv::cvtColor(m_matLarge, colour, cv::COLOR_GRAY2BGR);
     bool untouched = false;
-    runAfter(request, QStringLiteral("actionColorColor8"), &asideDuring, &textDuring, [&] {
+    runAfter(request, [this] { QVERIFY(m_host.trigger(QStringLiteral("actionColorColor8"))); }, &asideDuring, &textDuring, [&] {
         // Back from the work: the request has not acted yet; the new view shows the converted
         // image and the source view is still there.
         QVERIFY(m_pView);
@@ -511,6 +553,96 @@ void tst_ZVHostAside::checkClosed(Outcome outcome, const cv::Mat& kept)
     }
 }
 
+void tst_ZVHostAside::requestsDuringLongSteps_data()
+{
+    QTest::addColumn<LongStep>("step");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("view switch, application quit, answered No")
+        << ViewSwitch << ApplicationQuit << QVariant(0) << WindowClosed;
+    QTest::newRow("view switch, application quit, answered Cancel")
+        << ViewSwitch << ApplicationQuit << QVariant(-1) << WindowKept;
+    QTest::newRow("view switch, window closed by a posted event, answered Cancel")
+        << ViewSwitch << CloseWindowEvent << QVariant(-1) << WindowKept;
+    QTest::newRow("split channels, application quit, answered Cancel")
+        << SplitChannels << ApplicationQuit << QVariant(-1) << WindowKept;
+    QTest::newRow("split channels, window closed by a posted event, answered Cancel")
+        << SplitChannels << CloseWindowEvent << QVariant(-1) << WindowKept;
+}
+
+// A quit or a logout's close that arrives during a long step of unsaved views asks about them
+// once the step has ended, as it asks without work.
+void tst_ZVHostAside::requestsDuringLongSteps()
+{
+    QFETCH(LongStep, step);
+    QFETCH(Request, request);
+    QFETCH(QVariant, answer);
+    QFETCH(Outcome, outcome);
+    ZVHostWindow* window = m_host.window();
+    const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
+    ZVThumbnailFrame* tile = addStripTile(other);
+    QVERIFY(tile);
+    // Unsaved views: the large view turned, or a colour view of it, which exists nowhere on disk.
+    cv::Mat kept;
+    int views = 0;
+    if (step == ViewSwitch) {
+        QVERIFY(m_host.trigger(QStringLiteral("actionRotate")));
+        QVERIFY(samePixels(m_host.activePixels(), ZVHostFixture::oriented(m_matLarge, 2)));
+        kept = ZVHostFixture::readImage(other);
+        views = 2;
+    } else {
+        QVERIFY(m_host.trigger(QStringLiteral("actionColorColor8")));
+        QCOMPARE(window->GetImageFrames().size(), 2);
+        // The last of the three planes, red, comes to the front.
+        kept = m_matLarge;
+        views = 5;
+    }
+    ZVHostFixture::clearMessages();
+    if (answer.isValid())
+        ZVMessageBox::QueueTestAnswer(answer.toInt());
+
+    bool asideDuring = false;
+    QString textDuring;
+    bool untouched = false;
+    auto start = [this, step, tile] {
+        if (step == ViewSwitch)
+            ZVGetThumbnailList()->slotSetCurrentView(tile);
+        else
+            QVERIFY(m_host.trigger(QStringLiteral("actionSplitChannels")));
+    };
+    const bool quitEnded = runAfter(request, start, &asideDuring, &textDuring, [&] {
+        // Back from the step: the request has not acted yet; the step's views are there.
+        QVERIFY(m_pView);
+        QVERIFY(window->isVisible());
+        QCOMPARE(ZVHostFixture::messages(ZVMessageBox::Question), QStringList());
+        QCOMPARE(window->GetImageFrames().size(), views);
+        QVERIFY(samePixels(m_host.activePixels(), kept));
+        untouched = true;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(asideDuring);
+    QVERIFY(untouched);
+    QCOMPARE(textDuring,
+             step == ViewSwitch ? QStringLiteral("Storing the image...") : QStringLiteral("Splitting channels..."));
+    if (request == ApplicationQuit)
+        QCOMPARE(quitEnded, outcome == WindowClosed);
+
+    checkClosed(outcome, kept);
+    const QStringList asked = ZVHostFixture::messages(ZVMessageBox::Question);
+    if (step == ViewSwitch) {
+        QCOMPARE(asked, QStringList{QStringLiteral("Warning / Do you want to save the changes to large.bmp?")});
+    } else {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Warning / Do you want to save the changes")),
+                 qPrintable(asked.first()));
+    }
+    if (outcome == WindowKept)
+        QCOMPARE(window->GetImageFrames().size(), views);
+}
+
 QPushButton* tst_ZVHostAside::toneButton(const char* name) const
 {
     return m_host.window()->GetAdjustUI()->findChild<QPushButton*>(QLatin1String(name));
@@ -520,6 +652,17 @@ QPushButton* tst_ZVHostAside::dyeButton(const char* name) const
 {
     ZVHostDyeUI* dye = m_host.window()->GetDyeUI();
     return dye ? dye->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+}
+
+QWidget* tst_ZVHostAside::histogramPanel() const
+{
+    return m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_HISTOGRAM"));
+}
+
+QPushButton* tst_ZVHostAside::histogramButton(const char* name) const
+{
+    QWidget* panel = histogramPanel();
+    return panel ? panel->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
 }
 
 QSlider* tst_ZVHostAside::brightness() const
@@ -559,6 +702,11 @@ void tst_ZVHostAside::requestsDuringPanelWork_data()
         << DyePreview << ApplicationQuit << QVariant(-1) << each << WindowKept << QStringLiteral("Dyeing...");
     QTest::newRow("dye cancel, view closed by the stack") << DyeCancel << CloseViewStack << QVariant() << QString()
                                                           << ViewClosed << restoring;
+    // Auto's result is a preview that leaves the image unchanged, as levels do: no question.
+    QTest::newRow("histogram auto, view closed")
+        << HistogramAuto << CloseViewAction << QVariant() << QString() << ViewClosed << QStringLiteral("Equalizing...");
+    QTest::newRow("histogram auto, application quit")
+        << HistogramAuto << ApplicationQuit << QVariant() << QString() << WindowClosed << QStringLiteral("Equalizing...");
 }
 
 // What arrives while the tone or dye panel works aside on a large view waits until the work has
@@ -576,9 +724,10 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     QFETCH(QString, busyText);
     ZVHostWindow* window = m_host.window();
     QVERIFY(brightness() && toneButton("pushButtonApply") && dyeButton("pushButtonGreen"));
+    QVERIFY(histogramButton("pushButtonAuto"));
 
-    // What the work leaves in the view: the brightness preview, the dyed image or the image
-    // itself again.
+    // What the work leaves in the view: the brightness preview, the dyed image, the stretched
+    // image or the image itself again.
     cv::Mat original = m_matLarge.clone();
     cv::Mat expected;
     if (work == TonePreview || work == ToneApply) {
@@ -586,6 +735,9 @@ void tst_ZVHostAside::requestsDuringPanelWork()
     } else if (work == DyePreview) {
         const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
         ZVImageDye::Dye(original, expected, 0, 255, 0, optimize && optimize->isChecked(), false);
+    } else if (work == HistogramAuto) {
+        m_host.activeManager()->GetImgCore()->BrightnessAndContrastAuto(original, expected, 1.0f);
+        QVERIFY(!samePixels(expected, original));
     } else {
         expected = original;
     }
@@ -624,6 +776,9 @@ void tst_ZVHostAside::requestsDuringPanelWork()
         break;
     case DyeCancel:
         dyeButton("pushButtonCancel")->click();
+        break;
+    case HistogramAuto:
+        histogramButton("pushButtonAuto")->click();
         break;
     }
     ZVBusyGuard::s_fnShowStatus = showStatus;
@@ -665,12 +820,21 @@ void tst_ZVHostAside::entriesDuringImageWork_data()
     } entries[] = {{"tone slider, posted", ToneSliderPosted}, {"tone slider, by a timer", ToneSliderTimer},
                    {"tone apply", ToneApplyPosted},           {"threshold", ThresholdPosted},
                    {"colour mode", ColourModePosted},         {"dye", DyePosted},
-                   {"merge mode", MergeModePosted}};
+                   {"merge mode", MergeModePosted},           {"levels", LevelsPosted},
+                   {"histogram auto", HistogramAutoPosted},   {"histogram apply", HistogramApplyPosted},
+                   {"histogram cancel", HistogramCancelPosted}, {"histogram channel", HistogramChannelPosted},
+                   {"compare", ComparePosted},                {"strip compare", StripComparePosted},
+                   {"strip tile", StripTilePosted},           {"strip tile while comparing", StripTileComparing},
+                   {"smoothing", SmoothPosted}};
     for (const auto& work : works) {
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
+            // Turns and mirrors are refused while views are compared.
+            if (entry.entry == StripTileComparing && work.work != FirstPreviewWork)
+                continue;
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 during the %2").arg(QLatin1String(entry.name), QLatin1String(work.name))))
                 << work.work << entry.entry;
+        }
     }
 }
 
@@ -692,6 +856,36 @@ void tst_ZVHostAside::entriesDuringImageWork()
     dyeButton("pushButtonCancel")->click();
     const auto* optimize = window->GetDyeUI()->findChild<QCheckBox*>(QStringLiteral("checkBoxOptimize"));
     const bool optimized = optimize && optimize->isChecked();
+    QWidget* histogram = histogramPanel();
+    QVERIFY(histogram);
+    auto* shadow = histogram->findChild<QSpinBox*>(QStringLiteral("spinBoxLeft"));
+    const auto* curve = histogram->findChild<ZVHistogramDrawUI*>(QStringLiteral("histogramDrawUI"));
+    QVERIFY(shadow && curve && histogramButton("pushButtonG"));
+    QWidget* smoothing = m_host.imagePanel(QStringLiteral("CTRL_PLUGIN_IMG_SMOOTH"));
+    QVERIFY(smoothing);
+    auto* smooth = smoothing->findChild<QCheckBox*>(QStringLiteral("checkBox"));
+    const auto* filter = smoothing->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    QVERIFY(smooth && !smooth->isChecked() && filter && filter->currentIndex() == 0);
+    histogramButton("pushButtonRGB")->click();
+    QCOMPARE(shadow->value(), 0);
+    ZVImgMgr* manager = m_host.activeManager();
+    const QString other = QDir(m_strFolder).filePath(QStringLiteral("frame_a.png"));
+    ZVThumbnailFrame* tile = nullptr;
+    if (entry == StripTilePosted || entry == StripTileComparing) {
+        tile = addStripTile(other);
+        QVERIFY(tile);
+    }
+    QAction* stripCompare = nullptr;
+    for (QAction* each : ZVGetThumbnailList()->GetMenu()->actions()) {
+        if (each->text() == QLatin1String("Compare"))
+            stripCompare = each;
+    }
+    QVERIFY(stripCompare);
+    // The compare starts with the view under work on the left.
+    if (entry == StripTileComparing) {
+        QVERIFY(m_host.trigger(QStringLiteral("actionCompare")));
+        QVERIFY(ZVImgIsComparing());
+    }
 
     // What the work shows and commits.
     cv::Mat shown;
@@ -744,7 +938,36 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionMergeStitching")), "trigger",
                                   Qt::QueuedConnection);
         break;
+    case LevelsPosted:
+        QMetaObject::invokeMethod(shadow, "setValue", Qt::QueuedConnection, Q_ARG(int, 40));
+        break;
+    case HistogramAutoPosted:
+    case HistogramApplyPosted:
+    case HistogramCancelPosted:
+    case HistogramChannelPosted: {
+        const char* name = entry == HistogramAutoPosted    ? "pushButtonAuto"
+                           : entry == HistogramApplyPosted ? "pushButtonOK"
+                           : entry == HistogramCancelPosted ? "pushButtonCancel"
+                                                            : "pushButtonG";
+        QMetaObject::invokeMethod(histogramButton(name), "click", Qt::QueuedConnection);
+        break;
     }
+    case ComparePosted:
+        QMetaObject::invokeMethod(window->GetAction(QStringLiteral("actionCompare")), "trigger", Qt::QueuedConnection);
+        break;
+    case StripComparePosted:
+        QMetaObject::invokeMethod(stripCompare, "trigger", Qt::QueuedConnection);
+        break;
+    case SmoothPosted:
+        QMetaObject::invokeMethod(smooth, "click", Qt::QueuedConnection);
+        break;
+    case StripTilePosted:
+    case StripTileComparing:
+        QMetaObject::invokeMethod(ZVGetThumbnailList(), "slotSetCurrentView", Qt::QueuedConnection,
+                                  Q_ARG(QObject*, tile));
+        break;
+    }
+    const int applies = manager->m_iApplyCount;
     bool asideDuring = false;
     QTimer::singleShot(0, window, [&asideDuring] { asideDuring = ZVBusyGuard::IsWorkingAside(); });
     if (work == FirstPreviewWork)
@@ -758,6 +981,12 @@ void tst_ZVHostAside::entriesDuringImageWork()
     QVERIFY(samePixels(m_host.activePixels(), shown));
     QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
     QCOMPARE(window->GetMergeMode(), int(ZVImgUIMgrEx::MergeNone));
+    QCOMPARE(manager->m_iApplyCount, applies);
+    QCOMPARE(curve->GetHistogramColor(), QColor(Qt::black));
+    QCOMPARE(ZVImgIsComparing(), entry == StripTileComparing);
+    if (entry != StripTileComparing)
+        QCOMPARE(window->GetCurrentFrame(), m_pView.data());
+    const int draws = manager->m_iDrawCount;
 
     // Then it acts once, on what the work left.
     cv::Mat made;
@@ -804,13 +1033,94 @@ void tst_ZVHostAside::entriesDuringImageWork()
         QVERIFY(samePixels(m_host.activePixels(), shown));
         QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
         break;
+    case LevelsPosted: {
+        // Levels are made from the committed image, value by value; the preview is 8-bit colour.
+        cv::Mat table(1, 256, CV_8U);
+        for (int value = 0; value < 256; ++value)
+            table.at<uchar>(value) = cv::saturate_cast<uchar>((value - 40) * 255.0 / 215.0);
+        cv::LUT(committed, table, made);
+        QTRY_VERIFY(!samePixels(m_host.activePixels(), shown));
+        cv::Mat grey = m_host.activePixels();
+        if (grey.channels() == 3)
+            cv::cvtColor(grey, grey, cv::COLOR_BGR2GRAY);
+        QCOMPARE(grey.size(), made.size());
+        QVERIFY(cv::norm(grey, made, cv::NORM_INF) <= 1.0);
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    case HistogramAutoPosted:
+        // Auto stretches what the view shows.
+        manager->GetImgCore()->BrightnessAndContrastAuto(shown, made, 1.0f);
+        QVERIFY(!samePixels(made, shown));
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case HistogramApplyPosted:
+        // Apply commits what the view shows.
+        QTRY_COMPARE(manager->m_iApplyCount, applies + 1);
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, shown));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        break;
+    case HistogramCancelPosted:
+        // Cancel brings the committed image back.
+        QTRY_VERIFY(manager->m_iDrawCount > draws);
+        QVERIFY(samePixels(m_host.activePixels(), committed));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case HistogramChannelPosted: {
+        // The green channel's histogram is counted from what the view shows.
+        QTRY_COMPARE(curve->GetHistogramColor(), QColor(Qt::green));
+        int counted[256] = {};
+        manager->GetImgCore()->calcHistogram(2, counted);
+        QCOMPARE(std::vector<int>(curve->GetHistogramData(), curve->GetHistogramData() + 256),
+                 std::vector<int>(counted, counted + 256));
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        histogramButton("pushButtonRGB")->click();
+        break;
+    }
+    case ComparePosted:
+    case StripComparePosted: {
+        // The compare starts with the view under work on the left, showing the work's result.
+        QTRY_VERIFY(ZVImgIsComparing());
+        ZVImgCompareFrame* compare = stack()->GetCompareFrame();
+        QVERIFY(compare && !compare->GetImgFrameList().isEmpty());
+        QCOMPARE(compare->GetImgFrameList().at(0), m_pView.data());
+        QVERIFY(samePixels(m_host.activePixels(), shown));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    }
+    case StripTilePosted:
+        // The other image comes to the front; the view left keeps what the work made.
+        QTRY_COMPARE(window->GetImageFrames().size(), 2);
+        QCOMPARE(window->GetCurrentFrame(), m_host.frameOf(other));
+        QVERIFY(samePixels(manager->GetImgCore()->GetMat(), shown));
+        break;
+    case SmoothPosted:
+        // A Gaussian blur of radius 2 of the committed image.
+        cv::GaussianBlur(committed, made, cv::Size(5, 5), 0.0, 0.0, cv::BORDER_REFLECT_101);
+        QTRY_VERIFY(samePixels(m_host.activePixels(), made));
+        QVERIFY(samePixels(ZVImgCore::s_bakImg, committed));
+        break;
+    case StripTileComparing: {
+        // The other image joins the compare on the right; the view under work keeps its result.
+        QTRY_COMPARE(window->GetImageFrames().size(), 2);
+        ZVImgCompareFrame* compare = stack()->GetCompareFrame();
+        QVERIFY(compare && compare->GetImgFrameList().size() == 2);
+        QCOMPARE(compare->GetImgFrameList().at(0), m_pView.data());
+        QCOMPARE(compare->GetImgFrameList().at(1), m_host.frameOf(other));
+        QVERIFY(samePixels(manager->GetImgCore()->GetMat(), shown));
+        break;
+    }
     }
     // Once.
     QTest::qWait(20);
-    QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted ? 2 : 1);
+    QCOMPARE(window->GetImageFrames().size(), entry == ColourModePosted || entry == StripTilePosted || entry == StripTileComparing ? 2 : 1);
     QVERIFY(!ZVBusyGuard::IsWorkingAside());
 
-    // The next test starts from no preview and no threshold.
+    // The next test starts from no preview, no threshold, no levels and no smoothing.
+    if (smooth->isChecked())
+        smoothing->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->click();
+    histogramButton("pushButtonCancel")->click();
     toneButton("pushButtonCancel")->click();
     dyeButton("pushButtonCancel")->click();
     threshold->setChecked(false);

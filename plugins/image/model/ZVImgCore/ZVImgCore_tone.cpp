@@ -259,7 +259,26 @@ void ZVImgCore::calcHistogram(int channel, int* histogram)
 
 void ZVImgCore::EqualizeHistogram()
 {
-    BrightnessAndContrastAuto(s_curImg, s_curImg, 1.0f);
+    // A large image is stretched aside from a header copy of the working image; the lasting
+    // image's memory is taken here, not from the arena of the thread aside.
+    const cv::Mat source = s_curImg;
+    if (source.empty())
+        return;
+    try {
+        cv::Mat result(source.size(), source.type());
+        bool made = false;
+        ZVBusyGuard::RunLong(tr("Equalizing..."), qint64(source.total()), [&] {
+            cv::Mat stretched;
+            BrightnessAndContrastAuto(source, stretched, 1.0f);
+            if (stretched.size() == source.size() && stretched.type() == source.type()) {
+                stretched.copyTo(result);
+                made = true;
+            }
+        });
+        if (made)
+            s_curImg = result;
+    } catch (const std::exception&) {
+    }
 }
 
 void ZVImgCore::BrightnessAndContrastAuto(const cv::Mat& src, cv::Mat& dst, float clipHistPercent)

@@ -2,6 +2,7 @@
 
 #include "ui_ZVImgSmoothUI.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVImgCore.h"
 
 #include <QEvent>
@@ -66,6 +67,9 @@ void ZVImgSmoothUI::smoothNow(int method, int radius)
 
 void ZVImgSmoothUI::on_checkBox_clicked(bool checked)
 {
+    // Each entry reads or changes the image under any work aside: it waits for the work's end.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, checked] { on_checkBox_clicked(checked); }))
+        return;
     if (checked) {
         on_pushButtonDefault_clicked();
     } else if (ZVImgCore* core = GetImgCore()) {
@@ -78,6 +82,8 @@ void ZVImgSmoothUI::on_checkBox_clicked(bool checked)
 
 void ZVImgSmoothUI::on_horizontalSlider_valueChanged(int value)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, value] { on_horizontalSlider_valueChanged(value); }))
+        return;
     if (!ui->checkBox->isChecked())
         return;
     // A slow drag moves one step at a time and smooths only on release; a jump smooths at once.
@@ -90,6 +96,8 @@ void ZVImgSmoothUI::on_horizontalSlider_valueChanged(int value)
 
 void ZVImgSmoothUI::on_pushButtonDefault_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonDefault_clicked(); }))
+        return;
     ui->labelThreshold->setFocus(Qt::OtherFocusReason);
     ui->labelThreshold->setText(QStringLiteral("2"));
     ui->horizontalSlider->setValue(2);
@@ -98,18 +106,24 @@ void ZVImgSmoothUI::on_pushButtonDefault_clicked()
 
 void ZVImgSmoothUI::on_pushButtonApply_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonApply_clicked(); }))
+        return;
     if (GetImgCore())
         GetImgMgr()->SetAdjustApply();
 }
 
 void ZVImgSmoothUI::on_horizontalSlider_sliderReleased()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_horizontalSlider_sliderReleased(); }))
+        return;
     if (ui->checkBox->isChecked())
         smoothNow(ui->comboBox->currentIndex(), ui->horizontalSlider->value());
 }
 
 void ZVImgSmoothUI::on_comboBox_currentIndexChanged(int index)
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this, index] { on_comboBox_currentIndexChanged(index); }))
+        return;
     if (ui->checkBox->isChecked())
         smoothNow(index, ui->horizontalSlider->value());
 }
@@ -121,6 +135,8 @@ void ZVImgSmoothUI::on_horizontalSlider_sliderPressed()
 
 void ZVImgSmoothUI::on_pushButtonCancel_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonCancel_clicked(); }))
+        return;
     if (ZVImgCore* core = GetImgCore()) {
         core->ResetCurImage();
         GetImgMgr()->DrawImage();

@@ -2,6 +2,7 @@
 
 #include "ui_ZVImgFluorescenceUI.h"
 
+#include "ZVBusyGuard.h"
 #include "ZVGlobalClass.h"
 #include "ZVImgCore.h"
 #include "ZVMessageBox.h"
@@ -88,6 +89,9 @@ void ZVImgFluorescenceUI::showMessageBox(ZVIMG_RETURN_VALUE result)
 
 void ZVImgFluorescenceUI::setOffset()
 {
+    // The offset is the model's state: it changes after any work aside, in order.
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { setOffset(); }))
+        return;
     if (ZVImgCore* core = GetImgCore())
         core->SetOffsetPoint(QPoint(ui->spinBoxX->value(), ui->spinBoxY->value()));
 }
@@ -161,6 +165,8 @@ void ZVImgFluorescenceUI::on_pushButtonXPlus_clicked()
 
 void ZVImgFluorescenceUI::on_pushButtonOK_clicked()
 {
+    if (ZVBusyGuard::PostponeWhileAside(this, [this] { on_pushButtonOK_clicked(); }))
+        return;
     // The manager may show the new image at once: that activation refreshes this panel and
     // previews again inside this call.
     if (GetImgCore())
